@@ -1,0 +1,41 @@
+# Helpers shared by every subsystem folder.
+
+# Warnings for our own code only; JUCE's sources are compiled in their own target.
+function(sonivo_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# sonivo_add_library(<name> ALIAS <ns::name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# One static library per folder; headers are included by their path from the repository root.
+function(sonivo_add_library name)
+    cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    if(ARG_ALIAS)
+        add_library(${ARG_ALIAS} ALIAS ${name})
+    endif()
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    sonivo_warnings(${name})
+endfunction()
+
+# sonivo_add_test(<name> SOURCES ... LIBS ... [TSAN])
+# One GoogleTest program per subsystem. TSAN marks programs whose tests exercise threads:
+# only those are built in the ThreadSanitizer build, where every test they hold runs.
+# The common test main points HOME at a fresh temporary folder and starts JUCE's message
+# manager, so tests never touch the real user's files.
+function(sonivo_add_test name)
+    cmake_parse_arguments(ARG "TSAN" "" "SOURCES;LIBS" ${ARGN})
+    if(SONIVO_TSAN_BUILD AND NOT ARG_TSAN)
+        return()
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} sonivo::testsupport)
+    sonivo_warnings(${name})
+    set(label unit)
+    if(ARG_TSAN)
+        set(label threads)
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${label} TIMEOUT 600)
+endfunction()
