@@ -1,0 +1,88 @@
+#include "controllable/lib/ChangeListenerList.h"
+
+#include <functional>
+
+namespace tvnControllableLib
+{
+using namespace tvnControllableAPI;
+
+ChangeListenerList::ChangeListenerList (Parameter& ownerToUse) : owner (ownerToUse)
+{
+}
+
+ChangeListenerList::~ChangeListenerList() = default;
+
+void ChangeListenerList::add (ParameterChangeListener* listener)
+{
+    const juce::ScopedLock sl (lock);
+    if (listener != nullptr)
+        listeners.add (listener);
+}
+
+void ChangeListenerList::remove (ParameterChangeListener* listener)
+{
+    const juce::ScopedLock sl (lock);
+    listeners.removeValue (listener);
+}
+
+bool ChangeListenerList::isEmpty() const
+{
+    const juce::ScopedLock sl (lock);
+    return listeners.isEmpty();
+}
+
+void ChangeListenerList::callListeners (Parameter* parameter)
+{
+    // Declared before the lock so that, should this reference be the last one, the parameter
+    // (and this list with it) goes away only after the lock has been released.
+    Parameter::Ptr counted;
+
+    const juce::ScopedLock sl (lock);
+    pendingMessage = false;
+
+    for (int i = listeners.size() - 1; i >= 0;)
+    {
+        auto* listener = listeners.getUnchecked (i);
+        {
+            const juce::ScopedUnlock ul (lock);
+            if (counted == nullptr)
+                counted = parameter;
+            listener->parameterChanged (counted);
+        }
+        // Go on below the listener just called, found again by its address: the set may have
+        // grown or shrunk during the call, and stepping by index alone could call a listener
+        // twice (one added below it shifts it up) or skip one.
+        i = countBelow (listener) - 1;
+    }
+}
+
+int ChangeListenerList::countBelow (ParameterChangeListener* listener) const
+{
+    int low = 0;
+    int high = listeners.size();
+    while (low < high)
+    {
+        const int middle = (low + high) / 2;
+        if (std::less<ParameterChangeListener*>() (listeners.getUnchecked (middle), listener))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void ChangeListenerList::postChangeMessage (Parameter* parameter)
+{
+    const juce::ScopedLock sl (lock);
+    if (pendingMessage || listeners.isEmpty())
+        return;
+    postMessage (new ParameterChangeMessage (parameter));
+    pendingMessage = true;
+}
+
+void ChangeListenerList::handleMessage (const juce::Message& message)
+{
+    if (auto* change = dynamic_cast<const ParameterChangeMessage*> (&message))
+        callListeners (change->parameter);
+}
+} // namespace tvnControllableLib

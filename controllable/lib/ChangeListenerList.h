@@ -1,0 +1,77 @@
+#pragma once
+
+#include "controllable/api/Parameter.h"
+
+#include <juce_events/juce_events.h>
+
+namespace tvnControllableLib
+{
+/** The message posted to a parameter's message-thread listener list; the recipient is held
+    by the framework's weak reference, so the message is dropped when the list is gone. */
+class ParameterChangeMessage : public juce::Message
+{
+public:
+    explicit ParameterChangeMessage (tvnControllableAPI::Parameter* parameterToReport)
+        : parameter (parameterToReport)
+    {
+    }
+
+    tvnControllableAPI::Parameter* const parameter;
+};
+
+/** One of a parameter's two listener sets (direct or message-thread).
+
+    The set is ordered by listener address and holds no duplicates; it does not own the
+    listeners. callListeners walks it from the highest address to the lowest, releasing the
+    mutex around each call so that listeners may add or remove listeners; after each call the
+    walk goes on below the called listener's address, so nobody is called twice and listeners
+    added below it during the walk are reached. As a
+    juce::MessageListener the list receives the ParameterChangeMessage posted for it and then
+    calls its listeners; while such a message is queued no further one is posted (coalescing).
+
+    Lifecycle: owned by its parameter and destroyed with it.
+    Threads: add, remove and callListeners from any thread (guarded by a recursive,
+    priority-inheriting mutex); messages are handled on the message thread.
+*/
+class ChangeListenerList : public juce::MessageListener
+{
+public:
+    using Parameter = tvnControllableAPI::Parameter;
+    using ParameterChangeListener = tvnControllableAPI::ParameterChangeListener;
+
+    explicit ChangeListenerList (Parameter& owner);
+    ~ChangeListenerList() override;
+
+    /** Inserts a listener unless it is null or already present. */
+    void add (ParameterChangeListener* listener);
+    void remove (ParameterChangeListener* listener);
+    bool isEmpty() const;
+
+    /** Calls every listener with a counted reference to the parameter, on this thread. */
+    void callListeners (Parameter* parameter);
+
+    /** Posts a ParameterChangeMessage for this list unless one is pending or the set is
+        empty. Called on the message thread. */
+    void postChangeMessage (Parameter* parameter);
+
+    void handleMessage (const juce::Message& message) override;
+
+private:
+    /** The number of listeners in the set with a lower address than the given one. */
+    int countBelow (ParameterChangeListener* listener) const;
+
+    juce::SortedSet<ParameterChangeListener*> listeners;
+    juce::CriticalSection lock; // recursive and priority-inheriting on POSIX
+    bool pendingMessage = false;
+    Parameter& owner;
+
+    JUCE_DECLARE_NON_COPYABLE (ChangeListenerList)
+};
+
+/** The class of both listener lists of a parameter. */
+class ParameterChangeListenerList : public ChangeListenerList
+{
+public:
+    using ChangeListenerList::ChangeListenerList;
+};
+} // namespace tvnControllableLib

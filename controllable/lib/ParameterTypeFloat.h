@@ -1,0 +1,25 @@
+#pragma once
+
+#include "controllable/lib/ParameterTypeImpl.h"
+
+namespace tvnControllableLib
+{
+/** The float parameter type: its values are FloatParameterValues. The process has two: instance and
+    volatileInstance (whose parameters may have their value objects replaced while in use).
+    Lifecycle and threads: see ParameterTypeImpl. */
+class ParameterTypeFloat : public ParameterTypeImpl
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<ParameterTypeFloat>;
+
+    explicit ParameterTypeFloat (bool isVolatile = false);
+
+    ParameterValue* createValue (Parameter* owner, int role) override;
+
+    /** A new value set to the initial datum through the normal set path. */
+    ParameterValue* createInitialisedValue (Parameter* owner, int role) override;
+
+    static Ptr instance;
+    static Ptr volatileInstance;
+};
+} // namespace tvnControllableLib

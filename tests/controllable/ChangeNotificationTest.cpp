@@ -1,0 +1,331 @@
+#include "controllable/lib/ParameterTypeFloat.h"
+#include "controllable/lib/ParameterTypeInt.h"
+#include "tests/controllable/ParameterTestSupport.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/StderrCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+using namespace tvnControllableLib;
+using sonivo::test::makeParameter;
+using sonivo::test::pumpMessagesFor;
+using sonivo::test::pumpMessagesUntil;
+using sonivo::test::RecordingListener;
+using sonivo::test::ScopedAsyncUpdates;
+
+namespace
+{
+void onWorkerThread (const std::function<void()>& work)
+{
+    std::thread worker (work);
+    worker.join();
+}
+
+/** Parameters of a fresh int type, so that each test has a FIFO and a timer of its own. */
+class ChangeNotification : public ::testing::Test
+{
+protected:
+    const ParameterTypeInt::Ptr type { new ParameterTypeInt() };
+    RecordingListener direct;
+    RecordingListener onMessageThread;
+};
+} // namespace
+
+TEST_F (ChangeNotification, OnTheMessageThreadDirectListenersHearAtOnceAndOthersOncePerDispatch)
+{
+    auto parameter = makeParameter (*type, "p");
+    parameter->addListener (&direct, true);
+    parameter->addListener (&onMessageThread, false);
+
+    for (int i = 1; i <= 3; ++i)
+        parameter->getValue()->setAsInt (i);
+    EXPECT_EQ (direct.count(), 3);
+    EXPECT_EQ (onMessageThread.count(), 0);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return onMessageThread.count() > 0; }));
+    pumpMessagesFor (50);
+    EXPECT_EQ (onMessageThread.count(), 1);
+    EXPECT_EQ (onMessageThread.receivedThreads(), std::set<std::thread::id> { std::this_thread::get_id() });
+    EXPECT_EQ (type->getNumQueuedChanges(), 0); // nothing goes through the FIFO
+
+    parameter->getValue()->setAsInt (7); // a later change posts again
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return onMessageThread.count() == 2; }));
+
+    parameter->removeListener (&direct, true);
+    parameter->removeListener (&onMessageThread, false);
+}
+
+TEST_F (ChangeNotification, OffTheMessageThreadChangesGoThroughTheFifoAndTheTimer)
+{
+    auto parameter = makeParameter (*type, "p");
+    parameter->addListener (&direct, true);
+    parameter->addListener (&onMessageThread, false);
+    ScopedAsyncUpdates updates (*type);
+
+    std::thread::id workerId;
+    onWorkerThread ([&]
+    {
+        workerId = std::this_thread::get_id();
+        parameter->getValue()->setAsInt (1);
+        parameter->getValue()->setAsInt (2);
+    });
+    EXPECT_EQ (direct.count(), 2);
+    EXPECT_EQ (direct.receivedThreads(), std::set<std::thread::id> { workerId });
+    EXPECT_EQ (type->getNumQueuedChanges(), 2); // the timer only runs while messages are pumped
+    EXPECT_EQ (onMessageThread.count(), 0);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return onMessageThread.count() > 0; }));
+    pumpMessagesFor (60);
+    EXPECT_EQ (onMessageThread.count(), 1);
+    EXPECT_EQ (onMessageThread.receivedThreads(), std::set<std::thread::id> { std::this_thread::get_id() });
+    EXPECT_EQ (type->getNumQueuedChanges(), 0);
+    EXPECT_EQ (direct.count(), 2); // delivery skips the direct listeners
+
+    parameter->removeListener (&direct, true);
+    parameter->removeListener (&onMessageThread, false);
+}
+
+TEST_F (ChangeNotification, AChangeOffTheMessageThreadAllocatesNothing)
+{
+    auto parameter = makeParameter (*type, "p");
+    parameter->addListener (&onMessageThread, false);
+
+    std::size_t allocations = 1;
+    onWorkerThread ([&]
+    {
+        parameter->getValue()->setAsInt (1); // the first call may set up thread-local state
+        sonivo::test::AllocationCounter counter;
+        for (int i = 2; i < 100; ++i)
+            parameter->getValue()->setAsInt (i);
+        allocations = counter.count();
+    });
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (type->getNumQueuedChanges(), 99);
+    parameter->removeListener (&onMessageThread, false);
+}
+
+TEST_F (ChangeNotification, AWorkerChangeOfAParameterWithoutListenersQueuesNothing)
+{
+    auto parameter = makeParameter (*type, "p");
+    onWorkerThread ([&] { parameter->getValue()->setAsInt (5); });
+    EXPECT_EQ (type->getNumQueuedChanges(), 0);
+    EXPECT_EQ (parameter->getValue()->getAsInt(), 5);
+}
+
+TEST_F (ChangeNotification, AFullFifoDropsChangesWithAnOverrunLineEach)
+{
+    auto parameter = makeParameter (*type, "p");
+    parameter->addListener (&onMessageThread, false);
+
+    std::string errors;
+    {
+        sonivo::test::StderrCapture capture;
+        onWorkerThread ([&]
+        {
+            for (int i = 1; i <= 70000; ++i)
+                parameter->getValue()->setAsInt (i);
+        });
+        errors = capture.text();
+    }
+    EXPECT_EQ (type->getNumQueuedChanges(), 65535);
+
+    std::string expected;
+    for (int i = 0; i < 70000 - 65535; ++i)
+        expected += "overrun in LockFreeParameterFifo, freespace is 0/65536\n";
+    EXPECT_EQ (errors.size(), expected.size());
+    EXPECT_TRUE (errors == expected);
+
+    ScopedAsyncUpdates updates (*type);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return onMessageThread.count() > 0; }));
+    pumpMessagesFor (60);
+    EXPECT_EQ (onMessageThread.count(), 1);
+    EXPECT_EQ (type->getNumQueuedChanges(), 0);
+    parameter->removeListener (&onMessageThread, false);
+}
+
+TEST_F (ChangeNotification, AParameterDestroyedWhileQueuedIsSkipped)
+{
+    RecordingListener sentinelListener;
+    auto doomed = makeParameter (*type, "doomed");
+    auto sentinel = makeParameter (*type, "sentinel");
+    doomed->addListener (&onMessageThread, false);
+    sentinel->addListener (&sentinelListener, false);
+
+    onWorkerThread ([&]
+    {
+        doomed->getValue()->setAsInt (1);
+        sentinel->getValue()->setAsInt (1);
+        doomed->getValue()->setAsInt (2);
+    });
+    EXPECT_EQ (type->getNumQueuedChanges(), 3);
+    doomed = nullptr; // destroyed with its listener still registered and two entries queued
+
+    ScopedAsyncUpdates updates (*type);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return sentinelListener.count() > 0; }));
+    pumpMessagesFor (60);
+    EXPECT_EQ (onMessageThread.count(), 0);
+    EXPECT_EQ (sentinelListener.receivedNames(), std::vector<juce::String> { "sentinel" });
+    sentinel->removeListener (&sentinelListener, false);
+}
+
+TEST_F (ChangeNotification, ForgettingAParameterCancelsOnlyItsOwnQueuedEntries)
+{
+    RecordingListener otherListener;
+    auto forgotten = makeParameter (*type, "forgotten");
+    auto other = makeParameter (*type, "other");
+    forgotten->addListener (&onMessageThread, false);
+    other->addListener (&otherListener, false);
+
+    onWorkerThread ([&]
+    {
+        forgotten->getValue()->setAsInt (1);
+        other->getValue()->setAsInt (1);
+        forgotten->getValue()->setAsInt (2);
+    });
+    type->forgetChangedParameter (forgotten.get());
+
+    ScopedAsyncUpdates updates (*type);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return otherListener.count() > 0; }));
+    pumpMessagesFor (60);
+    EXPECT_EQ (onMessageThread.count(), 0);
+    EXPECT_EQ (otherListener.count(), 1);
+    forgotten->removeListener (&onMessageThread, false);
+    other->removeListener (&otherListener, false);
+}
+
+TEST_F (ChangeNotification, AParameterDestroyedWithAMessagePendingIsNotReported)
+{
+    auto parameter = makeParameter (*type, "p");
+    parameter->addListener (&onMessageThread, false);
+    parameter->getValue()->setAsInt (1);
+    parameter = nullptr;
+    pumpMessagesFor (50);
+    EXPECT_EQ (onMessageThread.count(), 0);
+}
+
+TEST_F (ChangeNotification, ResettingTheFifoCancelsEverythingQueued)
+{
+    RecordingListener laterListener;
+    auto early = makeParameter (*type, "early");
+    auto later = makeParameter (*type, "later");
+    early->addListener (&onMessageThread, false);
+    later->addListener (&laterListener, false);
+
+    onWorkerThread ([&] { early->getValue()->setAsInt (1); });
+    type->resetChangeFifo();
+    onWorkerThread ([&] { later->getValue()->setAsInt (1); });
+
+    ScopedAsyncUpdates updates (*type);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return laterListener.count() > 0; }));
+    pumpMessagesFor (60);
+    EXPECT_EQ (onMessageThread.count(), 0);
+    early->removeListener (&onMessageThread, false);
+    later->removeListener (&laterListener, false);
+}
+
+TEST_F (ChangeNotification, UpdateTimersRunWhileAnyUserHasStartedThem)
+{
+    auto parameter = makeParameter (*type, "p");
+    parameter->addListener (&onMessageThread, false);
+    auto changeOnWorker = [&] (int value) { onWorkerThread ([&] { parameter->getValue()->setAsInt (value); }); };
+
+    type->startAsyncUpdates(); // first instance
+    type->startAsyncUpdates(); // second instance
+    type->stopAsyncUpdates();  // one instance goes: the timer keeps running
+    changeOnWorker (1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return onMessageThread.count() == 1; }));
+
+    type->stopAsyncUpdates(); // the last one goes: changes wait in the FIFO
+    changeOnWorker (2);
+    pumpMessagesFor (100);
+    EXPECT_EQ (onMessageThread.count(), 1);
+    EXPECT_EQ (type->getNumQueuedChanges(), 1);
+
+    type->startAsyncUpdates(); // a new instance delivers what waited
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return onMessageThread.count() == 2; }));
+    type->stopAsyncUpdates();
+    parameter->removeListener (&onMessageThread, false);
+}
+
+TEST_F (ChangeNotification, EveryListenerOfASetIsCalledEvenWhenOneRemovesItselfDuringTheCall)
+{
+    auto parameter = makeParameter (*type, "p");
+
+    struct SelfRemoving : public tvnControllableAPI::ParameterChangeListener
+    {
+        void parameterChanged (const tvnControllableAPI::Parameter::Ptr& p) override
+        {
+            ++calls;
+            p->removeListener (this, true);
+        }
+        int calls = 0;
+    };
+    SelfRemoving listeners[4];
+    RecordingListener recorders[3];
+    for (auto& l : listeners)
+        parameter->addListener (&l, true);
+    for (auto& r : recorders)
+        parameter->addListener (&r, true);
+
+    parameter->getValue()->setAsInt (1);
+    parameter->getValue()->setAsInt (2);
+
+    // The calling order follows addresses, so only who was called is checked, not in which order.
+    for (auto& l : listeners)
+        EXPECT_EQ (l.calls, 1);
+    for (auto& r : recorders)
+    {
+        EXPECT_EQ (r.count(), 2);
+        parameter->removeListener (&r, true);
+    }
+    EXPECT_FALSE (parameter->hasListeners());
+}
+
+TEST_F (ChangeNotification, ListenersChangingTheSetDuringTheWalkNeitherRepeatNorSkipAnyone)
+{
+    struct Hook : public tvnControllableAPI::ParameterChangeListener
+    {
+        void parameterChanged (const tvnControllableAPI::Parameter::Ptr&) override
+        {
+            ++calls;
+            if (action)
+                action();
+        }
+        std::function<void()> action;
+        int calls = 0;
+    };
+
+    // Elements of one array lie in ascending address order, and the set is walked from the
+    // highest address down.
+    struct Case
+    {
+        const char* name;
+        bool lowestRegistered;  // hooks[0] in the set before the change
+        bool highestAddsLowest; // else it removes it
+        int expectedCalls[3];
+    };
+    const Case cases[] = {
+        { "removing a lower listener", true, false, { 0, 1, 1 } },
+        { "adding a lower listener", false, true, { 1, 1, 1 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto parameter = makeParameter (*type, "p");
+        Hook hooks[3];
+        hooks[2].action = [&, c] { c.highestAddsLowest ? parameter->addListener (&hooks[0], true)
+                                                         : parameter->removeListener (&hooks[0], true); };
+        for (int i = c.lowestRegistered ? 0 : 1; i < 3; ++i)
+            parameter->addListener (&hooks[i], true);
+
+        parameter->getValue()->setAsInt (1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (hooks[i].calls, c.expectedCalls[i]) << "hook " << i;
+        for (auto& hook : hooks)
+            parameter->removeListener (&hook, true);
+    }
+}

@@ -1,0 +1,154 @@
+// Several writer threads and the message thread change the same parameters at once, while the
+// message thread also adds and removes listeners and the update timers drain the FIFOs. Run
+// under ThreadSanitizer as well (the program is marked for it).
+
+#include "controllable/lib/BasicControllable.h"
+#include "controllable/lib/ParameterTypeFloat.h"
+#include "controllable/lib/ParameterTypeInt.h"
+#include "tests/controllable/ParameterTestSupport.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/StderrCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+using namespace tvnControllableLib;
+using tvnControllableAPI::Parameter;
+
+namespace
+{
+struct CountingListener : public tvnControllableAPI::ParameterChangeListener
+{
+    void parameterChanged (const Parameter::Ptr&) override { ++calls; }
+    std::atomic<int> calls { 0 };
+};
+
+/** Remembers, on the message thread, the last value it saw of each parameter. */
+struct LastValueListener : public tvnControllableAPI::ParameterChangeListener
+{
+    void parameterChanged (const Parameter::Ptr& parameter) override
+    {
+        EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+        lastSeen[parameter.get()] = parameter->getValue()->getAsDouble();
+    }
+    std::map<Parameter*, double> lastSeen;
+};
+} // namespace
+
+TEST (ParameterStress, WritersOnManyThreadsAndTheMessageThreadLoseNoReportAndRaceNowhere)
+{
+    constexpr int writerCount = 4;
+    constexpr int writesPerWriter = 4000;
+    constexpr int parameterCount = 6;
+
+    const ParameterTypeFloat::Ptr floatType (new ParameterTypeFloat());
+    const ParameterTypeInt::Ptr intType (new ParameterTypeInt());
+    juce::ReferenceCountedObjectPtr<BasicControllable> controllable (new BasicControllable());
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        auto& type = i < 4 ? (tvnControllableAPI::ParameterType&) *floatType : (tvnControllableAPI::ParameterType&) *intType;
+        controllable->addParameter (type.createParameter ("p" + juce::String (i)), false);
+    }
+    auto& parameters = controllable->getParameters();
+
+    CountingListener direct;
+    LastValueListener onMessageThread;
+    for (auto* p : parameters)
+    {
+        p->addListener (&direct, true);
+        p->addListener (&onMessageThread, false);
+    }
+
+    sonivo::test::StderrCapture capture;
+    sonivo::test::ScopedAsyncUpdates floatUpdates (*floatType);
+    sonivo::test::ScopedAsyncUpdates intUpdates (*intType);
+
+    // Every written number is unique, so every write is a change and must be reported once.
+    std::atomic<int> writersDone { 0 };
+    std::vector<std::thread> writers;
+    for (int w = 0; w < writerCount; ++w)
+    {
+        writers.emplace_back ([&, w]
+        {
+            CountingListener transient;
+            for (int i = 0; i < writesPerWriter; ++i)
+            {
+                auto* p = parameters.getObjectPointerUnchecked ((i + w) % parameterCount);
+                if (i % 500 == 0)
+                    p->addListener (&transient, true);
+                p->getValue()->setAsInt ((w + 1) * 1000000 + i);
+                if (i % 500 == 0)
+                    p->removeListener (&transient, true);
+            }
+            ++writersDone;
+        });
+    }
+
+    CountingListener churn;
+    int messageThreadWrites = 0;
+    while (writersDone.load() < writerCount)
+    {
+        auto* p = parameters.getObjectPointerUnchecked (messageThreadWrites % parameterCount);
+        p->addListener (&churn, messageThreadWrites % 2 == 0);
+        p->getValue()->setAsInt (-1 - messageThreadWrites);
+        ++messageThreadWrites;
+        sonivo::test::pumpMessagesFor (1);
+        p->removeListener (&churn, (messageThreadWrites - 1) % 2 == 0);
+    }
+    for (auto& writer : writers)
+        writer.join();
+
+    auto allDelivered = [&]
+    {
+        if (floatType->getNumQueuedChanges() != 0 || intType->getNumQueuedChanges() != 0)
+            return false;
+        for (auto* p : parameters)
+            if (onMessageThread.lastSeen[p] != p->getValue()->getAsDouble())
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (sonivo::test::pumpMessagesUntil (allDelivered, 10000));
+
+    EXPECT_EQ (direct.calls.load(), writerCount * writesPerWriter + messageThreadWrites);
+    EXPECT_EQ (capture.text(), ""); // no FIFO overrun, no sanitizer report
+
+    for (auto* p : parameters)
+    {
+        p->removeListener (&direct, true);
+        p->removeListener (&onMessageThread, false);
+    }
+}
+
+TEST (ParameterStress, CancellingQueuedChangesWhileWritersPushLeavesNothingBehind)
+{
+    const ParameterTypeInt::Ptr type (new ParameterTypeInt());
+    auto parameter = sonivo::test::makeParameter (*type, "p");
+    LastValueListener onMessageThread;
+    parameter->addListener (&onMessageThread, false);
+
+    // Fewer pushes than the FIFO holds: cancelling leaves the indices where they are.
+    std::atomic<bool> done { false };
+    std::thread writer ([&]
+    {
+        for (int i = 1; i <= 20000; ++i)
+            parameter->getValue()->setAsInt (i);
+        done = true;
+    });
+    while (! done.load())
+    {
+        type->resetChangeFifo();
+        type->forgetChangedParameter (parameter.get());
+    }
+    writer.join();
+    type->forgetChangedParameter (parameter.get());
+
+    // Every entry left in the FIFO is a cancelled one: a tick reports nothing.
+    sonivo::test::ScopedAsyncUpdates updates (*type);
+    EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return type->getNumQueuedChanges() == 0; }));
+    sonivo::test::pumpMessagesFor (60);
+    EXPECT_TRUE (onMessageThread.lastSeen.empty());
+    parameter->removeListener (&onMessageThread, false);
+}
