@@ -1,0 +1,206 @@
+#include "library/schema/LibrarySchema.h"
+
+#include "library/schema/DatabaseUpdateTask.h"
+#include "library/schema/HandleUnknownInstrumentsPatch.h"
+#include "library/schema/SchemaUpdateJob.h"
+#include "library/schema/SoundbankCatalogue.h"
+#include "library/sqlite/SQLiteStatement.h"
+#include "library/sqlite/SQLiteTransaction.h"
+
+namespace
+{
+constexpr auto Integer = SQLiteTable::Integer;
+constexpr auto Text = SQLiteTable::Text;
+constexpr bool idx = true;
+constexpr bool nocase = true;
+} // namespace
+
+LibrarySchema::LibrarySchema()
+    : tables ({ &soundbank, &soundbankFolder, &sampleAncestor, &sample, &sampleTag, &instrument, &genre,
+                &userbankFolder, &userbank, &userbankSample, &vivaroPool, &vivaroPoolSoundbank })
+{
+    declareSoundbankTables();
+    declareSampleTables();
+    declareVocabularyTables();
+    declareUserTables();
+}
+
+void LibrarySchema::declareSoundbankTables()
+{
+    soundbank.addColumn ("id", Integer);
+    soundbank.addColumn ("fullPathName", Text);
+    soundbank.addColumn ("serialPrefix", Text, idx);
+    soundbank.addColumn ("title", Text, idx, false, nocase);
+    soundbank.addColumn ("genre", Text);
+    soundbank.addColumn ("rndEnabled", Integer);
+    soundbank.addUpdatePatch ("ALTER TABLE Soundbank ADD COLUMN rndEnabled INTEGER DEFAULT 0;");
+    soundbank.addUpdatePatch ("UPDATE Soundbank SET rndEnabled=1 WHERE serialPrefix IN" + getRandomEnabledSerialPrefixes()
+                              + ";");
+
+    soundbankFolder.addColumn ("id", Integer);
+    soundbankFolder.addColumn ("name", Text);
+    soundbankFolder.addColumn ("url", Text, false, false, nocase);
+    soundbankFolder.addColumn ("soundbankId", Integer, idx);
+    soundbankFolder.addColumn ("parentId", Integer);
+    soundbankFolder.addColumn ("hierarchyLevel", Integer);
+    soundbankFolder.addIndex ("parentId,name,id");
+
+    sampleAncestor.addColumn ("id", Integer);
+    sampleAncestor.addColumn ("sampleId", Integer);
+    sampleAncestor.addColumn ("folderId", Integer);
+    sampleAncestor.addIndex ("folderId,sampleId");
+}
+
+void LibrarySchema::declareSampleTables()
+{
+    sample.addColumn ("id", Integer);
+    sample.addColumn ("name", Text);
+    sample.addColumn ("url", Text, idx, false, nocase);
+    sample.addColumn ("soundbankId", Integer);
+    sample.addColumn ("parentId", Integer);
+    sample.addColumn ("instrAbbr", Text);
+    sample.addColumn ("bpm", Integer);
+    sample.addColumn ("bpmGroup", Integer);
+    sample.addColumn ("key", Text);
+    sample.addColumn ("sampleType", Integer, idx);
+    sample.addColumn ("folderType", Integer, idx);
+    sample.addColumn ("rating", Integer, idx);
+
+    // The columns the browser's facet filters group and count by.
+    for (const auto* columns : { "soundbankId,sampleType", "soundbankId,folderType", "soundbankId,rating",
+                                 "soundbankId,key,sampleType", "soundbankId,bpmGroup,sampleType", "key,folderType",
+                                 "key,parentId", "key,sampleType", "key,bpmGroup,sampleType", "key,sampleType,bpmGroup",
+                                 "instrAbbr,key,sampleType", "bpmGroup,sampleType", "instrAbbr,soundbankId,sampleType",
+                                 "instrAbbr,parentId", "parentId,rating", "parentId,folderType", "bpmGroup,parentId",
+                                 "bpmGroup,folderType" })
+        sample.addIndex (columns);
+
+    sample.addUpdatePatch (
+        "CREATE INDEX idx_Sample_instrAbbr_sampleType_soundbankId ON Sample (instrAbbr,sampleType,soundbankId);");
+
+    sampleTag.addColumn ("id", Integer);
+    sampleTag.addColumn ("sampleId", Integer);
+    sampleTag.addColumn ("tag", Text);
+    sampleTag.addIndex ("sampleId,tag");
+}
+
+void LibrarySchema::declareVocabularyTables()
+{
+    instrument.addColumn ("id", Integer);
+    instrument.addColumn ("abbr", Text, idx);
+    instrument.addColumn ("name", Text);
+    instrument.addColumn ("nameSortNo", Integer);
+    instrument.addColumn ("family", Text);
+    instrument.addColumn ("familySortNo", Integer);
+    instrument.addColumn ("wideGroup", Text);
+    instrument.addColumn ("shortName", Text);
+    instrument.addIndex ("family,name,abbr");
+
+    // Revisions 1 to 4 reset the content; from 5 on, resets and the filing of unknown
+    // abbreviations alternate, so every upgrade ends with both.
+    for (int revision = 1; revision <= 15; ++revision)
+    {
+        if (revision <= 4 || revision % 2 == 0)
+            instrument.addPatch (std::make_unique<ResetContentPatch> (instrument));
+        else
+            instrument.addPatch (std::make_unique<HandleUnknownInstrumentsPatch>());
+    }
+
+    genre.addColumn ("id", Integer);
+    genre.addColumn ("name", Text);
+    genre.addColumn ("serialPrefix", Text);
+    genre.addIndex ("serialPrefix,name");
+    genre.addIndex ("name,serialPrefix");
+    for (int revision = 1; revision <= 3; ++revision)
+        genre.addPatch (std::make_unique<ResetContentPatch> (genre));
+}
+
+void LibrarySchema::declareUserTables()
+{
+    userbankFolder.addColumn ("id", Integer);
+    userbankFolder.addColumn ("name", Text, false, false, nocase);
+    userbankFolder.addColumn ("url", Text, false, false, nocase);
+    userbankFolder.addColumn ("parentId", Integer);
+    userbankFolder.addIndex ("parentId,name,id");
+
+    userbank.addColumn ("id", Integer);
+    userbank.addColumn ("name", Text, false, false, nocase);
+    userbank.addColumn ("url", Text, idx, false, nocase);
+    userbank.addColumn ("parentId", Integer);
+    userbank.addColumn ("lastModified", Integer);
+    userbank.addColumn ("stateXml", Text);
+    userbank.addIndex ("parentId,name,id");
+
+    userbankSample.addColumn ("id", Integer);
+    userbankSample.addColumn ("name", Text, false, false, nocase);
+    userbankSample.addColumn ("userbankId", Integer);
+    userbankSample.addColumn ("loopIndex", Integer);
+    userbankSample.addColumn ("sampleUrl", Text, false, false, nocase);
+    userbankSample.addIndex ("userbankId,loopIndex");
+
+    vivaroPool.addColumn ("id", Integer);
+    vivaroPool.addColumn ("name", Text, false, false, nocase);
+    vivaroPool.addColumn ("lastModified", Integer);
+    vivaroPool.addColumn ("active", Integer);
+    vivaroPool.addIndex ("id,name");
+
+    // soundBankTitle holds title texts although it is declared INTEGER; existing files have it so.
+    vivaroPoolSoundbank.addColumn ("id", Integer);
+    vivaroPoolSoundbank.addColumn ("vivaroPoolId", Integer);
+    vivaroPoolSoundbank.addColumn ("soundBankTitle", Integer);
+    vivaroPoolSoundbank.addIndex ("id,vivaroPoolId,soundBankTitle");
+}
+
+juce::String LibrarySchema::updateSchema (const UpdateRunner& runner)
+{
+    // Immediate: the update reads before it writes, and must wait for another program that
+    // is writing instead of failing on the lock.
+    SQLiteTransaction transaction (SQLiteTransaction::Locking::immediate);
+
+    bool anyNeedsUpdate = false;
+    for (auto* table : tables)
+        anyNeedsUpdate = table->needsUpdate (transaction) || anyNeedsUpdate; // every table is asked
+
+    if (anyNeedsUpdate)
+    {
+        SchemaUpdateJob job (tables, transaction);
+        runner (job);
+    }
+
+    const auto wasFailed = transaction.isFailed();
+    const auto endResult = transaction.end();
+
+    if (wasFailed || endResult != 0)
+    {
+        const auto errors = transaction.getConnection().getErrorText();
+        return errors.isNotEmpty() ? errors : juce::String ("The library database could not be updated.");
+    }
+
+    return {};
+}
+
+juce::String LibrarySchema::removeStaleInstrumentRow()
+{
+    SQLiteTransaction transaction;
+    {
+        SQLiteStatement remove (transaction, "DELETE FROM Instrument WHERE abbr='cut' AND name='Scratch';");
+        remove.execute();
+    }
+    transaction.end();
+    return transaction.getConnection().getErrorText();
+}
+
+juce::String LibrarySchema::issuePageCachePragma()
+{
+    SQLiteConnection connection (SQLiteDatabase().getPath());
+    {
+        SQLiteStatement pragma (connection, "PRAGMA cache_size=30000;");
+        pragma.next();
+    }
+    return connection.getErrorText();
+}
+
+void LibrarySchema::runInProgressWindow (SchemaUpdateJob& job)
+{
+    DatabaseUpdateTask::runModal (job);
+}

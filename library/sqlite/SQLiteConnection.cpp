@@ -1,0 +1,45 @@
+#include "library/sqlite/SQLiteConnection.h"
+
+#include "library/sqlite/SQLiteLog.h"
+
+#include <sqlite3.h>
+
+SQLiteConnection::SQLiteConnection (const juce::String& path)
+{
+    sqlite3* opened = nullptr;
+    const auto rc = sqlite3_open_v2 (path.toRawUTF8(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+
+    if (rc != SQLITE_OK)
+    {
+        const juce::String message = opened != nullptr ? juce::String::fromUTF8 (sqlite3_errmsg (opened))
+                                                       : juce::String (sqlite3_errstr (rc));
+        // SQLite hands out a handle even when the open fails; it must still be closed.
+        sqlite3_close_v2 (opened);
+        reportError ("Failed to open database at " + path + ": " + message);
+        return;
+    }
+
+    handle = opened;
+    sqlite3_busy_timeout (handle, busyTimeoutMs);
+}
+
+SQLiteConnection::~SQLiteConnection()
+{
+    // close_v2 defers the close until any statement still alive has been finalized.
+    if (handle != nullptr)
+        sqlite3_close_v2 (handle);
+}
+
+void SQLiteConnection::reportError (const juce::String& text)
+{
+    SQLiteLog::log (SQLiteLog::Category::connection, SQLiteLog::error, text);
+    errors.add (text);
+}
+
+juce::String SQLiteConnection::getLastErrorMessage() const
+{
+    if (handle == nullptr)
+        return "database is not open";
+
+    return juce::String::fromUTF8 (sqlite3_errmsg (handle));
+}

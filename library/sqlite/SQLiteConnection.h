@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+struct sqlite3;
+
+/** One open connection to a database file, owned by one transaction.
+
+    The constructor opens (and if necessary creates) the file; when that fails the connection
+    keeps no handle and every statement prepared on it fails. Every error text reported while
+    the connection lives is logged and collected in order, so that callers can turn the whole
+    list into one message; the list is never cleared.
+
+    A busy timeout is installed on every connection so that two processes (the player and the
+    downloader) or two threads can use the file at once: a statement that finds the file
+    locked waits up to busyTimeoutMs for the other side instead of failing at once.
+
+    Threads: used by one thread at a time (the thread running its transaction).
+*/
+class SQLiteConnection
+{
+public:
+    /** How long a statement waits for a lock held by another connection. */
+    static constexpr int busyTimeoutMs = 10000;
+
+    explicit SQLiteConnection (const juce::String& path);
+    virtual ~SQLiteConnection();
+
+    SQLiteConnection (const SQLiteConnection&) = delete;
+    SQLiteConnection& operator= (const SQLiteConnection&) = delete;
+
+    /** Logs the text at ERROR under "SQLiteConnection" and appends it to the error list. */
+    void reportError (const juce::String& text);
+
+    /** The current error message of the handle (for the texts that accompany a failure). */
+    juce::String getLastErrorMessage() const;
+
+    const juce::StringArray& getErrors() const noexcept { return errors; }
+    bool hasErrors() const noexcept { return ! errors.isEmpty(); }
+    juce::String getErrorText() const { return errors.joinIntoString ("\n"); }
+
+    sqlite3* getHandle() const noexcept { return handle; }
+
+private:
+    sqlite3* handle = nullptr;
+    juce::StringArray errors;
+};

@@ -1,0 +1,118 @@
+#include "library/sqlite/SQLiteStatement.h"
+
+#include "library/sqlite/SQLiteConnection.h"
+#include "library/sqlite/SQLiteLog.h"
+#include "library/sqlite/SQLiteTransaction.h"
+
+#include <sqlite3.h>
+
+SQLiteStatement::SQLiteStatement (SQLiteTransaction& transaction, const juce::String& statementSql)
+    : database (transaction.getDatabase()), connection (transaction.getConnection()), sql (statementSql)
+{
+    prepare();
+}
+
+SQLiteStatement::SQLiteStatement (SQLiteConnection& ownConnection, const juce::String& statementSql)
+    : connection (ownConnection), sql (statementSql)
+{
+    prepare();
+}
+
+SQLiteStatement::~SQLiteStatement()
+{
+    if (handle != nullptr)
+        sqlite3_finalize (handle);
+}
+
+void SQLiteStatement::prepare()
+{
+    const auto numBytes = (int) sql.getNumBytesAsUTF8();
+    SQLiteLog::log (SQLiteLog::Category::statement, SQLiteLog::debug, "preparing statement " + sql);
+
+    auto rc = SQLITE_MISUSE;
+    if (connection.getHandle() != nullptr)
+        rc = sqlite3_prepare_v2 (connection.getHandle(), sql.toRawUTF8(), numBytes, &handle, nullptr);
+
+    if (rc != SQLITE_OK)
+    {
+        handle = nullptr;
+        connection.reportError (prepareFailure);
+        connection.reportError (connection.getLastErrorMessage());
+        connection.reportError (" in sql: " + sql);
+    }
+}
+
+void SQLiteStatement::reportStepFailure (const char* fixedText)
+{
+    connection.reportError (fixedText);
+    connection.reportError (connection.getLastErrorMessage());
+    connection.reportError (" with sql: " + sql);
+}
+
+int SQLiteStatement::execute()
+{
+    if (handle == nullptr)
+        return -1;
+
+    const auto rc = sqlite3_step (handle);
+    if (rc == SQLITE_DONE)
+        return 0;
+
+    reportStepFailure (executeFailure);
+    return rc;
+}
+
+juce::int64 SQLiteStatement::insert()
+{
+    if (handle == nullptr)
+        return -1;
+
+    if (sqlite3_step (handle) == SQLITE_DONE)
+        return sqlite3_last_insert_rowid (connection.getHandle());
+
+    reportStepFailure (insertFailure);
+    return -1;
+}
+
+void SQLiteStatement::next()
+{
+    if (handle == nullptr)
+        return;
+
+    rowLoaded = false;
+    result.started = false;
+
+    const auto rc = sqlite3_step (handle);
+    if (rc == SQLITE_ROW)
+        rowLoaded = true;
+    else if (rc != SQLITE_DONE)
+        reportStepFailure (selectFailure);
+}
+
+int SQLiteStatement::bindText (int index, const juce::String& text)
+{
+    if (handle == nullptr)
+        return SQLITE_MISUSE;
+
+    // SQLITE_TRANSIENT: SQLite copies the text, so a temporary string may be bound safely.
+    return sqlite3_bind_text (handle, index, text.toRawUTF8(), (int) text.getNumBytesAsUTF8(), SQLITE_TRANSIENT);
+}
+
+int SQLiteStatement::bindInt (int index, int value)
+{
+    return handle != nullptr ? sqlite3_bind_int (handle, index, value) : SQLITE_MISUSE;
+}
+
+int SQLiteStatement::bindInt64 (int index, juce::int64 value)
+{
+    return handle != nullptr ? sqlite3_bind_int64 (handle, index, (sqlite3_int64) value) : SQLITE_MISUSE;
+}
+
+void SQLiteStatement::reset()
+{
+    rowLoaded = false;
+    result.started = false;
+
+    if (handle != nullptr)
+        sqlite3_reset (handle);
+}

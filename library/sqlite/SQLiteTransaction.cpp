@@ -1,0 +1,28 @@
+#include "library/sqlite/SQLiteTransaction.h"
+
+#include "library/sqlite/SQLiteStatement.h"
+
+SQLiteTransaction::SQLiteTransaction (Locking locking)
+    : connection (std::make_unique<SQLiteConnection> (SQLiteDatabase().getPath()))
+{
+    // A failed begin is only reported on the connection; the transaction goes on.
+    executeControl (locking == Locking::immediate ? "BEGIN IMMEDIATE TRANSACTION;" : "BEGIN TRANSACTION;");
+}
+
+SQLiteTransaction::~SQLiteTransaction()
+{
+    if (! ended)
+        end();
+}
+
+int SQLiteTransaction::end()
+{
+    ended = true;
+    return executeControl (failed ? "ROLLBACK;" : "COMMIT;");
+}
+
+int SQLiteTransaction::executeControl (const juce::String& sql)
+{
+    SQLiteStatement statement (*this, sql);
+    return statement.execute();
+}
