@@ -1,0 +1,135 @@
+// Real FFT, forward then inverse, N = 256 … 8192: our generic (interleaved) and accelerated
+// (split) back ends against FFTW's r2c/c2r plans in the same run. Prints our time over
+// FFTW's per size after the usual benchmark table.
+
+#include "dsp/basics/CtvnfFFTAltiVec.h"
+#include "dsp/basics/CtvnfFFTGen.h"
+#include "dsp/basics/tvnfRoutines.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+enum Kind
+{
+    generic,
+    accelerated,
+    fftw
+};
+const char* kindNames[] = { "generic", "accelerated", "fftw" };
+
+std::vector<float> signal (int n)
+{
+    std::mt19937 rng (1);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> v (static_cast<std::size_t> (n));
+    for (auto& x : v)
+        x = dist (rng);
+    return v;
+}
+
+void ours (benchmark::State& state, Kind kind, int n)
+{
+    CtvnfFFT_If* fft = nullptr;
+    if (kind == generic)
+        tvnfFFTCreateGeneric (&fft, n, 1, 0);
+    else
+        tvnfFFTCreateAccelerated (&fft, n, 1, 0);
+    const auto x = signal (n);
+    std::vector<float> spectrum (static_cast<std::size_t> (n)), back (static_cast<std::size_t> (n));
+    for (auto _ : state)
+    {
+        fft->forward (spectrum.data(), x.data());
+        fft->inverse (back.data(), spectrum.data());
+        benchmark::DoNotOptimize (back.data());
+        benchmark::ClobberMemory();
+    }
+    if (kind == generic)
+        tvnfFFTDestroyGeneric (&fft);
+    else
+        tvnfFFTDestroyAccelerated (&fft);
+}
+
+void reference (benchmark::State& state, int n)
+{
+    float* in = fftwf_alloc_real (static_cast<std::size_t> (n));
+    float* back = fftwf_alloc_real (static_cast<std::size_t> (n));
+    fftwf_complex* spectrum = fftwf_alloc_complex (static_cast<std::size_t> (n / 2 + 1));
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d (n, in, spectrum, FFTW_MEASURE);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_1d (n, spectrum, back, FFTW_MEASURE);
+    const auto x = signal (n);
+    std::copy (x.begin(), x.end(), in);
+    for (auto _ : state)
+    {
+        fftwf_execute (forward);
+        fftwf_execute (inverse);
+        benchmark::DoNotOptimize (back);
+        benchmark::ClobberMemory();
+    }
+    fftwf_destroy_plan (forward);
+    fftwf_destroy_plan (inverse);
+    fftwf_free (in);
+    fftwf_free (back);
+    fftwf_free (spectrum);
+}
+
+/** Collects the mean time of every run so the ratios can be printed at the end. */
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> times;
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns (runs);
+    }
+};
+
+std::string nameOf (Kind kind, int n)
+{
+    return std::string ("fft/") + kindNames[kind] + "/" + std::to_string (n);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    tvnfInit (-1);
+    std::vector<int> sizes;
+    for (int n = 256; n <= 8192; n *= 2)
+        sizes.push_back (n);
+
+    for (int n : sizes)
+    {
+        benchmark::RegisterBenchmark (nameOf (generic, n).c_str(), ours, generic, n);
+        benchmark::RegisterBenchmark (nameOf (accelerated, n).c_str(), ours, accelerated, n);
+        benchmark::RegisterBenchmark (nameOf (fftw, n).c_str(), reference, n);
+    }
+
+    benchmark::Initialize (&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+
+    std::printf ("\nReal FFT forward + inverse, our time / FFTW time (FFTW_MEASURE, float):\n");
+    std::printf ("%6s  %14s  %14s  %12s  %9s  %9s\n", "N", "generic", "accelerated", "fftw", "gen/fftw",
+                 "acc/fftw");
+    for (int n : sizes)
+    {
+        const double g = reporter.times[nameOf (generic, n)];
+        const double a = reporter.times[nameOf (accelerated, n)];
+        const double f = reporter.times[nameOf (fftw, n)];
+        if (f <= 0.0)
+            continue;
+        std::printf ("%6d  %14.1f  %14.1f  %12.1f  %9.2f  %9.2f\n", n, g, a, f, g / f, a / f);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,251 @@
+#include "dsp/basics/CtvnfComplexFft.h"
+
+#include "dsp/basics/tvnfMemory.h"
+
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#define TVNF_FFT_SSE 1
+#endif
+
+namespace
+{
+#if TVNF_FFT_SSE
+struct V4
+{
+    __m128 re, im;
+};
+
+inline V4 cmul (V4 a, __m128 wr, __m128 wi)
+{
+    return { _mm_sub_ps (_mm_mul_ps (a.re, wr), _mm_mul_ps (a.im, wi)),
+             _mm_add_ps (_mm_mul_ps (a.re, wi), _mm_mul_ps (a.im, wr)) };
+}
+
+// One radix-4 butterfly on four lanes: y0 = a+b+c+d, y1..y3 rotated by the twiddles.
+inline void butterfly4 (V4 a, V4 b, V4 c, V4 d, const __m128 (&w)[6], V4 (&y)[4])
+{
+    const V4 apc { _mm_add_ps (a.re, c.re), _mm_add_ps (a.im, c.im) };
+    const V4 amc { _mm_sub_ps (a.re, c.re), _mm_sub_ps (a.im, c.im) };
+    const V4 bpd { _mm_add_ps (b.re, d.re), _mm_add_ps (b.im, d.im) };
+    // -i·(b - d)
+    const V4 mj { _mm_sub_ps (b.im, d.im), _mm_sub_ps (d.re, b.re) };
+    y[0] = { _mm_add_ps (apc.re, bpd.re), _mm_add_ps (apc.im, bpd.im) };
+    y[1] = cmul ({ _mm_add_ps (amc.re, mj.re), _mm_add_ps (amc.im, mj.im) }, w[0], w[1]);
+    y[2] = cmul ({ _mm_sub_ps (apc.re, bpd.re), _mm_sub_ps (apc.im, bpd.im) }, w[2], w[3]);
+    y[3] = cmul ({ _mm_sub_ps (amc.re, mj.re), _mm_sub_ps (amc.im, mj.im) }, w[4], w[5]);
+}
+#endif
+
+// Radix-4 Stockham stage in scalar code: the reference form, and the path for short
+// transforms and platforms without four-lane SIMD.
+void radix4Scalar (const float* __restrict xr, const float* __restrict xi, float* __restrict yr,
+                   float* __restrict yi, const float* tw, int m, int s)
+{
+    const float* w1r = tw;
+    const float* w1i = tw + m;
+    const float* w2r = tw + 2 * m;
+    const float* w2i = tw + 3 * m;
+    const float* w3r = tw + 4 * m;
+    const float* w3i = tw + 5 * m;
+    for (int p = 0; p < m; ++p)
+    {
+        const float c1r = w1r[p], c1i = w1i[p];
+        const float c2r = w2r[p], c2i = w2i[p];
+        const float c3r = w3r[p], c3i = w3i[p];
+        const int a0 = s * p, b0 = s * (p + m), c0 = s * (p + 2 * m), d0 = s * (p + 3 * m);
+        const int y0 = s * (4 * p);
+        for (int q = 0; q < s; ++q)
+        {
+            const float ar = xr[a0 + q], ai = xi[a0 + q];
+            const float br = xr[b0 + q], bi = xi[b0 + q];
+            const float cr = xr[c0 + q], ci = xi[c0 + q];
+            const float dr = xr[d0 + q], di = xi[d0 + q];
+            const float apcr = ar + cr, apci = ai + ci;
+            const float amcr = ar - cr, amci = ai - ci;
+            const float bpdr = br + dr, bpdi = bi + di;
+            // -i·(b - d): the forward (negative exponent) rotation.
+            const float mjr = bi - di, mji = dr - br;
+
+            yr[y0 + q] = apcr + bpdr;
+            yi[y0 + q] = apci + bpdi;
+
+            const float t1r = amcr + mjr, t1i = amci + mji;
+            yr[y0 + s + q] = t1r * c1r - t1i * c1i;
+            yi[y0 + s + q] = t1r * c1i + t1i * c1r;
+
+            const float t2r = apcr - bpdr, t2i = apci - bpdi;
+            yr[y0 + 2 * s + q] = t2r * c2r - t2i * c2i;
+            yi[y0 + 2 * s + q] = t2r * c2i + t2i * c2r;
+
+            const float t3r = amcr - mjr, t3i = amci - mji;
+            yr[y0 + 3 * s + q] = t3r * c3r - t3i * c3i;
+            yi[y0 + 3 * s + q] = t3r * c3i + t3i * c3r;
+        }
+    }
+}
+
+#if TVNF_FFT_SSE
+// s >= 4: the inner loop runs over whole groups of four contiguous lanes.
+void radix4Wide (const float* xr, const float* xi, float* yr, float* yi, const float* tw, int m, int s)
+{
+    for (int p = 0; p < m; ++p)
+    {
+        const __m128 w[6] = { _mm_set1_ps (tw[p]), _mm_set1_ps (tw[m + p]),
+                              _mm_set1_ps (tw[2 * m + p]), _mm_set1_ps (tw[3 * m + p]),
+                              _mm_set1_ps (tw[4 * m + p]), _mm_set1_ps (tw[5 * m + p]) };
+        const int a0 = s * p, b0 = s * (p + m), c0 = s * (p + 2 * m), d0 = s * (p + 3 * m);
+        const int y0 = s * (4 * p);
+        for (int q = 0; q < s; q += 4)
+        {
+            const V4 a { _mm_loadu_ps (xr + a0 + q), _mm_loadu_ps (xi + a0 + q) };
+            const V4 b { _mm_loadu_ps (xr + b0 + q), _mm_loadu_ps (xi + b0 + q) };
+            const V4 c { _mm_loadu_ps (xr + c0 + q), _mm_loadu_ps (xi + c0 + q) };
+            const V4 d { _mm_loadu_ps (xr + d0 + q), _mm_loadu_ps (xi + d0 + q) };
+            V4 y[4];
+            butterfly4 (a, b, c, d, w, y);
+            for (int k = 0; k < 4; ++k)
+            {
+                _mm_storeu_ps (yr + y0 + k * s + q, y[k].re);
+                _mm_storeu_ps (yi + y0 + k * s + q, y[k].im);
+            }
+        }
+    }
+}
+
+// s == 1 with m a multiple of 4: four butterflies side by side, then a 4x4 transpose so
+// that outputs 4p..4p+3 are stored contiguously.
+void radix4First (const float* xr, const float* xi, float* yr, float* yi, const float* tw, int m)
+{
+    for (int p = 0; p < m; p += 4)
+    {
+        const __m128 w[6] = { _mm_loadu_ps (tw + p), _mm_loadu_ps (tw + m + p),
+                              _mm_loadu_ps (tw + 2 * m + p), _mm_loadu_ps (tw + 3 * m + p),
+                              _mm_loadu_ps (tw + 4 * m + p), _mm_loadu_ps (tw + 5 * m + p) };
+        const V4 a { _mm_loadu_ps (xr + p), _mm_loadu_ps (xi + p) };
+        const V4 b { _mm_loadu_ps (xr + m + p), _mm_loadu_ps (xi + m + p) };
+        const V4 c { _mm_loadu_ps (xr + 2 * m + p), _mm_loadu_ps (xi + 2 * m + p) };
+        const V4 d { _mm_loadu_ps (xr + 3 * m + p), _mm_loadu_ps (xi + 3 * m + p) };
+        V4 y[4];
+        butterfly4 (a, b, c, d, w, y);
+        __m128 r0 = y[0].re, r1 = y[1].re, r2 = y[2].re, r3 = y[3].re;
+        __m128 i0 = y[0].im, i1 = y[1].im, i2 = y[2].im, i3 = y[3].im;
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS (i0, i1, i2, i3);
+        float* outR = yr + 4 * p;
+        float* outI = yi + 4 * p;
+        _mm_storeu_ps (outR, r0);
+        _mm_storeu_ps (outR + 4, r1);
+        _mm_storeu_ps (outR + 8, r2);
+        _mm_storeu_ps (outR + 12, r3);
+        _mm_storeu_ps (outI, i0);
+        _mm_storeu_ps (outI + 4, i1);
+        _mm_storeu_ps (outI + 8, i2);
+        _mm_storeu_ps (outI + 12, i3);
+    }
+}
+#endif
+} // namespace
+
+
+CtvnfComplexFft::~CtvnfComplexFft()
+{
+    release();
+}
+
+void CtvnfComplexFft::release()
+{
+    for (int b = 0; b < 2; ++b)
+    {
+        if (re[b] != nullptr)
+            tvnfFree (re[b]);
+        if (im[b] != nullptr)
+            tvnfFree (im[b]);
+        re[b] = im[b] = nullptr;
+    }
+    if (stageTwiddles != nullptr)
+        tvnfFree (stageTwiddles);
+    stageTwiddles = nullptr;
+    size = 0;
+}
+
+void CtvnfComplexFft::init (int points)
+{
+    release();
+    auto allocFloats = [] (int n)
+    { return static_cast<float*> (tvnfMalloc (sizeof (float) * static_cast<std::size_t> (n), 16)); };
+    try
+    {
+        for (int b = 0; b < 2; ++b)
+        {
+            re[b] = allocFloats (points);
+            im[b] = allocFloats (points);
+        }
+        stageTwiddles = allocFloats (2 * points + 6);
+
+        const double twoPi = 6.283185307179586476925;
+        float* tw = stageTwiddles;
+        for (int n = points; n >= 4; n /= 4)
+        {
+            const int q = n / 4;
+            for (int p = 0; p < q; ++p)
+                for (int j = 1; j <= 3; ++j)
+                {
+                    const double angle = -twoPi * j * p / n;
+                    tw[(2 * j - 2) * q + p] = static_cast<float> (std::cos (angle));
+                    tw[(2 * j - 1) * q + p] = static_cast<float> (std::sin (angle));
+                }
+            tw += 6 * q;
+        }
+        size = points;
+    }
+    catch (...)
+    {
+        release();
+        throw;
+    }
+}
+
+int CtvnfComplexFft::transform()
+{
+    int src = 0;
+    int s = 1;
+    const float* tw = stageTwiddles;
+    for (int n = size; n >= 4; n /= 4)
+    {
+        const int m = n / 4;
+#if TVNF_FFT_SSE
+        if (s >= 4)
+            radix4Wide (re[src], im[src], re[1 - src], im[1 - src], tw, m, s);
+        else if (s == 1 && m % 4 == 0)
+            radix4First (re[src], im[src], re[1 - src], im[1 - src], tw, m);
+        else
+#endif
+            radix4Scalar (re[src], im[src], re[1 - src], im[1 - src], tw, m, s);
+        tw += 6 * m;
+        s *= 4;
+        src = 1 - src;
+        if (n == 4)
+            return src;
+    }
+
+    if (size / s == 2)
+    {
+        const float* __restrict xr = re[src];
+        const float* __restrict xi = im[src];
+        float* __restrict yr = re[1 - src];
+        float* __restrict yi = im[1 - src];
+        for (int q = 0; q < s; ++q)
+        {
+            const float ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
+            yr[q] = ar + br;
+            yi[q] = ai + bi;
+            yr[q + s] = ar - br;
+            yi[q + s] = ai - bi;
+        }
+        src = 1 - src;
+    }
+    return src;
+}
+

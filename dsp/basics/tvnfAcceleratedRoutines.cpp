@@ -1,0 +1,227 @@
+// The accelerated fill of the routine table. On this platform there is no vector library,
+// so these are portable stand-ins that give the platform back end's results: split spectra,
+// atan2 phases at every bin (0 at bin 0 for a non-negative DC), |DC| at bin 0 of the
+// magnitude, searches that report the true extreme of a non-empty array, the four-lane
+// phase wrap and the padded square root.
+
+#include "dsp/basics/CtvnfFFTAltiVec.h"
+#include "dsp/basics/tvnfRoutines.h"
+#include "dsp/basics/tvnfVectorKernels.h"
+
+#include <cmath>
+#include <cstring>
+
+void tvnfFreeFloatPortable (float** p);
+
+namespace
+{
+namespace k = tvnf::kernels;
+
+float* mallocFloat (int n)
+{
+    return static_cast<float*> (tvnfMalloc (4 * static_cast<std::size_t> (n), 16));
+}
+
+// The outputs are preset like the generic search; a non-empty array then always reports
+// its real extreme (first occurrence), whatever its values.
+void findMax (const float* x, float* max, int32_t* index, int n)
+{
+    *max = -1e37f;
+    *index = 0;
+    if (n <= 0)
+        return;
+    float best = x[0];
+    int32_t at = 0;
+    for (int i = 1; i < n; ++i)
+        if (x[i] > best)
+        {
+            best = x[i];
+            at = i;
+        }
+    *max = best;
+    *index = at;
+}
+
+void findMin (const float* x, float* min, int32_t* index, int n)
+{
+    *min = 1e37f;
+    *index = 0;
+    if (n <= 0)
+        return;
+    float best = x[0];
+    int32_t at = 0;
+    for (int i = 1; i < n; ++i)
+        if (x[i] < best)
+        {
+            best = x[i];
+            at = i;
+        }
+    *min = best;
+    *index = at;
+}
+
+void logClamped (float* a, int n, float floor, float)
+{
+    for (int i = 0; i < n; ++i)
+        a[i] = std::log (a[i] < floor ? floor : a[i]);
+}
+
+void spectrumPack (float* spectrum, const float* re, const float* im, int N)
+{
+    std::memcpy (spectrum, re, sizeof (float) * static_cast<std::size_t> (N / 2 + 1));
+    if (N / 2 > 1)
+        std::memcpy (spectrum + N / 2 + 1, im, sizeof (float) * static_cast<std::size_t> (N / 2 - 1));
+}
+
+void spectrumUnpack (float* re, float* im, const float* spectrum, int N)
+{
+    std::memcpy (re, spectrum, sizeof (float) * static_cast<std::size_t> (N / 2 + 1));
+    if (N / 2 > 1)
+        std::memcpy (im, spectrum + N / 2 + 1, sizeof (float) * static_cast<std::size_t> (N / 2 - 1));
+}
+
+void complexAdd (float* a, const float* b, int numBins)
+{
+    tvnfAdd (a, b, 2 * numBins);
+}
+
+void complexMul (float* a, const float* b, int numBins)
+{
+    a[0] *= b[0];
+    if (numBins < 2)
+    {
+        a[1] *= b[1];
+        return;
+    }
+    a[numBins] *= b[numBins];
+    float* ar = a;
+    float* ai = a + numBins;
+    const float* br = b;
+    const float* bi = b + numBins;
+    for (int i = 1; i < numBins; ++i)
+    {
+        const float xr = ar[i], xi = ai[i];
+        ar[i] = xr * br[i] - xi * bi[i];
+        ai[i] = xr * bi[i] + xi * br[i];
+    }
+}
+
+void nop()
+{
+}
+
+void phase (float* ph, const float* spectrum, int numBins)
+{
+    ph[0] = std::atan2 (0.0f, spectrum[0]);
+    for (int i = 1; i < numBins; ++i)
+        ph[i] = std::atan2 (spectrum[numBins + i], spectrum[i]);
+}
+
+// Bin 0 is taken as the single complex number (DC + i·Nyquist).
+void complexMulAdd (float* acc, const float* b, const float* c, int numBins)
+{
+    for (int i = 0; i < numBins; ++i)
+    {
+        const float br = b[i], bi = b[numBins + i];
+        const float cr = c[i], ci = c[numBins + i];
+        acc[i] += br * cr - bi * ci;
+        acc[numBins + i] += br * ci + bi * cr;
+    }
+}
+
+void magnitude (float* mag, const float* spectrum, int numBins)
+{
+    mag[0] = std::fabs (spectrum[0]);
+    for (int i = 1; i < numBins; ++i)
+    {
+        const float re = spectrum[i], im = spectrum[numBins + i];
+        mag[i] = std::sqrt (re * re + im * im);
+    }
+}
+
+void conjugate (float* spectrum, int N)
+{
+    for (int i = N / 2 + 1; i < N; ++i)
+        spectrum[i] = -spectrum[i];
+}
+
+// The whole blocks of four take the floor by truncation with a -1 correction for negative
+// values (so an exact negative integer is lowered by one); the tail uses floor.
+void princArg (float* dst, const float* src, int n)
+{
+    const int blocks = n & ~3;
+    for (int i = 0; i < blocks; ++i)
+    {
+        const float x = src[i] + k::pi;
+        const float v = x * k::minusInvTwoPi;
+        const float fl = static_cast<float> (static_cast<int32_t> (v)) - (v < 0.0f ? 1.0f : 0.0f);
+        dst[i] = x + k::pi + k::twoPi * fl;
+    }
+    for (int i = blocks; i < n; ++i)
+    {
+        const float x = src[i] + k::pi;
+        dst[i] = x + k::pi + k::twoPi * std::floor (x * k::minusInvTwoPi);
+    }
+}
+
+// Works on whole groups of four: storage must be padded to a multiple of four floats.
+void sqrtAligned (float* a, int n)
+{
+    const int padded = (n + 3) & ~3;
+    for (int i = 0; i < padded; ++i)
+        a[i] = std::sqrt (a[i]);
+}
+
+int realIndex (int bin, int)
+{
+    return bin;
+}
+
+int imagIndex (int bin, int halfSize)
+{
+    return bin + halfSize;
+}
+} // namespace
+
+void tvnfFillAcceleratedEntries()
+{
+    tvnfMallocFloat = mallocFloat;
+    tvnfFreeFloat = tvnfFreeFloatPortable;
+    tvnfSetZero = k::setZero;
+    tvnfStdDev = k::stdDev;
+    tvnfMean = k::mean;
+    tvnfRms = k::rms;
+    tvnfFindMax = findMax;
+    tvnfFindMin = findMin;
+    tvnfMaxElem = k::maxElem;
+    tvnfAdd = k::add;
+    // tvnfAddConst keeps its generic variant.
+    tvnfSub = k::sub;
+    tvnfMul = k::mul;
+    tvnfMulConst = k::mulConst;
+    tvnfDiv = k::div;
+    tvnfMulAdd = k::mulAdd;
+    tvnfAbs = k::absolute;
+    tvnfExp = k::exponential;
+    tvnfSqrt = k::squareRoot;
+    tvnfLog = logClamped;
+    tvnfReplaceBelow = k::replaceBelow;
+    tvnfReplaceAbove = k::replaceAbove;
+    tvnfDotProduct = k::dotProduct;
+    tvnfSpectrumPack = spectrumPack;
+    tvnfSpectrumUnpack = spectrumUnpack;
+    tvnfComplexAdd = complexAdd;
+    tvnfComplexMul = complexMul;
+    tvnfNop = nop;
+    tvnfPhase = phase;
+    tvnfComplexMulAdd = complexMulAdd;
+    tvnfMagnitude = magnitude;
+    tvnfConjugate = conjugate;
+    tvnfPrincArg = princArg;
+    tvnfSinCos = k::sinCos;
+    tvnfFFTCreate = tvnfFFTCreateAccelerated;
+    tvnfFFTDestroy = tvnfFFTDestroyAccelerated;
+    tvnfRealIndex = realIndex;
+    tvnfImagIndex = imagIndex;
+    tvnfSqrtAligned = sqrtAligned;
+}

@@ -1,0 +1,301 @@
+#include "dsp/eq/CParametricEq.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+constexpr int statusOk = 0;
+constexpr int statusRefused = 2;
+constexpr float ln10 = 2.3025851f;
+
+struct Range
+{
+    float low, high;
+};
+constexpr Range parameterRanges[3] = { { 10.0f, 20000.0f }, { 0.1f, 24.0f }, { -96.0f, 24.0f } };
+} // namespace
+
+int CParametricEqIf::CreateInstance (CParametricEqIf*& out, int numChannels, float sampleRate)
+{
+    out = nullptr;
+    if (numChannels <= 0)
+        return statusRefused;
+    out = new tvnParamEQ::CParametricEq (numChannels, sampleRate);
+    return statusOk;
+}
+
+int CParametricEqIf::DestroyInstance (CParametricEqIf*& p)
+{
+    if (p == nullptr)
+        return statusRefused;
+    delete p;
+    p = nullptr;
+    return statusOk;
+}
+
+namespace tvnParamEQ
+{
+CParametricEq::CParametricEq (int channels, float rate)
+    : sampleRate (rate), numChannels (channels), state (static_cast<std::size_t> (channels))
+{
+    for (auto& value : noise)
+    {
+        // Two successive rand() results summed with wrap-around in 32 bits.
+        const uint32_t r1 = static_cast<uint32_t> (std::rand());
+        const uint32_t r2 = static_cast<uint32_t> (std::rand());
+        const auto sum = static_cast<int32_t> (r1 + r2 + 2u);
+        value = static_cast<float> (sum) * 1e-20f * (1.0f / 2147483648.0f);
+    }
+    reset();
+    setBypass (false);
+    setDenormalNoise (true);
+}
+
+int CParametricEq::setFilterType (int type)
+{
+    filterType = type;
+    dirty = true;
+    return statusOk;
+}
+
+int CParametricEq::setParameter (int index, float value)
+{
+    if (index < 0 || index > 2)
+        return statusRefused;
+    const Range r = parameterRanges[index];
+    if (! (value >= r.low && value <= r.high))
+        return statusRefused;
+    (index == 0 ? frequency : index == 1 ? q : gainDb) = value;
+    dirty = true;
+    return statusOk;
+}
+
+float CParametricEq::getParameter (int index)
+{
+    switch (index)
+    {
+        case frequencyParameter: return frequency;
+        case qParameter: return q;
+        case gainParameter: return gainDb;
+        default: return 0.0f;
+    }
+}
+
+int CParametricEq::setDenormalNoise (bool on)
+{
+    antiDenormalNoise = on;
+    return statusOk;
+}
+
+int CParametricEq::setBypass (bool on)
+{
+    bypass = on;
+    return statusOk;
+}
+
+int CParametricEq::reset()
+{
+    for (auto& s : state)
+        s = { 0.0f, 0.0f };
+    dirty = true;
+    return statusOk;
+}
+
+void CParametricEq::updateCoefficients()
+{
+    dirty = false;
+    const float w = 2.0f * 3.14159265f * frequency / sampleRate;
+    const float sinW = std::sin (w);
+    const float cosW = std::cos (w);
+    const float alpha = sinW / (2.0f * q);
+    const float d = 1.0f / (1.0f + alpha);
+    float c0, c1, c2, a1, a2;
+
+    switch (filterType)
+    {
+        case 0:
+        {
+            const float p = std::exp (-w);
+            c0 = (1.0f - p) / 1.12f;
+            c1 = 0.12f * c0;
+            c2 = 0.0f;
+            a1 = -p;
+            a2 = 0.0f;
+            break;
+        }
+        case 1:
+            c0 = (1.0f - cosW) / 2.0f * d;
+            c1 = (1.0f - cosW) * d;
+            c2 = c0;
+            a1 = -2.0f * cosW * d;
+            a2 = (1.0f - alpha) * d;
+            break;
+        case 2:
+        {
+            const float p = std::exp (-w);
+            c0 = (1.0f + p) / 2.0f;
+            c1 = -c0;
+            c2 = 0.0f;
+            a1 = -p;
+            a2 = 0.0f;
+            break;
+        }
+        case 3:
+            c0 = (1.0f + cosW) / 2.0f * d;
+            c1 = -(1.0f + cosW) * d;
+            c2 = c0;
+            a1 = -2.0f * cosW * d;
+            a2 = (1.0f - alpha) * d;
+            break;
+        case 4:
+            c0 = alpha * d;
+            c1 = 0.0f;
+            c2 = -alpha * d;
+            a1 = -2.0f * cosW * d;
+            a2 = (1.0f - alpha) * d;
+            break;
+        case 5:
+        case 7:
+        {
+            const float sign = filterType == 5 ? -1.0f : 1.0f;
+            const float v = std::exp (sign * std::fabs (gainDb) * 0.05f * ln10);
+            float p, qq;
+            if (gainDb > 0.0f)
+            {
+                p = std::exp (-v * w);
+                qq = std::exp (-w);
+            }
+            else
+            {
+                p = std::exp (-w);
+                qq = std::exp (-v * w);
+            }
+            if (filterType == 5)
+            {
+                c0 = -1.0f;
+                c1 = qq;
+            }
+            else
+            {
+                const float k = (1.0f - p) / (1.0f - qq);
+                c0 = k;
+                c1 = -k * qq;
+            }
+            c2 = 0.0f;
+            a1 = -p;
+            a2 = 0.0f;
+            break;
+        }
+        case 6:
+        case 8:
+        {
+            const float A = std::exp (gainDb * 0.025f * ln10);
+            const float beta = 2.0f * std::sqrt (A) * alpha;
+            const float sgn = filterType == 6 ? 1.0f : -1.0f; // low shelf vs high shelf
+            const float a0 = (A + 1.0f) + sgn * (A - 1.0f) * cosW + beta;
+            c0 = A * ((A + 1.0f) - sgn * (A - 1.0f) * cosW + beta) / a0;
+            c1 = sgn * 2.0f * A * ((A - 1.0f) - sgn * (A + 1.0f) * cosW) / a0;
+            c2 = A * ((A + 1.0f) - sgn * (A - 1.0f) * cosW - beta) / a0;
+            a1 = -sgn * 2.0f * ((A - 1.0f) + sgn * (A + 1.0f) * cosW) / a0;
+            a2 = ((A + 1.0f) + sgn * (A - 1.0f) * cosW - beta) / a0;
+            break;
+        }
+        case 9:
+        {
+            const float A = std::exp (gainDb * 0.025f * ln10);
+            const float dp = 1.0f / (1.0f + alpha / A);
+            c0 = (1.0f + alpha * A) * dp;
+            c1 = -2.0f * cosW * dp;
+            c2 = (1.0f - alpha * A) * dp;
+            a1 = -2.0f * cosW * dp;
+            a2 = (1.0f - alpha / A) * dp;
+            break;
+        }
+        case 10:
+            c0 = d;
+            c1 = -2.0f * cosW * d;
+            c2 = d;
+            a1 = -2.0f * cosW * d;
+            a2 = (1.0f - alpha) * d;
+            break;
+        case 11:
+        {
+            const float p = std::exp (-w);
+            c0 = p;
+            c1 = -1.0f;
+            c2 = 0.0f;
+            a1 = -p;
+            a2 = 0.0f;
+            break;
+        }
+        case 12:
+            c0 = (1.0f - alpha) * d;
+            c1 = -2.0f * cosW * d;
+            c2 = (1.0f + alpha) * d;
+            a1 = -2.0f * cosW * d;
+            a2 = (1.0f - alpha) * d;
+            break;
+        default:
+            return; // unknown type: the coefficients stay as they were
+    }
+    b0 = c0;
+    b1 = c1;
+    b2 = c2;
+    minusA1 = -a1;
+    minusA2 = -a2;
+}
+
+int CParametricEq::process (float** in, float** out, int numFrames)
+{
+    if (dirty)
+        updateCoefficients();
+    if (in == nullptr || out == nullptr || numFrames <= 0)
+        return statusRefused;
+
+    if (bypass)
+    {
+        if (in != out)
+            for (int ch = 0; ch < numChannels; ++ch)
+                if (in[ch] != out[ch])
+                    std::memmove (out[ch], in[ch], sizeof (float) * static_cast<std::size_t> (numFrames));
+        return statusOk;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* x = in[ch];
+        float* y = out[ch];
+        float s1 = state[static_cast<std::size_t> (ch)][0];
+        float s2 = state[static_cast<std::size_t> (ch)][1];
+        for (int n = 0; n < numFrames; ++n)
+        {
+            float v = x[n];
+            if (antiDenormalNoise)
+                v += noise[static_cast<std::size_t> (n & 511)];
+            const float o = b0 * v + s1;
+            s1 = b1 * v + minusA1 * o + s2;
+            s2 = b2 * v + minusA2 * o;
+            y[n] = o;
+        }
+        state[static_cast<std::size_t> (ch)] = { s1, s2 };
+    }
+    return statusOk;
+}
+
+float CParametricEq::getMagnitudeResponse (float frequencyHz)
+{
+    if (dirty)
+        updateCoefficients();
+    const float a1 = -minusA1;
+    const float a2 = -minusA2;
+    const float s = std::sin (3.14159265f * frequencyHz / sampleRate);
+    const float phi = 4.0f * s * s;
+    const float num = (b0 + b1 + b2) * (b0 + b1 + b2) - phi * (b1 * (b0 + b2) + 4.0f * b0 * b2)
+                      + phi * phi * b0 * b2;
+    const float den = (1.0f + a1 + a2) * (1.0f + a1 + a2) - phi * (a1 * (1.0f + a2) + 4.0f * a2)
+                      + phi * phi * a2;
+    return (std::log (num) - std::log (den)) * 4.3429446f;
+}
+} // namespace tvnParamEQ
