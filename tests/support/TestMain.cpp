@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -25,6 +26,26 @@ std::string makeTemporaryHome()
     }
     return pattern;
 }
+
+// JUCE looks up some window-manager atoms only if they already exist and then uses them
+// unchecked, so on a bare X server (Xvfb without a window manager) opening a top-level window
+// fails with BadAtom. A window manager would create these atoms; the tests create them
+// instead, on a connection kept open for the whole run so the server does not reset them.
+void internWindowManagerAtoms()
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return;
+    static Display* keeper = XOpenDisplay (nullptr);
+    if (keeper == nullptr)
+        return;
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE",
+                              "WM_STATE", "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+                              "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS",
+                              "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS",
+                              "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_NORMAL" })
+        XInternAtom (keeper, name, False);
+    XSync (keeper, False);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -35,6 +56,7 @@ int main (int argc, char** argv)
                               "XDG_MUSIC_DIR", "XDG_DESKTOP_DIR" })
         unsetenv (name);
 
+    internWindowManagerAtoms();
     ::testing::InitGoogleTest (&argc, argv);
 
     int result = 0;
