@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cpprest/http_client.h>
+
+#include <map>
+#include <string>
+
+namespace org::openapitools::client::api
+{
+/** The one configuration of the web client: base URL of the service, the HTTP client settings
+    (time-out, certificate checks), the default headers, the api keys sent as headers of the
+    same names ("M-Api-Key", "M-Api-Token") and the user agent.
+
+    Created once by the facade's owner and shared by pointer with the ApiClient and the package
+    download; every request reads it when it is built, so a change applies from the next
+    request on. It has no lock: setters must not run while another thread builds a request.
+*/
+class ApiConfiguration
+{
+public:
+    ApiConfiguration() = default;
+    virtual ~ApiConfiguration() = default;
+
+    web::http::client::http_client_config& getHttpConfig();
+    void setHttpConfig (const web::http::client::http_client_config& config);
+
+    std::string getBaseUrl() const;
+    void setBaseUrl (const std::string& url);
+
+    std::string getUserAgent() const;
+
+    std::map<std::string, std::string>& getDefaultHeaders();
+    const std::map<std::string, std::string>& getDefaultHeaders() const;
+
+    /** The stored value, or an empty string when the name was never set. */
+    std::string getApiKey (const std::string& name) const;
+
+    /** Inserts or replaces; storing an empty value clears the key. */
+    void setApiKey (const std::string& name, const std::string& value);
+
+private:
+    std::string baseUrl;
+    std::map<std::string, std::string> defaultHeaders;
+    std::map<std::string, std::string> apiKeys;
+    web::http::client::http_client_config httpConfig;
+    std::string userAgent;
+};
+} // namespace org::openapitools::client::api

@@ -1,0 +1,114 @@
+#include "downloader/webclient/CpprestHelpers.h"
+
+#include "downloader/webclient/ApiException.h"
+
+#include <cpprest/http_msg.h>
+
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
+
+namespace CpprestHelpers
+{
+namespace
+{
+// The compiler's type names are mangled; show the readable form in the log.
+juce::String readableTypeName (const std::type_info& type)
+{
+    int status = 0;
+    std::unique_ptr<char, decltype (&std::free)> demangled (
+        abi::__cxa_demangle (type.name(), nullptr, nullptr, &status), &std::free);
+    const juce::String name (status == 0 && demangled != nullptr ? demangled.get() : type.name());
+    return name.replace ("class ", "");
+}
+
+juce::String readWholeStream (const std::shared_ptr<std::istream>& stream)
+{
+    if (stream == nullptr)
+        return {};
+    stream->clear();
+    stream->seekg (0, std::ios::beg);
+    const std::string text ((std::istreambuf_iterator<char> (*stream)),
+                            std::istreambuf_iterator<char>());
+    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+}
+} // namespace
+
+ApiError::ApiError (const char* logText, const juce::String& userText)
+    : std::runtime_error (logText), userMessage (userText)
+{
+}
+
+ApiErrorMessage parseApiErrorMessage (const std::exception& exception,
+                                      const StatusTexts& statusTexts)
+{
+    ApiErrorMessage message;
+    message.exceptionType = readableTypeName (typeid (exception));
+
+    if (const auto* httpError = dynamic_cast<const web::http::http_exception*> (&exception))
+    {
+        message.statusCode = httpError->error_code().value();
+        message.reasonPhrase = juce::String::fromUTF8 (httpError->what()).trim();
+    }
+
+    if (const auto* apiException =
+            dynamic_cast<const org::openapitools::client::api::ApiException*> (&exception))
+    {
+        // Bad JSON parses to a void var, whose properties read as empty text.
+        const auto body = juce::JSON::parse (readWholeStream (apiException->getContent()));
+        message.technicalMessage =
+            body.getProperty ("meta", {}).getProperty ("message", {}).toString();
+    }
+    else if (const auto* apiError = dynamic_cast<const ApiError*> (&exception))
+    {
+        message.technicalMessage = juce::String::fromUTF8 (apiError->what());
+        message.userMessage = apiError->userMessage;
+    }
+
+    if (message.technicalMessage.isEmpty())
+        message.technicalMessage = juce::String::fromUTF8 (exception.what());
+
+    finishApiErrorMessage (message, statusTexts);
+    message.technicalMessage << " [" << message.exceptionType << "]";
+    return message;
+}
+
+ApiErrorMessage parseApiErrorMessage (const web::http::http_response& response,
+                                      const StatusTexts& statusTexts)
+{
+    ApiErrorMessage message;
+    message.statusCode = response.status_code();
+    message.reasonPhrase = juce::String::fromUTF8 (response.reason_phrase().c_str());
+
+    try
+    {
+        const auto body = response.extract_utf8string (true).get();
+        message.technicalMessage =
+            juce::String::fromUTF8 (body.data(), static_cast<int> (body.size()));
+    }
+    catch (const std::exception&)
+    {
+        message.technicalMessage = "Internal server error";
+    }
+
+    finishApiErrorMessage (message, statusTexts);
+    return message;
+}
+
+void finishApiErrorMessage (ApiErrorMessage& message, const StatusTexts& statusTexts)
+{
+    message.technicalMessage = message.technicalMessage.trim();
+
+    if (const auto it = statusTexts.find (message.statusCode); it != statusTexts.end())
+        message.userMessage = it->second;
+    else if (const auto fallback = statusTexts.find (0); fallback != statusTexts.end())
+        message.userMessage = fallback->second;
+    else if (message.userMessage.isEmpty())
+        message.userMessage = message.technicalMessage;
+
+    message.userMessage =
+        message.userMessage.replace ("{statusCode}", juce::String (message.statusCode));
+    message.technicalMessage << " (status code: " << message.statusCode << ")";
+}
+} // namespace CpprestHelpers
