@@ -4,13 +4,20 @@
 
 namespace tvnControllableAPI
 {
+class Parameter;
+class ParameterValue;
+
 /** The host-automation side of a parameter: the link between a framework parameter and the
     host parameter that automates it.
 
-    A parameter holds at most one handle; the operations that drive the host are declared by
-    the host-parameter bridge.
+    Edits made on the user's behalf go out through the setValueNotifyingHost operations
+    (framed by a change gesture) and come back through setFromHost, which is also what the
+    host's own automation calls.
 
     Lifecycle: reference counted, shared by the parameter and the host parameter.
+    Threads: setFromHost runs on whatever thread the host automates from (often the audio
+    thread) and is lock-free and allocation-free; the other operations run on the thread of
+    the editing code (the message thread for views).
 */
 class AutomationHandle : public virtual juce::ReferenceCountedObject
 {
@@ -18,5 +25,19 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<AutomationHandle>;
 
     ~AutomationHandle() override;
+
+    virtual void beginChangeGesture() = 0;
+    virtual void endChangeGesture() = 0;
+    virtual void setValueNotifyingHost (const double& value) = 0;
+    virtual void setIntValueNotifyingHost (const int& value) = 0;
+    virtual void setBoolValueNotifyingHost (bool value) = 0;
+    virtual float getNormalisedValue() = 0;
+    virtual float getNormalisedDefault() = 0;
+
+    /** Takes a host value in 0..1 and writes the parameter's storage. */
+    virtual void setFromHost (const float& hostValue) = 0;
+    virtual Parameter* getParameter() = 0;
+    virtual juce::String getHostName() = 0;
+    virtual float normalise (const ParameterValue& value) = 0;
 };
 } // namespace tvnControllableAPI

@@ -14,6 +14,7 @@ ParameterType::~ParameterType() = default;
 ParameterChangeListener::~ParameterChangeListener() = default;
 ChangeListenerStrategy::~ChangeListenerStrategy() = default;
 AutomationHandle::~AutomationHandle() = default;
+AutomationNormalizer::~AutomationNormalizer() = default;
 Parameter::~Parameter() = default;
 ParameterDef::~ParameterDef() = default;
 Controllable::~Controllable() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controllable/api/AutomationHandle.h"
+#include "controllable/api/AutomationNormalizer.h"
 #include "controllable/api/ChangeListenerStrategy.h"
 #include "controllable/api/ParameterChangeListener.h"
 #include "controllable/api/ParameterType.h"
@@ -8,6 +9,11 @@
 #include "controllable/api/ParameterValueList.h"
 #include "controllable/api/ValueConverter.h"
 #include "controllable/api/ValueModifier.h"
+
+namespace juce
+{
+class AudioProcessor;
+}
 
 namespace tvnControllableAPI
 {
@@ -66,11 +72,25 @@ public:
     virtual ChangeListenerStrategy* getChangeListenerStrategy() const = 0;
     virtual void setChangeListenerStrategy (ChangeListenerStrategy* strategy) = 0;
 
+    /** Makes this parameter host-automatable: creates its automation handle and a host
+        parameter with id hostId (named hostId, or the parameter's name when hostId is empty),
+        registers the host parameter with processor, and keeps the handle as this parameter's
+        own (replacing any previous one). The normaliser is owned by the handle; when none is
+        given one is chosen by type and choices. Text parameters get a handle but no host
+        parameter. Returns the handle, or null where a parameter cannot have one of its own. */
+    virtual AutomationHandle* createAutomationHandle (juce::AudioProcessor* processor,
+                                                      const juce::String& hostId,
+                                                      AutomationNormalizer* normaliser) = 0;
     virtual void releaseAutomationHandle() = 0;
     virtual AutomationHandle* getAutomationHandle() const = 0;
 
     /** A new parameter with this parameter's type and the given name that holds copies of its
         values, bounds, value list and choices; the type argument is not used. */
     virtual Parameter* createCopy (const juce::String& name, ParameterType* type) = 0;
+
+    /** A new parameter of the given type (this one's when null) whose current value, minimum,
+        maximum and default mirror this parameter's, converting between types. No reference
+        is taken on the result. */
+    virtual Parameter* createForwardingParameter (const juce::String& name, ParameterType* type) = 0;
 };
 } // namespace tvnControllableAPI

@@ -16,7 +16,8 @@ namespace tvnControllableLib
     message-thread listeners by a posted message when called on the message thread, and
     otherwise through the type's FIFO, which the type's update timer drains on the message
     thread. While a message for the message-thread listeners is queued, further changes post
-    nothing.
+    nothing. It also makes forwarding parameters that mirror it and its automation handle
+    with the host parameter (see AbstractParameterLinks.cpp).
 
     Lifecycle: reference counted. Listeners are not counted and must remove themselves.
     Threads: listeners may be added, removed and notified from any thread; the strategy,
@@ -49,9 +50,14 @@ public:
     /** The number of addListener calls minus the removeListener calls. */
     int getListenerCount() const noexcept;
 
+    Parameter* createForwardingParameter (const juce::String& name, tvnControllableAPI::ParameterType* type) override;
+
     ChangeListenerStrategy* getChangeListenerStrategy() const override;
     void setChangeListenerStrategy (ChangeListenerStrategy* strategy) override;
 
+    tvnControllableAPI::AutomationHandle* createAutomationHandle (juce::AudioProcessor* processor,
+                                                                  const juce::String& hostId,
+                                                                  tvnControllableAPI::AutomationNormalizer* normaliser) override;
     void releaseAutomationHandle() override;
     tvnControllableAPI::AutomationHandle* getAutomationHandle() const override;
 

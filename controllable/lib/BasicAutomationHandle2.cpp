@@ -1,0 +1,139 @@
+#include "controllable/lib/BasicAutomationHandle2.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace tvnControllableLib
+{
+using namespace tvnControllableAPI;
+
+BasicAutomationHandle2::BasicAutomationHandle2 (Parameter* parameterToUse, AutomationNormalizer* normaliserToOwn,
+                                                const juce::String& id, juce::AudioProcessor* processorToUse)
+    : parameter (parameterToUse),
+      normaliser (normaliserToOwn),
+      hostId (id),
+      hostName (id.isEmpty() ? parameterToUse->getName() : id),
+      processor (processorToUse)
+{
+}
+
+BasicAutomationHandle2::~BasicAutomationHandle2()
+{
+    processor = nullptr;
+}
+
+void BasicAutomationHandle2::attachToCurrentValue()
+{
+    auto* type = parameter->getType();
+    if (type->isFloat())
+        floatShortcut.detach (parameter->getValue());
+    else if (type->isInt())
+        intShortcut.detach (parameter->getValue());
+    else if (type->isBool())
+        boolShortcut.detach (parameter->getValue());
+}
+
+juce::AudioProcessorParameter* BasicAutomationHandle2::findHostParameter() const
+{
+    if (processor == nullptr)
+        return nullptr;
+    for (auto* candidate : processor->getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (candidate))
+            if (withId->getParameterID() == hostId)
+                return withId;
+    return nullptr;
+}
+
+void BasicAutomationHandle2::beginChangeGesture()
+{
+    if (auto* host = findHostParameter())
+        host->beginChangeGesture();
+}
+
+void BasicAutomationHandle2::endChangeGesture()
+{
+    if (auto* host = findHostParameter())
+        host->endChangeGesture();
+}
+
+void BasicAutomationHandle2::sendToHost (float normalised)
+{
+    if (auto* host = findHostParameter())
+        host->setValueNotifyingHost (normalised);
+}
+
+void BasicAutomationHandle2::setValueNotifyingHost (const double& value)
+{
+    if (parameter->getType()->isInt())
+    {
+        setIntValueNotifyingHost ((int) value);
+        return;
+    }
+    sendToHost (normaliser->normalise (value, parameter->getMinimum()->getAsDouble(),
+                                       parameter->getMaximum()->getAsDouble()));
+}
+
+void BasicAutomationHandle2::setIntValueNotifyingHost (const int& value)
+{
+    const double lo = parameter->getMinimum()->getAsInt();
+    const double hi = parameter->getMaximum()->getAsInt();
+    sendToHost (normaliser->normalise ((double) value, lo, hi));
+}
+
+void BasicAutomationHandle2::setBoolValueNotifyingHost (bool value)
+{
+    sendToHost (value ? 1.0f : 0.0f);
+}
+
+float BasicAutomationHandle2::getNormalisedValue()
+{
+    return normalise (*parameter->getValue());
+}
+
+float BasicAutomationHandle2::getNormalisedDefault()
+{
+    return normalise (*parameter->getDefaultValue());
+}
+
+float BasicAutomationHandle2::normalise (const ParameterValue& value)
+{
+    auto* type = parameter->getType();
+    if (type->isFloat() || type->isInt())
+        return normaliser->normalise (value.getAsDouble(), parameter->getMinimum()->getAsDouble(),
+                                      parameter->getMaximum()->getAsDouble());
+    if (type->isBool())
+        return value.getAsBool() ? 1.0f : 0.0f;
+    return 0.0f;
+}
+
+void BasicAutomationHandle2::setFromHost (const float& hostValue)
+{
+    auto* type = parameter->getType();
+    if (type->isFloat())
+    {
+        floatShortcut.set (normaliser->denormalise (hostValue, parameter->getMinimum()->getAsDouble(),
+                                                    parameter->getMaximum()->getAsDouble()));
+    }
+    else if (type->isInt())
+    {
+        const double x = normaliser->denormalise (hostValue, parameter->getMinimum()->getAsDouble(),
+                                                  parameter->getMaximum()->getAsDouble());
+        intShortcut.set (juce::roundToInt (std::nearbyint (x)));
+    }
+    else if (type->isBool())
+    {
+        boolShortcut.set (hostValue > 0.5f);
+    }
+}
+
+Parameter* BasicAutomationHandle2::getParameter()
+{
+    return parameter.get();
+}
+
+juce::String BasicAutomationHandle2::getHostName()
+{
+    return hostName;
+}
+} // namespace tvnControllableLib

@@ -1,0 +1,6 @@
+#include "controllable/lib/ForwardingStrategy.h"
+
+namespace tvnControllableLib
+{
+ForwardingStrategy::~ForwardingStrategy() = default;
+} // namespace tvnControllableLib

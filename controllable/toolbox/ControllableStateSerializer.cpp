@@ -1,0 +1,86 @@
+#include "controllable/toolbox/ControllableStateSerializer.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tvnControllableToolbox
+{
+using namespace tvnControllableAPI;
+
+ControllableStateSerializer::~ControllableStateSerializer() = default;
+
+juce::String ControllableStateSerializer::valueToText (const ParameterValue& value)
+{
+    if (value.isUnset())
+        return {};
+    auto* type = value.getParameter()->getType();
+    if (type->isBool())
+        return value.getAsBool() ? "true" : "false";
+    if (type->isInt())
+        return juce::String (value.getAsInt());
+    if (type->isFloat())
+    {
+        // Built by hand so that the decimal point is "." whatever the C locale says.
+        const double number = value.getAsDouble();
+        if (! std::isfinite (number))
+            return juce::String (number);
+        char buffer[400];
+        std::snprintf (buffer, sizeof (buffer), "%.10f", number);
+        juce::String text (buffer);
+        return text.replaceCharacter (',', '.');
+    }
+    return value.toString();
+}
+
+void ControllableStateSerializer::textToValue (ParameterValue& value, const juce::String& text)
+{
+    auto* type = value.getParameter()->getType();
+    if (type->isBool())
+        value.setAsBool (text == "true");
+    else if (type->isInt())
+        value.setAsInt (std::atoi (text.toRawUTF8()));
+    else if (type->isFloat())
+        value.setAsDouble (text.getDoubleValue());
+    else
+        value.setFromString (text);
+}
+
+void ControllableStateSerializer::addControllable (Controllable* controllable, const juce::String& prefix)
+{
+    controllables.add (controllable);
+    prefixes.add (prefix);
+}
+
+void ControllableStateSerializer::writeAll()
+{
+    beginWrite();
+    for (int i = 0; i < controllables.size(); ++i)
+    {
+        auto* controllable = controllables.getObjectPointerUnchecked (i);
+        const auto prefix = prefixes[i];
+        writeControllable (controllable, prefix);
+        for (auto* parameter : controllable->getParameters())
+            if (! parameter->isTransient())
+                writeParameter (parameter, prefix.isEmpty() ? parameter->getName()
+                                                            : prefix + "." + parameter->getName());
+    }
+}
+
+Parameter* ControllableStateSerializer::findParameterByPath (const juce::String& path)
+{
+    for (int i = 0; i < controllables.size(); ++i)
+    {
+        auto* controllable = controllables.getObjectPointerUnchecked (i);
+        const auto& prefix = prefixes[i];
+        Parameter* found = nullptr;
+        if (prefix.isEmpty())
+            found = controllable->findParameter (path);
+        else if (path.startsWith (prefix))
+            found = controllable->findParameter (path.substring (prefix.length() + 1));
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+} // namespace tvnControllableToolbox

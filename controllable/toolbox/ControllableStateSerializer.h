@@ -1,0 +1,57 @@
+#pragma once
+
+#include "controllable/api/Controllable.h"
+
+namespace tvnControllableToolbox
+{
+/** Saves and restores the current values of every parameter of a set of registered
+    controllables, each registered under a prefix that names it in the saved form. Holds the
+    registrations, the walk over them, the value-to-text rules and the lookup of saved paths;
+    subclasses supply the format.
+
+    Lifecycle: reference counted; registrations are never removed and keep the controllables
+    alive.
+    Threads: the lock guards saving and loading against each other; registration runs on the
+    owning thread.
+*/
+class ControllableStateSerializer : public virtual juce::ReferenceCountedObject
+{
+public:
+    using Controllable = tvnControllableAPI::Controllable;
+    using Parameter = tvnControllableAPI::Parameter;
+    using ParameterValue = tvnControllableAPI::ParameterValue;
+    using Ptr = juce::ReferenceCountedObjectPtr<ControllableStateSerializer>;
+
+    ~ControllableStateSerializer() override;
+
+    virtual int saveToFile (const juce::File& file) = 0;
+    virtual int loadFromFile (const juce::File& file) = 0;
+    virtual juce::String saveToString() = 0;
+    virtual int loadFromString (const juce::String& text) = 0;
+    virtual void beginWrite() = 0;
+    virtual void writeControllable (Controllable* controllable, const juce::String& prefix) = 0;
+    virtual void writeParameter (Parameter* parameter, const juce::String& path) = 0;
+
+    /** Empty when unset; bools "true"/"false"; ints in decimal; floats fixed with ten
+        decimals and a "." whatever the locale; texts as they are. */
+    virtual juce::String valueToText (const ParameterValue& value);
+
+    /** Bools true only for exactly "true"; ints by atoi; floats by the leading number. */
+    virtual void textToValue (ParameterValue& value, const juce::String& text);
+
+    /** No duplicate check: the same controllable may be registered under several prefixes. */
+    void addControllable (Controllable* controllable, const juce::String& prefix);
+
+    /** Writes every non-transient parameter of every registration, in order. */
+    void writeAll();
+
+    /** The parameter a saved path names: the first registration whose prefix starts the path
+        (an empty prefix matches every path) and that has the rest, after the separator. */
+    Parameter* findParameterByPath (const juce::String& path);
+
+protected:
+    juce::ReferenceCountedArray<Controllable> controllables;
+    juce::StringArray prefixes;
+    juce::CriticalSection lock;
+};
+} // namespace tvnControllableToolbox

@@ -1,0 +1,173 @@
+#include "controllable/toolbox/XmlStateSerializer.h"
+
+#include "controllable/lib/ScopedChangePostponer.h"
+
+namespace tvnControllableToolbox
+{
+using namespace tvnControllableAPI;
+
+namespace
+{
+    const juce::String absentMarker ("~ATTRIBUTE_NOT_FOUND~");
+}
+
+XmlStateSerializer::XmlStateSerializer() : root (std::make_unique<juce::XmlElement> ("state"))
+{
+}
+
+XmlStateSerializer::~XmlStateSerializer()
+{
+    currentElement = nullptr;
+    root.reset();
+}
+
+int XmlStateSerializer::saveToFile (const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+    writeAll();
+    return root->writeTo (file) ? 0 : 1;
+}
+
+juce::String XmlStateSerializer::saveToString()
+{
+    const juce::ScopedLock sl (lock);
+    writeAll();
+    return root->toString();
+}
+
+juce::XmlElement XmlStateSerializer::getXml()
+{
+    const juce::ScopedLock sl (lock);
+    writeAll();
+    return juce::XmlElement (*root);
+}
+
+int XmlStateSerializer::loadFromFile (const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+    juce::XmlDocument document (file);
+    return restoreFromDocument (document);
+}
+
+int XmlStateSerializer::loadFromString (const juce::String& text)
+{
+    const juce::ScopedLock sl (lock);
+    juce::XmlDocument document (text);
+    return restoreFromDocument (document);
+}
+
+int XmlStateSerializer::restoreFromDocument (juce::XmlDocument& document)
+{
+    // Parse first: a document without an element leaves the current tree in place, so that
+    // a later save still has a root to write into.
+    auto element = document.getDocumentElement();
+    if (element == nullptr)
+        return 1;
+    currentElement = nullptr;
+    root = std::move (element);
+    return restoreValues();
+}
+
+int XmlStateSerializer::loadFromXml (const juce::XmlElement& element)
+{
+    currentElement = nullptr;
+    root = std::make_unique<juce::XmlElement> (element);
+    return restoreValues();
+}
+
+void XmlStateSerializer::beginWrite()
+{
+    currentElement = nullptr;
+    root->deleteAllChildElements();
+}
+
+void XmlStateSerializer::writeControllable (Controllable*, const juce::String& prefix)
+{
+    currentElement = root->createNewChildElement ("c");
+    if (prefix.isNotEmpty())
+        currentElement->setAttribute ("prefix", prefix);
+}
+
+void XmlStateSerializer::writeParameter (Parameter* parameter, const juce::String&)
+{
+    auto* element = currentElement->createNewChildElement ("p");
+    element->setAttribute ("name", parameter->getName());
+    for (auto* item : parameter->getValueList()->getItems())
+        writeListValue (*element, *item);
+    auto* value = parameter->getValue();
+    if (! value->isUnset())
+        element->setAttribute ("value", valueToText (*value));
+}
+
+void XmlStateSerializer::writeListValue (juce::XmlElement& parent, const ParameterValue& value)
+{
+    parent.createNewChildElement ("v")->addTextElement (valueToText (value));
+}
+
+int XmlStateSerializer::restoreValues()
+{
+    tvnControllableLib::ScopedChangePostponer postponer;
+    juce::Array<Parameter*> added;
+    for (auto* controllable : controllables)
+    {
+        for (auto* parameter : controllable->getParameters())
+        {
+            if (! added.contains (parameter)) // a parameter reachable twice is held back once
+            {
+                added.add (parameter);
+                postponer.add (parameter);
+            }
+        }
+    }
+
+    for (auto* controllableElement : root->getChildIterator())
+    {
+        auto prefix = controllableElement->getStringAttribute ("prefix");
+        if (prefix.isNotEmpty())
+            prefix << ".";
+        for (auto* parameterElement : controllableElement->getChildIterator())
+        {
+            if (parameterElement->isTextElement())
+                continue;
+            if (auto* parameter = findParameterByPath (prefix + parameterElement->getStringAttribute ("name")))
+                restoreParameter (*parameter, *parameterElement);
+        }
+    }
+    return 0;
+}
+
+void XmlStateSerializer::restoreParameter (Parameter& parameter, const juce::XmlElement& element)
+{
+    auto* list = parameter.getValueList();
+    if (list->size() > 0)
+    {
+        juce::StringArray saved;
+        for (auto* child : element.getChildIterator())
+            saved.add (child->getAllSubText());
+        juce::StringArray current;
+        for (auto* item : list->getItems())
+            current.add (valueToText (*item));
+        if (saved != current)
+        {
+            list->clear();
+            for (const auto& text : saved)
+                list->addString (text);
+        }
+    }
+
+    const auto text = element.getStringAttribute ("value", absentMarker);
+    if (text == absentMarker)
+        return;
+    auto* value = parameter.getValue();
+    if (! value->isUnset() && valueToText (*value) == text)
+        return;
+    textToValue (*value, text);
+}
+
+juce::XmlElement saveControllableToXml (Controllable* controllable)
+{
+    XmlStateSerializer::Ptr serializer (new XmlStateSerializer());
+    serializer->addControllable (controllable, {});
+    return serializer->getXml();
+}
+} // namespace tvnControllableToolbox

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "controllable/toolbox/ControllableStateSerializer.h"
+
+#include <memory>
+
+namespace tvnControllableToolbox
+{
+/** Saves and restores the registered controllables as an XML tree:
+
+        <state>
+          <c prefix="engine">            one per registration; no prefix attribute when empty
+            <p name="gain" value="0.5000000000"/>
+            <p name="slices"><v>1</v><v>2</v></p>   value list items; no value when unset
+          </c>
+        </state>
+
+    Transient parameters are not written. A restore holds back every change report until it
+    ends (one report per changed parameter), skips what does not exist on either side, and
+    writes a value only when its text differs. After a load the loaded root (tag and
+    attributes) is kept and later saves rebuild only its children. A document that cannot be
+    read or parsed gives status 1 and changes nothing: the previous tree and every parameter
+    stay as they were.
+
+    Lifecycle: reference counted; owns its tree.
+    Threads: saving and loading (to/from file and string, getXml) are serialised by the lock;
+    loadFromXml and registration run on the owning thread.
+*/
+class XmlStateSerializer : public ControllableStateSerializer
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<XmlStateSerializer>;
+
+    XmlStateSerializer();
+    ~XmlStateSerializer() override;
+
+    /** 0 when the file was written, 1 when writing failed. */
+    int saveToFile (const juce::File& file) override;
+    int loadFromFile (const juce::File& file) override;
+    juce::String saveToString() override;
+    int loadFromString (const juce::String& text) override;
+    void beginWrite() override;
+    void writeControllable (Controllable* controllable, const juce::String& prefix) override;
+    void writeParameter (Parameter* parameter, const juce::String& path) override;
+
+    /** Writes everything and returns a copy of the tree. */
+    virtual juce::XmlElement getXml();
+    virtual int restoreFromDocument (juce::XmlDocument& document);
+    virtual int loadFromXml (const juce::XmlElement& element);
+    virtual int restoreValues();
+    virtual void writeListValue (juce::XmlElement& parent, const ParameterValue& value);
+
+private:
+    void restoreParameter (Parameter& parameter, const juce::XmlElement& element);
+
+    std::unique_ptr<juce::XmlElement> root;
+    juce::XmlElement* currentElement = nullptr;
+};
+
+/** A "state" element holding the values of one controllable (one "c" without prefix). */
+juce::XmlElement saveControllableToXml (tvnControllableAPI::Controllable* controllable);
+} // namespace tvnControllableToolbox

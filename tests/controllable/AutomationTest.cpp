@@ -1,0 +1,240 @@
+#include "controllable/lib/AutomationNormalizers.h"
+#include "controllable/lib/BasicAutomationHandle2.h"
+#include "controllable/lib/ParameterTypeBool.h"
+#include "controllable/lib/ParameterTypeFloat.h"
+#include "controllable/lib/ParameterTypeInt.h"
+#include "controllable/lib/ParameterTypeString.h"
+#include "tests/controllable/ParameterTestSupport.h"
+#include "tests/controllable/TestAudioProcessor.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace tvnControllableLib;
+using sonivo::test::makeParameter;
+using sonivo::test::RecordingListener;
+using sonivo::test::TestAudioProcessor;
+
+namespace
+{
+struct NormaliserCase
+{
+    const char* what;
+    double value;       // normalise input, or
+    float normalised;   // denormalise input
+    bool forward;       // true: normalise (value) == expected; false: denormalise (normalised) == expected
+    double expected;
+    double tolerance;
+};
+
+void checkCases (const tvnControllableAPI::AutomationNormalizer& normaliser, double lo, double hi,
+                 std::initializer_list<NormaliserCase> cases)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double result = c.forward ? (double) normaliser.normalise (c.value, lo, hi)
+                                        : normaliser.denormalise (c.normalised, lo, hi);
+        EXPECT_NEAR (result, c.expected, c.tolerance);
+    }
+}
+
+/** Releases the handle (which holds its parameter) at the end of a test. */
+struct HandleRelease
+{
+    tvnControllableAPI::Parameter& parameter;
+    ~HandleRelease() { parameter.releaseAutomationHandle(); }
+};
+} // namespace
+
+TEST (AutomationNormalizer, LinearWithCentreSnap)
+{
+    checkCases (LinearAutomationNormalizer (0.05f), -10.0, 10.0,
+                { { "normalise 5", 5.0, 0, true, 0.75, 1e-7 },
+                  { "denormalise 0.52 snaps to the centre", 0, 0.52f, false, 0.0, 0.0 },
+                  { "denormalise 0.56", 0, 0.56f, false, 1.2, 1e-5 },
+                  { "denormalise 1", 0, 1.0f, false, 10.0, 0.0 },
+                  { "normalise outside is not clamped", 20.0, 0, true, 1.5, 1e-7 } });
+    checkCases (LinearAutomationNormalizer (0.0f), -10.0, 10.0, { { "t = 0, exact centre", 0, 0.5f, false, 0.0, 0.0 } });
+    EXPECT_EQ (LinearAutomationNormalizer (0.05f).denormalise (std::nanf (""), -10.0, 10.0), 0.0);
+}
+
+TEST (AutomationNormalizer, LogarithmicSqrtBool)
+{
+    checkCases (LogarithmicAutomationNormalizer (0.0f, 1000.0), 20.0, 0.0,
+                { { "normalise 20", 20.0, 0, true, 0.0, 1e-7 },
+                  { "normalise 20000", 20000.0, 0, true, 1.0, 1e-6 },
+                  { "normalise 632.455", 632.4555320336759, 0, true, 0.5, 1e-6 },
+                  { "denormalise 1", 0, 1.0f, false, 20000.0, 1e-6 } });
+    checkCases (SqrtAutomationNormalizer(), 0.0, 4.0,
+                { { "normalise 1", 1.0, 0, true, 0.5, 1e-7 }, { "denormalise 0.5", 0, 0.5f, false, 1.0, 0.0 } });
+    checkCases (BoolAutomationNormalizer(), 0.0, 1.0,
+                { { "normalise 1", 1.0, 0, true, 1.0, 0.0 }, { "denormalise 0.25", 0, 0.25f, false, 0.25, 0.0 } });
+}
+
+TEST (AutomationNormalizer, ChoiceByIndexAmongTheChoices)
+{
+    auto parameter = makeParameter (*ParameterTypeFloat::instance, "ratio");
+    for (double choice : { 0.5, 1.0, 2.0, 4.0 })
+        parameter->getChoices()->addDouble (choice);
+    checkCases (ChoiceAutomationNormalizer (parameter.get()), 0.0, 0.0,
+                { { "normalise 2", 2.0, 0, true, 2.0 / 3.0, 1e-7 },
+                  { "normalise 2.000001 (within 1e-5)", 2.000001, 0, true, 2.0 / 3.0, 1e-7 },
+                  { "normalise 3 (last below)", 3.0, 0, true, 2.0 / 3.0, 1e-7 },
+                  { "normalise 0.1 (none below)", 0.1, 0, true, -1.0 / 3.0, 1e-7 },
+                  { "denormalise 0.5 (1.5 to even)", 0, 0.5f, false, 2.0, 0.0 },
+                  { "denormalise -0.2", 0, -0.2f, false, 0.5, 0.0 },
+                  { "denormalise 1.4", 0, 1.4f, false, 4.0, 0.0 } });
+
+    auto single = makeParameter (*ParameterTypeFloat::instance, "single");
+    single->getChoices()->addDouble (3.0);
+    const ChoiceAutomationNormalizer one (single.get());
+    EXPECT_EQ (one.normalise (3.0, 0.0, 0.0), 0.0f);
+    EXPECT_EQ (one.denormalise (0.7f, 0.0, 0.0), 3.0);
+}
+
+TEST (AutomationHandle, FloatHostParameterStartsAtTheNormalisedDefaultAndShowsTwoDecimals)
+{
+    TestAudioProcessor processor;
+    auto frequency = makeParameter (*ParameterTypeFloat::instance, "frequency");
+    frequency->getMinimum()->setAsDouble (20.0);
+    frequency->getMaximum()->setAsDouble (20000.0);
+    frequency->getDefaultValue()->setAsDouble (440.0);
+    frequency->getValue()->setAsDouble (440.0);
+    auto* handle = frequency->createAutomationHandle (&processor, "freq", nullptr);
+    HandleRelease release { *frequency };
+    ASSERT_NE (handle, nullptr);
+    EXPECT_EQ (frequency->getAutomationHandle(), handle);
+
+    auto* host = processor.find ("freq");
+    ASSERT_NE (host, nullptr);
+    EXPECT_EQ (processor.getParameters().size(), 1);
+    EXPECT_EQ (host->getName (100), "freq");
+    EXPECT_NEAR (host->getValue(), (440.0 - 20.0) / (20000.0 - 20.0), 1e-6);
+    EXPECT_NEAR (host->getDefaultValue(), 0.021021, 1e-6);
+    EXPECT_EQ (host->getText (host->getValue(), 100), "0.02");
+    EXPECT_EQ (host->getNormalisableRange().interval, 0.0f);
+
+    host->setValue (0.5f); // as the host automates
+    EXPECT_NEAR (frequency->getValue()->getAsDouble(), 20.0 + 0.5 * 19980.0, 1e-3);
+
+    handle->setValueNotifyingHost (1000.0); // out and back through the host parameter
+    EXPECT_NEAR (frequency->getValue()->getAsDouble(), 1000.0, 5e-3);
+    EXPECT_NEAR (handle->getNormalisedValue(), (1000.0 - 20.0) / 19980.0, 1e-6);
+}
+
+TEST (AutomationHandle, HostNameFallsBackToTheParameterNameAndStringsGetNoHostParameter)
+{
+    TestAudioProcessor processor;
+    auto mute = makeParameter (*ParameterTypeBool::instance, "mute");
+    auto* handle = mute->createAutomationHandle (&processor, "", nullptr);
+    HandleRelease release { *mute };
+    EXPECT_EQ (handle->getHostName(), "mute");
+
+    auto text = makeParameter (*ParameterTypeString::instance, "title");
+    text->createAutomationHandle (&processor, "title", nullptr);
+    HandleRelease releaseText { *text };
+    EXPECT_EQ (processor.getParameters().size(), 1);
+    text->getAutomationHandle()->setFromHost (1.0f);
+    EXPECT_EQ (text->getValue()->toString(), "");
+}
+
+TEST (AutomationHandle, BoolHostValuesAboveOneHalfAreTrue)
+{
+    TestAudioProcessor processor;
+    auto mute = makeParameter (*ParameterTypeBool::instance, "mute");
+    mute->getDefaultValue()->setAsBool (true);
+    auto* handle = mute->createAutomationHandle (&processor, "mute", nullptr);
+    HandleRelease release { *mute };
+    EXPECT_EQ (processor.find ("mute")->getDefaultValue(), 1.0f);
+
+    struct Case
+    {
+        float host;
+        bool expected;
+    };
+    for (const auto& c : { Case { 0.5f, false }, Case { 0.51f, true }, Case { 0.0f, false }, Case { 1.0f, true } })
+    {
+        SCOPED_TRACE (c.host);
+        handle->setFromHost (c.host);
+        EXPECT_EQ (mute->getValue()->getAsBool(), c.expected);
+    }
+}
+
+TEST (AutomationHandle, IntHostValuesRoundTripThroughTheParametersOwnRange)
+{
+    TestAudioProcessor processor;
+    auto semitones = makeParameter (*ParameterTypeInt::instance, "semitones");
+    semitones->getMinimum()->setAsInt (-12);
+    semitones->getMaximum()->setAsInt (12);
+    semitones->getDefaultValue()->setAsInt (3);
+    auto* handle = semitones->createAutomationHandle (&processor, "semitones", nullptr);
+    HandleRelease release { *semitones };
+    auto* host = processor.find ("semitones");
+    ASSERT_NE (host, nullptr);
+    EXPECT_NEAR (host->getDefaultValue(), 15.0f / 24.0f, 1e-6);
+
+    for (int i = -12; i <= 12; ++i)
+    {
+        SCOPED_TRACE (i);
+        const float hostValue = (float) (i + 12) / 24.0f;
+        host->setValue (hostValue); // host value -> parameter
+        EXPECT_EQ (semitones->getValue()->getAsInt(), i);
+        EXPECT_NEAR (handle->getNormalisedValue(), hostValue, 1e-6); // parameter -> host value
+        handle->setIntValueNotifyingHost (i);
+        EXPECT_NEAR (host->getValue(), hostValue, 1e-6);
+        EXPECT_EQ (semitones->getValue()->getAsInt(), i);
+    }
+
+    // With choices the host positions are the choices.
+    auto mode = makeParameter (*ParameterTypeInt::instance, "mode");
+    for (int choice : { 10, 20, 40 })
+        mode->getChoices()->addInt (choice);
+    mode->createAutomationHandle (&processor, "mode", nullptr);
+    HandleRelease releaseMode { *mode };
+    processor.find ("mode")->setValue (0.5f);
+    EXPECT_EQ (mode->getValue()->getAsInt(), 20);
+    mode->getAutomationHandle()->setIntValueNotifyingHost (40);
+    EXPECT_EQ (processor.find ("mode")->getValue(), 1.0f);
+}
+
+TEST (AutomationHandle, HostWritesReportOnlyChangesAndAllocateNothingOffTheMessageThread)
+{
+    TestAudioProcessor processor;
+    const ParameterTypeFloat::Ptr type (new ParameterTypeFloat());
+    auto gain = makeParameter (*type, "gain");
+    gain->getMaximum()->setAsDouble (1.0);
+    gain->getMinimum()->setAsDouble (0.0);
+    auto* handle = gain->createAutomationHandle (&processor, "gain", nullptr);
+    HandleRelease release { *gain };
+    RecordingListener direct;
+    gain->addListener (&direct, true);
+
+    handle->setFromHost (0.25f);
+    handle->setFromHost (0.25f);
+    EXPECT_EQ (direct.count(), 1);
+
+    // Off the message thread the report goes through the type's queue to message-thread
+    // listeners; the recording direct listener itself would allocate.
+    gain->removeListener (&direct, true);
+    RecordingListener onMessageThread;
+    gain->addListener (&onMessageThread, false);
+    auto* host = processor.find ("gain");
+    std::size_t allocations = 1;
+    std::thread audio ([&]
+    {
+        sonivo::test::AllocationCounter counter;
+        for (int i = 0; i < 100; ++i)
+            host->setValue ((float) (i % 10) / 10.0f);
+        allocations = counter.count();
+    });
+    audio.join();
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_NEAR (gain->getValue()->getAsDouble(), 0.9, 1e-6);
+    EXPECT_GT (type->getNumQueuedChanges(), 0);
+    gain->removeListener (&onMessageThread, false);
+    type->resetChangeFifo();
+}

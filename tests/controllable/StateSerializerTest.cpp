@@ -1,0 +1,242 @@
+#include "controllable/lib/BasicControllable.h"
+#include "controllable/lib/ParameterTypeBool.h"
+#include "controllable/lib/ParameterTypeFloat.h"
+#include "controllable/lib/ParameterTypeInt.h"
+#include "controllable/lib/ParameterTypeString.h"
+#include "controllable/toolbox/XmlStateSerializer.h"
+#include "tests/controllable/ParameterTestSupport.h"
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+using namespace tvnControllableLib;
+using namespace tvnControllableToolbox;
+using sonivo::test::RecordingListener;
+
+namespace
+{
+/** A controllable with one parameter of every kind: gain 0.5, mute true, mode -3, start
+    unset, name "intro", a transient float and a float value list. */
+class StateFixture : public ::testing::Test
+{
+protected:
+    StateFixture()
+    {
+        controllable = new BasicControllable();
+        add (*ParameterTypeFloat::instance, "gain")->getValue()->setAsDouble (0.5);
+        add (*ParameterTypeBool::instance, "mute")->getValue()->setAsBool (true);
+        add (*ParameterTypeInt::instance, "mode")->getValue()->setAsInt (-3);
+        add (*ParameterTypeInt::instance, "start")->getValue()->clear();
+        add (*ParameterTypeString::instance, "name")->getValue()->setFromString ("intro");
+        add (*ParameterTypeFloat::instance, "meter", true)->getValue()->setAsDouble (0.7);
+        auto* slices = add (*ParameterTypeFloat::instance, "slices");
+        slices->getValueList()->addDouble (0.25);
+        slices->getValueList()->addDouble (0.75);
+        serializer = new XmlStateSerializer();
+    }
+
+    tvnControllableAPI::Parameter* add (tvnControllableAPI::ParameterType& type, const juce::String& name, bool transient = false)
+    {
+        auto* parameter = type.createParameter (name);
+        controllable->addParameter (parameter, transient);
+        return parameter;
+    }
+
+    tvnControllableAPI::ParameterValue& value (const juce::String& name)
+    {
+        return *controllable->findParameter (name)->getValue();
+    }
+
+    juce::ReferenceCountedObjectPtr<BasicControllable> controllable;
+    XmlStateSerializer::Ptr serializer;
+};
+} // namespace
+
+TEST_F (StateFixture, WritesTheExactXmlFormat)
+{
+    serializer->addControllable (controllable.get(), "engine");
+    const auto text = serializer->saveToString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_TRUE (text.contains ("\r\n"));
+
+    const auto xml = serializer->getXml();
+    EXPECT_EQ (xml.getTagName(), "state");
+    ASSERT_EQ (xml.getNumChildElements(), 1);
+    auto* c = xml.getChildElement (0);
+    EXPECT_EQ (c->getTagName(), "c");
+    EXPECT_EQ (c->getStringAttribute ("prefix"), "engine");
+
+    const char* expected[] = {
+        "<p name=\"gain\" value=\"0.5000000000\"/>",
+        "<p name=\"mute\" value=\"true\"/>",
+        "<p name=\"mode\" value=\"-3\"/>",
+        "<p name=\"start\"/>",
+        "<p name=\"name\" value=\"intro\"/>",
+        "<p name=\"slices\" value=\"0.0000000000\"><v>0.2500000000</v><v>0.7500000000</v></p>",
+    };
+    ASSERT_EQ (c->getNumChildElements(), (int) std::size (expected)); // the transient meter is left out
+    const auto oneLine = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+    for (int i = 0; i < c->getNumChildElements(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (c->getChildElement (i)->toString (oneLine), expected[i]);
+    }
+
+    auto plain = saveControllableToXml (controllable.get());
+    EXPECT_EQ (plain.getTagName(), "state");
+    EXPECT_FALSE (plain.getChildElement (0)->hasAttribute ("prefix"));
+}
+
+TEST_F (StateFixture, RestoresOddTextsByTheParseRules)
+{
+    serializer->addControllable (controllable.get(), {});
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = { { "start", "0", "0" }, // an unset value is always written
+                           { "mute", "True", "false" }, { "mode", "7.9", "7" },   { "gain", "abc", "0.0000000000" },
+                           { "mode", "-12x", "-12" },  { "mute", "true", "true" }, { "meter", "0.125", "0.1250000000" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + "=" + c.text);
+        const auto xml = juce::String ("<state><c><p name=\"") + c.name + "\" value=\"" + c.text + "\"/></c></state>";
+        ASSERT_EQ (serializer->loadFromString (xml), 0);
+        EXPECT_EQ (serializer->valueToText (value (c.name)), c.expected);
+    }
+}
+
+TEST_F (StateFixture, RestoreReportsOnceAndOnlyRealChanges)
+{
+    serializer->addControllable (controllable.get(), "engine");
+    RecordingListener gainListener, muteListener;
+    controllable->findParameter ("gain")->addListener (&gainListener, true);
+    controllable->findParameter ("mute")->addListener (&muteListener, true);
+
+    ASSERT_EQ (serializer->loadFromString ("<state><c prefix=\"engine\">"
+                                           "<p name=\"gain\" value=\"0.25\"/><p name=\"gain\" value=\"0.75\"/>"
+                                           "<p name=\"mute\" value=\"true\"/><p name=\"gone\" value=\"1\"/>"
+                                           "</c></state>"),
+               0);
+    EXPECT_EQ (value ("gain").getAsDouble(), 0.75);
+    EXPECT_EQ (gainListener.count(), 1);
+    EXPECT_EQ (muteListener.count(), 0); // same text: nothing written
+
+    controllable->findParameter ("gain")->removeListener (&gainListener, true);
+    controllable->findParameter ("mute")->removeListener (&muteListener, true);
+}
+
+TEST_F (StateFixture, AControllableRegisteredTwiceStillReportsAfterARestore)
+{
+    serializer->addControllable (controllable.get(), "a");
+    serializer->addControllable (controllable.get(), "b");
+    RecordingListener listener;
+    auto* gain = controllable->findParameter ("gain");
+    gain->addListener (&listener, true);
+    ASSERT_EQ (serializer->loadFromString ("<state><c prefix=\"b\"><p name=\"gain\" value=\"0.3\"/></c></state>"), 0);
+    EXPECT_EQ (listener.count(), 1);
+    gain->getValue()->setAsDouble (0.4); // reported at once: no change strategy was left behind
+    EXPECT_EQ (listener.count(), 2);
+    gain->removeListener (&listener, true);
+}
+
+TEST_F (StateFixture, ListsAreReplacedOnlyWhenTheyHoldItems)
+{
+    auto* empty = add (*ParameterTypeString::instance, "tags");
+    auto* holding = add (*ParameterTypeString::instance, "labels");
+    holding->getValueList()->addString ("x");
+    serializer->addControllable (controllable.get(), {});
+    ASSERT_EQ (serializer->loadFromString ("<state><c>"
+                                           "<p name=\"tags\"><v>a</v><v>b</v><v>c</v></p>"
+                                           "<p name=\"labels\"><v>a</v><v>b</v><v>c</v></p>"
+                                           "</c></state>"),
+               0);
+    EXPECT_EQ (empty->getValueList()->size(), 0);
+    ASSERT_EQ (holding->getValueList()->size(), 3);
+    EXPECT_EQ (holding->getValueList()->getItem (2)->toString(), "c");
+}
+
+TEST_F (StateFixture, PathsAreLookedUpUnderEveryMatchingPrefix)
+{
+    juce::ReferenceCountedObjectPtr<BasicControllable> other (new BasicControllable());
+    auto* otherGain = ParameterTypeFloat::instance->createParameter ("master.gain");
+    other->addParameter (otherGain, false);
+    auto* emptyName = ParameterTypeFloat::instance->createParameter ("");
+    other->addParameter (emptyName, false);
+    serializer->addControllable (controllable.get(), "engine");
+    serializer->addControllable (other.get(), "engine");
+
+    struct Case
+    {
+        const char* path;
+        tvnControllableAPI::Parameter* expected;
+    };
+    const Case cases[] = { { "engine.gain", controllable->findParameter ("gain") },
+                           { "engine.master.gain", otherGain },
+                           { "engine/master.gain", otherGain }, // the separator itself is not compared
+                           { "engine", emptyName },
+                           { "Engine.gain", nullptr },
+                           { "gain", nullptr } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        EXPECT_EQ (serializer->findParameterByPath (c.path), c.expected);
+    }
+}
+
+TEST_F (StateFixture, ALoadedRootKeepsItsTagAndAttributesInLaterSaves)
+{
+    serializer->addControllable (controllable.get(), {});
+    ASSERT_EQ (serializer->loadFromString ("<foo a=\"1\"><c><p name=\"gain\" value=\"0.1\"/></c><c/></foo>"), 0);
+    const auto xml = serializer->getXml();
+    EXPECT_EQ (xml.getTagName(), "foo");
+    EXPECT_EQ (xml.getStringAttribute ("a"), "1");
+    EXPECT_EQ (xml.getNumChildElements(), 1);
+    EXPECT_EQ (xml.getChildElement (0)->getChildByAttribute ("name", "gain")->getStringAttribute ("value"), "0.1000000000");
+}
+
+TEST_F (StateFixture, AMalformedDocumentFailsChangesNothingAndKeepsTheTree)
+{
+    serializer->addControllable (controllable.get(), {});
+    ASSERT_EQ (serializer->loadFromString ("<bar b=\"2\"/>"), 0);
+    const auto before = controllable->describe();
+
+    for (const char* bad : { "<state><c><p name=\"gain\" value=\"0.9\"></c>", "", "not xml at all" })
+    {
+        SCOPED_TRACE (bad);
+        EXPECT_EQ (serializer->loadFromString (bad), 1);
+        EXPECT_EQ (controllable->describe(), before);
+    }
+    EXPECT_EQ (serializer->loadFromFile (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("missing-state.xml")), 1);
+
+    const auto xml = serializer->getXml(); // the next save still works, on the previous root
+    EXPECT_EQ (xml.getTagName(), "bar");
+    EXPECT_EQ (xml.getNumChildElements(), 1);
+}
+
+TEST_F (StateFixture, EveryTypeRoundTripsThroughAFile)
+{
+    serializer->addControllable (controllable.get(), "engine");
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sonivo-state-test.xml");
+    ASSERT_EQ (serializer->saveToFile (file), 0);
+    const auto saved = controllable->describe();
+
+    value ("gain").setAsDouble (0.123456789);
+    value ("mute").setAsBool (false);
+    value ("mode").setAsInt (99);
+    value ("start").setAsInt (5);
+    value ("name").setFromString ("outro");
+    controllable->findParameter ("slices")->getValueList()->getItem (0)->setAsDouble (0.9);
+
+    XmlStateSerializer::Ptr reader (new XmlStateSerializer());
+    reader->addControllable (controllable.get(), "engine");
+    ASSERT_EQ (reader->loadFromFile (file), 0);
+    EXPECT_EQ (value ("start").getAsInt(), 5); // not saved (unset), so kept
+    value ("start").clear();
+    EXPECT_EQ (controllable->describe(), saved);
+    EXPECT_EQ (controllable->findParameter ("slices")->getValueList()->getItem (0)->getAsDouble(), 0.25);
+    EXPECT_EQ (serializer->saveToFile (juce::File ("/proc/forbidden/state.xml")), 1);
+    file.deleteFile();
+}
