@@ -1,0 +1,27 @@
+#include "library/items/SonivoLibraryRootItem.h"
+
+SonivoLibraryRootItem::SonivoLibraryRootItem (Array* libraryChildren) : children (libraryChildren)
+{
+    jassert (children != nullptr);
+    url = "sonivo:";
+}
+
+SonivoLibraryItem::Ptr SonivoLibraryRootItem::findChildByUrl (const juce::String& urlToFind)
+{
+    // The root itself is never cached: a reference to itself in its own cache would keep it
+    // alive for ever.
+    if (urlToFind == url)
+        return this;
+
+    if (urlCache.contains (urlToFind))
+        return urlCache[urlToFind];
+
+    auto found = SonivoLibraryItem::findChildByUrl (urlToFind);
+    urlCache.set (urlToFind, found);
+    return found;
+}
+
+void SonivoLibraryRootItem::clearUrlCache()
+{
+    urlCache.clear();
+}

@@ -1,0 +1,352 @@
+#include "library/archive/SampleUrlPaths.h"
+#include "library/archive/SonivoSoundbankProvider.h"
+#include "library/items/SoundbankFolder.h"
+#include "library/items/SoundbankSample.h"
+#include "tests/library/TestSoundbanks.h"
+#include "tests/support/StderrCapture.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using sonivo::test::ArchiveTree;
+using sonivo::test::ArchiveWriter;
+using sonivo::test::makeInfoPlist;
+using sonivo::test::makeSineWav;
+using sonivo::test::SchemaDatabase;
+using sonivo::test::TempFolder;
+
+namespace
+{
+class SoundbankImport : public ::testing::Test
+{
+protected:
+    SoundbankImportResult import (const juce::File& archive)
+    {
+        progress.clear();
+        sonivo::test::StderrCapture quiet; // grammar diagnostics
+        return SonivoSoundbankProvider::loadFromArchive (archive, [this] (double value) { progress.push_back (value); });
+    }
+
+    juce::File write (const ArchiveTree& tree, const juce::String& name = "bank.sonivo")
+    {
+        const auto file = files.file (name);
+        EXPECT_TRUE (tree.writeTo (file));
+        return file;
+    }
+
+    static juce::String infoPlist (const juce::String& title, const juce::String& serial = "90010042")
+    {
+        juce::StringPairArray pairs;
+        pairs.set ("title", title);
+        pairs.set ("serial", serial);
+        return makeInfoPlist (pairs);
+    }
+
+    juce::int64 rowsOfAnyImport() const
+    {
+        return db.scalar ("SELECT (SELECT count(*) FROM Soundbank) + (SELECT count(*) FROM SoundbankFolder)"
+                          " + (SELECT count(*) FROM Sample) + (SELECT count(*) FROM SampleAncestor)");
+    }
+
+    /** Opens every imported sample's URL through the URL lookup and compares the member's
+        bytes with the bytes the archive was written with. */
+    void expectEverySampleUrlOpensItsMember (const juce::File& archive, const ArchiveTree& tree, const juce::String& title)
+    {
+        const VXArchive::VXFileArchiveReader reader (archive);
+        ASSERT_EQ (reader.result, 0);
+        const auto urls = db.column ("SELECT url FROM Sample ORDER BY id");
+        const auto names = db.column ("SELECT name FROM Sample ORDER BY id");
+        ASSERT_FALSE (urls.isEmpty());
+
+        for (int i = 0; i < urls.size(); ++i)
+        {
+            SCOPED_TRACE (urls[i]);
+            const auto prefix = "sonivo:" + title + "/";
+            ASSERT_TRUE (urls[i].startsWith (prefix));
+            const auto index = SampleUrlPaths::findMember (reader, urls[i].substring (prefix.length()));
+            ASSERT_GE (index, 0) << "the URL opens no member";
+            EXPECT_EQ (SampleUrlPaths::fileNameOf (reader.entryPaths[index]), names[i]);
+
+            std::unique_ptr<juce::InputStream> stream (reader.createEntryStream ((size_t) index));
+            ASSERT_NE (stream, nullptr);
+            juce::MemoryBlock bytes;
+            stream->readIntoMemoryBlock (bytes);
+            EXPECT_EQ (bytes, tree.getData (tree.getPaths().indexOf (reader.entryPaths[index])));
+        }
+    }
+
+    SchemaDatabase db;
+    TempFolder files;
+    std::vector<double> progress;
+};
+} // namespace
+
+TEST_F (SoundbankImport, ArchiveAndMetadataProblemsGiveTheirTextsAndWriteNothing)
+{
+    files.file ("folder.sonivo").createDirectory();
+    files.file ("zero.sonivo").create();
+    files.file ("garbage.sonivo").replaceWithText ("PK\x03\x04 this is a zip file");
+
+    ArchiveWriter noCount;
+    noCount.addMember ("Info.plist", {});
+    noCount.entryCount = 0u;
+    noCount.writeTo (files.file ("count0.sonivo"));
+
+    ArchiveTree noInfo;
+    noInfo.add ("a.wav", makeSineWav (440, 0.01));
+    write (noInfo, "noinfo.sonivo");
+
+    ArchiveTree nestedInfo;
+    nestedInfo.add ("Docs/Info.plist", infoPlist ("T"));
+    nestedInfo.add ("info.plist", infoPlist ("T"));
+    write (nestedInfo, "nestedinfo.sonivo");
+
+    ArchiveTree emptyInfo;
+    emptyInfo.add ("Info.plist", juce::MemoryBlock());
+    write (emptyInfo, "emptyinfo.sonivo");
+
+    ArchiveTree badXml;
+    badXml.add ("Info.plist", juce::String ("<plist><dict><key>title</key></dict>"));
+    write (badXml, "badxml.sonivo");
+
+    struct Case
+    {
+        const char* file;
+        juce::String text;
+    };
+    const Case cases[] = {
+        { "folder.sonivo", "The specified file does not exist." },
+        { "missing.sonivo", "The specified file does not exist." },
+        { "zero.sonivo", "The specified file is not accessible." },
+        { "garbage.sonivo", "The specified file is not a valid Sonivo soundbank." },
+        { "count0.sonivo", "The specified soundbank is empty." },
+        { "noinfo.sonivo", "The soundbank you specified doesn't contain required metadata information" },
+        { "nestedinfo.sonivo", "The soundbank you specified doesn't contain required metadata information" },
+        { "emptyinfo.sonivo", "Could not read the required metadata from soundbank file [2]" },
+        { "badxml.sonivo", "Failed to parse metadata xml: " + [] {
+              juce::XmlDocument doc ("<plist><dict><key>title</key></dict>");
+              doc.getDocumentElement();
+              return doc.getLastParseError();
+          }() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto result = import (files.file (c.file));
+        EXPECT_FALSE (result.wasSuccessful());
+        EXPECT_EQ (result.errorCode, SoundbankImportResult::archiveUnusable);
+        EXPECT_EQ (result.errorText, c.text);
+        EXPECT_EQ (rowsOfAnyImport(), 0);
+    }
+    EXPECT_TRUE (cases[8].text.length() > juce::String ("Failed to parse metadata xml: ").length()) << "the parser's message follows";
+}
+
+TEST_F (SoundbankImport, TheExampleArchiveGivesExactlyItsRows)
+{
+    ArchiveTree tree;
+    tree.add ("Info.plist", infoPlist ("T"));
+    tree.add ("Loops/Bass/01Bas120_C_1.wav", makeSineWav (65.41, 0.05));
+    const auto archive = write (tree);
+
+    const auto result = import (archive);
+    ASSERT_TRUE (result.wasSuccessful()) << result.errorText;
+    const auto& soundbank = *result.soundbank;
+    EXPECT_EQ (soundbank.getTitle(), "T");
+    ASSERT_NE (soundbank.getRootFolder(), nullptr);
+    EXPECT_EQ (soundbank.getRootFolder()->getId(), db.scalar ("SELECT id FROM SoundbankFolder WHERE hierarchyLevel=0"));
+
+    EXPECT_EQ (db.column ("SELECT id || '|' || fullPathName || '|' || serialPrefix || '|' || title || '|' || genre || '|' || rndEnabled FROM Soundbank"),
+               juce::StringArray (juce::String (soundbank.getId()) + "|" + archive.getFullPathName() + "|9001|T|House - Deep House|0"));
+    EXPECT_EQ (db.column ("SELECT name || '|' || url || '|' || ifnull(parentId, 'NULL') || '|' || hierarchyLevel FROM SoundbankFolder ORDER BY id"),
+               juce::StringArray ({ "T|sonivo:T|NULL|0", "Loops|sonivo:T/Loops|1|1", "Bass|sonivo:T/Loops/Bass|2|2" }));
+    EXPECT_EQ (db.column ("SELECT name || '|' || url || '|' || parentId || '|' || instrAbbr || '|' || bpm || '|' || bpmGroup || '|' || key"
+                          " || '|' || sampleType || '|' || folderType || '|' || rating || '|' || typeof(bpmGroup) FROM Sample"),
+               juce::StringArray ("01Bas120_C_1.wav|sonivo:T/Loops/Bass/01Bas120_C_1.wav|3|Bas|120|120 - 130|C|2|2|0|text"));
+    EXPECT_EQ (db.column ("SELECT f.name FROM SampleAncestor a JOIN SoundbankFolder f ON f.id = a.folderId ORDER BY a.id"),
+               juce::StringArray ({ "Bass", "Loops", "T" }));
+    EXPECT_EQ (db.column ("SELECT family FROM Instrument WHERE abbr='Bas'"), juce::StringArray ("Other"))
+        << "unknown abbreviations are filed under Other";
+
+    expectEverySampleUrlOpensItsMember (archive, tree, "T");
+}
+
+TEST_F (SoundbankImport, ProgressRunsThroughItsStepsInOrder)
+{
+    ArchiveTree tree;
+    tree.add ("Info.plist", infoPlist ("P"));
+    tree.add ("a/01bse120_C_1.wav", makeSineWav (100, 0.01));
+    tree.add ("a/readme.txt", juce::String ("not a sample"));
+    tree.add ("b/02bse120_C_1.wav", makeSineWav (100, 0.01));
+    tree.add ("b/03bse120_C_1.wav", makeSineWav (100, 0.01));
+
+    ASSERT_TRUE (import (write (tree)).wasSuccessful());
+    const std::vector<double> expected { 0.05, 0.10, 0.12, 0.15, 0.15, 0.2, 0.2, 0.2 + 0.7 * 1 / 5, 0.2 + 0.7 * 2 / 5,
+                                         0.2 + 0.7 * 3 / 5, 0.2 + 0.7 * 4 / 5 };
+    ASSERT_EQ (progress.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR (progress[i], expected[i], 1e-12) << "step " << i;
+
+    std::atomic<double> atomicProgress { 0.0 };
+    sonivo::test::StderrCapture quiet;
+    EXPECT_FALSE (SonivoSoundbankProvider::loadFromArchive (files.file ("missing"), atomicProgress).wasSuccessful());
+    EXPECT_EQ (atomicProgress.load(), 0.05);
+}
+
+TEST_F (SoundbankImport, ARealisticSoundbankIsImportedAndBrowsable)
+{
+    const auto tree = sonivo::test::makeHarbourLightsBank();
+    const auto archive = write (tree);
+    const auto result = import (archive);
+    ASSERT_TRUE (result.wasSuccessful()) << result.errorText;
+
+    EXPECT_EQ (db.column ("SELECT name || '|' || hierarchyLevel FROM SoundbankFolder ORDER BY id"),
+               juce::StringArray ({ "Harbour Lights Grooves|0", "Loops|1", "Bass|2", "Drums|2", "Keys|2", "One Shots|1", "Mixes|1" }));
+    EXPECT_EQ (db.column ("SELECT name || '|' || instrAbbr || '|' || bpm || '|' || bpmGroup || '|' || key || '|' || sampleType || '|' || folderType"
+                          " FROM Sample ORDER BY id"),
+               juce::StringArray ({ "01bse120_C_1.wav|bse|120|120 - 130|C|2|2",
+                                    "02bse120-a#_2.wav|bse|120|120 - 130|a#|2|2",
+                                    "03drm120_Groove_C_1.wav|drm|120|120 - 130| (N/A)|2|2",
+                                    "04pno090Dm.wav|pno|90|090 - 100| (N/A)|2|2",
+                                    "05syn140_4-4_F#_3.wav|syn|140|140 - 150| (N/A)|2|2",
+                                    "06bde000_s.wav|bde|0| (N/A)| (N/A)|3|2",
+                                    "07mix120_Full_1.wav|mix|120|120 - 130| (N/A)|1|1",
+                                    "08bse120_C_1.WAV|bse|120|120 - 130|C|2|1" }))
+        << "Drums keep no key; the mix folder's type covers the bass after the mix; .WAV counts, Readme.txt not";
+    EXPECT_EQ (db.scalar ("SELECT count(*) FROM SampleAncestor"), 5 * 3 + 3 * 2);
+
+    // Browse it as the library will after a reload.
+    SonivoSoundbank::Ptr stored (new SonivoSoundbank (result.soundbank->getId(), archive.getFullPathName(), "9001",
+                                                      "Harbour Lights Grooves", "House"));
+    ASSERT_NE (stored->getRootFolder(), nullptr);
+    juce::ReferenceCountedArray<SoundbankSample> samples;
+    collectSamples (samples, stored->getRootFolder());
+    ASSERT_EQ (samples.size(), 8);
+    EXPECT_EQ (samples[0]->getUrl(), "sonivo:Harbour Lights Grooves/Loops/Bass/01bse120_C_1.wav");
+    EXPECT_EQ (samples[0]->getAliasName(), "120 BPM E-Bass KEY C");
+    EXPECT_EQ (samples[5]->getAliasName(), "E-Bassdrum");
+    stored->releaseRootFolder();
+    result.soundbank->releaseRootFolder();
+
+    expectEverySampleUrlOpensItsMember (archive, tree, "Harbour Lights Grooves");
+}
+
+TEST_F (SoundbankImport, TopLevelMembersAndFoldersDifferingInCaseGetUrlsThatOpenThem)
+{
+    ArchiveTree tree;
+    tree.add ("Info.plist", infoPlist ("Case Bank"));
+    tree.add ("kick.wav", makeSineWav (50, 0.01));
+    tree.add ("Drums/01drm100_1.wav", makeSineWav (60, 0.01));
+    tree.add ("drums/02drm100_1.wav", makeSineWav (70, 0.01));
+    tree.add ("DRUMS/Fills/03fil100_1.wav", makeSineWav (80, 0.01));
+    tree.add ("drums/fills/04fil100_1.wav", makeSineWav (90, 0.01));
+    const auto archive = write (tree);
+
+    const auto result = import (archive);
+    ASSERT_TRUE (result.wasSuccessful()) << result.errorText;
+    result.soundbank->releaseRootFolder();
+
+    EXPECT_EQ (db.column ("SELECT url FROM Sample ORDER BY id"),
+               juce::StringArray ({ "sonivo:Case Bank/kick.wav/kick.wav", "sonivo:Case Bank/Drums/01drm100_1.wav",
+                                    "sonivo:Case Bank/Drums/02drm100_1.wav", "sonivo:Case Bank/Drums/fills/04fil100_1.wav",
+                                    "sonivo:Case Bank/Drums/fills/03fil100_1.wav" }))
+        << "the URL form stays as the tree makes it: each folder spelled as first stored";
+
+    const VXArchive::VXFileArchiveReader reader (archive);
+    EXPECT_EQ (reader.indexOf ("kick.wav/kick.wav"), -1) << "why a plain path lookup cannot open these URLs";
+    EXPECT_EQ (reader.indexOf ("Drums/02drm100_1.wav"), -1);
+    expectEverySampleUrlOpensItsMember (archive, tree, "Case Bank");
+}
+
+TEST_F (SoundbankImport, MixFlagIsDecidedByTheFirstSampleOfEachFolderRun)
+{
+    ArchiveTree tree;
+    tree.add ("Info.plist", infoPlist ("M"));
+    tree.add ("Kit/01mix120_1.wav", makeSineWav (100, 0.01));
+    tree.add ("Kit/02Bas120_1.wav", makeSineWav (100, 0.01));
+    tree.add ("Other/03Bas120_1.wav", makeSineWav (100, 0.01));
+    tree.add ("Other/04mix120_1.wav", makeSineWav (100, 0.01));
+
+    const auto result = import (write (tree));
+    ASSERT_TRUE (result.wasSuccessful());
+    result.soundbank->releaseRootFolder();
+    EXPECT_EQ (db.column ("SELECT sampleType || '|' || folderType FROM Sample ORDER BY id"),
+               juce::StringArray ({ "1|1", "2|1", "2|2", "1|2" }));
+}
+
+TEST_F (SoundbankImport, MetadataWithoutSamplesGivesASoundbankWithItsTopFolderOnly)
+{
+    ArchiveTree tree;
+    tree.add ("Info.plist", infoPlist ("Bare"));
+    tree.add ("Docs/manual.pdf", juce::String ("%PDF"));
+
+    const auto result = import (write (tree));
+    ASSERT_TRUE (result.wasSuccessful());
+    EXPECT_EQ (db.column ("SELECT name FROM SoundbankFolder"), juce::StringArray ("Bare"));
+    EXPECT_EQ (db.scalar ("SELECT count(*) FROM Sample"), 0);
+    EXPECT_TRUE (result.soundbank->getRootFolder()->getChildren().isEmpty());
+    result.soundbank->releaseRootFolder();
+}
+
+TEST_F (SoundbankImport, TextsFromTheArchiveAreStoredLiterallyNeverRunAsSql)
+{
+    const juce::String title = "Rock'n'Roll\"); DROP TABLE Sample; --";
+    ArchiveTree tree;
+    tree.add ("Info.plist", infoPlist (title));
+    tree.add ("It's/01bse120_'); DELETE FROM Soundbank; --_C_1.wav", makeSineWav (100, 0.01));
+
+    const auto result = import (write (tree));
+    ASSERT_TRUE (result.wasSuccessful()) << result.errorText;
+    result.soundbank->releaseRootFolder();
+    EXPECT_EQ (db.column ("SELECT title FROM Soundbank"), juce::StringArray (title));
+    EXPECT_EQ (db.column ("SELECT name FROM Sample"), juce::StringArray ("01bse120_'); DELETE FROM Soundbank; --_C_1.wav"));
+    EXPECT_EQ (db.column ("SELECT url FROM SoundbankFolder WHERE hierarchyLevel=1"), juce::StringArray ("sonivo:" + title + "/It's"));
+}
+
+TEST_F (SoundbankImport, AFailingSampleInsertionLeavesNothingBehind)
+{
+    db.exec ("CREATE TRIGGER refuseSample BEFORE INSERT ON Sample WHEN NEW.name LIKE '03%'"
+             " BEGIN SELECT RAISE(ABORT, 'sample refused'); END;");
+    const auto instrumentsBefore = db.scalar ("SELECT count(*) FROM Instrument");
+
+    ArchiveTree tree;
+    tree.add ("Info.plist", infoPlist ("Doomed", "77770001"));
+    tree.add ("A/01Zzz120_C_1.wav", makeSineWav (100, 0.01));
+    tree.add ("A/02bse120_C_1.wav", makeSineWav (100, 0.01));
+    tree.add ("B/03bse120_C_1.wav", makeSineWav (100, 0.01));
+    tree.add ("B/04bse120_C_1.wav", makeSineWav (100, 0.01));
+
+    const auto result = import (write (tree));
+    EXPECT_FALSE (result.wasSuccessful());
+    EXPECT_EQ (result.errorCode, SoundbankImportResult::databaseFailed);
+    EXPECT_TRUE (result.errorText.contains ("sample refused")) << result.errorText;
+    EXPECT_TRUE (result.errorText.contains ("\n"));
+    EXPECT_EQ (rowsOfAnyImport(), 0);
+    EXPECT_EQ (db.scalar ("SELECT count(*) FROM Instrument"), instrumentsBefore) << "no Other row for Zzz";
+    EXPECT_EQ (progress.back(), 0.2 + 0.7 * 3 / 5) << "stopped at the failing member";
+    EXPECT_EQ (db.column ("SELECT name FROM SoundbankGenre WHERE serialPrefix='7777'"), juce::StringArray ("Various"))
+        << "the genre row was committed on its own connection before the import wrote";
+}
+
+TEST_F (SoundbankImport, ACommitThatFailsIsReportedAsAFailure)
+{
+    ArchiveTree tree;
+    tree.add ("Info.plist", infoPlist ("Blocked"));
+    tree.add ("A/01bse120_C_1.wav", makeSineWav (100, 0.01));
+    const auto archive = write (tree);
+
+    // Another connection holds a read transaction for the whole import: the import can write
+    // its rows but its commit waits out the busy timeout (10 s) and fails.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ (sqlite3_open (db.getFile().getFullPathName().toRawUTF8(), &reader), SQLITE_OK);
+    ASSERT_EQ (sqlite3_exec (reader, "BEGIN; SELECT count(*) FROM Soundbank;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const auto result = import (archive);
+    sqlite3_exec (reader, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close (reader);
+
+    EXPECT_FALSE (result.wasSuccessful());
+    EXPECT_EQ (result.errorCode, SoundbankImportResult::databaseFailed);
+    EXPECT_TRUE (result.errorText.contains ("locked")) << result.errorText;
+    EXPECT_EQ (rowsOfAnyImport(), 0);
+}
