@@ -1,0 +1,182 @@
+// Renders 60 s of stereo 44.1 kHz material (a drum-like click pattern over a chord) at
+// stretch 1.25 with pitch 0 and +3 semitones, in blocks of 512 frames on one thread, through
+// every engine mode and through Rubber Band (R2 "faster", R3 "finer", real-time mode) and
+// SoundTouch. Prints multiples of real time (seconds of input per second of thread CPU time)
+// and each engine's ratio to every peer. Not a test: nothing here asserts.
+
+#include "dsp/stretch/CDurmixProV3If.h"
+
+#include <rubberband/RubberBandStretcher.h>
+#include <soundtouch/SoundTouch.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+constexpr double seconds = 60.0;
+constexpr float stretch = 1.25f;
+
+struct Material
+{
+    std::vector<float> left, right;
+};
+
+Material makeMaterial()
+{
+    const int n = static_cast<int> (seconds * sampleRate);
+    Material m;
+    m.left.resize (static_cast<std::size_t> (n));
+    m.right.resize (static_cast<std::size_t> (n));
+    const double pi = 3.14159265358979323846;
+    unsigned noise = 12345u;
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / sampleRate;
+        double chord = 0.0;
+        for (double f : { 220.0, 277.18, 329.63, 440.0 })
+            chord += 0.08 * std::sin (2.0 * pi * f * t);
+        // A drum-like pattern at 120 bpm: a thump on every beat, a noisy tick on the off-beats.
+        const double beat = std::fmod (t, 0.5);
+        const double offBeat = std::fmod (t + 0.25, 0.5);
+        noise = noise * 1664525u + 1013904223u;
+        const double white = (static_cast<double> (noise >> 8) / 8388608.0) - 1.0;
+        const double kick = 0.6 * std::exp (-30.0 * beat) * std::sin (2.0 * pi * 60.0 * beat);
+        const double tick = 0.25 * std::exp (-120.0 * offBeat) * white;
+        m.left[static_cast<std::size_t> (i)] = static_cast<float> (chord + kick + tick);
+        m.right[static_cast<std::size_t> (i)] = static_cast<float> (0.9 * chord + kick - 0.5 * tick);
+    }
+    return m;
+}
+
+double threadSeconds()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double> (ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// Returns seconds of CPU time, or a negative value when the engine is not available.
+double runOurs (const Material& m, int mode, float pitch)
+{
+    CDurmixProV3If* engine = nullptr;
+    if (CDurmixProV3If::CreateInstance (&engine, 1024, 2, mode, static_cast<float> (sampleRate), 0.1f) != 0)
+        return -1.0;
+    std::vector<float> outL (blockSize), outR (blockSize);
+    float* out[2] = { outL.data(), outR.data() };
+    const int total = static_cast<int> (m.left.size());
+    int position = 0;
+    const double start = threadSeconds();
+    for (;;)
+    {
+        float p = pitch;
+        engine->setFormantFactor (1.0f);
+        engine->setPitchRefStretchFactor (&p, false, stretch);
+        const int need = engine->getFramesNeeded (blockSize);
+        if (need < 0 || position + need > total)
+            break;
+        float* in[2] = { const_cast<float*> (m.left.data()) + position, const_cast<float*> (m.right.data()) + position };
+        engine->process (in, need, out);
+        position += need;
+    }
+    const double used = threadSeconds() - start;
+    CDurmixProV3If::DestroyInstance (engine);
+    return used;
+}
+
+double runRubberBand (const Material& m, bool finer, float pitch)
+{
+    using RB = RubberBand::RubberBandStretcher;
+    const RB::Options options = RB::OptionProcessRealTime | (finer ? RB::OptionEngineFiner : RB::OptionEngineFaster);
+    RB rb (static_cast<size_t> (sampleRate), 2, options, stretch, pitch);
+    rb.setMaxProcessSize (blockSize);
+    std::vector<float> outL (blockSize), outR (blockSize);
+    float* out[2] = { outL.data(), outR.data() };
+    const int total = static_cast<int> (m.left.size());
+    const double start = threadSeconds();
+    for (int position = 0; position < total; position += blockSize)
+    {
+        const int n = std::min (blockSize, total - position);
+        const float* in[2] = { m.left.data() + position, m.right.data() + position };
+        rb.process (in, static_cast<size_t> (n), position + n >= total);
+        while (rb.available() > 0)
+            rb.retrieve (out, static_cast<size_t> (std::min (rb.available(), blockSize)));
+    }
+    return threadSeconds() - start;
+}
+
+double runSoundTouch (const Material& m, float semitones)
+{
+    soundtouch::SoundTouch st;
+    st.setSampleRate (static_cast<unsigned> (sampleRate));
+    st.setChannels (2);
+    st.setTempo (1.0 / stretch);
+    st.setPitchSemiTones (semitones);
+    std::vector<soundtouch::SAMPLETYPE> in (2 * blockSize), out (2 * blockSize);
+    const int total = static_cast<int> (m.left.size());
+    const double start = threadSeconds();
+    for (int position = 0; position < total; position += blockSize)
+    {
+        const int n = std::min (blockSize, total - position);
+        for (int i = 0; i < n; ++i)
+        {
+            in[static_cast<std::size_t> (2 * i)] = static_cast<soundtouch::SAMPLETYPE> (m.left[static_cast<std::size_t> (position + i)]);
+            in[static_cast<std::size_t> (2 * i + 1)] = static_cast<soundtouch::SAMPLETYPE> (m.right[static_cast<std::size_t> (position + i)]);
+        }
+        st.putSamples (in.data(), static_cast<unsigned> (n));
+        while (st.receiveSamples (out.data(), blockSize) > 0)
+        {
+        }
+    }
+    return threadSeconds() - start;
+}
+
+double best (const std::function<double()>& run, int repeats)
+{
+    double result = run();
+    for (int i = 1; i < repeats && result >= 0.0; ++i)
+        result = std::min (result, run());
+    return result;
+}
+} // namespace
+
+int main (int, char**)
+{
+    const Material m = makeMaterial();
+    const int repeats = 3;
+    std::printf ("Stretch %.2f, %d-frame blocks, %.0f s stereo at 44.1 kHz, best of %d, one thread.\n", stretch,
+                 blockSize, seconds, repeats);
+    std::printf ("%-28s %-6s %12s %10s %10s %12s\n", "engine", "pitch", "x realtime", "/ RB R2", "/ RB R3", "/ SoundTouch");
+    for (int semitones : { 0, 3 })
+    {
+        const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
+        const double r2 = best ([&] { return runRubberBand (m, false, pitch); }, repeats);
+        const double r3 = best ([&] { return runRubberBand (m, true, pitch); }, repeats);
+        const double touch = best ([&] { return runSoundTouch (m, static_cast<float> (semitones)); }, repeats);
+        auto row = [&] (const std::string& name, double used)
+        {
+            if (used < 0.0)
+            {
+                std::printf ("%-28s %+5d  %12s\n", name.c_str(), semitones, "not built");
+                return;
+            }
+            const double x = seconds / used;
+            std::printf ("%-28s %+5d  %12.1f %10.2f %10.2f %12.2f\n", name.c_str(), semitones, x, x / (seconds / r2),
+                         x / (seconds / r3), x / (seconds / touch));
+        };
+        row ("mode 0 (Pro core)", best ([&] { return runOurs (m, 0, pitch); }, 1));
+        row ("mode 1 (efficient core)", best ([&] { return runOurs (m, 1, pitch); }, repeats));
+        row ("mode 2 (mobile core)", best ([&] { return runOurs (m, 2, pitch); }, repeats));
+        row ("Rubber Band R2 (faster)", r2);
+        row ("Rubber Band R3 (finer)", r3);
+        row ("SoundTouch", touch);
+    }
+    return 0;
+}

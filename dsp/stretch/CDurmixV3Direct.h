@@ -1,0 +1,75 @@
+#pragma once
+
+#include "dsp/resample/CBuffSrc.h"
+#include "dsp/stretch/CDurmixCoreBase.h"
+#include "dsp/stretch/CDurmixV3DirectIf.h"
+#include "dsp/stretch/CTBuffer.h"
+
+/** Drives a second-generation core cycle by cycle: primes it with the first half frame of
+    input, counts its latency out of the output, feeds one analysis hop per cycle, runs the
+    core's steps, collects the output, flushes at the end and keeps the input and output
+    positions. Owns the core (deleted with the driver).
+
+    Lifecycle: construct (takes the core) -> init (initialises the core and sizes every
+    buffer for the smallest factor) -> processFirstHop -> processBlock ... -> flushBuffer
+    until -1; reset returns to the first-block state. No allocation after init; one thread
+    at a time.
+*/
+class CDurmixV3Direct : public CDurmixV3DirectIf
+{
+public:
+    CDurmixV3Direct (CDurmixCoreBase* core, int numChannels);
+    ~CDurmixV3Direct() override;
+
+    /** 0, or 1000001 when the core or a buffer cannot be initialised. */
+    int init();
+    int getFramesNeeded (int cyclesAhead);
+    int processBlock (float** in, int numFrames, float** out);
+    int setInputWithSide (float** in, float** side, int numFrames);
+    int64_t getRawInputPosition();
+    void resetState();
+    CDurmixCoreBase* getCore() { return core; }
+    /** Frames one cycle's output may take (the length of the work rows). */
+    int getWorkLength() const { return work.getLength(); }
+
+    int processFirstHop (float** in, int numFrames, float** out) override;
+    int getOutputLatency() override { return core->getLatency(); }
+    int processTransition (float** in, int numFrames, float** out, int mode) override;
+    int setInput (float** in, int numFrames) override;
+    int runStep() override;
+    int collectOutput (float** out) override;
+    int getNumSteps() override;
+    int getNumOutputFrames() override;
+    int getPrimingFrames() override { return primed ? 0 : core->getPrimingFrames(); }
+    int getFramesNeededNow() override { return getFramesNeeded (0); }
+    int getMaxFramesNeeded() override { return core->getMaxFramesNeeded(); }
+    int setStretchRefPitchFactor (float* stretch, bool adjustLatency, float pitch) override;
+    int setPitchRefStretchFactor (float* pitch, bool adjustLatency, float stretch) override;
+    void reset() override;
+    int64_t getInputPosition() override { return core->getCorrectedInputPosition() + positionOffset; }
+    int flushBuffer (float** out) override;
+    int setStereoInputMode (int mode) override;
+    int setCutoffFrequency (float hz) override;
+    int setFreeze (bool freeze, bool keepReadingInput) override { return core->setFreeze (freeze, keepReadingInput); }
+    int alignPositions (int inputPosition, int outputPosition, float* pitch, bool flag) override;
+    void getPositions (int* input, int* output) override;
+    bool isTransientPositionReached() override { return core->isTransientPositionReached() && ! transition; }
+
+private:
+    bool readCycleInput();
+
+    int32_t numChannels;
+    CDurmixCoreBase* core;
+    CBuffSrc inRing, sideRing, outRing;
+    CTBuffer<float> work, sideWork, fade;
+    int32_t lastOutputFrames = 0;
+    int32_t flushRemaining = -1;
+    int32_t fadeLength = 0;
+    int32_t outputSkip = 0;
+    int32_t pendingPositionOffset = 0, positionOffset = 0;
+    int32_t startAnalysisHop = 0;
+    int32_t outputPosition = 0;
+    int32_t pendingAdvance = 0;
+    bool transition = false, primed = false, flushStart = true, advancePending = false, sideActive = false;
+    float speedUp = 1.0f;
+};

@@ -1,0 +1,257 @@
+// Synthesis spectrum and overlap-add of CPhaseVocoderV3.
+
+#include "dsp/stretch/CPhaseVocoderV3.h"
+
+#include "dsp/stretch/tvnfVocoderMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace tvnf::vocoder;
+
+void CPhaseVocoderV3::computePeakRotations()
+{
+    const float* phi0 = analysisPhase[0];
+    const float* sigma0 = synthesisPhase[0];
+    const float* e = expectedAdvance[0];
+    float* omega = instFrequency[0];
+    const int* peaks = peakList[0];
+    auto* state = transientState[0];
+    const float f = previousFactor;
+    const bool fresh = previousStep < currentStep;
+    float* rotations = peakScratch[0];
+    float* sines = peakScratch[1];
+    float* cosines = peakScratch[2];
+    for (int i = 0; i < numPeaks; ++i)
+    {
+        const int p = peaks[i];
+        float theta;
+        if (state[p] == kTransientOnset && fresh)
+        {
+            // Reset the onset's phases to the analysis phases.
+            omega[p] = princArg (phi0[p] - sigma0[p] - e[p]) + e[p];
+            theta = omega[p] + sigma0[p];
+        }
+        else
+        {
+            theta = omega[p] * f + sigma0[p];
+            if (state[p] == kTransientOnset)
+                state[p] = kTransientNone;
+        }
+        theta = princArg (theta);
+        peakPhaseByBin[0][p] = theta;
+        peakPhaseList[0][i] = theta;
+        rotations[i] = theta - phi0[p];
+    }
+    tvnfSinCos (sines, cosines, rotations, numPeaks);
+    for (int i = 0; i < numPeaks; ++i)
+    {
+        const int p = peaks[i];
+        rotation[0][p] = rotations[i];
+        rotation[1][p] = cosines[i];
+        rotation[2][p] = sines[i];
+    }
+}
+
+void CPhaseVocoderV3::buildRotationSpectrum()
+{
+    // Every bin is rotated by the phase change of its peak; bins from M up stay silent.
+    const int N = fftSize;
+    const int B = N / 2;
+    const int M = processedBins;
+    const int* map = regionMap[0];
+    float* R = rotationSpectrum[0];
+    float* byBin = rotationByBin[0];
+    tvnfSetZero (R, N);
+    tvnfSetZero (byBin, B + 1);
+    const auto* state = transientState[0];
+    const auto* previous = previousState[0];
+    frameHasTransients = false;
+    for (int k = 1; k < M; ++k)
+    {
+        const int p = map[k];
+        R[tvnfRealIndex (k, B)] = rotation[1][p];
+        R[tvnfImagIndex (k, B)] = rotation[2][p];
+        byBin[k] = rotation[0][p];
+        frameHasTransients = frameHasTransients || state[p] != kTransientNone || previous[k] == kTransientOnset;
+    }
+}
+
+void CPhaseVocoderV3::buildSynthesisSpectrum (int c, bool split, bool sideActive)
+{
+    const int N = fftSize;
+    const int B = N / 2;
+    const int L = frameLength;
+    const int M = processedBins;
+    const bool fresh = previousStep < currentStep;
+    if (c == 0 && numPeaks > 0 && fresh)
+        classifyTransients();
+    if (c == 0 && mobile)
+        bypass = previousFactor == 1.0f && ! perBinMode;
+    if (analysedFrames <= 1)
+        transientOffset = 0;
+    const int offset = transientOffset;
+    float* Y = synthesisSpectrum[0];
+    const float f = previousFactor;
+
+    if (numPeaks == 0)
+    {
+        // Nothing to synthesise below the bin limit; DC and Nyquist still come from the analysis.
+        tvnfSetZero (Y, N);
+        float* sp = synthesisPhase[c];
+        std::memcpy (sp, analysisPhase[c], sizeof (float) * static_cast<std::size_t> (B + 1));
+        Y[tvnfRealIndex (0, B)] = std::cos (sp[0]) * 2.0f * magnitude[c][0];
+        Y[tvnfImagIndex (0, B)] = std::cos (sp[B]) * 2.0f * magnitude[c][B];
+    }
+    else
+    {
+        if (c == 0)
+        {
+            computePeakRotations();
+            buildRotationSpectrum();
+        }
+        const float* X = spectrum[c];
+        const float* mag = magnitude[c];
+        float* held = heldMagnitude[c];
+        float* sp = synthesisPhase[c];
+        std::memcpy (sp, analysisPhase[c], sizeof (float) * static_cast<std::size_t> (B + 1));
+        if (M > 1)
+            tvnfAdd (sp + 1, rotationByBin[0] + 1, M - 1);
+        std::memcpy (Y, X, sizeof (float) * static_cast<std::size_t> (N));
+        tvnfComplexMul (Y, rotationSpectrum[0], B);
+
+        const auto* state = transientState[0];
+        const auto* previous = previousState[0];
+        const int* map = regionMap[0];
+        if (mobile || ! frameHasTransients)
+        {
+            if (M > 1)
+                std::memcpy (held + 1, mag + 1, sizeof (float) * static_cast<std::size_t> (M - 1));
+        }
+        else
+        {
+            const float* product = windows[2];
+            const int at = std::clamp (L / 2 + offset, 0, L - 1);
+            const float ratio = product[at] > 0.0f ? product[L / 2] / product[at] : 1.5f;
+            const float onsetScale = onsetGain * std::min (1.5f, ratio);
+            const float delta = static_cast<float> (offset) * (1.0f - f);
+            for (int k = 1; k < M; ++k)
+            {
+                const int p = map[k];
+                const int re = tvnfRealIndex (k, B);
+                const int im = tvnfImagIndex (k, B);
+                switch (state[p])
+                {
+                    case kTransientHold:
+                        Y[re] = held[k] * std::cos (sp[k]);
+                        Y[im] = held[k] * std::sin (sp[k]);
+                        break;
+                    case kTransientOnset:
+                        if (delta != 0.0f)
+                        {
+                            sp[k] += twoPi * delta * static_cast<float> (k) / static_cast<float> (L);
+                            Y[re] = mag[k] * std::cos (sp[k]);
+                            Y[im] = mag[k] * std::sin (sp[k]);
+                        }
+                        Y[re] *= onsetScale;
+                        Y[im] *= onsetScale;
+                        break;
+                    default:
+                        if (previous[k] != kTransientOnset)
+                            held[k] = mag[k];
+                        break;
+                }
+            }
+        }
+        Y[tvnfRealIndex (0, B)] = std::cos (sp[0]) * 2.0f * mag[0];
+        Y[tvnfImagIndex (0, B)] = std::cos (sp[B]) * 2.0f * mag[B];
+
+        if (split)
+        {
+            int marked = 0;
+            for (int k = std::max (1, splitBin); k < M; ++k)
+            {
+                const int p = map[k];
+                if ((state[p] == kTransientNone || state[p] == kTransientAfter) && previous[k] != kTransientOnset
+                    && timeCentroid[0][p] < 0.3f && state[k] != kTransientAfter)
+                {
+                    masks[0][tvnfRealIndex (k, B)] = masks[0][tvnfImagIndex (k, B)] = 1.0f;
+                    masks[1][tvnfRealIndex (k, B)] = masks[1][tvnfImagIndex (k, B)] = 0.0f;
+                    ++marked;
+                }
+            }
+            const int S = M - splitBin;
+            if (S > 0 && static_cast<float> (S - marked) / static_cast<float> (S) < 0.25f)
+                for (int k = std::max (1, splitBin); k < M; ++k)
+                {
+                    masks[0][tvnfRealIndex (k, B)] = masks[0][tvnfImagIndex (k, B)] = 1.0f;
+                    masks[1][tvnfRealIndex (k, B)] = masks[1][tvnfImagIndex (k, B)] = 0.0f;
+                }
+        }
+    }
+
+    if (c == numChannels - 1)
+    {
+        const int* map = regionMap[0];
+        for (int k = 1; k < M; ++k)
+            previousState[0][k] = transientState[0][map[k]];
+        previousFactor = timeFactor;
+    }
+    if (sideActive)
+    {
+        tvnfMul (work[0], masks[0], N);
+        tvnfMul (Y, masks[1], N);
+    }
+}
+
+void CPhaseVocoderV3::synthesiseFrame (int c, float* out, bool sideActive)
+{
+    const int L = frameLength;
+    const int N = fftSize;
+    const int half = L / 2;
+    const int Hs = outputHop;
+    float* y = synthesisSpectrum[0];
+    fft->inverse (y, bypass ? spectrum[c] : y);
+
+    float* acc = accumulator[c];
+    const float* sw = windows[1];
+    tvnfMulAdd (acc, y + N - half, sw, half);
+    tvnfMulAdd (acc + half, y, sw + half, half);
+
+    float* gains = normaliser[0];
+    if (! mobile && c == 0 && windowCountdown > -half)
+    {
+        float* sum = normaliser[1];
+        tvnfAdd (sum, windows[2], L);
+        for (int i = 0; i < Hs; ++i)
+            gains[i] = 1.0f;
+        tvnfReplaceBelow (sum, Hs, 1e-5f, 1e-5f);
+        tvnfDiv (gains, sum, Hs);
+        shiftLeft (sum, L, Hs);
+        windowCountdown -= Hs;
+    }
+    tvnfMul (acc, gains, Hs);
+
+    if (sideActive)
+    {
+        float* w0 = work[0];
+        float* sideAcc = sideAccumulator[c];
+        fft->inverse (w0, w0);
+        tvnfMul (w0, sideWindow[0], N);
+        tvnfAdd (sideAcc, w0, L);
+        if (! bypass)
+            tvnfAdd (acc, sideAcc, Hs);
+        shiftLeft (sideAcc, L, Hs);
+        tvnfSetZero (sideAcc + half, L - half);
+        float* sb = sideInput[c];
+        std::memmove (sb + half - Hs, sb + half, sizeof (float) * static_cast<std::size_t> (L - half));
+        tvnfSetZero (sb + half, L - half);
+    }
+
+    std::memcpy (out, acc, sizeof (float) * static_cast<std::size_t> (Hs));
+    shiftLeft (acc, L, Hs);
+
+    if (c == numChannels - 1 && windowCountdown == half)
+        buildSideWindow (Hs);
+}

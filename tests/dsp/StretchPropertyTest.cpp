@@ -1,0 +1,94 @@
+// Properties of the efficient and the mobile engine over real material, for every
+// combination of stretch and pitch the player commonly uses.
+
+#include "dsp/stretch/CDurmixProV3If.h"
+#include "tests/dsp/StretchTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <tuple>
+
+using namespace sonivo::test::dsp;
+
+namespace
+{
+const std::vector<float>& material()
+{
+    static const std::vector<float> x = StretchMaterial().make();
+    return x;
+}
+
+using PropertyCase = std::tuple<int, float, int>; // mode, stretch, semitones
+
+class StretchProperties : public ::testing::TestWithParam<PropertyCase>
+{
+};
+
+TEST_P (StretchProperties, DurationPitchStabilityAndDeterminism)
+{
+    const auto [mode, stretch, semitones] = GetParam();
+    const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
+    const auto& x = material();
+
+    const StretchRun run = renderStretch (mode, x, x, stretch, pitch);
+    ASSERT_EQ (run.status, 0);
+    ASSERT_FALSE (run.refused);
+    EXPECT_EQ (run.allocations, 0u) << "the block loop must not allocate";
+
+    const double s = run.stretchUsed;
+    EXPECT_NEAR (s, stretch, stretch * 0.02) << "the written-back stretch stays near the request";
+
+    // No NaN or Inf; L = R stays L = R.
+    float peak = 0.0f, worstDifference = 0.0f;
+    for (std::size_t i = 0; i < run.left.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (run.left[i]) && std::isfinite (run.right[i])) << "frame " << i;
+        peak = std::max (peak, std::fabs (run.left[i]));
+        worstDifference = std::max (worstDifference, std::fabs (run.left[i] - run.right[i]));
+    }
+    EXPECT_GT (peak, 0.2f);
+    EXPECT_LE (worstDifference, 1e-5f * peak);
+
+    // Pitch on the steady part of the tone.
+    const double sr = 44100.0;
+    const double f = measureFrequency (run.left, static_cast<int> (2.0 * s * sr), static_cast<int> (5.0 * s * sr));
+    EXPECT_NEAR (centsBetween (f, 440.0 * pitch), 0.0, 5.0) << "measured " << f << " Hz";
+
+    // Duration: from the first second of output on, every block's input is consumed at the
+    // rate 1 / stretch, so 10 s of input make 10 s × stretch of output within one hop.
+    const int block = 512;
+    const auto& consumed = run.consumedAfterBlock;
+    const int first = static_cast<int> (sr * s / block);
+    ASSERT_GT (static_cast<int> (consumed.size()), first + 1);
+    const double outputFrames = static_cast<double> (consumed.size() - 1 - static_cast<std::size_t> (first)) * block;
+    const double inputFrames = consumed.back() - consumed[static_cast<std::size_t> (first)];
+    const double hop = (mode == 1 ? 256.0 : 512.0) * s; // the core's largest analysis hop, in output frames
+    EXPECT_GT (inputFrames, 0.8 * (x.size() - sr * s / s));
+    EXPECT_NEAR (outputFrames, inputFrames * s, hop);
+    EXPECT_GE (static_cast<double> (run.left.size()), consumed.back() * s - hop) << "the flush delivers the tail";
+
+    // A second run is bit-identical.
+    const StretchRun again = renderStretch (mode, x, x, stretch, pitch);
+    ASSERT_EQ (again.left.size(), run.left.size());
+    EXPECT_EQ (std::memcmp (again.left.data(), run.left.data(), run.left.size() * sizeof (float)), 0);
+    EXPECT_EQ (std::memcmp (again.right.data(), run.right.data(), run.right.size() * sizeof (float)), 0);
+}
+
+std::string caseName (const ::testing::TestParamInfo<PropertyCase>& info)
+{
+    const auto [mode, stretch, semitones] = info.param;
+    std::string name = mode == 1 ? "efficient" : "mobile";
+    name += "_x" + std::to_string (static_cast<int> (stretch * 100));
+    name += semitones < 0 ? "_down" + std::to_string (-semitones) : "_up" + std::to_string (semitones);
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P (StretchEngines, StretchProperties,
+                          ::testing::Combine (::testing::Values (1, 2),
+                                              ::testing::Values (0.5f, 0.8f, 1.0f, 1.25f, 2.0f, 4.0f),
+                                              ::testing::Values (-12, -3, 0, 3, 7)),
+                          caseName);
+} // namespace

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "dsp/stretch/CDurmixProV3If.h"
+#include "tests/dsp/DspTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace sonivo::test::dsp
+{
+constexpr double stretchPi = 3.14159265358979323846;
+
+/** Test material at 44.1 kHz: silence, a 440 Hz sine (amplitude 0.5) from `toneStart` to
+    `toneEnd` seconds, and on top of it from `busyStart` to `busyEnd` a three-note chord that
+    is struck again every half second (sharp attacks, exponential decay) plus clicks. */
+struct StretchMaterial
+{
+    double seconds = 10.0, toneStart = 0.5, toneEnd = 9.5, busyStart = 6.0, busyEnd = 9.0;
+
+    std::vector<float> make (double sampleRate = 44100.0) const
+    {
+        const int n = static_cast<int> (seconds * sampleRate);
+        std::vector<float> x (static_cast<std::size_t> (n), 0.0f);
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = i / sampleRate;
+            double v = 0.0;
+            if (t >= toneStart && t < toneEnd)
+                v += 0.5 * std::sin (2.0 * stretchPi * 440.0 * (t - toneStart));
+            if (t >= busyStart && t < busyEnd)
+            {
+                const double local = std::fmod (t - busyStart, 0.5);
+                const double decay = std::exp (-6.0 * local);
+                for (double f : { 261.63, 329.63, 392.0 })
+                    v += 0.12 * decay * std::sin (2.0 * stretchPi * f * t);
+                if (local < 0.002)
+                    v += 0.6 * (1.0 - local / 0.002);
+            }
+            x[static_cast<std::size_t> (i)] = static_cast<float> (v);
+        }
+        return x;
+    }
+};
+
+/** One engine run over a whole signal the way the player drives it: per block the factors,
+    getFramesNeeded and process, then flushBuffer until it reports the end. */
+struct StretchRun
+{
+    std::vector<float> left, right;
+    std::vector<int> consumedAfterBlock; // input frames handed to process, per block
+    float stretchUsed = 0.0f;
+    int status = -1;
+    std::size_t allocations = 0;
+    bool refused = false;
+};
+
+inline StretchRun renderStretch (int mode, const std::vector<float>& inL, const std::vector<float>& inR, float stretch,
+                                 float pitch, int blockSize = 512)
+{
+    StretchRun run;
+    CDurmixProV3If* engine = nullptr;
+    run.status = CDurmixProV3If::CreateInstance (&engine, 1024, 2, mode, 44100.0f, 0.1f);
+    if (run.status != 0)
+        return run;
+    const std::size_t capacity = static_cast<std::size_t> (inL.size() * stretch * 1.05) + 200000;
+    run.left.reserve (capacity);
+    run.consumedAfterBlock.reserve (capacity / static_cast<std::size_t> (blockSize) + 16);
+    run.right.reserve (capacity);
+    std::vector<float> outL (static_cast<std::size_t> (blockSize)), outR (outL.size());
+    float* out[2] = { outL.data(), outR.data() };
+    const int total = static_cast<int> (inL.size());
+    {
+        RealtimeAllocationCounter counter;
+        int position = 0;
+        for (;;)
+        {
+            float s = stretch;
+            if (engine->setStretchRefPitchFactor (&s, false, pitch) != 0)
+                run.refused = true;
+            run.stretchUsed = s;
+            const int need = engine->getFramesNeeded (blockSize);
+            if (need < 0 || position + need > total)
+                break;
+            float* in[2] = { const_cast<float*> (inL.data()) + position, const_cast<float*> (inR.data()) + position };
+            if (engine->process (in, need, out) != 0)
+            {
+                run.refused = true;
+                break;
+            }
+            position += need;
+            run.consumedAfterBlock.push_back (position);
+            run.left.insert (run.left.end(), outL.begin(), outL.end());
+            run.right.insert (run.right.end(), outR.begin(), outR.end());
+        }
+        for (int guard = 0; guard < 100000; ++guard)
+        {
+            const int got = engine->flushBuffer (out);
+            if (got <= 0)
+                break;
+            run.left.insert (run.left.end(), outL.begin(), outL.begin() + got);
+            run.right.insert (run.right.end(), outR.begin(), outR.begin() + got);
+        }
+        run.allocations = counter.count();
+    }
+    CDurmixProV3If::DestroyInstance (engine);
+    return run;
+}
+
+/** Frequency of the signal over [from, to) frames from its rising zero crossings, each
+    located by linear interpolation. */
+inline double measureFrequency (const std::vector<float>& x, int from, int to, double sampleRate = 44100.0)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (int i = std::max (1, from); i < std::min (to, static_cast<int> (x.size())); ++i)
+    {
+        const float a = x[static_cast<std::size_t> (i - 1)];
+        const float b = x[static_cast<std::size_t> (i)];
+        if (a < 0.0f && b >= 0.0f)
+        {
+            const double t = (i - 1) + a / static_cast<double> (a - b);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    if (crossings < 2)
+        return 0.0;
+    return (crossings - 1) * sampleRate / (last - first);
+}
+
+/** Amplitude envelope: sqrt(2 · mean square) over a centred window. */
+inline std::vector<float> envelope (const std::vector<float>& x, int window)
+{
+    std::vector<double> prefix (x.size() + 1, 0.0);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        prefix[i + 1] = prefix[i] + static_cast<double> (x[i]) * x[i];
+    std::vector<float> e (x.size());
+    const int n = static_cast<int> (x.size());
+    for (int i = 0; i < n; ++i)
+    {
+        const int a = std::max (0, i - window / 2);
+        const int b = std::min (n, i + window / 2);
+        e[static_cast<std::size_t> (i)] = static_cast<float> (std::sqrt (2.0 * (prefix[static_cast<std::size_t> (b)] - prefix[static_cast<std::size_t> (a)]) / std::max (1, b - a)));
+    }
+    return e;
+}
+
+inline double centsBetween (double measured, double expected)
+{
+    return 1200.0 * std::log2 (measured / expected);
+}
+} // namespace sonivo::test::dsp
