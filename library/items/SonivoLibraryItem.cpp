@@ -1,7 +1,7 @@
 #include "library/items/SonivoLibraryItem.h"
 
 #include "library/items/SonivoSoundbank.h"
-#include "library/sqlite/SQLiteSelectBuilder.h"
+#include "library/items/FilterQuery.h"
 
 SonivoLibraryItem::SonivoLibraryItem() = default;
 
@@ -49,9 +49,9 @@ SonivoLibraryItem::Ptr SonivoLibraryItem::findChildByUrl (const juce::String& ur
     return nullptr;
 }
 
-const SQLiteSelectBuilder& SonivoLibraryItem::getSampleQuery() const
+const FilterQuery& SonivoLibraryItem::getSampleQuery() const
 {
-    static const SQLiteSelectBuilder emptyQuery;
+    static const FilterQuery emptyQuery;
     return emptyQuery;
 }
 

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 class SonivoSoundbank;
-class SQLiteSelectBuilder;
+class FilterQuery;
 
 /** One node of the browsable library tree: the root, the soundbank folders and samples, the
     userbank items, the Vivaro pools and the filter items.
@@ -62,9 +62,9 @@ public:
     virtual juce::String getUrlScheme() const { return "sonivo:"; }
     virtual void setParent (SonivoLibraryItem* newParent) { parent = newParent; }
 
-    /** The query of the samples at or below the item; every item but the filter items answers
-        one shared empty query. */
-    virtual const SQLiteSelectBuilder& getSampleQuery() const;
+    /** The query of the samples at or below the item, with the values bound to its where
+        clause; every item but the filter items answers one shared empty query. */
+    virtual const FilterQuery& getSampleQuery() const;
 
     /** Hook of the tree walk after an import; does nothing here. */
     virtual void refresh() {}

@@ -72,11 +72,17 @@ void LibrarySchema::declareSampleTables()
                                  "key,parentId", "key,sampleType", "key,bpmGroup,sampleType", "key,sampleType,bpmGroup",
                                  "instrAbbr,key,sampleType", "bpmGroup,sampleType", "instrAbbr,soundbankId,sampleType",
                                  "instrAbbr,parentId", "parentId,rating", "parentId,folderType", "bpmGroup,parentId",
-                                 "bpmGroup,folderType" })
+                                 "bpmGroup,folderType", "sampleType,key" })
         sample.addIndex (columns);
 
     sample.addUpdatePatch (
         "CREATE INDEX idx_Sample_instrAbbr_sampleType_soundbankId ON Sample (instrAbbr,sampleType,soundbankId);");
+
+    // Revisions 2 and 3: the indexes the browser's facet levels need on large libraries (the
+    // key level under a sample-type condition, and the tempo level's group label). New tables
+    // get both at creation.
+    sample.addUpdatePatch ("CREATE INDEX IF NOT EXISTS idx_Sample_sampleType_key ON Sample (sampleType,key);");
+    sample.addUpdatePatch (DbTableSample::bpmGroupLabelIndexSql);
 
     sampleTag.addColumn ("id", Integer);
     sampleTag.addColumn ("sampleId", Integer);

@@ -28,11 +28,22 @@ public:
     ~DbTableSampleAncestor() override;
 };
 
+/** The samples. Besides its declared indexes a new table gets the index over the tempo-group
+    expression that the browser's tempo level groups by, which a column list cannot declare;
+    existing files receive it through a patch. */
 class DbTableSample : public SQLiteTable
 {
 public:
     DbTableSample() : SQLiteTable ("Sample") {}
     ~DbTableSample() override;
+
+    /** Creates the tempo-group index; a new table has no rows. */
+    void insertDefaultContent (SQLiteTransaction& transaction) override;
+
+    /** "CREATE INDEX IF NOT EXISTS idx_Sample_bpmGroupLabel ..." over the ten-beat label of
+        bpm (the browser's tempo group text), bpm and sampleType: the tempo level then scans
+        this index alone instead of the table. */
+    static const juce::String bpmGroupLabelIndexSql;
 };
 
 class DbTableSampleTag : public SQLiteTable

@@ -3,7 +3,7 @@
 #include "library/items/SonivoSoundbank.h"
 #include "library/items/SoundbankFolder.h"
 #include "library/items/SoundbankSample.h"
-#include "library/sqlite/SQLiteSelectBuilder.h"
+#include "library/items/FilterQuery.h"
 #include "library/sqlite/SQLiteTransaction.h"
 #include "tests/library/TestSoundbanks.h"
 

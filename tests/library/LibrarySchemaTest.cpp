@@ -41,7 +41,7 @@ protected:
 
     juce::StringArray currentRevisions() const
     {
-        return { "Global=0", "SchemaVersion=0", "Soundbank=2", "SoundbankFolder=0", "SampleAncestor=0", "Sample=1",
+        return { "Global=0", "SchemaVersion=0", "Soundbank=2", "SoundbankFolder=0", "SampleAncestor=0", "Sample=3",
                  "SampleTag=0", "Instrument=15", "SoundbankGenre=3", "UserbankFolder=0", "Userbank=0",
                  "UserbankSample=0", "VivaroPool=0", "VivaroPoolSoundbank=0" };
     }
@@ -103,8 +103,10 @@ TEST_F (LibrarySchemaUpdate, AFreshSampleTableHasItsDeclaredIndexesButNotThePatc
 
     const auto indexes = db.column ("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='Sample' "
                                     "AND name LIKE 'idx%'");
-    EXPECT_EQ (indexes.size(), 22); // four single-column and eighteen composite indexes
+    EXPECT_EQ (indexes.size(), 24); // four single-column and nineteen composite indexes, and the tempo-group index
     EXPECT_TRUE (indexes.contains ("idx_Sample_soundbankId_sampleType"));
+    EXPECT_TRUE (indexes.contains ("idx_Sample_sampleType_key"));
+    EXPECT_TRUE (indexes.contains ("idx_Sample_bpmGroupLabel")) << "created with the table, not by its patch";
     EXPECT_TRUE (indexes.contains ("idx_Sample_bpmGroup_folderType"));
     EXPECT_TRUE (indexes.contains ("idx_Sample_url"));
     EXPECT_FALSE (indexes.contains ("idx_Sample_instrAbbr_sampleType_soundbankId"));
@@ -185,7 +187,7 @@ TEST_F (LibrarySchemaUpdate, AnOlderFileIsBroughtUpToDateWithItsDataIntact)
     EXPECT_EQ (schema.updateSchema (runner.get()), "");
 
     juce::StringArray expectedLog;
-    for (const auto& [table, from, to] : { std::tuple { "Soundbank", 1, 2 }, { "Sample", 1, 1 }, { "Instrument", 4, 15 },
+    for (const auto& [table, from, to] : { std::tuple { "Soundbank", 1, 2 }, { "Sample", 1, 3 }, { "Instrument", 4, 15 },
                                            { "SoundbankGenre", 2, 3 } })
         for (int revision = from; revision <= to; ++revision)
             expectedLog.add ("SQLiteSchemaPatcher\tINFO \tUpdating SQLite table " + juce::String (table) + " to revision "
@@ -200,7 +202,8 @@ TEST_F (LibrarySchemaUpdate, AnOlderFileIsBroughtUpToDateWithItsDataIntact)
     EXPECT_EQ (db.column ("SELECT title || ':' || rndEnabled FROM Soundbank ORDER BY id"),
                juce::StringArray ({ "Alpha:1", "Beta:0" }));
     EXPECT_EQ (db.column ("SELECT url FROM Sample ORDER BY id").size(), 3);
-    EXPECT_EQ (db.scalar ("SELECT count(*) FROM sqlite_master WHERE name='idx_Sample_instrAbbr_sampleType_soundbankId'"), 1);
+    for (const auto* index : { "idx_Sample_instrAbbr_sampleType_soundbankId", "idx_Sample_sampleType_key", "idx_Sample_bpmGroupLabel" })
+        EXPECT_EQ (db.scalar (juce::String ("SELECT count(*) FROM sqlite_master WHERE name='") + index + "'"), 1) << index;
     EXPECT_EQ (db.column ("SELECT stateXml FROM Userbank WHERE id=4"), juce::StringArray ("<state/>"));
 
     // Reset to the defaults, then the abbreviations the samples use but the defaults lack.

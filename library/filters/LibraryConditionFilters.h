@@ -1,0 +1,63 @@
+#pragma once
+
+#include "library/filters/LibraryFilter.h"
+
+/*  The filters that make no level of their own: each only narrows the samples of every level
+    by its condition and hands the level to the next filter of the chain. Their value fields
+    are set by the library's chain assembly from the filter options.
+    Lifecycle and threads: as LibraryFilter.
+*/
+
+/** Construction kits (folder type 1) or production packs (folder type 2). */
+class LibraryFilterConstrKit : public LibraryFilter
+{
+public:
+    bool hasFacets() const override { return false; }
+    SqlCondition getCondition() const override;
+
+    bool productionPacks = false;
+};
+
+/** Samples rated at least minimumRating. */
+class LibraryFilterFavorites : public LibraryFilter
+{
+public:
+    bool hasFacets() const override { return false; }
+    SqlCondition getCondition() const override;
+
+    int minimumRating = 0;
+};
+
+/** Mixes (type 1), single hits (type 3) or, with neither flag, loops (type 2). */
+class LibraryFilterSampleType : public LibraryFilter
+{
+public:
+    bool hasFacets() const override { return false; }
+    SqlCondition getCondition() const override;
+
+    bool mixes = false;
+    bool singles = false;
+};
+
+/** One sample, by id: used to find where a sample sits in the filtered tree. */
+class LibraryFilterContainsSample : public LibraryFilter
+{
+public:
+    bool hasFacets() const override { return false; }
+    SqlCondition getCondition() const override;
+
+    juce::int64 sampleId = 0;
+};
+
+/** Samples whose name, folder name, instrument name or family, or one of whose tags, contains
+    the text (SQLite's LIKE: without regard to ASCII case; "%" and "_" in the text act as
+    wildcards). The pattern is bound, never written into the SQL. */
+class LibraryFilterSearch : public LibraryFilter
+{
+public:
+    bool hasFacets() const override { return false; }
+    void prepareQuery (FilterQuery& query) override;
+    SqlCondition getCondition() const override;
+
+    juce::String text;
+};

@@ -1,0 +1,130 @@
+#include "library/filters/LibraryFacetFilters.h"
+
+#include "library/sqlite/SQLiteResult.h"
+
+namespace
+{
+/** column = ?, bound to the text of column 0 of the facet row. */
+SqlCondition equalsValueOf (const juce::String& column, const SQLiteResult& row)
+{
+    return { column + "=?", juce::StringArray (row.getText (0)) };
+}
+} // namespace
+
+const juce::String LibraryFilterBpm::defaultGroupExpression =
+    "printf ('%03d', CAST ((round (s.bpm / 10) * 10) AS int)) || ' - ' || "
+    "printf ('%03d', CAST ((round ((s.bpm / 10) + 1) * 10) AS int))";
+
+void LibraryFilterBpm::prepareQuery (FilterQuery& query)
+{
+    query.columns = groupExpression + " as bpmGroup_, count (1)";
+
+    const juce::String condition = "s.bpm > 30 AND s.sampleType != 3";
+    query.where = query.where.isEmpty() ? condition : query.where + " AND " + condition;
+
+    query.groupBy = "bpmGroup_";
+    query.orderBy = "s.bpm";
+}
+
+SqlCondition LibraryFilterBpm::getValueCondition (const SQLiteResult& row) const
+{
+    return equalsValueOf (groupExpression, row);
+}
+
+void LibraryFilterKey::prepareQuery (FilterQuery& query)
+{
+    query.columns = "s.key,count(1)";
+    query.groupBy = "s.key";
+}
+
+SqlCondition LibraryFilterKey::getValueCondition (const SQLiteResult& row) const
+{
+    return equalsValueOf ("s.key", row);
+}
+
+void LibraryFilterSoundbank::prepareQuery (FilterQuery& query)
+{
+    query.columns = "sb.title,count(1)";
+    query.groupBy = "sb.title";
+    query.addJoin ("Soundbank", "sb", "s.soundbankId=sb.id");
+}
+
+SqlCondition LibraryFilterSoundbank::getValueCondition (const SQLiteResult& row) const
+{
+    return equalsValueOf ("sb.title", row);
+}
+
+void LibraryFilterParentFolder::prepareQuery (FilterQuery& query)
+{
+    query.columns = "DISTINCT sf.name,count(1),sf.id";
+    query.groupBy = "sf.id";
+    query.addJoin ("SoundbankFolder", "sf", "sf.id=s.parentId");
+    query.orderBy = "sf.url";
+}
+
+SqlCondition LibraryFilterParentFolder::getValueCondition (const SQLiteResult& row) const
+{
+    // A row id from the database, written as a number.
+    return { "sf.id=" + juce::String (row.getInt64 (2)), {} };
+}
+
+void LibraryFilterInstrFamily::prepareQuery (FilterQuery& query)
+{
+    query.columns = "i.family,count(1)";
+    query.addJoin ("Instrument", "i", "i.abbr=s.instrAbbr");
+    query.groupBy = "i.family";
+    query.orderBy = "i.familySortNo";
+}
+
+SqlCondition LibraryFilterInstrFamily::getValueCondition (const SQLiteResult& row) const
+{
+    return equalsValueOf ("i.family", row);
+}
+
+void LibraryFilterInstrName::prepareQuery (FilterQuery& query)
+{
+    query.columns = "i.name,count(1)";
+    query.addJoin ("Instrument", "i", "i.abbr=s.instrAbbr");
+    query.groupBy = "i.name";
+    query.orderBy = "i.nameSortNo";
+}
+
+SqlCondition LibraryFilterInstrName::getValueCondition (const SQLiteResult& row) const
+{
+    return equalsValueOf ("i.name", row);
+}
+
+void LibraryFilterGenre::prepareQuery (FilterQuery& query)
+{
+    query.columns = "sg.name,count(1)";
+    query.addJoin ("Soundbank", "sb", "sb.id=s.soundbankId");
+    query.addJoin ("SoundbankGenre", "sg", "sg.serialPrefix=sb.serialPrefix");
+    query.groupBy = "sg.name";
+}
+
+SqlCondition LibraryFilterGenre::getValueCondition (const SQLiteResult& row) const
+{
+    return equalsValueOf ("sg.name", row);
+}
+
+void LibraryFilterTags::prepareQuery (FilterQuery& query)
+{
+    query.columns = "st.tag,count(1)";
+    if (! (query.joinedTables.getAllKeys().contains ("SampleTag", true)
+           && query.joinedTables.getValue ("SampleTag", {}) == "st"))
+    {
+        query.joins << " LEFT JOIN SampleTag st ON s.id=st.sampleId";
+        query.joinedTables.set ("SampleTag", "st");
+    }
+    query.groupBy = "st.tag";
+}
+
+SqlCondition LibraryFilterTags::getValueCondition (const SQLiteResult& row) const
+{
+    return equalsValueOf ("st.tag", row);
+}
+
+SqlCondition LibraryFilterTags::getCondition() const
+{
+    return { " (SELECT 0 < COUNT (*) FROM SampleTag st2 WHERE st2.sampleId=s.id)", {} };
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "library/items/FilterQuery.h"
+#include "library/items/SonivoLibraryItem.h"
+
+class LibraryFilter;
+
+/** One value of one filter level of the faceted library tree (a key, a tempo group, a
+    soundbank, a tag ...), with its sample count shown by the browser as part of the level.
+
+    The item keeps its own copy of the level's query, narrowed to its value, so that its
+    children are either the next filter's level under this value or, below the last level, the
+    matching samples ordered by folder URL. Children are built on the first getChildren() and
+    kept; a content update of the library replaces the whole tree.
+
+    The description (the item's element in its URL, by which the library finds the item again)
+    is the value condition with its values shown as quoted literals, so sibling items differ;
+    it is never run: the query binds the values.
+
+    Lifecycle: owned through reference counts by its parent's children and the library's
+    content; the filter (not owned) lives as long as the library.
+    Threads: as SonivoLibraryItem; each child list runs in a transaction of its own.
+*/
+class FilteringLibraryItem : public SonivoLibraryItem
+{
+public:
+    FilteringLibraryItem (SonivoLibraryItem* parentItem, const juce::String& itemName, LibraryFilter* levelFilter,
+                          const FilterQuery& levelQuery, bool holdsSamples, const SqlCondition& condition);
+    ~FilteringLibraryItem() override;
+
+    juce::String getName() const override { return name; }
+    void setName (const juce::String& newName) override { name = newName; }
+    int getItemType() const override { return filterItemType; }
+    bool isSample() const override { return false; }
+    bool containsSamples() const override { return holdsSamples; }
+    Array& getChildren() override;
+    juce::String getDescription() const override { return valueCondition.describe(); }
+    const FilterQuery& getSampleQuery() const override { return query; }
+
+    const SqlCondition& getValueCondition() const noexcept { return valueCondition; }
+    LibraryFilter* getFilter() const noexcept { return filter; }
+
+    /** The select list of every sample list below a filter level. */
+    static const juce::String sampleColumns;
+
+private:
+    void listSamples();
+
+    LibraryFilter* filter;
+    FilterQuery query;
+    Array children;
+    bool childrenLoaded = false;
+    bool holdsSamples;
+    SqlCondition valueCondition;
+};
+
+/** Runs a sample query in a transaction of its own and appends one SoundbankSample (parent
+    the given item, no soundbank) per row. */
+void appendSamplesOfQuery (const FilterQuery& query, SonivoLibraryItem* parentItem, SonivoLibraryItem::Array& out);
