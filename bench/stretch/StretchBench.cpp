@@ -2,7 +2,8 @@
 // stretch 1.25 with pitch 0 and +3 semitones, in blocks of 512 frames on one thread, through
 // every engine mode and through Rubber Band (R2 "faster", R3 "finer", real-time mode) and
 // SoundTouch. Prints multiples of real time (seconds of input per second of thread CPU time)
-// and each engine's ratio to every peer. Not a test: nothing here asserts.
+// and each engine's ratio to every peer; then, on a 440 Hz sine with two clicks, each
+// engine's click-to-click duration error and pitch error. Not a test: nothing here asserts.
 
 #include "dsp/stretch/CDurmixProV3If.h"
 
@@ -64,7 +65,7 @@ double threadSeconds()
 }
 
 // Returns seconds of CPU time, or a negative value when the engine is not available.
-double runOurs (const Material& m, int mode, float pitch)
+double runOurs (const Material& m, int mode, float pitch, std::vector<float>* capture = nullptr)
 {
     CDurmixProV3If* engine = nullptr;
     if (CDurmixProV3If::CreateInstance (&engine, 1024, 2, mode, static_cast<float> (sampleRate), 0.1f) != 0)
@@ -85,13 +86,22 @@ double runOurs (const Material& m, int mode, float pitch)
         float* in[2] = { const_cast<float*> (m.left.data()) + position, const_cast<float*> (m.right.data()) + position };
         engine->process (in, need, out);
         position += need;
+        if (capture != nullptr)
+            capture->insert (capture->end(), outL.begin(), outL.end());
     }
     const double used = threadSeconds() - start;
+    for (int guard = 0; capture != nullptr && guard < 100000; ++guard)
+    {
+        const int got = engine->flushBuffer (out);
+        if (got <= 0)
+            break;
+        capture->insert (capture->end(), outL.begin(), outL.begin() + got);
+    }
     CDurmixProV3If::DestroyInstance (engine);
     return used;
 }
 
-double runRubberBand (const Material& m, bool finer, float pitch)
+double runRubberBand (const Material& m, bool finer, float pitch, std::vector<float>* capture = nullptr)
 {
     using RB = RubberBand::RubberBandStretcher;
     const RB::Options options = RB::OptionProcessRealTime | (finer ? RB::OptionEngineFiner : RB::OptionEngineFaster);
@@ -107,12 +117,16 @@ double runRubberBand (const Material& m, bool finer, float pitch)
         const float* in[2] = { m.left.data() + position, m.right.data() + position };
         rb.process (in, static_cast<size_t> (n), position + n >= total);
         while (rb.available() > 0)
-            rb.retrieve (out, static_cast<size_t> (std::min (rb.available(), blockSize)));
+        {
+            const int got = static_cast<int> (rb.retrieve (out, static_cast<size_t> (std::min (rb.available(), blockSize))));
+            if (capture != nullptr)
+                capture->insert (capture->end(), outL.begin(), outL.begin() + got);
+        }
     }
     return threadSeconds() - start;
 }
 
-double runSoundTouch (const Material& m, float semitones)
+double runSoundTouch (const Material& m, float semitones, std::vector<float>* capture = nullptr)
 {
     soundtouch::SoundTouch st;
     st.setSampleRate (static_cast<unsigned> (sampleRate));
@@ -131,11 +145,82 @@ double runSoundTouch (const Material& m, float semitones)
             in[static_cast<std::size_t> (2 * i + 1)] = static_cast<soundtouch::SAMPLETYPE> (m.right[static_cast<std::size_t> (position + i)]);
         }
         st.putSamples (in.data(), static_cast<unsigned> (n));
-        while (st.receiveSamples (out.data(), blockSize) > 0)
-        {
-        }
+        for (unsigned got; (got = st.receiveSamples (out.data(), blockSize)) > 0;)
+            for (unsigned i = 0; capture != nullptr && i < got; ++i)
+                capture->push_back (static_cast<float> (out[2 * i]));
     }
-    return threadSeconds() - start;
+    const double used = threadSeconds() - start;
+    if (capture != nullptr)
+    {
+        st.flush();
+        for (unsigned got; (got = st.receiveSamples (out.data(), blockSize)) > 0;)
+            for (unsigned i = 0; i < got; ++i)
+                capture->push_back (static_cast<float> (out[2 * i]));
+    }
+    return used;
+}
+
+/** Accuracy material: a 440 Hz sine with a click at 2 s and one at 8 s (stereo, equal). */
+Material makeAccuracyMaterial()
+{
+    const int n = static_cast<int> (10.0 * sampleRate);
+    Material m;
+    m.left.resize (static_cast<std::size_t> (n));
+    for (int i = 0; i < n; ++i)
+        m.left[static_cast<std::size_t> (i)] = static_cast<float> (0.3 * std::sin (2.0 * 3.14159265358979323846 * 440.0 * i / sampleRate));
+    for (double t : { 2.0, 8.0 })
+        m.left[static_cast<std::size_t> (t * sampleRate)] += 0.9f;
+    m.right = m.left;
+    return m;
+}
+
+/** Position of the strongest first difference in [from, to). */
+std::size_t clickAt (const std::vector<float>& y, std::size_t from, std::size_t to)
+{
+    std::size_t at = from;
+    float best = 0.0f;
+    for (std::size_t i = std::max<std::size_t> (from, 1); i < std::min (to, y.size()); ++i)
+        if (std::fabs (y[i] - y[i - 1]) > best)
+        {
+            best = std::fabs (y[i] - y[i - 1]);
+            at = i;
+        }
+    return at;
+}
+
+/** Frequency from the rising zero crossings over [from, to). */
+double frequencyOf (const std::vector<float>& y, std::size_t from, std::size_t to)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (std::size_t i = std::max<std::size_t> (from, 1); i < std::min (to, y.size()); ++i)
+        if (y[i - 1] < 0.0f && y[i] >= 0.0f)
+        {
+            const double t = static_cast<double> (i - 1) + y[i - 1] / static_cast<double> (y[i - 1] - y[i]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (last - first);
+}
+
+/** Prints the click-to-click duration error (ms, against 6 s × stretch) and the pitch error
+    (cents) of one engine's output of the accuracy material. */
+void accuracyRow (const std::string& name, int semitones, const std::vector<float>& y, bool available)
+{
+    if (! available || y.size() < static_cast<std::size_t> (9.0 * stretch * sampleRate))
+    {
+        std::printf ("%-28s %+5d  %12s\n", name.c_str(), semitones, "not built");
+        return;
+    }
+    const std::size_t mid = static_cast<std::size_t> (5.0 * stretch * sampleRate);
+    const std::size_t a = clickAt (y, 0, mid), b = clickAt (y, mid, y.size());
+    const double durationError = (static_cast<double> (b - a) - 6.0 * stretch * sampleRate) / sampleRate * 1000.0;
+    const double expected = 440.0 * std::pow (2.0, semitones / 12.0);
+    const double f = frequencyOf (y, a + static_cast<std::size_t> (0.5 * sampleRate), b - static_cast<std::size_t> (0.5 * sampleRate));
+    const double cents = f > 0.0 ? 1200.0 * std::log2 (f / expected) : 0.0;
+    std::printf ("%-28s %+5d  %14.2f %12.2f\n", name.c_str(), semitones, durationError, cents);
 }
 
 double best (const std::function<double()>& run, int repeats)
@@ -171,12 +256,35 @@ int main (int, char**)
             std::printf ("%-28s %+5d  %12.1f %10.2f %10.2f %12.2f\n", name.c_str(), semitones, x, x / (seconds / r2),
                          x / (seconds / r3), x / (seconds / touch));
         };
-        row ("mode 0 (Pro core)", best ([&] { return runOurs (m, 0, pitch); }, 1));
+        row ("mode 0 (Pro core)", best ([&] { return runOurs (m, 0, pitch); }, repeats));
         row ("mode 1 (efficient core)", best ([&] { return runOurs (m, 1, pitch); }, repeats));
         row ("mode 2 (mobile core)", best ([&] { return runOurs (m, 2, pitch); }, repeats));
         row ("Rubber Band R2 (faster)", r2);
         row ("Rubber Band R3 (finer)", r3);
         row ("SoundTouch", touch);
+    }
+
+    const Material accuracy = makeAccuracyMaterial();
+    std::printf ("\nAccuracy: 440 Hz sine with clicks at 2 s and 8 s, stretch %.2f.\n", stretch);
+    std::printf ("%-28s %-6s %14s %12s\n", "engine", "pitch", "duration (ms)", "pitch (ct)");
+    for (int semitones : { 0, 3 })
+    {
+        const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
+        for (int mode : { 0, 1, 2 })
+        {
+            std::vector<float> y;
+            const bool ok = runOurs (accuracy, mode, pitch, &y) >= 0.0;
+            accuracyRow ("mode " + std::to_string (mode), semitones, y, ok);
+        }
+        std::vector<float> y;
+        runRubberBand (accuracy, false, pitch, &y);
+        accuracyRow ("Rubber Band R2 (faster)", semitones, y, true);
+        y.clear();
+        runRubberBand (accuracy, true, pitch, &y);
+        accuracyRow ("Rubber Band R3 (finer)", semitones, y, true);
+        y.clear();
+        runSoundTouch (accuracy, static_cast<float> (semitones), &y);
+        accuracyRow ("SoundTouch", semitones, y, true);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "dsp/basics/tvnfRoutines.h"
 #include "dsp/basics/tvnfStatus.h"
 #include "dsp/stretch/CDurmixEffV3Core.h"
+#include "dsp/stretch/CDurmixProCore.h"
 #include "dsp/stretch/CDurmixEffV3mobileCore.h"
 
 #include <cmath>
@@ -35,14 +36,16 @@ int CDurmixProV3If::CreateInstance (CDurmixProV3If** out, int maxFramesPerBlock,
     if (! (minCombinedFactor > 0.0f))
         return tvnfErrArgument;
 
-    // The Pro core (0) and the monophonic engines (3, 4) are not part of this build.
-    if (mode == 0 || mode == 3 || mode == 4)
+    // The monophonic engines (3, 4) are not part of this build.
+    if (mode == 3 || mode == 4)
         return tvnfErrMemory;
 
     try
     {
         std::unique_ptr<CDurmixCoreBase> core;
-        if (mode == 1)
+        if (mode == 0)
+            core.reset (new CDurmixProCore (numChannels, sampleRate, minCombinedFactor));
+        else if (mode == 1)
             core.reset (new CDurmixEffV3Core (numChannels, sampleRate, minCombinedFactor));
         else
             core.reset (new CDurmixEffV3mobileCore (numChannels, sampleRate, minCombinedFactor));

@@ -65,7 +65,7 @@ TEST_P (StretchProperties, DurationPitchStabilityAndDeterminism)
     ASSERT_GT (static_cast<int> (consumed.size()), first + 1);
     const double outputFrames = static_cast<double> (consumed.size() - 1 - static_cast<std::size_t> (first)) * block;
     const double inputFrames = consumed.back() - consumed[static_cast<std::size_t> (first)];
-    const double hop = (mode == 1 ? 256.0 : 512.0) * s; // the core's largest analysis hop, in output frames
+    const double hop = (mode == 2 ? 512.0 : 256.0) * s; // the core's largest analysis hop, in output frames
     EXPECT_GT (inputFrames, 0.8 * (x.size() - sr * s / s));
     EXPECT_NEAR (outputFrames, inputFrames * s, hop);
     EXPECT_GE (static_cast<double> (run.left.size()), consumed.back() * s - hop) << "the flush delivers the tail";
@@ -80,7 +80,7 @@ TEST_P (StretchProperties, DurationPitchStabilityAndDeterminism)
 std::string caseName (const ::testing::TestParamInfo<PropertyCase>& info)
 {
     const auto [mode, stretch, semitones] = info.param;
-    std::string name = mode == 1 ? "efficient" : "mobile";
+    std::string name = mode == 0 ? "pro" : (mode == 1 ? "efficient" : "mobile");
     name += "_x" + std::to_string (static_cast<int> (stretch * 100));
     name += semitones < 0 ? "_down" + std::to_string (-semitones) : "_up" + std::to_string (semitones);
     return name;
@@ -90,5 +90,12 @@ INSTANTIATE_TEST_SUITE_P (StretchEngines, StretchProperties,
                           ::testing::Combine (::testing::Values (1, 2),
                                               ::testing::Values (0.5f, 0.8f, 1.0f, 1.25f, 2.0f, 4.0f),
                                               ::testing::Values (-12, -3, 0, 3, 7)),
+                          caseName);
+
+// The Pro core over the same material, at the factors the player uses most.
+INSTANTIATE_TEST_SUITE_P (ProCore, StretchProperties,
+                          ::testing::Combine (::testing::Values (0),
+                                              ::testing::Values (0.5f, 1.0f, 1.25f, 2.0f, 4.0f),
+                                              ::testing::Values (-5, 0, 7)),
                           caseName);
 } // namespace

@@ -1,0 +1,292 @@
+#include "dsp/stretch/CDurmixProCore.h"
+
+#include "dsp/basics/tvnfRoutines.h"
+#include "dsp/basics/tvnfStatus.h"
+#include "dsp/psola/CFFTSplitV3.h"
+#include "dsp/psola/CPSOLAAnalysisIf.h"
+#include "dsp/psola/CPSOLASynthesisV3If.h"
+#include "dsp/psola/CPitchMarksIf.h"
+#include "dsp/stretch/CDurmixEffV3Core.h"
+#include "dsp/stretch/CDurmixV3Direct.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+CDurmixProCore::CDurmixProCore (int channels, float rate, float minFactor)
+    : CDurmixCoreBase (channels, rate, minFactor), resampler (channels, 4096, 1)
+{
+}
+
+CDurmixProCore::~CDurmixProCore()
+{
+    release();
+}
+
+void CDurmixProCore::release()
+{
+    CDurmixCoreBase::release();
+    delete synthesis;
+    synthesis = nullptr;
+    delete analysis;
+    analysis = nullptr;
+    delete marks;
+    marks = nullptr;
+    if (split != nullptr)
+        CFFTSplitV3::DestroyInstance (split);
+    delete vocoder; // deletes the vocoder core
+    vocoder = nullptr;
+    vocoderCore = nullptr;
+    if (sidePointers != nullptr)
+        tvnfFree (sidePointers);
+    if (outPointers != nullptr)
+        tvnfFree (outPointers);
+    sidePointers = outPointers = nullptr;
+}
+
+int CDurmixProCore::initInternal()
+{
+    CDurmixCoreBase::reset();
+    return 0;
+}
+
+int CDurmixProCore::init()
+{
+    if (CDurmixCoreBase::init() != 0)
+        return 1;
+    try
+    {
+        vocoderCore = new CDurmixEffV3Core (numChannels, sampleRate, minCombinedFactor);
+        vocoder = new CDurmixV3Direct (vocoderCore, numChannels);
+        if (vocoder->init() != tvnfOk)
+        {
+            release();
+            return tvnfErrMemory;
+        }
+        splitQuarter = frameSize / 4;
+        splitHop = splitQuarter / 2;
+        bandA.init (numChannels, frameSize, true);
+        bandB.init (numChannels, frameSize, true);
+        queue.init (numChannels, frameSize / 2, 0, true);
+        sidePointers = static_cast<float**> (tvnfMalloc (sizeof (float*) * static_cast<std::size_t> (numChannels), 16));
+        outPointers = static_cast<float**> (tvnfMalloc (sizeof (float*) * static_cast<std::size_t> (numChannels), 16));
+        recomputeHops();
+        bufferLength = getMaxFramesNeeded();
+        if (CPitchMarksIf::CreateInstance (marks) != tvnfOk || marks->allocate (2048) != tvnfOk)
+        {
+            release();
+            return tvnfErrMemory;
+        }
+        if (resampler.init (frameSize) != 0)
+        {
+            release();
+            return 1;
+        }
+        if (CPSOLAAnalysisIf::CreateInstance (analysis, marks, -1, numChannels, false, 1, sampleRate, bufferLength) != tvnfOk
+            || PSOLASynthForDurmixProV3::CPSOLASynthesisIf::CreateInstance (synthesis, marks, vocoderCore->getSynthesisHop(),
+                                                                            numChannels, 4 * bufferLength, sampleRate)
+                   != tvnfOk
+            || CFFTSplitV3::CreateInstance (split, static_cast<int> (sampleRate), numChannels, splitQuarter, bufferLength,
+                                            baseSplitFrequency)
+                   != tvnfOk)
+        {
+            release();
+            return tvnfErrMemory;
+        }
+        synthesis->setGrainResamplingDisabled (true);
+        synthesis->setTransientThreshold (0.7f);
+    }
+    catch (const std::bad_alloc&)
+    {
+        release();
+        return tvnfErrMemory;
+    }
+    internalReset();
+    return 0;
+}
+
+void CDurmixProCore::internalReset()
+{
+    resampler.reset();
+    vocoder->reset();
+    marks->reset();
+    analysis->reset();
+    split->reset();
+    synthesis->reset();
+    synthesis->setStartPosition (0);
+    queue.reset (false);
+    bandA.clear();
+    bandB.clear();
+    vocoderCore->setBypassResampling (true);
+    vocoderCore->setSplitFrequency (baseSplitFrequency);
+    splitFrequency = baseSplitFrequency;
+    repeatRatio = 1.0f;
+    bandFrames = stepOffset = stepsDone = framePhase = frameSteps = 0;
+    starved = false;
+    recomputeHops();
+}
+
+void CDurmixProCore::reset()
+{
+    CDurmixCoreBase::reset();
+    if (vocoder != nullptr)
+        internalReset();
+}
+
+void CDurmixProCore::recomputeHops()
+{
+    analysisHop = vocoderCore->getAnalysisHop();
+    synthesisHop = vocoderCore->getSynthesisHop();
+    currentAnalysisHop = std::max (splitHop, analysisHop);
+    currentSynthesisHop = std::max (1, currentAnalysisHop / std::max (1, analysisHop)) * synthesisHop;
+    vocoderSteps = vocoder->getNumSteps();
+    const int frames = std::max (currentAnalysisHop, analysisHop) / std::max (1, analysisHop);
+    const int count = std::max (1, vocoderCore->getRepeatCount());
+    const int index = vocoderCore->getRepeatIndex();
+    cycleSteps = 0;
+    for (int f = 0; f < frames; ++f)
+    {
+        const bool first = vocoderCore->getFreeze() ? f == -index : (index + f) % count == 0;
+        cycleSteps += 1 + (first ? vocoderCore->getFullCycleSteps() : vocoderCore->getRepeatCycleSteps());
+    }
+}
+
+int CDurmixProCore::getCycleInputFrames()
+{
+    return consumesInput (0) ? std::max (analysisHop, currentAnalysisHop) : 0;
+}
+
+int CDurmixProCore::getRepeatIndex()
+{
+    return vocoderCore->getRepeatIndex();
+}
+
+int CDurmixProCore::getRepeatCount()
+{
+    return vocoderCore->getRepeatCount();
+}
+
+bool CDurmixProCore::getKeepReadingInput()
+{
+    return vocoderCore->getKeepReadingInput();
+}
+
+bool CDurmixProCore::consumesInput (int cyclesAhead)
+{
+    if (getKeepReadingInput())
+        return true;
+    const int count = std::max (1, vocoderCore->getRepeatCount());
+    const bool startsGroup = (vocoderCore->getRepeatIndex() + cyclesAhead) % count == 0;
+    return startsGroup && queue.getNumFramesAvailable() < (cyclesAhead + 1) * currentAnalysisHop;
+}
+
+void CDurmixProCore::setTransientPosition (int position, bool enabled)
+{
+    vocoderCore->setTransientPosition (position, enabled);
+}
+
+bool CDurmixProCore::isTransientPositionReached()
+{
+    return vocoderCore->isTransientPositionReached();
+}
+
+int64_t CDurmixProCore::getInputPosition()
+{
+    return vocoderCore->getInputPosition() - splitHop;
+}
+
+int64_t CDurmixProCore::getCorrectedInputPosition()
+{
+    return vocoderCore->getCorrectedInputPosition() - splitHop;
+}
+
+int CDurmixProCore::setFormantFactor (float q)
+{
+    split->setFormantFactor (q);
+    return 0;
+}
+
+float CDurmixProCore::getFormantFactor()
+{
+    return split->getFormantFactor();
+}
+
+int CDurmixProCore::setEnvelopeOrder (int order)
+{
+    split->setEnvelopeOrder (order);
+    return 0;
+}
+
+int CDurmixProCore::getEnvelopeOrder()
+{
+    return split->getEnvelopeOrder();
+}
+
+void CDurmixProCore::scaleHops (float f)
+{
+    vocoderCore->scaleHops (f);
+    repeatRatio = f;
+    recomputeHops();
+}
+
+int CDurmixProCore::chooseHops (float* ratio)
+{
+    const int status = vocoderCore->chooseHops (ratio);
+    recomputeHops();
+    return status;
+}
+
+int CDurmixProCore::getRepeatCycleSteps()
+{
+    return cycleTotal + vocoderCore->getFullCycleSteps() + 1;
+}
+
+int CDurmixProCore::getFullCycleSteps()
+{
+    const int v = vocoderCore->getFullCycleSteps();
+    return cycleTotal + (v + 1) * (splitHop / std::max (1, vocoderCore->getMinAnalysisHop()));
+}
+
+void CDurmixProCore::setCutoffFrequency (bool, float hz)
+{
+    vocoder->setCutoffFrequency (hz);
+}
+
+int CDurmixProCore::setFreeze (bool on, bool keep)
+{
+    if (vocoder->setFreeze (on, keep) != 0)
+        return tvnfErrArgument;
+    recomputeHops();
+    return 0;
+}
+
+int CDurmixProCore::resampleOutput (float** in, int numFrames, float** out, float factor)
+{
+    return resampler.process (in, numFrames, out, factor);
+}
+
+int CDurmixProCore::getLatency()
+{
+    const double d = expectedOutput - actualOutput;
+    const int t = vocoderCore->getLatency();
+    const int s = splitHop == analysisHop ? 0 : splitHop;
+    if (d == 0.0)
+        return static_cast<int> (std::floor ((t - expectedOutput) + s * hopRatio * invPitchFactor * invPitchFactor + 2.0));
+    return static_cast<int> (std::floor (t - s * hopRatio * invPitchFactor)) + 2;
+}
+
+int CDurmixProCore::getMaxFramesNeeded()
+{
+    const HopState saved = vocoderCore->getHopState();
+    const HopState own = getHopState();
+    float r = minCombinedFactor;
+    vocoderCore->chooseHops (&r);
+    recomputeHops();
+    const double a = currentAnalysisHop;
+    const double s = currentSynthesisHop;
+    const int result = static_cast<int> (a * ((getPrimingFrames() + s) / (a * minCombinedFactor) + 1.0));
+    vocoderCore->setHopState (saved);
+    setHopState (own);
+    recomputeHops();
+    return result;
+}

@@ -1,0 +1,337 @@
+#include "dsp/basics/tvnfStatus.h"
+#include "dsp/psola/CPSOLAAnalysis.h"
+#include "dsp/psola/CPitchMarksIf.h"
+#include "tests/dsp/DspTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+/** A pulse-like periodic wave with an exact period in frames (sharp peak once per period). */
+std::vector<float> periodicWave (int period, int frames, float amplitude = 0.5f)
+{
+    std::vector<float> x (static_cast<std::size_t> (frames));
+    for (int i = 0; i < frames; ++i)
+    {
+        const double ph = 2.0 * pi * (i % period) / period;
+        x[static_cast<std::size_t> (i)] = static_cast<float> (
+            amplitude * (0.6 * std::sin (ph) + 0.3 * std::sin (2.0 * ph + 0.5) + 0.2 * std::sin (3.0 * ph + 1.0)));
+    }
+    return x;
+}
+
+struct MarksDeleter
+{
+    void operator() (CPitchMarksIf* m) const { delete m; }
+};
+using MarksPtr = std::unique_ptr<CPitchMarksIf, MarksDeleter>;
+
+MarksPtr makeMarks (int capacity = 2048)
+{
+    CPitchMarksIf* m = nullptr;
+    EXPECT_EQ (CPitchMarksIf::CreateInstance (m), 0);
+    if (capacity > 0)
+    {
+        EXPECT_EQ (m->allocate (capacity), 0);
+    }
+    return MarksPtr (m);
+}
+
+struct AnalysisRun
+{
+    MarksPtr marks = makeMarks();
+    std::unique_ptr<CPSOLAAnalysisIf> analysis;
+
+    AnalysisRun (int blockMode, bool tracking, float rate = 44100.0f, int channels = 1)
+    {
+        CPSOLAAnalysisIf* a = nullptr;
+        EXPECT_EQ (CPSOLAAnalysisIf::CreateInstance (a, marks.get(), blockMode, channels, tracking, 1, rate, 0), 0);
+        analysis.reset (a);
+    }
+    CPSOLAAnalysis& concrete() { return *dynamic_cast<CPSOLAAnalysis*> (analysis.get()); }
+
+    /** Feeds mono x in blocks. */
+    void feed (const std::vector<float>& x, int block = 256)
+    {
+        for (std::size_t i = 0; i < x.size(); i += static_cast<std::size_t> (block))
+        {
+            const int n = static_cast<int> (std::min<std::size_t> (static_cast<std::size_t> (block), x.size() - i));
+            ASSERT_LE (n, analysis->getFreeSpace());
+            float* ch[1] = { const_cast<float*> (x.data() + i) };
+            ASSERT_EQ (analysis->analyse (ch, n), 0);
+        }
+    }
+    std::vector<int> positions() const
+    {
+        std::vector<int> p;
+        for (int i = 0; i < marks->getNumMarks(); ++i)
+            p.push_back (marks->getMarkPosition (i));
+        return p;
+    }
+};
+} // namespace
+
+TEST (PitchMarkList, QueriesFollowTheirContracts)
+{
+    auto m = makeMarks (8);
+    for (int p : { 0, 100, 200, 230, 400 })
+        ASSERT_EQ (m->addMarkWithPeriod (p, 12.0f, 0.5f, 0.1f, 0.0f, 99.6f), 0);
+    struct Case
+    {
+        const char* what;
+        int got, expected;
+    };
+    int idx0 = 0, idx1 = 1, idxLast = 4;
+    const int next0 = m->getNextMarkDistance (&idx0, 150);
+    const int next1 = m->getNextMarkDistance (&idx1, 500);
+    const int nextLast = m->getNextMarkDistance (&idxLast, 0);
+    const Case cases[] = {
+        { "nearest walks forward while closer", m->findNearestMark (0, 210), 2 },
+        { "nearest stops at the first increase", m->findNearestMark (0, 120), 1 },
+        { "nearest reaches the end", m->findNearestMark (1, 10000), 4 },
+        { "nearest needs start < count - 1", m->findNearestMark (4, 0), -1 },
+        { "negative start counts from 0", m->findNearestMark (-3, 0), 0 },
+        { "next distance beyond minDistance", next0, 200 },
+        { "next distance moves the index", idx0, 2 },
+        { "no mark far enough: -1", next1, -1 },
+        { "no mark far enough: index kept", idx1, 1 },
+        { "last mark has no next", nextLast, -1 },
+        { "distance", m->getMarkDistance (2), 30 },
+        { "distance of the last mark", m->getMarkDistance (4), -1 },
+        { "period truncated", m->getMarkPeriod (1), 99 },
+        { "position out of range", m->getMarkPosition (5), -1 },
+        { "last position", m->getLastMarkPosition(), 400 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (c.got, c.expected);
+    }
+    EXPECT_EQ (m->getMarkVoicing (-1), -1.0f);
+    EXPECT_EQ (m->getMarkEnergy (1), 0.5f);
+
+    m->keepLastMarks (2);
+    ASSERT_EQ (m->getNumMarks(), 2);
+    EXPECT_EQ (m->getMarkPosition (0), 230);
+    EXPECT_EQ (m->allocate (16), tvnfErrConfig);
+    m->keepLastMarks (0);
+    EXPECT_EQ (m->getLastMarkPosition(), -1);
+}
+
+TEST (PitchMarkList, SetMarksChecksSizesAndAFullListNeverReallocates)
+{
+    auto fresh = makeMarks (0);
+    const PitchMark src[3] = { { 0, 0, 0, 0, 0, 0 }, { 10, 1, 0, 12, 0, 10 }, { 20, 1, 0, 12, 0, 10 } };
+    ASSERT_EQ (fresh->setMarks (src, 3), 0);
+    EXPECT_EQ (fresh->getNumMarks(), 3);
+    EXPECT_EQ (fresh->getMarkPosition (2), 20);
+
+    auto m = makeMarks (4);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ (m->addMark (i * 10, 0, 0, 0, 0), 0);
+    sonivo::test::dsp::RealtimeAllocationCounter counter;
+    EXPECT_EQ (m->addMark (40, 0, 0, 0, 0), tvnfErrConfig);
+    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_EQ (m->getNumMarks(), 4);
+    EXPECT_EQ (m->getLastMarkPosition(), 30);
+}
+
+TEST (PsolaAnalysisCreate, RefusesBadArgumentsAndSeedsTheList)
+{
+    auto marks = makeMarks();
+    CPSOLAAnalysisIf* a = reinterpret_cast<CPSOLAAnalysisIf*> (0x1);
+    EXPECT_EQ (CPSOLAAnalysisIf::CreateInstance (a, nullptr, -1, 1, false, 1, 44100.0f, 0), tvnfErrArgument);
+    EXPECT_EQ (a, nullptr);
+    EXPECT_EQ (CPSOLAAnalysisIf::CreateInstance (a, marks.get(), -1, 1, false, 1, 512000.0f, 0), tvnfErrArgument);
+    EXPECT_EQ (CPSOLAAnalysisIf::CreateInstance (a, marks.get(), -1, 1, false, 1, 44100.0f, 0), 0);
+    ASSERT_EQ (marks->getNumMarks(), 1);
+    EXPECT_EQ (marks->getMarkPosition (0), 0);
+    marks->addMark (77, 0, 0, 0, 0);
+    a->reset();
+    ASSERT_EQ (marks->getNumMarks(), 1);
+    EXPECT_EQ (marks->getMarkPosition (0), 0);
+    delete a;
+}
+
+TEST (PsolaAnalysisCreate, BlockModeSizes)
+{
+    struct Case
+    {
+        int blockMode;
+        bool tracking;
+        float rate;
+        int length, hop, minPeriod, window, range;
+    };
+    const Case cases[] = {
+        { -1, false, 44100.0f, 256, 128, 64, 256, 128 },
+        { -1, true, 48000.0f, 256, 128, 64, 256, 128 }, // tracking is forced off
+        { -1, false, 22050.0f, 256, 128, 64, 256, 128 },
+        { -1, false, 96000.0f, 512, 256, 128, 512, 256 },
+        { -1, false, 192000.0f, 1024, 512, 256, 1024, 512 },
+        { 0, false, 44100.0f, 384, 1024, 384, 384, 192 },
+        { 0, false, 96000.0f, 768, 2048, 768, 768, 384 },
+        { 1024, true, 44100.0f, 1024, 1024, 32, 1024, 256 },
+        { 1024, false, 44100.0f, 1024, 1024, 128, 1024, 256 },
+        { 512, false, 96000.0f, 1024, 2048, 256, 1024, 64 },
+        { 256, false, 22050.0f, 256, 512, 64, 256, 32 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "mode " << c.blockMode << " at " << c.rate);
+        AnalysisRun run (c.blockMode, c.tracking, c.rate);
+        auto& a = run.concrete();
+        EXPECT_EQ (a.getBaseLength(), c.length);
+        EXPECT_EQ (a.getHop(), c.hop);
+        EXPECT_EQ (a.getMinPeriod(), c.minPeriod);
+        EXPECT_EQ (a.getWindow(), c.window);
+        EXPECT_EQ (a.getHalfWindow(), c.window / 2);
+        EXPECT_EQ (a.getSearchRange(), c.range);
+    }
+}
+
+TEST (PsolaAnalysis, FirstMarkOnceTwoBaseLengthsAreBuffered)
+{
+    AnalysisRun run (-1, false);
+    const auto x = periodicWave (100, 512);
+    float* ch[1] = { const_cast<float*> (x.data()) };
+    ASSERT_EQ (run.analysis->analyse (ch, 511), 0);
+    EXPECT_EQ (run.marks->getNumMarks(), 1);
+    ch[0] = const_cast<float*> (x.data() + 511);
+    ASSERT_EQ (run.analysis->analyse (ch, 1), 0);
+    ASSERT_GE (run.marks->getNumMarks(), 2);
+    EXPECT_EQ (run.marks->getMarkPosition (1), 100);
+    EXPECT_EQ (run.marks->getMarkPeriod (1), 100);
+}
+
+TEST (PsolaAnalysis, SilencePlacesUnvoicedMarksHalfAWindowApart)
+{
+    AnalysisRun run (-1, false);
+    run.feed (std::vector<float> (8192, 0.0f));
+    const auto p = run.positions();
+    ASSERT_GT (p.size(), 50u);
+    for (std::size_t i = 1; i < p.size(); ++i)
+    {
+        EXPECT_EQ (p[i] - p[i - 1], 128) << i;
+        EXPECT_EQ (run.marks->getMarkVoicing (static_cast<int> (i)), 0.0f);
+        EXPECT_EQ (run.marks->getMarkTransientness (static_cast<int> (i)), 0.0f);
+    }
+}
+
+TEST (PsolaAnalysis, PeriodicInputGetsOneVoicedMarkPerPeriod)
+{
+    struct Case
+    {
+        int period;
+        int channels;
+    };
+    for (const Case c : { Case { 100, 1 }, Case { 147, 2 }, Case { 90, 1 } })
+    {
+        SCOPED_TRACE (::testing::Message() << "period " << c.period << ", channels " << c.channels);
+        AnalysisRun run (-1, false, 44100.0f, c.channels);
+        const auto x = periodicWave (c.period, 20000);
+        const std::vector<float> half (x.begin(), x.end()); // second channel: same signal
+        for (std::size_t i = 0; i < x.size(); i += 300)
+        {
+            const int n = static_cast<int> (std::min<std::size_t> (300, x.size() - i));
+            float* ch[2] = { const_cast<float*> (x.data() + i), const_cast<float*> (half.data() + i) };
+            ASSERT_EQ (run.analysis->analyse (ch, n), 0);
+        }
+        const auto p = run.positions();
+        ASSERT_GT (p.size(), 100u);
+        // The first few marks settle within a frame; after that every distance is the period.
+        for (std::size_t i = 2; i < p.size(); ++i)
+        {
+            EXPECT_NEAR (p[i] - p[i - 1], c.period, i < 8 ? 1 : 0) << "mark " << i;
+            EXPECT_EQ (run.marks->getMarkVoicing (static_cast<int> (i)), 12.0f);
+        }
+        // Energy is the mean square of the channel sum over one period.
+        const double amp = 0.5 * c.channels;
+        const double expected = amp * amp * (0.36 + 0.09 + 0.04) / 2.0;
+        EXPECT_NEAR (run.marks->getMarkEnergy (50), expected, expected * 0.02);
+    }
+}
+
+TEST (PsolaAnalysis, OnsetAfterSilenceIsATransient)
+{
+    AnalysisRun run (-1, false);
+    std::vector<float> x (4096, 0.0f);
+    const auto tone = periodicWave (100, 4096);
+    x.insert (x.end(), tone.begin(), tone.end());
+    run.feed (x);
+    float strongest = 0.0f;
+    int at = -1;
+    for (int i = 0; i < run.marks->getNumMarks(); ++i)
+        if (run.marks->getMarkTransientness (i) > strongest)
+        {
+            strongest = run.marks->getMarkTransientness (i);
+            at = run.marks->getMarkPosition (i);
+        }
+    EXPECT_GT (strongest, 0.7f);
+    EXPECT_GE (at, 4096);
+    EXPECT_LE (at, 4096 + 256);
+}
+
+TEST (PsolaAnalysis, FlushEndsWithAMarkAtTheEndOfInput)
+{
+    for (int frames : { 3000, 3001, 700, 100 })
+    {
+        SCOPED_TRACE (frames);
+        AnalysisRun run (-1, false);
+        run.feed (periodicWave (113, frames), 200);
+        ASSERT_EQ (run.analysis->flush(), 0);
+        const auto p = run.positions();
+        ASSERT_GE (p.size(), 2u);
+        EXPECT_EQ (p.back(), frames);
+        EXPECT_EQ (run.marks->getMarkPeriod (static_cast<int> (p.size()) - 1), 0);
+        for (std::size_t i = 1; i < p.size(); ++i)
+            EXPECT_GT (p[i], p[i - 1]);
+    }
+}
+
+TEST (PsolaAnalysis, AnalyseAllocatesNothing)
+{
+    AnalysisRun run (-1, false);
+    const auto x = periodicWave (120, 4096);
+    run.feed (x);
+    sonivo::test::dsp::RealtimeAllocationCounter counter;
+    run.feed (x);
+    run.analysis->flush();
+    EXPECT_EQ (counter.count(), 0u);
+}
+
+TEST (PsolaAnalysis, TrackingFollowsTheTrackedPeriod)
+{
+    AnalysisRun run (1024, true);
+    const int period = 200; // 220.5 Hz
+    run.feed (periodicWave (period, 44100), 512);
+    const auto p = run.positions();
+    ASSERT_GT (p.size(), 100u);
+    int exact = 0;
+    for (std::size_t i = p.size() / 2; i < p.size(); ++i)
+        exact += std::abs (p[i] - p[i - 1] - period) <= 2 ? 1 : 0;
+    EXPECT_GT (exact, static_cast<int> (p.size() / 2) * 9 / 10);
+    EXPECT_GT (run.marks->getMarkVoicing (static_cast<int> (p.size()) - 1), 0.0f);
+}
+
+TEST (PsolaAnalysisRT, MarksAtTheTrackedPeriod)
+{
+    auto marks = makeMarks();
+    CPSOLAAnalysisIf* a = nullptr;
+    ASSERT_EQ (CPSOLAAnalysisIf::CreateInstance (a, marks.get(), 0, 1, true, 0, 44100.0f, 0), 0);
+    std::unique_ptr<CPSOLAAnalysisIf> owned (a);
+    const auto x = periodicWave (200, 44100);
+    for (std::size_t i = 0; i < x.size(); i += 512)
+    {
+        float* ch[1] = { const_cast<float*> (x.data() + i) };
+        a->analyse (ch, static_cast<int> (std::min<std::size_t> (512, x.size() - i)));
+    }
+    const int n = marks->getNumMarks();
+    ASSERT_GT (n, 150);
+    EXPECT_NEAR (marks->getMarkDistance (n - 2), 200, 2);
+}
