@@ -39,12 +39,14 @@ const std::map<std::string, std::string>& ApiConfiguration::getDefaultHeaders() 
 
 std::string ApiConfiguration::getApiKey (const std::string& name) const
 {
+    std::lock_guard lock (apiKeyLock);
     const auto it = apiKeys.find (name);
     return it != apiKeys.end() ? it->second : std::string();
 }
 
 void ApiConfiguration::setApiKey (const std::string& name, const std::string& value)
 {
+    std::lock_guard lock (apiKeyLock);
     apiKeys[name] = value;
 }
 } // namespace org::openapitools::client::api

@@ -3,6 +3,7 @@
 #include <cpprest/http_client.h>
 
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace org::openapitools::client::api
@@ -13,7 +14,9 @@ namespace org::openapitools::client::api
 
     Created once by the facade's owner and shared by pointer with the ApiClient and the package
     download; every request reads it when it is built, so a change applies from the next
-    request on. It has no lock: setters must not run while another thread builds a request.
+    request on. The api keys are written by the facade's pool thread and the message thread
+    while requests are built on others, so the key map has its own lock; the other settings
+    are set once before the first request.
 */
 class ApiConfiguration
 {
@@ -41,7 +44,8 @@ public:
 private:
     std::string baseUrl;
     std::map<std::string, std::string> defaultHeaders;
-    std::map<std::string, std::string> apiKeys;
+    mutable std::mutex apiKeyLock;
+    std::map<std::string, std::string> apiKeys; // guarded by apiKeyLock
     web::http::client::http_client_config httpConfig;
     std::string userAgent;
 };

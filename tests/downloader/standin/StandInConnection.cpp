@@ -108,33 +108,61 @@ void StandInConnection::write()
         return;
     }
 
-    keepAlive = keepAlive && reply.status >= 200 && ! reply.closeAfterBodyBytes.has_value();
-    bodyEnd = std::min (reply.body.size(), reply.closeAfterBodyBytes.value_or (reply.body.size()));
+    keepAlive = keepAlive && reply.status >= 200 && ! reply.closeAfterBodyBytes.has_value()
+                && ! reply.stallAfterBodyBytes.has_value();
+    bodyEnd = std::min ({ reply.body.size(), reply.closeAfterBodyBytes.value_or (reply.body.size()),
+                          reply.stallAfterBodyBytes.value_or (reply.body.size()) });
     bodySent = 0;
+    replyIndex = server->beginReply();
     outgoing = serialiseHead (reply, keepAlive);
     if (reply.chunkSize == 0)
     {
         outgoing.append (reply.body, 0, bodyEnd);
         bodySent = bodyEnd;
+        send (net::buffer (outgoing), true, bodyEnd);
+        return;
     }
-    send (net::buffer (outgoing));
+    send (net::buffer (outgoing), true, 0);
 }
 
-void StandInConnection::send (net::const_buffer data)
+void StandInConnection::send (net::const_buffer data, bool withHead, size_t bodyBytes)
 {
     beast::get_lowest_layer (stream).expires_after (server->options.socketTimeout);
     net::async_write (stream, data,
-                      [self = shared_from_this()] (beast::error_code error, size_t)
+                      [self = shared_from_this(), withHead, bodyBytes] (beast::error_code error,
+                                                                        size_t)
                       {
-                          if (error)
-                              self->close();
-                          else if (self->bodySent < self->bodyEnd)
-                              self->sendNextPiece();
-                          else if (self->keepAlive)
-                              self->read();
-                          else
-                              self->close();
+                          self->afterWrite (error, withHead, bodyBytes);
                       });
+}
+
+void StandInConnection::afterWrite (beast::error_code error, bool withHead, size_t bodyBytes)
+{
+    if (error)
+    {
+        close();
+        return;
+    }
+    server->noteSent (replyIndex, withHead, bodyBytes);
+    if (bodySent < bodyEnd)
+        sendNextPiece();
+    else if (reply.stallAfterBodyBytes.has_value() && bodyEnd < reply.body.size())
+        hold();
+    else if (keepAlive)
+        read();
+    else
+        close();
+}
+
+// A stalled reply: the connection stays open and silent until the socket time-out or stop().
+void StandInConnection::hold()
+{
+    delayTimer.expires_after (server->options.socketTimeout);
+    delayTimer.async_wait (
+        [self = shared_from_this()] (beast::error_code)
+        {
+            self->close();
+        });
 }
 
 void StandInConnection::sendNextPiece()
@@ -144,7 +172,7 @@ void StandInConnection::sendNextPiece()
         const auto size = std::min (self->reply.chunkSize, self->bodyEnd - self->bodySent);
         const auto offset = self->bodySent;
         self->bodySent += size;
-        self->send (net::buffer (self->reply.body.data() + offset, size));
+        self->send (net::buffer (self->reply.body.data() + offset, size), false, size);
     };
 
     if (bodySent == 0 || reply.chunkDelay.count() == 0)

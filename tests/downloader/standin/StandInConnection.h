@@ -28,7 +28,9 @@ private:
     void read();
     void handle();
     void write();
-    void send (net::const_buffer data);
+    void send (net::const_buffer data, bool withHead, size_t bodyBytes);
+    void afterWrite (boost::beast::error_code error, bool withHead, size_t bodyBytes);
+    void hold();
     void sendNextPiece();
 
     std::shared_ptr<StandInServer::Impl> server;
@@ -40,6 +42,7 @@ private:
     std::string outgoing;
     size_t bodySent = 0;
     size_t bodyEnd = 0;
+    size_t replyIndex = 0;
     bool keepAlive = false;
 };
 } // namespace kestrova::standin

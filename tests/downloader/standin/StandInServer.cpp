@@ -85,6 +85,22 @@ void StandInServer::Impl::record (const RecordedRequest& request)
     changed.notify_all();
 }
 
+size_t StandInServer::Impl::beginReply()
+{
+    std::lock_guard lock (mutex);
+    bodyBytesSent.push_back (0);
+    return bodyBytesSent.size() - 1;
+}
+
+void StandInServer::Impl::noteSent (size_t replyIndex, bool headers, size_t bodyBytes)
+{
+    std::lock_guard lock (mutex);
+    if (headers)
+        ++headersSent;
+    bodyBytesSent[replyIndex] += bodyBytes;
+    changed.notify_all();
+}
+
 ScriptedReply StandInServer::Impl::replyTo (const RecordedRequest& request)
 {
     Handler handler;
@@ -181,6 +197,28 @@ bool StandInServer::waitForRequests (size_t count, std::chrono::milliseconds tim
                                    [&]
                                    {
                                        return impl->requests.size() >= count;
+                                   });
+}
+
+bool StandInServer::waitForHeadersSent (size_t replies, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock (impl->mutex);
+    return impl->changed.wait_for (lock, timeout,
+                                   [&]
+                                   {
+                                       return impl->headersSent >= replies;
+                                   });
+}
+
+bool StandInServer::waitForBodyBytesSent (size_t replyIndex, size_t bytes,
+                                          std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock (impl->mutex);
+    return impl->changed.wait_for (lock, timeout,
+                                   [&]
+                                   {
+                                       return replyIndex < impl->bodyBytesSent.size()
+                                              && impl->bodyBytesSent[replyIndex] >= bytes;
                                    });
 }
 

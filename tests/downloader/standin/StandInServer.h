@@ -45,6 +45,8 @@ struct ScriptedReply
     size_t chunkSize = 0;                      // 0: the body goes out with the headers
     std::chrono::milliseconds chunkDelay { 0 }; // pause before every piece after the first
     std::optional<size_t> closeAfterBodyBytes; // close the connection after this many bytes
+    std::optional<size_t> stallAfterBodyBytes; // send this many, then hold the connection open,
+                                               // silent, until the socket time-out or stop()
 };
 
 /** Limits of a StandInServer: it stops itself after the idle limit without requests or
@@ -96,6 +98,14 @@ public:
     size_t getRequestCount() const;
     /** Waits until at least that many requests were recorded or the time-out passed. */
     bool waitForRequests (size_t count, std::chrono::milliseconds timeout) const;
+
+    /** Waits until the status line and headers of that many replies (counted from the first
+        reply of the server, whatever their path) have been handed to the socket. */
+    bool waitForHeadersSent (size_t replies, std::chrono::milliseconds timeout) const;
+    /** Waits until at least that many body bytes of reply number replyIndex (0 for the first
+        reply of the server) have been handed to the socket. */
+    bool waitForBodyBytesSent (size_t replyIndex, size_t bytes,
+                               std::chrono::milliseconds timeout) const;
 
     void stop();
     bool isRunning() const;

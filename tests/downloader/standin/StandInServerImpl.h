@@ -64,6 +64,8 @@ struct StandInServer::Impl : std::enable_shared_from_this<StandInServer::Impl>
     void touch();
     void shutdown();
     void record (const RecordedRequest& request);
+    size_t beginReply();
+    void noteSent (size_t replyIndex, bool headers, size_t bodyBytes);
     ScriptedReply replyTo (const RecordedRequest& request);
 
     void markStopped()
@@ -87,6 +89,8 @@ struct StandInServer::Impl : std::enable_shared_from_this<StandInServer::Impl>
     mutable std::condition_variable changed;
     bool running = true;
     std::vector<RecordedRequest> requests;
+    size_t headersSent = 0;
+    std::vector<size_t> bodyBytesSent; // per reply, in the order the replies started
     std::vector<Route> routes;
     std::map<std::pair<std::string, std::string>, std::deque<ScriptedReply>> scripted;
 };

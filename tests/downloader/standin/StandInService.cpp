@@ -1,5 +1,6 @@
 #include "tests/downloader/standin/StandInService.h"
 
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -60,7 +61,8 @@ struct StandInService::State
     mutable std::mutex mutex;
     Account account;
     std::string productsJson = R"({"meta":{"count":0,"status":200},"data":[]})";
-    std::map<std::string, Package> packages; // by "{serial}/{soundbankId}"
+    std::map<std::string, Package> packages;         // by "{serial}/{soundbankId}"
+    std::map<std::string, std::deque<Fault>> faults; // by the same key
 
     bool hasValidKeys (const RecordedRequest& request) const
     {
@@ -84,15 +86,24 @@ std::optional<size_t> parseRangeStart (const std::optional<std::string>& header)
     return static_cast<size_t> (std::stoull (digits));
 }
 
+std::string packageKey (long long serialRegistrationId, long long soundbankId)
+{
+    return std::to_string (serialRegistrationId) + "/" + std::to_string (soundbankId);
+}
+
 ScriptedReply packageReply (const StandInService::Package& package,
-                            const std::optional<std::string>& range)
+                            const std::optional<std::string>& range,
+                            const StandInService::Fault& fault)
 {
     ScriptedReply reply;
     reply.contentType = "application/octet-stream";
-    reply.chunkSize = package.chunkSize;
-    reply.chunkDelay = package.chunkDelay;
+    reply.chunkSize = fault.chunkSize != 0 ? fault.chunkSize : package.chunkSize;
+    reply.chunkDelay = fault.chunkSize != 0 ? fault.chunkDelay : package.chunkDelay;
+    reply.delay = fault.delay;
+    reply.stallAfterBodyBytes = fault.stallAfterBodyBytes;
+    reply.closeAfterBodyBytes = fault.dropAfterBodyBytes;
     const auto total = std::to_string (package.content.size());
-    const auto start = parseRangeStart (range);
+    const auto start = parseRangeStart (fault.ignoreRange ? std::nullopt : range);
 
     if (start && *start >= package.content.size())
     {
@@ -102,8 +113,10 @@ ScriptedReply packageReply (const StandInService::Package& package,
         return reply;
     }
 
-    reply.extraHeaders.emplace_back ("Content-Disposition",
-                                     "attachment; filename=\"" + package.fileName + "\"");
+    const auto disposition =
+        package.contentDisposition.value_or ("attachment; filename=\"" + package.fileName + "\"");
+    if (! disposition.empty())
+        reply.extraHeaders.emplace_back ("Content-Disposition", disposition);
     if (start)
     {
         reply.status = 206;
@@ -172,15 +185,29 @@ StandInService::StandInService (StandInServer& server, const std::string& pathPr
                          if (package == state->packages.end())
                              return makeErrorReply (404, "Not Found", "No such soundbank");
 
-                         return packageReply (package->second, request.findHeader ("Range"));
+                         StandInService::Fault fault;
+                         auto& queued = state->faults[package->first];
+                         if (! queued.empty())
+                         {
+                             fault = queued.front();
+                             queued.pop_front();
+                         }
+                         return packageReply (package->second, request.findHeader ("Range"),
+                                              fault);
                      });
 }
 
 void StandInService::addPackage (const Package& package)
 {
     std::lock_guard lock (state->mutex);
-    state->packages[std::to_string (package.serialRegistrationId) + "/"
-                    + std::to_string (package.soundbankId)] = package;
+    state->packages[packageKey (package.serialRegistrationId, package.soundbankId)] = package;
+}
+
+void StandInService::addFault (long long serialRegistrationId, long long soundbankId,
+                               const Fault& fault)
+{
+    std::lock_guard lock (state->mutex);
+    state->faults[packageKey (serialRegistrationId, soundbankId)].push_back (fault);
 }
 
 void StandInService::setAccount (const Account& account)

@@ -3,6 +3,7 @@
 #include "tests/downloader/standin/StandInServer.h"
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,7 +15,7 @@ namespace kestrova::standin
     path prefix ("/rest" by default): the login-token request, which checks the form's e-mail
     address and password against one account; the product list and the package download,
     which check the api key and token headers. The download honours "Range: bytes=N-" with a
-    206 reply from that offset.
+    206 reply from that offset (416 past the end), and takes faults queued per package.
 
     Install once after the server starts; the account, product list and packages may be
     changed at any time from any thread. Error replies for single requests are scripted on the
@@ -39,11 +40,27 @@ public:
         std::string fileName = "package.zip";
         size_t chunkSize = 0; // see ScriptedReply
         std::chrono::milliseconds chunkDelay { 0 };
+        /** The Content-Disposition value; unset: attachment with the quoted fileName.
+            An empty value leaves the header out. */
+        std::optional<std::string> contentDisposition = std::nullopt;
+    };
+
+    /** A fault for the next request of one package only (see ScriptedReply). */
+    struct Fault
+    {
+        std::chrono::milliseconds delay { 0 }; // before the headers
+        std::optional<size_t> stallAfterBodyBytes = std::nullopt;
+        std::optional<size_t> dropAfterBodyBytes = std::nullopt; // then close the connection
+        bool ignoreRange = false;                                // 200 with the whole package
+        size_t chunkSize = 0;                                    // 0: the package's own
+        std::chrono::milliseconds chunkDelay { 0 };
     };
 
     explicit StandInService (StandInServer& server, const std::string& pathPrefix = "/rest");
 
     void addPackage (const Package& package);
+    /** Queues a fault for the next request of the package; faults are used in order. */
+    void addFault (long long serialRegistrationId, long long soundbankId, const Fault& fault);
 
     void setAccount (const Account& account);
     Account getAccount() const;

@@ -1,0 +1,345 @@
+#include "downloader/webclient/Api.h"
+
+#include "downloader/webclient/ApiClient.h"
+#include "downloader/webclient/ApiConfiguration.h"
+#include "downloader/webclient/CpprestHelpers.h"
+#include "downloader/webclient/DefaultApi.h"
+#include "downloader/webclient/DownloadWatchdog.h"
+#include "downloader/webclient/SoundbankDownloader.h"
+
+#include <juce_events/juce_events.h>
+
+using org::openapitools::client::api::ApiClient;
+using org::openapitools::client::api::ApiConfiguration;
+using org::openapitools::client::api::DefaultApi;
+
+namespace
+{
+const std::string apiKeyHeaderName = "M-Api-Key";
+const std::string apiTokenHeaderName = "M-Api-Token";
+
+juce::String fromUtf8 (const std::string& text)
+{
+    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+}
+
+/** Hides secrets that a service or library text may echo: such texts are logged and shown. */
+juce::String redact (juce::String text, std::initializer_list<juce::String> secrets)
+{
+    for (const auto& secret : secrets)
+        if (secret.isNotEmpty())
+            text = text.replace (secret, "[hidden]");
+    return text;
+}
+
+/** Posts a job for the watchdog to the message thread; it is dropped when the facade is gone
+    by then (the facade is destroyed on the message thread too). */
+void postToWatchdog (std::weak_ptr<DownloadWatchdog> watchdog,
+                     std::function<void (DownloadWatchdog&)> job)
+{
+    juce::MessageManager::callAsync (
+        [watchdog = std::move (watchdog), job = std::move (job)]
+        {
+            if (auto target = watchdog.lock())
+                job (*target);
+        });
+}
+} // namespace
+
+//==============================================================================
+bool Api::RecordReference::withRecord (
+    const std::function<void (SoundBankDownloadInfo&)>& function) const
+{
+    if (anchor == nullptr)
+        return false;
+    std::lock_guard guard (anchor->lock);
+    if (anchor->record == nullptr)
+        return false;
+    function (*anchor->record);
+    return true;
+}
+
+Api::SoundBankDownloadInfo::SoundBankDownloadInfo()
+    : anchor (std::make_shared<RecordReference::Anchor>())
+{
+    anchor->record = this;
+}
+
+Api::SoundBankDownloadInfo::SoundBankDownloadInfo (const SoundBankDownloadInfo& other)
+    : soundbankId (other.soundbankId), serialRegistrationId (other.serialRegistrationId),
+      partFile (other.partFile), onFileInfo (other.onFileInfo), onProgress (other.onProgress),
+      onFinished (other.onFinished), anchor (std::make_shared<RecordReference::Anchor>())
+{
+    anchor->record = this;
+}
+
+Api::SoundBankDownloadInfo&
+Api::SoundBankDownloadInfo::operator= (const SoundBankDownloadInfo& other)
+{
+    soundbankId = other.soundbankId;
+    serialRegistrationId = other.serialRegistrationId;
+    partFile = other.partFile;
+    onFileInfo = other.onFileInfo;
+    onProgress = other.onProgress;
+    onFinished = other.onFinished;
+    return *this;
+}
+
+Api::SoundBankDownloadInfo::~SoundBankDownloadInfo()
+{
+    detachFromTransfers();
+}
+
+void Api::SoundBankDownloadInfo::detachFromTransfers()
+{
+    std::lock_guard guard (anchor->lock);
+    anchor->record = nullptr;
+}
+
+//==============================================================================
+class Api::Impl : private juce::Timer
+{
+public:
+    explicit Impl (Setup setup)
+        : log (setup.log != nullptr ? setup.log : ApiLog::makeFrameworkLog()), pool (1),
+          apiConfiguration (std::make_shared<ApiConfiguration>()),
+          apiClient (std::make_shared<ApiClient> (apiConfiguration)),
+          watchdog (std::make_shared<DownloadWatchdog> (
+              log, setup.clock ? setup.clock : [] { return juce::Time::currentTimeMillis(); },
+              static_cast<juce::int64> ((double)(timeoutSeconds + 1) * 1000.0)))
+    {
+        apiConfiguration->setBaseUrl (setup.baseUrl);
+        auto httpConfig = apiConfiguration->getHttpConfig();
+        httpConfig.set_timeout (std::chrono::seconds (timeoutSeconds));
+        apiConfiguration->setHttpConfig (httpConfig);
+        startTimer (setup.watchdogIntervalMs);
+    }
+
+    ~Impl() override
+    {
+        stopTimer();
+        // The running job still uses the client; it ends within the HTTP time-out.
+        pool.removeAllJobs (true, -1);
+    }
+
+    void timerCallback() override { watchdog->check(); }
+
+    void setKeys (const std::string& key, const std::string& token)
+    {
+        apiConfiguration->setApiKey (apiKeyHeaderName, key);
+        apiConfiguration->setApiKey (apiTokenHeaderName, token);
+    }
+
+    juce::String getStoredToken() const
+    {
+        return fromUtf8 (apiConfiguration->getApiKey (apiTokenHeaderName));
+    }
+
+    void runLogin (const juce::String& email, const juce::String& password,
+                   const std::function<void (LoginResult, ApiKeys, juce::String)>& callback);
+    void
+    runListProducts (const std::function<void (std::vector<UserProduct>, juce::String)>& callback);
+
+    std::shared_ptr<ApiLog> log;
+    juce::ThreadPool pool;
+    std::shared_ptr<ApiConfiguration> apiConfiguration;
+    std::shared_ptr<ApiClient> apiClient;
+    std::shared_ptr<DownloadWatchdog> watchdog; // message thread only
+};
+
+void Api::Impl::runLogin (const juce::String& email, const juce::String& password,
+                          const std::function<void (LoginResult, ApiKeys, juce::String)>& callback)
+{
+    setKeys ({}, {});
+    log->write ("[Api] Logging in \"" + email + "\"");
+
+    try
+    {
+        const auto clientId = "client-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+        DefaultApi api (apiClient);
+        const auto response =
+            api.quellonV1TokensPost (email.toStdString(), password.toStdString(),
+                                     "sonivo-downloader", clientId.toStdString())
+                .get();
+        if (response == nullptr)
+            throw CpprestHelpers::ApiError ("no CredentialsResponse", "Internal error (L01)");
+
+        const auto& credentials = response->getData();
+        if (credentials.empty())
+            throw CpprestHelpers::ApiError ("no Credentials", "Internal error (L02)");
+        if (credentials.size() > 1)
+            throw CpprestHelpers::ApiError ("more than one Credentials object",
+                                            "Internal error (L03)");
+
+        setKeys (credentials.front()->getApiKey(), credentials.front()->getToken());
+        ApiKeys keys{fromUtf8 (apiConfiguration->getApiKey (apiKeyHeaderName)),
+                     fromUtf8 (apiConfiguration->getApiKey (apiTokenHeaderName))};
+        juce::MessageManager::callAsync ([callback, keys]
+                                         { callback (LoginResult::success, keys, {}); });
+    }
+    catch (const std::exception& error)
+    {
+        // Nothing issued by a failed login stays usable.
+        setKeys ({}, {});
+        const auto message = CpprestHelpers::parseApiErrorMessage (error, {});
+        log->write ("[Api] Error logging in: " +
+                    redact (message.technicalMessage, {password, email}));
+        const auto result =
+            message.statusCode == 401 ? LoginResult::invalidCredentials : LoginResult::failed;
+        juce::MessageManager::callAsync (
+            [callback, result, text = redact (message.userMessage, {password, email})]
+            { callback (result, {}, text); });
+    }
+}
+
+void Api::Impl::runListProducts (
+    const std::function<void (std::vector<UserProduct>, juce::String)>& callback)
+{
+    try
+    {
+        DefaultApi api (apiClient);
+        const auto response = api.listProducts().get();
+        if (response == nullptr)
+            throw CpprestHelpers::ApiError ("no UserProductsResponse", "Internal error (P01)");
+
+        std::vector<UserProduct> products;
+        for (const auto& model : response->getData())
+        {
+            if (model == nullptr)
+                continue;
+            UserProduct product;
+            product.productId = model->getProductId();
+            product.productName = fromUtf8 (model->getProductName());
+            product.serialRegistrationId = model->getSerialRegistrationId();
+            product.shopLink = juce::URL (fromUtf8 (model->getProductShopLink()));
+            product.imageUrl = juce::URL (fromUtf8 (model->getProductImageUrl()));
+            for (const auto& title : model->getSoundbankProperties())
+                product.soundBankTitles.push_back (fromUtf8 (title).trim());
+            for (const auto& soundBank : model->getSoundbanks())
+            {
+                if (soundBank == nullptr)
+                    continue;
+                product.soundBankPackages.push_back ({soundBank->getId(),
+                                                      fromUtf8 (soundBank->getName()),
+                                                      soundBank->getSizeMb()});
+            }
+            products.push_back (std::move (product));
+        }
+
+        log->write ("[Api] Got " + juce::String ((int)products.size()) +
+                    " products from the server.");
+        juce::MessageManager::callAsync ([callback, products] { callback (products, {}); });
+    }
+    catch (const std::exception& error)
+    {
+        const auto message =
+            CpprestHelpers::parseApiErrorMessage (error, {{401, "Customer not found."}});
+        log->write ("[Api] Error listing products: " +
+                    redact (message.technicalMessage, {getStoredToken()}));
+        juce::MessageManager::callAsync (
+            [callback, text = redact (message.userMessage, {getStoredToken()})]
+            { callback ({}, text); });
+    }
+}
+
+//==============================================================================
+Api::Api() : Api (Setup{}) {}
+
+Api::Api (const std::string& baseUrl) : Api (Setup{baseUrl, nullptr, nullptr, 5000}) {}
+
+Api::Api (Setup setup) : impl (std::make_unique<Impl> (std::move (setup))) {}
+
+Api::~Api() = default;
+
+void Api::addListener (Listener* listener)
+{
+    impl->watchdog->addListener (listener);
+}
+
+void Api::removeListener (Listener* listener)
+{
+    impl->watchdog->removeListener (listener);
+}
+
+void Api::login (juce::String email, juce::String password,
+                 std::function<void (LoginResult, ApiKeys, juce::String)>&& callback)
+{
+    impl->pool.addJob ([impl = impl.get(), email, password, callback = std::move (callback)]
+                       { impl->runLogin (email, password, callback); });
+}
+
+void Api::logout (std::function<void()>&& callback)
+{
+    impl->log->write ("[Api] Logged out.");
+    impl->pool.addJob (
+        [impl = impl.get(), callback = std::move (callback)]
+        {
+            impl->setKeys ({}, {});
+            juce::MessageManager::callAsync (callback);
+        });
+}
+
+void Api::setApiKeys (ApiKeys keys)
+{
+    impl->setKeys (keys.apiKey.toStdString(), keys.apiToken.toStdString());
+}
+
+void Api::listProducts (std::function<void (std::vector<UserProduct>, juce::String)>&& callback)
+{
+    impl->log->write ("[Api] Listing products...");
+    impl->pool.addJob ([impl = impl.get(), callback = std::move (callback)]
+                       { impl->runListProducts (callback); });
+}
+
+std::shared_ptr<Api::SoundBankDownloadCancellationToken>
+Api::downloadSoundBank (SoundBankDownloadInfo& info)
+{
+    const auto soundbankId = info.soundbankId;
+
+    const std::weak_ptr<DownloadWatchdog> watchdog (impl->watchdog);
+
+    info.onProgress = [watchdog, soundbankId,
+                       callerCallback = std::move (info.onProgress)] (long long bytes, float rate)
+    {
+        postToWatchdog (watchdog,
+                        [soundbankId] (DownloadWatchdog& w) { w.notifyProgress (soundbankId); });
+        if (callerCallback)
+            callerCallback (bytes, rate);
+    };
+    info.onFinished =
+        [watchdog, soundbankId, callerCallback = std::move (info.onFinished)] (juce::String text)
+    {
+        postToWatchdog (watchdog,
+                        [soundbankId] (DownloadWatchdog& w) { w.notifyFinish (soundbankId); });
+        if (callerCallback)
+            callerCallback (text);
+    };
+
+    // Registered before the transfer starts: jobs posted later (progress, finish) come after.
+    auto slot = std::make_shared<DownloadWatchdog::TokenSlot>();
+    postToWatchdog (watchdog, [soundbankId, slot] (DownloadWatchdog& w)
+                    { w.registerDownload (soundbankId, slot); });
+
+    std::shared_ptr<SoundBankDownloadCancellationToken> token;
+    try
+    {
+        token = SoundbankDownloader::download (info, *impl->apiConfiguration, impl->log);
+    }
+    catch (...)
+    {
+        slot->set (nullptr);
+        throw;
+    }
+    slot->set (token);
+    return token;
+}
+
+void Api::checkStalledDownloads()
+{
+    impl->watchdog->check();
+}
+
+std::shared_ptr<ApiConfiguration> Api::getConfiguration() const
+{
+    return impl->apiConfiguration;
+}
