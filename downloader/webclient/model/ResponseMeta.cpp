@@ -1,10 +1,10 @@
-#include "downloader/webclient/model/CredentialsResponse_meta.h"
+#include "downloader/webclient/model/ResponseMeta.h"
 
 namespace org::openapitools::client::model
 {
-void CredentialsResponse_meta::validate() {}
+void ResponseMeta::validate() {}
 
-web::json::value CredentialsResponse_meta::toJson() const
+web::json::value ResponseMeta::toJson() const
 {
     auto json = web::json::value::object();
     if (countIsSet)
@@ -14,7 +14,7 @@ web::json::value CredentialsResponse_meta::toJson() const
     return json;
 }
 
-bool CredentialsResponse_meta::fromJson (const web::json::value& json)
+bool ResponseMeta::fromJson (const web::json::value& json)
 {
     bool ok = true;
     ok = readJsonField (json, "count", count, countIsSet) && ok;
@@ -22,7 +22,7 @@ bool CredentialsResponse_meta::fromJson (const web::json::value& json)
     return ok;
 }
 
-void CredentialsResponse_meta::toMultipart (std::shared_ptr<MultipartFormData> multipart,
+void ResponseMeta::toMultipart (std::shared_ptr<MultipartFormData> multipart,
                                             const std::string& namePrefix) const
 {
     const auto prefix = makeMultipartPrefix (namePrefix);
@@ -32,7 +32,7 @@ void CredentialsResponse_meta::toMultipart (std::shared_ptr<MultipartFormData> m
         multipart->add (ModelBase::toHttpContent (prefix + "status", status, ""));
 }
 
-bool CredentialsResponse_meta::fromMultipart (std::shared_ptr<MultipartFormData> multipart,
+bool ResponseMeta::fromMultipart (std::shared_ptr<MultipartFormData> multipart,
                                               const std::string& namePrefix)
 {
     const auto prefix = makeMultipartPrefix (namePrefix);
@@ -42,13 +42,13 @@ bool CredentialsResponse_meta::fromMultipart (std::shared_ptr<MultipartFormData>
     return ok;
 }
 
-void CredentialsResponse_meta::setCount (int32_t value)
+void ResponseMeta::setCount (int32_t value)
 {
     count = value;
     countIsSet = true;
 }
 
-void CredentialsResponse_meta::setStatus (int32_t value)
+void ResponseMeta::setStatus (int32_t value)
 {
     status = value;
     statusIsSet = true;
