@@ -1,0 +1,152 @@
+#pragma once
+
+#include "library/database/SonivoSampleLibrary.h"
+#include "library/filters/LibraryConditionFilters.h"
+#include "library/filters/LibraryFacetFilters.h"
+#include "library/filters/LibraryFilterFolder.h"
+#include "library/items/EmptyItem.h"
+#include "library/items/SonivoLibraryRootItem.h"
+#include "library/schema/LibrarySchema.h"
+
+/** The sample library kept in the library database file ("SonivoV3Library.db" in the folder
+    "SonivoPlayer" of the user's Documents folder): the list of installed soundbanks (ordered
+    by title), the top of the browsable item tree with the filter chain that builds it, the
+    Vivaro pools, the edits and the import.
+
+    Construction locates the file, brings every table to its current revision (under the
+    progress window "Updating Database", or the given runner), removes a stale instrument row,
+    creates the working pool "WorkingPool" when the file has no pool, and issues the page-cache
+    pragma. The soundbank list stays empty until reloadSoundbankList().
+
+    Soundbank pointers handed out (getSoundbank, findSoundbankById, findSoundbankByTitle) stay
+    valid until the next reloadSoundbankList or deleteSoundbank on the thread that owns the
+    content; threads that load samples use createInputStreamForUrl, which keeps nothing.
+
+    Locking rule: the soundbank list (the array and the path of every listed soundbank) is
+    guarded by listLock; every read and write of it takes the lock, and code that works with a
+    soundbank beyond that (streams, content updates) copies what it needs under the lock and
+    works on the copy. Nothing else is locked: the item tree, the content arrays, the titles,
+    the filters and the pool items are used by one thread at a time (the message thread, or
+    the import or progress-window thread while the views wait behind a modal window). So
+    loader threads may resolve sample URLs and open streams at any time, also during an
+    import. The database work of each operation runs in transactions of its own.
+*/
+class SonivoLibraryDatabase : public SonivoSampleLibrary
+{
+public:
+    SonivoLibraryDatabase();
+
+    /** As above, with the schema update run by runner (tests run it without a window). */
+    explicit SonivoLibraryDatabase (const LibrarySchema::UpdateRunner& runner);
+
+    ~SonivoLibraryDatabase() override;
+
+    // Vivaro pools
+    void addToCurrentVivaroPool (SonivoSoundbank* soundbank) override;
+    void removeFromCurrentVivaroPool (SonivoSoundbank* soundbank) override;
+    bool getCurrentVivaroPoolContains (SonivoSoundbank* soundbank) override;
+    juce::ReferenceCountedArray<VivaroPool> getVivaroPools() override;
+    bool createVivaroPool (juce::String name, bool makeActive) override;
+    bool setVivaroPoolActive (juce::String name) override;
+    juce::String getActiveVivaroPoolName() override;
+    bool removeVivaroPool (juce::String name) override;
+    bool renameVivaroPool (juce::String oldName, juce::String newName) override;
+    int getVivaroPoolSampleCount (juce::String name) override;
+    int getCurrentVivaroPoolSampleCount() override;
+    juce::StringArray getRandomReplacementSample (juce::StringArray urls, juce::Array<bool> wideFlags,
+                                                  juce::StringArray& families) override;
+
+    // List, content and lookups
+    void reloadSoundbankList() override;
+    UserbankFolder::Ptr getUserbankFolder() override;
+    void updateLibraryContent() override;
+    SonivoLibraryItem::Ptr getRootItem() override;
+    SonivoLibraryItem::Ptr getItemForUrl (juce::String url) override;
+    SonivoLibraryItem::Ptr findTreeItemForUrl (juce::String url, juce::int64 sampleId) override;
+    SonivoLibraryItem::Ptr createSampleItemForUrl (juce::String url) override;
+    const juce::StringArray& getContentTitles() override;
+    int getNumSoundbanks() override;
+    SonivoSoundbank* getSoundbank (int index) override;
+    const juce::ReferenceCountedArray<SonivoSoundbank>& getSoundbanks() override;
+    SonivoSoundbank* findSoundbankById (juce::int64 id) override;
+    SonivoSoundbank* findSoundbankByTitle (juce::String title) override;
+
+    // Edits
+    void optimize() override;
+    juce::String deleteSoundbank (juce::Array<juce::int64> ids, bool deleteFiles) override;
+    void setSampleTags (juce::Array<juce::int64> sampleIds, juce::String tagText) override;
+    juce::String getSampleTags (juce::int64 sampleId) override;
+    void setSampleRating (juce::Array<juce::int64> sampleIds, int rating) override;
+    int getSampleRating (juce::int64 sampleId) override;
+    juce::String resolveUserbankUrl (juce::StringArray urls, juce::Array<int>& loopIndices) override;
+    AddSoundbankResult addSoundbank (juce::File archive, std::atomic<double>& progress) override;
+
+    bool hasVivaroPool (juce::String name);
+    void libraryChanged();
+    VivaroPool::Ptr getCurrentVivaroPool();
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** The name of the working pool. */
+    static const char* const workingPoolName;
+
+protected:
+    juce::String getArchivePathForTitle (const juce::String& title) override;
+
+private:
+    struct FilterChain
+    {
+        juce::Array<LibraryFilter*> filters;
+        int conditionCount = 0;
+        int nameCount = 0;
+        /** Every selected name gave a condition filter. */
+        bool onlyConditions() const { return conditionCount == nameCount; }
+    };
+
+    void ensureWorkingPool();
+    FilterChain buildFilterChain (const juce::StringArray& activeNames);
+    SonivoLibraryItem* descendToUrl (SonivoLibraryItem* start, const juce::String& url);
+    /** The available soundbanks, and the number installed, taken under one lock. */
+    juce::ReferenceCountedArray<SonivoSoundbank> copyAvailableSoundbanks (int& numInstalled);
+    void dropSoundbanks (juce::ReferenceCountedArray<SonivoSoundbank>& list);
+
+    // Pool item operations
+    VivaroPool* findPool (const juce::String& name);
+    VivaroPool* createPool (const juce::String& name);
+    int getSampleCount (const juce::String& name);
+    static bool poolContains (VivaroPool& pool, const juce::String& title);
+    static bool poolAdd (VivaroPool& pool, const juce::String& title);
+    static bool poolRemove (VivaroPool& pool, const juce::String& title);
+    static void poolRemoveAll (VivaroPool& pool);
+    static void poolCopyTo (VivaroPool& pool, VivaroPool& target);
+
+    FilterQuery contentQuery;
+    juce::CriticalSection listLock;
+    juce::ReferenceCountedArray<SonivoSoundbank> soundbanks;
+    SonivoLibraryItem::Array rootChildren;
+    SonivoLibraryItem::Array unfilteredTopItems;
+    juce::ReferenceCountedObjectPtr<SonivoLibraryRootItem> rootItem;
+    UserbankFolder::Ptr userbankFolder;
+    juce::ReferenceCountedObjectPtr<VivaroPoolRootItem> vivaroPoolRoot;
+    juce::ReferenceCountedObjectPtr<EmptyItem> emptyItem;
+    juce::StringArray contentTitles;
+
+    LibraryFilterBpm filterBpm;
+    LibraryFilterKey filterKey;
+    LibraryFilterSoundbank filterSoundbank;
+    LibraryFilterParentFolder filterParentFolder;
+    LibraryFilterInstrFamily filterInstrFamily;
+    LibraryFilterInstrName filterInstrName;
+    LibraryFilterConstrKit filterConstrKit;
+    LibraryFilterGenre filterGenre;
+    LibraryFilterFolder filterFolder;
+    LibraryFilterFavorites filterFavorites;
+    LibraryFilterTags filterTags;
+    LibraryFilterSampleType filterSampleType;
+    LibraryFilterContainsSample filterContainsSample;
+    LibraryFilterSearch filterSearch;
+
+    LibrarySchema schema;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SonivoLibraryDatabase)
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "library/filters/LibraryFilterOptions.h"
+#include "library/items/SonivoLibraryItem.h"
+#include "library/items/SonivoSoundbank.h"
+#include "library/items/UserbankFolder.h"
+#include "library/items/VivaroPool.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <variant>
+
+/** The random-selection side of the library: the working pool ("WorkingPool", the current
+    selection) and the saved Vivaro pools. */
+class VivaroSampleLibraryInterface
+{
+public:
+    virtual ~VivaroSampleLibraryInterface() = default;
+
+    virtual void addToCurrentVivaroPool (SonivoSoundbank* soundbank) = 0;
+    virtual void removeFromCurrentVivaroPool (SonivoSoundbank* soundbank) = 0;
+    virtual bool getCurrentVivaroPoolContains (SonivoSoundbank* soundbank) = 0;
+    virtual juce::ReferenceCountedArray<VivaroPool> getVivaroPools() = 0;
+    virtual bool createVivaroPool (juce::String name, bool makeActive) = 0;
+    virtual bool setVivaroPoolActive (juce::String name) = 0;
+    virtual juce::String getActiveVivaroPoolName() = 0;
+    virtual bool removeVivaroPool (juce::String name) = 0;
+    virtual bool renameVivaroPool (juce::String oldName, juce::String newName) = 0;
+    virtual int getVivaroPoolSampleCount (juce::String name) = 0;
+    virtual int getCurrentVivaroPoolSampleCount() = 0;
+};
+
+/** The outcome of addSoundbank: the soundbank's id, or an error text. */
+using AddSoundbankResult = std::variant<juce::int64, juce::String>;
+
+/** The one object through which the player reaches the sample library: the soundbank list,
+    the browsable item tree and its filters, tags and ratings, Vivaro pools, imports and the
+    sample streams of "sonivo:" URLs. Listeners are told of changes by asynchronous change
+    messages, delivered on the message thread.
+
+    Lifecycle: one per plug-in instance (and one in the downloader); SonivoLibraryDatabase is
+    the only implementation. Owns the filter options and listens to them.
+
+    Threads: see SonivoLibraryDatabase for the locking rule.
+*/
+class SonivoSampleLibrary : public VivaroSampleLibraryInterface,
+                            public juce::ChangeBroadcaster,
+                            public juce::ChangeListener
+{
+public:
+    SonivoSampleLibrary();
+    ~SonivoSampleLibrary() override;
+
+    virtual void reloadSoundbankList() = 0;
+    virtual void optimize() = 0;
+    virtual UserbankFolder::Ptr getUserbankFolder() = 0;
+    virtual void updateLibraryContent() = 0;
+    virtual SonivoLibraryItem::Ptr getRootItem() = 0;
+    virtual SonivoLibraryItem::Ptr getItemForUrl (juce::String url) = 0;
+
+    /** The first item of the array whose URL is a prefix of url, or null. */
+    virtual SonivoLibraryItem::Ptr findItemByUrl (SonivoLibraryItem::Array& items, juce::String url);
+
+    virtual SonivoLibraryItem::Ptr findTreeItemForUrl (juce::String url, juce::int64 sampleId) = 0;
+    virtual juce::StringArray getRandomReplacementSample (juce::StringArray urls, juce::Array<bool> wideFlags,
+                                                          juce::StringArray& families) = 0;
+    virtual SonivoLibraryItem::Ptr createSampleItemForUrl (juce::String url) = 0;
+    virtual const juce::StringArray& getContentTitles() = 0;
+    virtual int getNumSoundbanks() = 0;
+    virtual SonivoSoundbank* getSoundbank (int index) = 0;
+    virtual const juce::ReferenceCountedArray<SonivoSoundbank>& getSoundbanks() = 0;
+    virtual SonivoSoundbank* findSoundbankById (juce::int64 id) = 0;
+    virtual SonivoSoundbank* findSoundbankByTitle (juce::String title) = 0;
+    virtual juce::String deleteSoundbank (juce::Array<juce::int64> ids, bool deleteFiles) = 0;
+    virtual void setSampleTags (juce::Array<juce::int64> sampleIds, juce::String tagText) = 0;
+    virtual juce::String getSampleTags (juce::int64 sampleId) = 0;
+    virtual void setSampleRating (juce::Array<juce::int64> sampleIds, int rating) = 0;
+    virtual int getSampleRating (juce::int64 sampleId) = 0;
+    virtual juce::String resolveUserbankUrl (juce::StringArray urls, juce::Array<int>& loopIndices) = 0;
+    virtual AddSoundbankResult addSoundbank (juce::File archive, std::atomic<double>& progress) = 0;
+
+    /** A new stream over the archive member that a "sonivo:" URL names (scheme, soundbank
+        title, "/", URL path of the member), owned by the caller; null when the soundbank, its
+        archive or the member is missing. Safe on any thread. */
+    juce::InputStream* createInputStreamForUrl (const juce::String& url);
+
+    LibraryFilterOptions* getFilterOptions() const noexcept { return filterOptions.get(); }
+
+protected:
+    /** Where a stream lookup finds its archive: the path of the available soundbank of that
+        exact title, or the empty text. Thread-safe in the implementation. */
+    virtual juce::String getArchivePathForTitle (const juce::String& title) = 0;
+
+    LibraryFilterOptions::Ptr filterOptions;
+};
