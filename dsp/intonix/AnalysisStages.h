@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/basics/Vector.h"
-#include "dsp/intonix/SpectralFrame.h"
+#include "dsp/intonix/IntonixSpectralFrame.h"
 
 /** The building blocks of the pitch analysis: peak picking, parabolic interpolation, onset
     classification and the fundamental estimator. Each is configured once (allocating) and

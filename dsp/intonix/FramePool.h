@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/basics/Vector.h"
-#include "dsp/intonix/SpectralFrame.h"
+#include "dsp/intonix/IntonixSpectralFrame.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/basics/Vector.h"
-#include "dsp/intonix/SpectralFrame.h"
+#include "dsp/intonix/IntonixSpectralFrame.h"
 
 /** Tracks fundamental candidates from frame to frame as note regions and decides, a fixed
     number of frames later, the correction ratio of every note and which peaks carry it

@@ -3,7 +3,7 @@
 #include "dsp/basics/ComplexVector.h"
 #include "dsp/basics/CtvnfFFT_If.h"
 #include "dsp/basics/Vector.h"
-#include "dsp/intonix/SpectralFrame.h"
+#include "dsp/intonix/IntonixSpectralFrame.h"
 #include "dsp/stretch/CTBuffer.h"
 
 #include <memory>

@@ -5,8 +5,8 @@
 #include "dsp/basics/Vector.h"
 #include "dsp/intonix/AnalysisStages.h"
 #include "dsp/intonix/NoteTracker.h"
-#include "dsp/intonix/SpectralEnvelopeEstimation.h"
-#include "dsp/intonix/SpectralFrame.h"
+#include "dsp/intonix/IntonixSpectralEnvelope.h"
+#include "dsp/intonix/IntonixSpectralFrame.h"
 
 /** The analysis stage of the pitch-correction processor: per hop it turns one window per
     channel into a frame of spectra and peaks (with onset states and fundamental candidates),

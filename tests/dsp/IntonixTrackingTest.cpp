@@ -1,5 +1,5 @@
 #include "dsp/intonix/PitchAnalysis.h"
-#include "dsp/intonix/SpectralEnvelopeEstimation.h"
+#include "dsp/intonix/IntonixSpectralEnvelope.h"
 #include "tests/dsp/IntonixTestSupport.h"
 
 #include <gtest/gtest.h>

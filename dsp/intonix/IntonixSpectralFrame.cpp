@@ -1,4 +1,4 @@
-#include "dsp/intonix/SpectralFrame.h"
+#include "dsp/intonix/IntonixSpectralFrame.h"
 
 #include "dsp/basics/tvnfRoutines.h"
 

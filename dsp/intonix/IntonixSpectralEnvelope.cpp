@@ -1,7 +1,7 @@
-#include "dsp/intonix/SpectralEnvelopeEstimation.h"
+#include "dsp/intonix/IntonixSpectralEnvelope.h"
 
 #include "dsp/basics/tvnfRoutines.h"
-#include "dsp/intonix/SpectralFrame.h"
+#include "dsp/intonix/IntonixSpectralFrame.h"
 
 #include <algorithm>
 #include <cmath>
