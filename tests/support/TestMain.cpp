@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -56,6 +57,9 @@ int main (int argc, char** argv)
                               "XDG_MUSIC_DIR", "XDG_DESKTOP_DIR" })
         unsetenv (name);
 
+    // A peer closing a socket (the HTTPS stand-in, a dropped download) must show up as an
+    // error in the test, not end the test program.
+    std::signal (SIGPIPE, SIG_IGN);
     internWindowManagerAtoms();
     ::testing::InitGoogleTest (&argc, argv);
 
