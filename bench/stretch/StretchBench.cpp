@@ -1,11 +1,12 @@
 // Renders 60 s of stereo 44.1 kHz material (a drum-like click pattern over a chord) at
 // stretch 1.25 with pitch 0 and +3 semitones, in blocks of 512 frames on one thread, through
-// every engine mode and through Rubber Band (R2 "faster", R3 "finer", real-time mode) and
+// every engine mode of both generations and through Rubber Band (R2 "faster", R3 "finer", real-time mode) and
 // SoundTouch. Prints multiples of real time (seconds of input per second of thread CPU time)
 // and each engine's ratio to every peer; then, on a 440 Hz sine with two clicks, each
 // engine's click-to-click duration error and pitch error. Not a test: nothing here asserts.
 
 #include "dsp/stretch/CDurmixProV3If.h"
+#include "dsp/stretch1/CDurmixProIf.h"
 
 #include <rubberband/RubberBandStretcher.h>
 #include <soundtouch/SoundTouch.h>
@@ -64,12 +65,25 @@ double threadSeconds()
     return static_cast<double> (ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
-// Returns seconds of CPU time, or a negative value when the engine is not available.
-double runOurs (const Material& m, int mode, float pitch, std::vector<float>* capture = nullptr)
+/** One of our engines: generation 2 (CDurmixProV3If) or 1 (CDurmixProIf) and its mode. */
+struct Ours
 {
-    CDurmixProV3If* engine = nullptr;
-    if (CDurmixProV3If::CreateInstance (&engine, 1024, 2, mode, static_cast<float> (sampleRate), 0.1f) != 0)
-        return -1.0;
+    int generation, mode;
+    const char* name;
+};
+
+const Ours oursList[] = {
+    { 2, 0, "v2 mode 0 (Pro core)" },     { 2, 1, "v2 mode 1 (efficient core)" },
+    { 2, 2, "v2 mode 2 (mobile core)" },  { 2, 3, "v2 mode 3 (mono, tracking)" },
+    { 2, 4, "v2 mode 4 (mono)" },         { 1, 0, "v1 mode 0 (Pro)" },
+    { 1, 1, "v1 mode 1 (Pro)" },          { 1, 2, "v1 mode 2 (Classic)" },
+    { 1, 3, "v1 mode 3 (Classic)" },      { 1, 4, "v1 mode 4 (mono, tracking)" },
+    { 1, 5, "v1 mode 5 (mono)" },
+};
+
+template <typename Engine>
+double drive (Engine* engine, const Material& m, float pitch, std::vector<float>* capture)
+{
     std::vector<float> outL (blockSize), outR (blockSize);
     float* out[2] = { outL.data(), outR.data() };
     const int total = static_cast<int> (m.left.size());
@@ -84,9 +98,9 @@ double runOurs (const Material& m, int mode, float pitch, std::vector<float>* ca
         if (need < 0 || position + need > total)
             break;
         float* in[2] = { const_cast<float*> (m.left.data()) + position, const_cast<float*> (m.right.data()) + position };
-        engine->process (in, need, out);
+        const int status = engine->process (in, need, out);
         position += need;
-        if (capture != nullptr)
+        if (capture != nullptr && status == 0)
             capture->insert (capture->end(), outL.begin(), outL.end());
     }
     const double used = threadSeconds() - start;
@@ -97,7 +111,26 @@ double runOurs (const Material& m, int mode, float pitch, std::vector<float>* ca
             break;
         capture->insert (capture->end(), outL.begin(), outL.begin() + got);
     }
-    CDurmixProV3If::DestroyInstance (engine);
+    return used;
+}
+
+// Returns seconds of CPU time, or a negative value when the engine is not available.
+double runOurs (const Material& m, const Ours& which, float pitch, std::vector<float>* capture = nullptr)
+{
+    if (which.generation == 2)
+    {
+        CDurmixProV3If* engine = nullptr;
+        if (CDurmixProV3If::CreateInstance (&engine, 1024, 2, which.mode, static_cast<float> (sampleRate), 0.1f) != 0)
+            return -1.0;
+        const double used = drive (engine, m, pitch, capture);
+        CDurmixProV3If::DestroyInstance (engine);
+        return used;
+    }
+    CDurmixProIf* engine = nullptr;
+    if (CDurmixProIf::CreateInstance (&engine, 1024, 2, which.mode, static_cast<float> (sampleRate)) != 0)
+        return -1.0;
+    const double used = drive (engine, m, pitch, capture);
+    CDurmixProIf::DestroyInstance (&engine);
     return used;
 }
 
@@ -256,9 +289,8 @@ int main (int, char**)
             std::printf ("%-28s %+5d  %12.1f %10.2f %10.2f %12.2f\n", name.c_str(), semitones, x, x / (seconds / r2),
                          x / (seconds / r3), x / (seconds / touch));
         };
-        row ("mode 0 (Pro core)", best ([&] { return runOurs (m, 0, pitch); }, repeats));
-        row ("mode 1 (efficient core)", best ([&] { return runOurs (m, 1, pitch); }, repeats));
-        row ("mode 2 (mobile core)", best ([&] { return runOurs (m, 2, pitch); }, repeats));
+        for (const auto& which : oursList)
+            row (which.name, best ([&] { return runOurs (m, which, pitch); }, repeats));
         row ("Rubber Band R2 (faster)", r2);
         row ("Rubber Band R3 (finer)", r3);
         row ("SoundTouch", touch);
@@ -270,11 +302,11 @@ int main (int, char**)
     for (int semitones : { 0, 3 })
     {
         const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
-        for (int mode : { 0, 1, 2 })
+        for (const auto& which : oursList)
         {
             std::vector<float> y;
-            const bool ok = runOurs (accuracy, mode, pitch, &y) >= 0.0;
-            accuracyRow ("mode " + std::to_string (mode), semitones, y, ok);
+            const bool ok = runOurs (accuracy, which, pitch, &y) >= 0.0;
+            accuracyRow (which.name, semitones, y, ok);
         }
         std::vector<float> y;
         runRubberBand (accuracy, false, pitch, &y);

@@ -5,6 +5,7 @@
 #include "dsp/stretch/CDurmixEffV3Core.h"
 #include "dsp/stretch/CDurmixProCore.h"
 #include "dsp/stretch/CDurmixEffV3mobileCore.h"
+#include "dsp/stretch/CdurmixUNAROV3.h"
 
 #include <cmath>
 #include <memory>
@@ -36,12 +37,20 @@ int CDurmixProV3If::CreateInstance (CDurmixProV3If** out, int maxFramesPerBlock,
     if (! (minCombinedFactor > 0.0f))
         return tvnfErrArgument;
 
-    // The monophonic engines (3, 4) are not part of this build.
-    if (mode == 3 || mode == 4)
-        return tvnfErrMemory;
-
     try
     {
+        if (mode == 3 || mode == 4)
+        {
+            std::unique_ptr<CdurmixUNAROV3> mono (
+                new CdurmixUNAROV3 (maxFramesPerBlock, numChannels, mode, sampleRate, minCombinedFactor));
+            if (mono->attachCore() != tvnfOk)
+            {
+                mono->releaseCore();
+                return tvnfErrMemory;
+            }
+            *out = mono.release();
+            return tvnfOk;
+        }
         std::unique_ptr<CDurmixCoreBase> core;
         if (mode == 0)
             core.reset (new CDurmixProCore (numChannels, sampleRate, minCombinedFactor));

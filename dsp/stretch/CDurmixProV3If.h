@@ -13,10 +13,9 @@
     end; reset starts a new stream; DestroyInstance releases the engine (the caller clears its
     own pointer).
 
-    Modes: 0 Pro core, 1 efficient core, 3 and 4 monophonic engines, 2 and every other value
-    the mobile core. Status codes: 0, 1000001 (creation or initialisation failed, also for
-    the modes not available in this build), 2 (combined factor below the minimum), 5000003,
-    5000004, 5000005. Audio is non-interleaved 32-bit float, one pointer per channel.
+    Modes: 0 Pro core, 1 efficient core, 3 and 4 monophonic PSOLA engines, 2 and every other value
+    the mobile core. Status codes: 0, 1000001 (creation or initialisation failed), 2
+    (combined factor below the minimum), 5000003, 5000004, 5000005. Audio is non-interleaved 32-bit float, one pointer per channel.
 
     No allocation, lock or I/O after creation; one engine is used by one thread at a time.
 */

@@ -55,8 +55,8 @@ TEST (StretchEngine, FactoryChecksInOrder)
         { 1024, 2, 1, 44100.0f, -1.0f, 5000003 },
         { 1024, 2, 1, 44100.0f, 0.001f, 5000003 }, // 256 × 0.001 leaves no synthesis hop
         { 1024, 2, 0, 44100.0f, 0.1f, 0 },        // the Pro core
-        { 1024, 2, 3, 44100.0f, 0.1f, 1000001 },  // the monophonic engines are not built here
-        { 1024, 2, 4, 44100.0f, 0.1f, 1000001 },
+        { 1024, 2, 3, 44100.0f, 0.1f, 0 },  // the monophonic engines
+        { 1024, 2, 4, 44100.0f, 0.1f, 0 },
         { 1024, 2, 1, 44100.0f, 0.1f, 0 },
         { 1024, 1, 2, 8000.0f, 0.1f, 0 },
         { 1024, 48, 7, 384000.0f, 0.5f, 0 },

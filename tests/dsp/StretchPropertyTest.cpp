@@ -2,12 +2,14 @@
 // combination of stretch and pitch the player commonly uses.
 
 #include "dsp/stretch/CDurmixProV3If.h"
+#include "dsp/stretch1/CDurmixProIf.h"
 #include "tests/dsp/StretchTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <tuple>
 
@@ -27,13 +29,23 @@ class StretchProperties : public ::testing::TestWithParam<PropertyCase>
 {
 };
 
-TEST_P (StretchProperties, DurationPitchStabilityAndDeterminism)
+StretchRun renderFirstGeneration (int mode, const std::vector<float>& x, float stretch, float pitch)
 {
-    const auto [mode, stretch, semitones] = GetParam();
-    const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
-    const auto& x = material();
+    StretchRun run;
+    CDurmixProIf* engine = nullptr;
+    run.status = CDurmixProIf::CreateInstance (&engine, 1024, 2, mode, 44100.0f);
+    if (run.status != 0)
+        return run;
+    renderWithEngine (engine, run, x, x, stretch, pitch, 512);
+    CDurmixProIf::DestroyInstance (&engine);
+    return run;
+}
 
-    const StretchRun run = renderStretch (mode, x, x, stretch, pitch);
+/** The properties every engine keeps; `largestHop` is the engine's largest analysis hop. */
+void checkProperties (const std::function<StretchRun()>& render, float stretch, float pitch, double largestHop)
+{
+    const auto& x = material();
+    const StretchRun run = render();
     ASSERT_EQ (run.status, 0);
     ASSERT_FALSE (run.refused);
     EXPECT_EQ (run.allocations, 0u) << "the block loop must not allocate";
@@ -65,16 +77,36 @@ TEST_P (StretchProperties, DurationPitchStabilityAndDeterminism)
     ASSERT_GT (static_cast<int> (consumed.size()), first + 1);
     const double outputFrames = static_cast<double> (consumed.size() - 1 - static_cast<std::size_t> (first)) * block;
     const double inputFrames = consumed.back() - consumed[static_cast<std::size_t> (first)];
-    const double hop = (mode == 2 ? 512.0 : 256.0) * s; // the core's largest analysis hop, in output frames
+    const double hop = largestHop * s; // the largest analysis hop, in output frames
     EXPECT_GT (inputFrames, 0.8 * (x.size() - sr * s / s));
     EXPECT_NEAR (outputFrames, inputFrames * s, hop);
     EXPECT_GE (static_cast<double> (run.left.size()), consumed.back() * s - hop) << "the flush delivers the tail";
 
     // A second run is bit-identical.
-    const StretchRun again = renderStretch (mode, x, x, stretch, pitch);
+    const StretchRun again = render();
     ASSERT_EQ (again.left.size(), run.left.size());
     EXPECT_EQ (std::memcmp (again.left.data(), run.left.data(), run.left.size() * sizeof (float)), 0);
     EXPECT_EQ (std::memcmp (again.right.data(), run.right.data(), run.right.size() * sizeof (float)), 0);
+}
+
+TEST_P (StretchProperties, DurationPitchStabilityAndDeterminism)
+{
+    const auto [mode, stretch, semitones] = GetParam();
+    const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
+    checkProperties ([&, m = mode, s = stretch] { return renderStretch (m, material(), material(), s, pitch); }, stretch,
+                     pitch, mode == 2 ? 512.0 : 256.0);
+}
+
+class FirstGenerationProperties : public ::testing::TestWithParam<PropertyCase>
+{
+};
+
+TEST_P (FirstGenerationProperties, DurationPitchStabilityAndDeterminism)
+{
+    const auto [mode, stretch, semitones] = GetParam();
+    const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
+    checkProperties ([&, m = mode, s = stretch] { return renderFirstGeneration (m, material(), s, pitch); }, stretch,
+                     pitch, 1024.0);
 }
 
 std::string caseName (const ::testing::TestParamInfo<PropertyCase>& info)
@@ -98,4 +130,20 @@ INSTANTIATE_TEST_SUITE_P (ProCore, StretchProperties,
                                               ::testing::Values (0.5f, 1.0f, 1.25f, 2.0f, 4.0f),
                                               ::testing::Values (-5, 0, 7)),
                           caseName);
+
+std::string firstGenerationName (const ::testing::TestParamInfo<PropertyCase>& info)
+{
+    const auto [mode, stretch, semitones] = info.param;
+    std::string name = mode <= 1 ? "pro" : (mode <= 3 ? "classic" : "mono");
+    name += std::to_string (mode) + "_x" + std::to_string (static_cast<int> (stretch * 100));
+    name += semitones < 0 ? "_down" + std::to_string (-semitones) : "_up" + std::to_string (semitones);
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicEngine, FirstGenerationProperties,
+                          ::testing::Combine (::testing::Values (2),
+                                              ::testing::Values (0.5f, 1.0f, 1.25f, 2.0f, 4.0f),
+                                              ::testing::Values (-12, -3, 0, 7)),
+                          firstGenerationName);
+
 } // namespace

@@ -56,6 +56,52 @@ struct StretchRun
     bool refused = false;
 };
 
+/** Drives one created engine (either generation: both have the same block operations) over
+    the whole signal; the caller creates and destroys it. */
+template <typename Engine>
+inline void renderWithEngine (Engine* engine, StretchRun& run, const std::vector<float>& inL,
+                              const std::vector<float>& inR, float stretch, float pitch, int blockSize)
+{
+    const std::size_t capacity = static_cast<std::size_t> (inL.size() * stretch * 1.05) + 200000;
+    run.left.reserve (capacity);
+    run.consumedAfterBlock.reserve (capacity / static_cast<std::size_t> (blockSize) + 16);
+    run.right.reserve (capacity);
+    std::vector<float> outL (static_cast<std::size_t> (blockSize)), outR (outL.size());
+    float* out[2] = { outL.data(), outR.data() };
+    const int total = static_cast<int> (inL.size());
+    RealtimeAllocationCounter counter;
+    int position = 0;
+    for (;;)
+    {
+        float s = stretch;
+        if (engine->setStretchRefPitchFactor (&s, false, pitch) != 0)
+            run.refused = true;
+        run.stretchUsed = s;
+        const int need = engine->getFramesNeeded (blockSize);
+        if (need < 0 || position + need > total)
+            break;
+        float* in[2] = { const_cast<float*> (inL.data()) + position, const_cast<float*> (inR.data()) + position };
+        if (engine->process (in, need, out) != 0)
+        {
+            run.refused = true;
+            break;
+        }
+        position += need;
+        run.consumedAfterBlock.push_back (position);
+        run.left.insert (run.left.end(), outL.begin(), outL.end());
+        run.right.insert (run.right.end(), outR.begin(), outR.end());
+    }
+    for (int guard = 0; guard < 100000; ++guard)
+    {
+        const int got = engine->flushBuffer (out);
+        if (got <= 0)
+            break;
+        run.left.insert (run.left.end(), outL.begin(), outL.begin() + got);
+        run.right.insert (run.right.end(), outR.begin(), outR.begin() + got);
+    }
+    run.allocations = counter.count();
+}
+
 inline StretchRun renderStretch (int mode, const std::vector<float>& inL, const std::vector<float>& inR, float stretch,
                                  float pitch, int blockSize = 512)
 {
@@ -64,46 +110,7 @@ inline StretchRun renderStretch (int mode, const std::vector<float>& inL, const 
     run.status = CDurmixProV3If::CreateInstance (&engine, 1024, 2, mode, 44100.0f, 0.1f);
     if (run.status != 0)
         return run;
-    const std::size_t capacity = static_cast<std::size_t> (inL.size() * stretch * 1.05) + 200000;
-    run.left.reserve (capacity);
-    run.consumedAfterBlock.reserve (capacity / static_cast<std::size_t> (blockSize) + 16);
-    run.right.reserve (capacity);
-    std::vector<float> outL (static_cast<std::size_t> (blockSize)), outR (outL.size());
-    float* out[2] = { outL.data(), outR.data() };
-    const int total = static_cast<int> (inL.size());
-    {
-        RealtimeAllocationCounter counter;
-        int position = 0;
-        for (;;)
-        {
-            float s = stretch;
-            if (engine->setStretchRefPitchFactor (&s, false, pitch) != 0)
-                run.refused = true;
-            run.stretchUsed = s;
-            const int need = engine->getFramesNeeded (blockSize);
-            if (need < 0 || position + need > total)
-                break;
-            float* in[2] = { const_cast<float*> (inL.data()) + position, const_cast<float*> (inR.data()) + position };
-            if (engine->process (in, need, out) != 0)
-            {
-                run.refused = true;
-                break;
-            }
-            position += need;
-            run.consumedAfterBlock.push_back (position);
-            run.left.insert (run.left.end(), outL.begin(), outL.end());
-            run.right.insert (run.right.end(), outR.begin(), outR.end());
-        }
-        for (int guard = 0; guard < 100000; ++guard)
-        {
-            const int got = engine->flushBuffer (out);
-            if (got <= 0)
-                break;
-            run.left.insert (run.left.end(), outL.begin(), outL.begin() + got);
-            run.right.insert (run.right.end(), outR.begin(), outR.begin() + got);
-        }
-        run.allocations = counter.count();
-    }
+    renderWithEngine (engine, run, inL, inR, stretch, pitch, blockSize);
     CDurmixProV3If::DestroyInstance (engine);
     return run;
 }

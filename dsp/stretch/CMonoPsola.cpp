@@ -1,0 +1,151 @@
+#include "dsp/stretch/CMonoPsola.h"
+
+#include "dsp/basics/tvnfRoutines.h"
+#include "dsp/basics/tvnfStatus.h"
+#include "dsp/psola/CPSOLAAnalysisIf.h"
+#include "dsp/psola/CPSOLASynthesisV3If.h"
+#include "dsp/psola/CPitchMarksIf.h"
+
+#include <algorithm>
+
+int CMonoPsola::frameSizeFor (float rate)
+{
+    if (rate < 64000.0f)
+        return 2048;
+    if (rate < 128000.0f)
+        return 4096;
+    if (rate < 256000.0f)
+        return 8192;
+    return 16384;
+}
+
+CMonoPsola::CMonoPsola (int maxFramesPerBlock, int channels, float rate)
+    : requested (maxFramesPerBlock), minNeed (0), c (frameSizeFor (rate)), block (c / 128), numChannels (channels),
+      sampleRate (rate)
+{
+    tvnfInit (-1);
+    setRequested (maxFramesPerBlock);
+}
+
+CMonoPsola::~CMonoPsola()
+{
+    destroy();
+}
+
+void CMonoPsola::setRequested (int numOut)
+{
+    requested = numOut;
+    minNeed = std::max ({ 2 * numOut, static_cast<int> (1.5 * c), static_cast<int> (2.5 * c) });
+}
+
+int CMonoPsola::create (int blockMode, bool tracking, bool grainResampling, float transientThreshold, int bufferSize)
+{
+    if (CPitchMarksIf::CreateInstance (marks) != tvnfOk || marks->allocate (2048) != tvnfOk)
+        return tvnfErrMemory;
+    block = requested;
+    if (PSOLASynthForDurmixProV3::CPSOLASynthesisIf::CreateInstance (synthesis, marks, requested, numChannels, 0,
+                                                                      sampleRate)
+        != tvnfOk)
+        return tvnfErrMemory;
+    analysisBufferSize = bufferSize;
+    if (CPSOLAAnalysisIf::CreateInstance (analysis, marks, blockMode, numChannels, tracking, 1, sampleRate, bufferSize)
+        != tvnfOk)
+        return tvnfErrMemory;
+    synthesis->setGrainResamplingDisabled (! grainResampling);
+    if (transientThreshold > 0.0f)
+        synthesis->setTransientThreshold (transientThreshold);
+    synthesis->setStartPosition (0);
+    return tvnfOk;
+}
+
+void CMonoPsola::destroy()
+{
+    delete marks;
+    delete analysis;
+    delete synthesis;
+    marks = nullptr;
+    analysis = nullptr;
+    synthesis = nullptr;
+}
+
+int CMonoPsola::framesNeeded (int estimate)
+{
+    block = requested;
+    const int r = synthesis->getInputFramesNeededFor (2 * requested);
+    // The synthesis reports 0 both when its input suffices and when no mark lies ahead of it
+    // yet (or it just ran short); then it cannot tell, and the estimate is used.
+    const bool marksAhead = synthesis->getCurrentMarkIndex() + 2 <= marks->getNumMarks();
+    const int need = (r < 0 || (r == 0 && (starving || ! marksAhead))) ? std::max (estimate, minNeed) : r;
+    lastNeed = need;
+    synthesis->getInputFramesNeededFor (block);
+    return need;
+}
+
+void CMonoPsola::setFactors (float s, float p)
+{
+    synthesis->setStretchFactor (s);
+    synthesis->setPitchFactor (p);
+    stretch = s;
+    pitch = p;
+}
+
+int CMonoPsola::process (float** in, int n, float** out)
+{
+    if (in != nullptr)
+    {
+        // The analysis buffer is sized at init; more input than it can take is refused whole.
+        if (n > analysis->getFreeSpace())
+            return tvnfErrArgument;
+        analysis->analyse (in, n);
+    }
+    else
+    {
+        if (! flushed)
+        {
+            analysis->flush();
+            flushed = true;
+        }
+        n = 0;
+    }
+
+    int produced = 0;
+    bool firstChunk = true;
+    while (produced < requested)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            outputPointers[ch] = out[ch] + produced;
+        if (synthesis->process (in, firstChunk ? n : 0, outputPointers) == -1)
+        {
+            starving = true;
+            return produced > 0 ? produced : -1;
+        }
+        firstChunk = false;
+        produced += block;
+    }
+    starving = false;
+
+    if (! flushed && marks->getNumMarks() >= 1025)
+    {
+        marks->keepLastMarks (marks->getNumMarks() - 128);
+        synthesis->shiftMarkIndex (-128);
+    }
+    return tvnfOk;
+}
+
+void CMonoPsola::reset()
+{
+    flushed = starving = false;
+    analysis->reset();
+    synthesis->reset();
+    synthesis->setStartPosition (0);
+}
+
+int CMonoPsola::getReadyFrames() const
+{
+    return synthesis->getReadyFrames();
+}
+
+double CMonoPsola::getSynthesisInputPosition() const
+{
+    return synthesis != nullptr ? synthesis->getInputPosition() : 0.0;
+}

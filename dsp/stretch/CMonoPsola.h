@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+class CPitchMarksIf;
+class CPSOLAAnalysisIf;
+namespace PSOLASynthForDurmixProV3
+{
+class CPSOLASynthesisIf;
+}
+
+/** What the monophonic engines of both generations share: a mark list, a PSOLA analysis and
+    a PSOLA synthesis that applies both factors, driven block by block. The engines add their
+    own need estimates, buffer sizes and interface.
+
+    Lifecycle: create (allocates everything), then process / flush / reset without
+    allocating, destroy. One thread at a time.
+*/
+class CMonoPsola
+{
+public:
+    static int frameSizeFor (float sampleRate);
+
+    CMonoPsola (int maxFramesPerBlock, int numChannels, float sampleRate);
+    ~CMonoPsola();
+    CMonoPsola (const CMonoPsola&) = delete;
+    CMonoPsola& operator= (const CMonoPsola&) = delete;
+
+    /** 0 or 1000001. blockMode and tracking go to the analysis; grainResampling to the
+        synthesis; a threshold above 0 sets the synthesis's transient threshold. */
+    int create (int blockMode, bool tracking, bool grainResampling, float transientThreshold, int analysisBufferSize);
+    void destroy();
+
+    /** requested = numOut and the minimum need max(2·numOut, 1.5·c, 2.5·c). */
+    void setRequested (int numOut);
+    /** The synthesis's input need for 2 × requested, or `estimate` when it cannot tell. */
+    int framesNeeded (int estimate);
+    void setFactors (float stretch, float pitch);
+    /** 0; -1 when the marks ran out before the first chunk; the frames made before they ran
+        out; 5000003 when the input does not fit the analysis buffer (nothing is taken). */
+    int process (float** in, int numInFrames, float** out);
+    void reset();
+    int getReadyFrames() const;
+    double getSynthesisInputPosition() const;
+
+    int requested, minNeed, c, block, numChannels;
+    float sampleRate, stretch = 1.0f, pitch = 1.0f;
+    int32_t lastNeed = 0, analysisBufferSize = 0;
+
+private:
+    static constexpr int maxChannels = 48;
+
+    CPitchMarksIf* marks = nullptr;
+    CPSOLAAnalysisIf* analysis = nullptr;
+    PSOLASynthForDurmixProV3::CPSOLASynthesisIf* synthesis = nullptr;
+    bool flushed = false;
+    bool starving = false; // the synthesis ran out of marks in the last process
+    float* outputPointers[maxChannels] = {};
+};

@@ -1,0 +1,59 @@
+#include "dsp/stretch1/CdurmixUNARO.h"
+
+#include "dsp/basics/tvnfStatus.h"
+
+#include <algorithm>
+
+CdurmixUNARO::CdurmixUNARO (int maxFramesPerBlock, int numChannels, int engineMode, float rate)
+    : core (maxFramesPerBlock, numChannels, rate), mode (engineMode)
+{
+}
+
+int CdurmixUNARO::init()
+{
+    const bool tracking = mode == 4;
+    const int bufferSize = getMaxFramesNeeded (0.1f, 4.0f);
+    return core.create (tracking ? 1024 : 0, tracking, ! tracking, 0.7f, bufferSize);
+}
+
+int CdurmixUNARO::getFramesNeeded (int numOutFrames)
+{
+    core.setRequested (numOutFrames);
+    return getFramesNeededNow();
+}
+
+int CdurmixUNARO::getFramesNeededNow()
+{
+    const float estimate = static_cast<float> (core.c + core.requested)
+                           + core.c * std::max (1.0f, core.pitch) / std::min (1.0f, core.stretch);
+    return core.framesNeeded (static_cast<int> (estimate));
+}
+
+int CdurmixUNARO::getMaxFramesNeeded (float stretch, float pitch)
+{
+    const float need = static_cast<float> (core.c) + core.c / (stretch * std::min (1.0f, 1.0f / pitch));
+    return std::max (static_cast<int> (need), core.minNeed);
+}
+
+int CdurmixUNARO::setStretchRefPitchFactor (float* stretch, bool, float pitch)
+{
+    core.setFactors (*stretch, pitch);
+    return tvnfOk;
+}
+
+int CdurmixUNARO::setPitchRefStretchFactor (float* pitch, bool, float stretch)
+{
+    core.setFactors (stretch, *pitch);
+    return tvnfOk;
+}
+
+int CdurmixUNARO::reset()
+{
+    core.reset();
+    return tvnfOk;
+}
+
+int CdurmixUNARO::flushBuffer (float** out)
+{
+    return core.process (nullptr, 0, out) == -1 ? -1 : core.requested;
+}

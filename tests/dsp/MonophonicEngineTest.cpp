@@ -1,0 +1,158 @@
+// The monophonic PSOLA engines of both generations: first-generation modes 4 and 5,
+// second-generation modes 3 and 4.
+
+#include "dsp/stretch/CdurmixUNAROV3.h"
+#include "dsp/stretch1/CdurmixUNARO.h"
+#include "tests/dsp/StretchTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using namespace sonivo::test::dsp;
+
+namespace
+{
+/** One monophonic engine of either generation behind the calls the tests make. */
+struct MonoEngine
+{
+    MonoEngine (int generation, int mode, int maxBlock = 512, int channels = 1)
+    {
+        if (generation == 2)
+        {
+            EXPECT_EQ (CDurmixProV3If::CreateInstance (&v2, maxBlock, channels, mode, 44100.0f, 0.1f), 0);
+            mono2 = static_cast<CdurmixUNAROV3*> (v2);
+        }
+        else
+        {
+            EXPECT_EQ (CDurmixProIf::CreateInstance (&v1, maxBlock, channels, mode, 44100.0f), 0);
+            mono1 = static_cast<CdurmixUNARO*> (v1);
+        }
+    }
+    ~MonoEngine()
+    {
+        if (v2 != nullptr)
+            CDurmixProV3If::DestroyInstance (v2);
+        CDurmixProIf::DestroyInstance (&v1);
+    }
+    int minNeed() const { return mono1 ? mono1->getMinNeed() : mono2->getMinNeed(); }
+    int bufferSize() const { return mono1 ? mono1->getAnalysisBufferSize() : mono2->getAnalysisBufferSize(); }
+    int setFactors (float* pitch, float stretch)
+    {
+        return mono1 ? mono1->setPitchRefStretchFactor (pitch, false, stretch) : mono2->setPitchRefStretchFactor (pitch, false, stretch);
+    }
+    int need (int n) { return mono1 ? mono1->getFramesNeeded (n) : mono2->getFramesNeeded (n); }
+    int process (float** in, int n, float** out) { return mono1 ? mono1->process (in, n, out) : mono2->process (in, n, out); }
+    int flush (float** out) { return mono1 ? mono1->flushBuffer (out) : mono2->flushBuffer (out); }
+    int stereoMode (int m) { return mono1 ? mono1->setStereoInputMode (m) : mono2->setStereoInputMode (m); }
+    bool valid() const { return mono1 != nullptr || mono2 != nullptr; }
+
+    CDurmixProIf* v1 = nullptr;
+    CDurmixProV3If* v2 = nullptr;
+    CdurmixUNARO* mono1 = nullptr;
+    CdurmixUNAROV3* mono2 = nullptr;
+};
+
+struct Variant
+{
+    int generation, mode, bufferSize;
+    std::function<int (float stretch, float pitch)> firstNeed; // before any mark exists
+};
+
+const Variant variants[] = {
+    // 41·c, sized for stretch 0.1 with pitch 4; the estimate c + block + c·max(1, p)/min(1, s)
+    { 1, 4, 41 * 2048, [] (float s, float p) { return static_cast<int> (2560 + 2048 * std::max (1.0f, p) / std::min (1.0f, s)); } },
+    { 1, 5, 41 * 2048, [] (float s, float p) { return static_cast<int> (2560 + 2048 * std::max (1.0f, p) / std::min (1.0f, s)); } },
+    // max(2·(c + block) + c / 0.1, minNeed) + 2c; the estimate c + block + c/min(1, s)
+    { 2, 3, 2 * 2560 + 20480 + 4096, [] (float s, float) { return static_cast<int> (2560 + 2048 / std::min (1.0f, s)); } },
+    { 2, 4, 2 * 2560 + 20480 + 4096, [] (float s, float) { return static_cast<int> (2560 + 2048 / std::min (1.0f, s)); } },
+};
+
+TEST (MonophonicEngine, SizesAndMinimumNeed)
+{
+    for (const auto& v : variants)
+    {
+        SCOPED_TRACE (::testing::Message() << "generation " << v.generation << " mode " << v.mode);
+        MonoEngine e (v.generation, v.mode);
+        ASSERT_TRUE (e.valid());
+        EXPECT_EQ (e.minNeed(), 5120) << "max(2 · 512, 1.5 · 2048, 2.5 · 2048)";
+        EXPECT_EQ (e.bufferSize(), v.bufferSize);
+        const std::pair<float, float> factors[] = { { 1.0f, 1.0f }, { 2.0f, 1.0f }, { 0.5f, 1.0f }, { 1.0f, 2.0f }, { 0.5f, 2.0f }, { 0.25f, 1.0f } };
+        for (const auto& [s, p] : factors)
+        {
+            SCOPED_TRACE (::testing::Message() << "stretch " << s << " pitch " << p);
+            float pitch = p;
+            ASSERT_EQ (e.setFactors (&pitch, s), 0);
+            EXPECT_EQ (e.need (512), std::max (5120, v.firstNeed (s, p)));
+        }
+    }
+}
+
+TEST (MonophonicEngine, AcceptsAnyFactorAndStereoMode)
+{
+    for (const auto& v : variants)
+    {
+        SCOPED_TRACE (::testing::Message() << "generation " << v.generation << " mode " << v.mode);
+        MonoEngine e (v.generation, v.mode, 512, 2);
+        float p = 4.0f;
+        EXPECT_EQ (e.setFactors (&p, 5.0f), 0) << "combined 20 is accepted";
+        EXPECT_FLOAT_EQ (p, 4.0f) << "nothing is written back";
+        EXPECT_EQ (e.stereoMode (1), 0);
+        MonoEngine mono (v.generation, v.mode, 512, 1);
+        EXPECT_EQ (mono.stereoMode (1), 0);
+    }
+}
+
+TEST (MonophonicEngine, RendersThenFlushesToTheEnd)
+{
+    std::vector<float> x (44100 * 2);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.5f * static_cast<float> (std::sin (2.0 * stretchPi * 220.0 * static_cast<double> (i) / 44100.0));
+    for (const auto& v : variants)
+    {
+        SCOPED_TRACE (::testing::Message() << "generation " << v.generation << " mode " << v.mode);
+        MonoEngine e (v.generation, v.mode);
+        std::vector<float> y (512), all;
+        all.reserve (x.size() * 2 + 100000);
+        float* out[1] = { y.data() };
+        float p = 1.0f;
+        e.setFactors (&p, 1.5f);
+        int position = 0, starved = 0;
+        RealtimeAllocationCounter counter;
+        for (;;)
+        {
+            const int need = e.need (512);
+            if (position + need > static_cast<int> (x.size()))
+                break;
+            float* in[1] = { x.data() + position };
+            const int status = e.process (in, need, out);
+            position += need;
+            if (status == -1)
+            {
+                ++starved; // the analysis places marks with a delay
+                continue;
+            }
+            ASSERT_EQ (status, 0);
+            all.insert (all.end(), y.begin(), y.end());
+        }
+        EXPECT_LE (starved, 8) << "after running short the engine asks for enough input";
+        int last = 0, calls = 0;
+        for (; calls < 1000; ++calls)
+        {
+            last = e.flush (out);
+            if (last < 0)
+                break;
+            EXPECT_EQ (last, 512);
+            all.insert (all.end(), y.begin(), y.end());
+        }
+        EXPECT_EQ (counter.count(), 0u) << "process and flushBuffer never allocate";
+        EXPECT_EQ (last, -1) << "the flush ends";
+        EXPECT_GT (calls, 0);
+        EXPECT_NEAR (static_cast<double> (all.size()), 1.5 * position, 0.1 * position);
+        const double f = measureFrequency (all, 20000, 80000);
+        EXPECT_NEAR (centsBetween (f, 220.0), 0.0, 5.0);
+    }
+}
+} // namespace
