@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstring>
 
-void tvnfFreeFloatPortable (float** p);
-
 namespace
 {
 namespace k = tvnf::kernels;
@@ -183,31 +181,15 @@ int imagIndex (int bin, int halfSize)
 }
 } // namespace
 
+// Installed on top of the generic fill (see tvnfInstallAcceleratedTable): only the entries
+// whose accelerated behaviour differs are replaced; the shared kernels stay as the generic fill
+// set them.
 void tvnfFillAcceleratedEntries()
 {
     tvnfMallocFloat = mallocFloat;
-    tvnfFreeFloat = tvnfFreeFloatPortable;
-    tvnfSetZero = k::setZero;
-    tvnfStdDev = k::stdDev;
-    tvnfMean = k::mean;
-    tvnfRms = k::rms;
     tvnfFindMax = findMax;
     tvnfFindMin = findMin;
-    tvnfMaxElem = k::maxElem;
-    tvnfAdd = k::add;
-    // tvnfAddConst keeps its generic variant.
-    tvnfSub = k::sub;
-    tvnfMul = k::mul;
-    tvnfMulConst = k::mulConst;
-    tvnfDiv = k::div;
-    tvnfMulAdd = k::mulAdd;
-    tvnfAbs = k::absolute;
-    tvnfExp = k::exponential;
-    tvnfSqrt = k::squareRoot;
     tvnfLog = logClamped;
-    tvnfReplaceBelow = k::replaceBelow;
-    tvnfReplaceAbove = k::replaceAbove;
-    tvnfDotProduct = k::dotProduct;
     tvnfSpectrumPack = spectrumPack;
     tvnfSpectrumUnpack = spectrumUnpack;
     tvnfComplexAdd = complexAdd;
@@ -218,7 +200,6 @@ void tvnfFillAcceleratedEntries()
     tvnfMagnitude = magnitude;
     tvnfConjugate = conjugate;
     tvnfPrincArg = princArg;
-    tvnfSinCos = k::sinCos;
     tvnfFFTCreate = tvnfFFTCreateAccelerated;
     tvnfFFTDestroy = tvnfFFTDestroyAccelerated;
     tvnfRealIndex = realIndex;
