@@ -2,27 +2,12 @@
 
 #include "library/schema/SchemaUpdateJob.h"
 #include "library/sqlite/SQLiteDatabase.h"
+#include "tests/library/TempDatabase.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/StderrCapture.h"
 
-#include <sqlite3.h>
-
 namespace sonivo::test
 {
-namespace
-{
-struct RawConnection
-{
-    explicit RawConnection (const juce::File& file)
-    {
-        if (sqlite3_open (file.getFullPathName().toRawUTF8(), &db) != SQLITE_OK)
-            ADD_FAILURE() << "cannot open " << file.getFullPathName();
-    }
-    ~RawConnection() { sqlite3_close (db); }
-    sqlite3* db = nullptr;
-};
-} // namespace
-
 LibraryObjectFixture::LibraryObjectFixture()
 {
     libraryFile().getParentDirectory().deleteRecursively();
@@ -86,36 +71,17 @@ juce::int64 LibraryObjectFixture::import (const ArchiveTree& tree, const juce::S
 
 void LibraryObjectFixture::exec (const juce::String& sql) const
 {
-    RawConnection connection (libraryFile());
-    char* message = nullptr;
-    if (sqlite3_exec (connection.db, sql.toRawUTF8(), nullptr, nullptr, &message) != SQLITE_OK)
-        ADD_FAILURE() << "SQL failed: " << (message != nullptr ? message : "") << " in " << sql;
-    sqlite3_free (message);
+    rawExec (libraryFile(), sql);
 }
 
 juce::StringArray LibraryObjectFixture::column (const juce::String& sql) const
 {
-    RawConnection connection (libraryFile());
-    juce::StringArray rows;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2 (connection.db, sql.toRawUTF8(), -1, &statement, nullptr) != SQLITE_OK)
-    {
-        ADD_FAILURE() << "cannot prepare " << sql << ": " << sqlite3_errmsg (connection.db);
-        return rows;
-    }
-    while (sqlite3_step (statement) == SQLITE_ROW)
-    {
-        const auto* text = sqlite3_column_text (statement, 0);
-        rows.add (text != nullptr ? juce::String::fromUTF8 ((const char*) text) : juce::String());
-    }
-    sqlite3_finalize (statement);
-    return rows;
+    return rawColumn (libraryFile(), sql);
 }
 
 juce::int64 LibraryObjectFixture::scalar (const juce::String& sql) const
 {
-    const auto rows = column (sql);
-    return rows.isEmpty() ? 0 : rows[0].getLargeIntValue();
+    return rawScalar (libraryFile(), sql);
 }
 
 int LibraryObjectFixture::countChangeCallbacks()

@@ -40,7 +40,7 @@ TempDatabase::~TempDatabase()
     folder.deleteRecursively();
 }
 
-void TempDatabase::exec (const juce::String& sql) const
+void rawExec (const juce::File& file, const juce::String& sql)
 {
     RawConnection connection (file);
     char* message = nullptr;
@@ -49,7 +49,7 @@ void TempDatabase::exec (const juce::String& sql) const
     sqlite3_free (message);
 }
 
-juce::StringArray TempDatabase::column (const juce::String& sql) const
+juce::StringArray rawColumn (const juce::File& file, const juce::String& sql)
 {
     RawConnection connection (file);
     juce::StringArray rows;
@@ -68,8 +68,24 @@ juce::StringArray TempDatabase::column (const juce::String& sql) const
     return rows;
 }
 
+juce::int64 rawScalar (const juce::File& file, const juce::String& sql)
+{
+    const auto rows = rawColumn (file, sql);
+    return rows.isEmpty() ? 0 : rows[0].getLargeIntValue();
+}
+
+void TempDatabase::exec (const juce::String& sql) const
+{
+    rawExec (file, sql);
+}
+
+juce::StringArray TempDatabase::column (const juce::String& sql) const
+{
+    return rawColumn (file, sql);
+}
+
 juce::int64 TempDatabase::scalar (const juce::String& sql) const
 {
-    return column (sql)[0].getLargeIntValue();
+    return rawScalar (file, sql);
 }
 } // namespace sonivo::test

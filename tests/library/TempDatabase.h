@@ -6,6 +6,14 @@
 
 namespace sonivo::test
 {
+/** Plain SQLite access to a database file, independent of the code under test; each call opens
+    its own connection and fails the current test on an SQL error. */
+void rawExec (const juce::File& file, const juce::String& sql);
+/** The first column of every row of the query, as text. */
+juce::StringArray rawColumn (const juce::File& file, const juce::String& sql);
+/** The first column of the first row as an integer (0 when there is none). */
+juce::int64 rawScalar (const juce::File& file, const juce::String& sql);
+
 /** A database file in a fresh folder under the test's temporary HOME that becomes the process-wide default database
     while alive; the folder is deleted afterwards. */
 class TempDatabase
