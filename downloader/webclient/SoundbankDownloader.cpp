@@ -1,5 +1,7 @@
 #include "downloader/webclient/SoundbankDownloader.h"
 
+#include "downloader/webclient/ConnectionBreaker.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cpprest/http_client.h>
@@ -73,6 +75,7 @@ struct Transfer
     std::shared_ptr<ApiLog> log;
     std::unique_ptr<juce::FileOutputStream> file;
     pplx::cancellation_token_source cancellation;
+    std::shared_ptr<ConnectionBreaker> breaker;
     SpeedWindow speed;
     std::atomic<bool> reported{false};
 
@@ -96,6 +99,7 @@ struct Transfer
     {
         if (reported.exchange (true))
             return;
+        breaker->release();
         closeFile (text.isNotEmpty());
         juce::MessageManager::callAsync (
             [reference = record, text]
@@ -295,7 +299,10 @@ SoundbankDownloader::download (Api::SoundBankDownloadInfo& info, ApiConfiguratio
     auto httpConfig = configuration.getHttpConfig();
     if (httpConfig.is_default_chunksize())
         httpConfig.set_chunksize (transferPieceSize);
-    web::http::client::http_client client (web::uri (configuration.getBaseUrl()), httpConfig);
+    const web::uri baseUrl (configuration.getBaseUrl());
+    transfer->breaker = std::make_shared<ConnectionBreaker>();
+    const bool breakerFollows = transfer->breaker->attachTo (httpConfig, baseUrl);
+    web::http::client::http_client client (baseUrl, httpConfig);
 
     transfer->file = std::make_unique<juce::FileOutputStream> (info.partFile, readChunkSize);
     if (transfer->file->failedToOpen())
@@ -306,8 +313,23 @@ SoundbankDownloader::download (Api::SoundBankDownloadInfo& info, ApiConfiguratio
     auto token = std::make_unique<DownloadCancellationTokenImpl>();
     transfer->cancellation = token->getSource();
 
+    // Cancelling a TLS transfer shuts its socket down through the breaker, so that the library
+    // ends the transfer on its own network thread. Its own cancellation closes the socket from
+    // the cancelling thread, racing a read in progress; it is only used where the breaker
+    // cannot follow the connection (plain HTTP).
+    auto requestToken = pplx::cancellation_token::none();
+    if (breakerFollows)
+        transfer->cancellation.get_token().register_callback (
+            [weak = std::weak_ptr<ConnectionBreaker> (transfer->breaker)]
+            {
+                if (auto breaker = weak.lock())
+                    breaker->breakConnection();
+            });
+    else
+        requestToken = transfer->cancellation.get_token();
+
     // One continuation for every outcome of the request, so that no failure goes unobserved.
-    client.request (request, transfer->cancellation.get_token())
+    client.request (request, requestToken)
         .then (
             [transfer] (pplx::task<web::http::http_response> task)
             {

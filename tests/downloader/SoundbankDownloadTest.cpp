@@ -340,6 +340,35 @@ TEST_F (SoundbankDownloadTest, EveryInterruptionIsResumedToAByteIdenticalFile)
     }
 }
 
+TEST_F (SoundbankDownloadTest, CancellingWhileTheBodyFlowsEndsEveryTransferWithAPrefixOnDisk)
+{
+    // The body keeps arriving in small pieces while the token is cancelled from the message
+    // thread, so the cancellation meets the library's network threads in the middle of reads.
+    // Every transfer must end once, with an error, and leave the start of the package behind.
+    const size_t size = 1 << 20;
+    for (long long id = 90; id < 110; ++id)
+    {
+        SCOPED_TRACE ("package " + std::to_string (id));
+        const auto content = addPackage (id, size);
+        service->addFault (7, id, { .chunkSize = 4096 + (size_t)id * 97 });
+        DownloadRecorder recorder;
+        auto info = makeRequest (id, recorder);
+        const auto token = api->downloadSoundBank (*info);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.lastProgress() > 0; }, 20000));
+        token->cancel();
+        ASSERT_TRUE (waitForFinish (recorder));
+        sonivo::test::pumpMessagesFor (20);
+
+        ASSERT_EQ (recorder.finished.size(), 1u);
+        const auto onDisk = info->partFile.getSize();
+        if (recorder.finished[0].isEmpty())
+        {
+            EXPECT_EQ (onDisk, (juce::int64)size) << "a transfer that ended well is complete";
+        }
+        EXPECT_EQ (sha256 (info->partFile), sha256 (content.substr (0, (size_t)onDisk)));
+    }
+}
+
 TEST_F (SoundbankDownloadTest, ADestroyedRecordGetsNoCallbacks)
 {
     addPackage (80, 200000);
