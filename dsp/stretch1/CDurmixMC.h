@@ -45,6 +45,18 @@ public:
     int getProcessedBins() const { return splitBins; }
     float getTimeFactor() const { return timeFactor; }
 
+    /** Band use inside the Pro engine, which keeps the vocoder's delay itself: the output
+        counter starts at 0 and the input position at `position`. */
+    void restartOutput (double position)
+    {
+        surplus = 0;
+        inputPosition = position;
+    }
+    /** Sets the output counter; the Pro engine measures worst-case needs with it. */
+    void setOutputSurplus (int frames) { surplus = frames; }
+    /** The Pro engine hands over pure time factors: pitch 1 then needs no resampling. */
+    void clearForceResample() { forceResample = false; }
+
 private:
     int applyFactors (float stretch, float pitchValue, bool pitchIsReference, bool adjustLatency);
     void encode (float** in, int n);

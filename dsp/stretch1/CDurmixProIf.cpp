@@ -3,9 +3,11 @@
 #include "dsp/basics/tvnfRoutines.h"
 #include "dsp/basics/tvnfStatus.h"
 #include "dsp/stretch1/CdurmixClassic.h"
+#include "dsp/stretch1/CdurmixPro.h"
 #include "dsp/stretch1/CdurmixUNARO.h"
 
 #include <memory>
+#include <new>
 
 int CDurmixProIf::CreateInstance (CDurmixProIf** out, int maxFramesPerBlock, int numChannels, int mode, float sampleRate)
 {
@@ -18,6 +20,21 @@ int CDurmixProIf::CreateInstance (CDurmixProIf** out, int maxFramesPerBlock, int
     if (numChannels < 1 || numChannels > 48)
         return tvnfErrChannels;
 
+    // Memory exhaustion while setting an engine up is reported as a failed set-up rather
+    // than thrown at the caller; whatever was obtained is freed on the way out.
+    try
+    {
+        return createEngine (out, maxFramesPerBlock, numChannels, mode, sampleRate);
+    }
+    catch (const std::bad_alloc&)
+    {
+        *out = nullptr;
+        return tvnfErrMemory;
+    }
+}
+
+int CDurmixProIf::createEngine (CDurmixProIf** out, int maxFramesPerBlock, int numChannels, int mode, float sampleRate)
+{
     switch (mode)
     {
         case 2:
@@ -41,8 +58,13 @@ int CDurmixProIf::CreateInstance (CDurmixProIf** out, int maxFramesPerBlock, int
         }
         case 0:
         case 1:
-            // The Pro engine is not part of this build.
-            return tvnfErrMemory;
+        {
+            std::unique_ptr<CdurmixPro> engine (new CdurmixPro (maxFramesPerBlock, numChannels, mode, sampleRate));
+            if (engine->init() != tvnfOk)
+                return tvnfErrMemory;
+            *out = engine.release();
+            return tvnfOk;
+        }
         default:
             return tvnfErrArgument;
     }

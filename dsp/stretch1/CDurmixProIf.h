@@ -12,9 +12,8 @@
     the engine and clears the caller's pointer.
 
     Modes: 0 and 1 Pro, 2 and 3 Classic (multichannel phase vocoder in its mode 0 or 1), 4 and
-    5 monophonic PSOLA. Status codes: 0, 1000001 (initialisation failed, also for a mode whose
-    engine is not part of this build), 5000002, 5000003, 5000004, 5000005. Audio is
-    non-interleaved 32-bit float, one pointer per channel.
+    5 monophonic PSOLA. Status codes: 0, 1000001 (initialisation failed), 5000002, 5000003,
+    5000004, 5000005. Audio is non-interleaved 32-bit float, one pointer per channel.
 
     No allocation, lock or I/O after creation; one engine is used by one thread at a time.
 */
@@ -22,7 +21,8 @@ class CDurmixProIf : public CtvnfHeapObject
 {
 public:
     /** Checks, in order: maxFramesPerBlock <= 1024 (5000003), sample rate in 8000..384000
-        (5000004), 1..48 channels (5000005), a known mode (5000003). *out is null on failure. */
+        (5000004), 1..48 channels (5000005), a known mode (5000003); 1000001 when the engine
+        cannot be set up, memory exhaustion included. *out is null on failure. */
     static int CreateInstance (CDurmixProIf** out, int maxFramesPerBlock, int numChannels, int mode, float sampleRate);
     /** 5000003 for a null engine; otherwise deletes it, clears *engine and returns 0. */
     static int DestroyInstance (CDurmixProIf** engine);
@@ -41,4 +41,7 @@ public:
     virtual int setFormantFactor (float factor) = 0;
     virtual int setEnvelopeOrder (int order) = 0;
     virtual double getInputPosition() = 0;
+
+private:
+    static int createEngine (CDurmixProIf** out, int maxFramesPerBlock, int numChannels, int mode, float sampleRate);
 };

@@ -1,12 +1,22 @@
 #pragma once
 
-#include "dsp/stretch/CMonoPsola.h"
 #include "dsp/stretch1/CDurmixProIf.h"
 
-/** The first-generation monophonic engine: time-stretch and pitch-shift by PSOLA alone.
-    Mode 4 tracks the pitch (analysis block 1024) and keeps grains unresampled; mode 5 is the
-    plain set-up whose synthesis resamples its grains by the pitch factor. Any factor is
-    accepted and nothing is written back; the input position is not tracked (0).
+class CPitchMarksIf;
+class CPSOLAAnalysisIf;
+namespace PSOLASynthForDurmixPro
+{
+class CPSOLASynthesisIf;
+}
+
+/** The first-generation monophonic engine (modes 4 and 5): time-stretch and pitch-shift by
+    PSOLA alone, with the first-generation synthesis applying both factors. Mode 4 tracks the
+    pitch (analysis block 1024) and keeps grains unresampled; mode 5 is the plain set-up whose
+    synthesis resamples its grains by the pitch factor. Any factor is accepted and nothing is
+    written back; the input position is not tracked (0).
+
+    The input need looks two blocks ahead on the marks: while they do not reach that far, it
+    asks for a frame-sized estimate, so process does not run out of marks in steady state.
 
     Lifecycle: init (run by the factory) creates the mark list, the analysis (sized for
     stretch 0.1 with pitch 4) and the synthesis; the destructor deletes them. process,
@@ -16,11 +26,14 @@ class CdurmixUNARO : public CDurmixProIf
 {
 public:
     CdurmixUNARO (int maxFramesPerBlock, int numChannels, int mode, float sampleRate);
-    ~CdurmixUNARO() override = default;
+    ~CdurmixUNARO() override;
 
+    /** 0 or 1000001. */
     int init();
 
-    int process (float** in, int numInFrames, float** out) override { return core.process (in, numInFrames, out); }
+    /** 0; -1 when the marks ran out before the first block; the frames made before they ran
+        out; 5000003 when the input does not fit the analysis buffer (nothing is taken). */
+    int process (float** in, int numInFrames, float** out) override;
     int getFramesNeeded (int numOutFrames) override;
     int getFramesNeededNow() override;
     int getMaxFramesNeeded (float stretch, float pitch) override;
@@ -28,17 +41,28 @@ public:
     int setPitchRefStretchFactor (float* pitch, bool adjustLatency, float stretch) override;
     int reset() override;
     int flushBuffer (float** out) override;
-    int getLatency() override { return core.getReadyFrames(); }
+    int getLatency() override;
     int setStereoInputMode (int) override { return 0; }
     int setFormantFactor (float) override { return 0; }
     int setEnvelopeOrder (int) override { return 0; }
     double getInputPosition() override { return 0.0; }
 
-    int getFrameSize() const { return core.c; }
-    int getMinNeed() const { return core.minNeed; }
-    int getAnalysisBufferSize() const { return core.analysisBufferSize; }
+    int getFrameSize() const { return c; }
+    int getMinNeed() const { return minNeed; }
+    int getAnalysisBufferSize() const { return analysisBufferSize; }
 
 private:
-    CMonoPsola core;
+    static constexpr int maxChannels = 48;
+
+    void setFactors (float stretchFactor, float pitchFactor);
+
+    CPitchMarksIf* marks = nullptr;
+    CPSOLAAnalysisIf* analysis = nullptr;
+    PSOLASynthForDurmixPro::CPSOLASynthesisIf* synthesis = nullptr;
+    int requested, lastNeed = 0, minNeed = 0, c, block, numChannels;
+    float sampleRate, stretch = 1.0f, pitch = 1.0f;
+    bool flushed = false;
     int mode;
+    int analysisBufferSize = 0;
+    float* outputPointers[maxChannels] = {};
 };

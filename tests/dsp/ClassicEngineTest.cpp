@@ -87,8 +87,8 @@ TEST (FirstGenerationFactory, ChecksInOrderAndMapsModes)
         { 512, 2, 6, 44100.0f, 5000003 }, // then the mode
         { 512, 2, -1, 44100.0f, 5000003 },
         { 512, 2, 2, 44100.0f, 0 },
-        { 512, 2, 0, 44100.0f, 1000001 }, // the Pro engine is not part of this build
-        { 512, 2, 1, 44100.0f, 1000001 },
+        { 512, 2, 0, 44100.0f, 0 }, // the Pro engine
+        { 1024, 1, 1, 8000.0f, 0 },
         { 512, 2, 4, 44100.0f, 0 },
         { 512, 1, 5, 44100.0f, 0 },
         { 512, 48, 3, 8000.0f, 0 },

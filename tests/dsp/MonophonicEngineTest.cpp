@@ -59,15 +59,17 @@ struct Variant
 {
     int generation, mode, bufferSize;
     std::function<int (float stretch, float pitch)> firstNeed; // before any mark exists
+    int maxStarved; // blocks that may run out of marks in a steady render
 };
 
 const Variant variants[] = {
     // 41·c, sized for stretch 0.1 with pitch 4; the estimate c + block + c·max(1, p)/min(1, s)
-    { 1, 4, 41 * 2048, [] (float s, float p) { return static_cast<int> (2560 + 2048 * std::max (1.0f, p) / std::min (1.0f, s)); } },
-    { 1, 5, 41 * 2048, [] (float s, float p) { return static_cast<int> (2560 + 2048 * std::max (1.0f, p) / std::min (1.0f, s)); } },
+    // The first generation's need looks two blocks ahead on the marks: it never runs short.
+    { 1, 4, 41 * 2048, [] (float s, float p) { return static_cast<int> (2560 + 2048 * std::max (1.0f, p) / std::min (1.0f, s)); }, 0 },
+    { 1, 5, 41 * 2048, [] (float s, float p) { return static_cast<int> (2560 + 2048 * std::max (1.0f, p) / std::min (1.0f, s)); }, 0 },
     // max(2·(c + block) + c / 0.1, minNeed) + 2c; the estimate c + block + c/min(1, s)
-    { 2, 3, 2 * 2560 + 20480 + 4096, [] (float s, float) { return static_cast<int> (2560 + 2048 / std::min (1.0f, s)); } },
-    { 2, 4, 2 * 2560 + 20480 + 4096, [] (float s, float) { return static_cast<int> (2560 + 2048 / std::min (1.0f, s)); } },
+    { 2, 3, 2 * 2560 + 20480 + 4096, [] (float s, float) { return static_cast<int> (2560 + 2048 / std::min (1.0f, s)); }, 8 },
+    { 2, 4, 2 * 2560 + 20480 + 4096, [] (float s, float) { return static_cast<int> (2560 + 2048 / std::min (1.0f, s)); }, 8 },
 };
 
 TEST (MonophonicEngine, SizesAndMinimumNeed)
@@ -137,7 +139,7 @@ TEST (MonophonicEngine, RendersThenFlushesToTheEnd)
             ASSERT_EQ (status, 0);
             all.insert (all.end(), y.begin(), y.end());
         }
-        EXPECT_LE (starved, 8) << "after running short the engine asks for enough input";
+        EXPECT_LE (starved, v.maxStarved) << "after running short the engine asks for enough input";
         int last = 0, calls = 0;
         for (; calls < 1000; ++calls)
         {

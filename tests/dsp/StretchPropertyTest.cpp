@@ -105,8 +105,10 @@ TEST_P (FirstGenerationProperties, DurationPitchStabilityAndDeterminism)
 {
     const auto [mode, stretch, semitones] = GetParam();
     const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
+    // The monophonic engines take their input in portions of up to 2048 + 512 + 2048 / stretch
+    // frames while the marks catch up (6656 at stretch 0.5).
     checkProperties ([&, m = mode, s = stretch] { return renderFirstGeneration (m, material(), s, pitch); }, stretch,
-                     pitch, 1024.0);
+                     pitch, mode >= 4 ? 6656.0 : 1024.0);
 }
 
 std::string caseName (const ::testing::TestParamInfo<PropertyCase>& info)
@@ -139,6 +141,26 @@ std::string firstGenerationName (const ::testing::TestParamInfo<PropertyCase>& i
     name += semitones < 0 ? "_down" + std::to_string (-semitones) : "_up" + std::to_string (semitones);
     return name;
 }
+
+// The Pro engine: modes 0 and 1 are the same engine, so mode 1 runs a smaller set.
+INSTANTIATE_TEST_SUITE_P (ProEngine, FirstGenerationProperties,
+                          ::testing::Combine (::testing::Values (0),
+                                              ::testing::Values (0.5f, 1.0f, 1.25f, 2.0f, 4.0f),
+                                              ::testing::Values (-12, -3, 0, 7)),
+                          firstGenerationName);
+
+INSTANTIATE_TEST_SUITE_P (ProEngineModeOne, FirstGenerationProperties,
+                          ::testing::Combine (::testing::Values (1), ::testing::Values (0.8f, 1.25f),
+                                              ::testing::Values (-5, 3)),
+                          firstGenerationName);
+
+// The monophonic engines at their own pitch: under a pitch shift their grain spacing is whole
+// frames, which puts a 440 Hz tone several cents off (see the benchmark's accuracy table).
+INSTANTIATE_TEST_SUITE_P (MonophonicEngine, FirstGenerationProperties,
+                          ::testing::Combine (::testing::Values (4, 5),
+                                              ::testing::Values (0.5f, 0.8f, 1.0f, 1.25f, 2.0f, 4.0f),
+                                              ::testing::Values (0)),
+                          firstGenerationName);
 
 INSTANTIATE_TEST_SUITE_P (ClassicEngine, FirstGenerationProperties,
                           ::testing::Combine (::testing::Values (2),

@@ -1,0 +1,124 @@
+// Our engines alone, both generations, every mode (or those named on the command line, for
+// example "bench_stretch_engines 1:0 1:1" for first-generation modes 0 and 1): 60 s of stereo
+// 44.1 kHz material at stretch 1.25 with pitch 0 and +3 semitones in 512-frame blocks on one
+// thread. Prints multiples of real time, the worst block against its deadline, and on a
+// 440 Hz sine with two clicks the click-to-click duration error and the pitch error.
+// Not a test: nothing here asserts.
+
+#include "bench/stretch/StretchBenchSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace stretchbench;
+
+namespace
+{
+/** Renders m through one engine; returns the total and the worst block's CPU seconds. */
+template <typename Engine>
+void timeBlocks (Engine* engine, const Material& m, float pitch, double& total, double& worst)
+{
+    std::vector<float> outL (blockSize), outR (blockSize);
+    float* out[2] = { outL.data(), outR.data() };
+    const int frames = static_cast<int> (m.left.size());
+    int position = 0;
+    total = worst = 0.0;
+    for (;;)
+    {
+        const double start = threadSeconds();
+        float p = pitch;
+        engine->setFormantFactor (1.0f);
+        engine->setPitchRefStretchFactor (&p, false, stretch);
+        const int need = engine->getFramesNeeded (blockSize);
+        if (need < 0 || position + need > frames)
+            break;
+        float* in[2] = { const_cast<float*> (m.left.data()) + position, const_cast<float*> (m.right.data()) + position };
+        engine->process (in, need, out);
+        position += need;
+        const double used = threadSeconds() - start;
+        total += used;
+        worst = std::max (worst, used);
+    }
+}
+
+bool timeOurs (const Material& m, const Ours& which, float pitch, double& total, double& worst)
+{
+    if (which.generation == 2)
+    {
+        CDurmixProV3If* engine = nullptr;
+        if (CDurmixProV3If::CreateInstance (&engine, 1024, 2, which.mode, static_cast<float> (sampleRate), 0.1f) != 0)
+            return false;
+        timeBlocks (engine, m, pitch, total, worst);
+        CDurmixProV3If::DestroyInstance (engine);
+        return true;
+    }
+    CDurmixProIf* engine = nullptr;
+    if (CDurmixProIf::CreateInstance (&engine, 1024, 2, which.mode, static_cast<float> (sampleRate)) != 0)
+        return false;
+    timeBlocks (engine, m, pitch, total, worst);
+    CDurmixProIf::DestroyInstance (&engine);
+    return true;
+}
+
+bool selected (const Ours& which, int argc, char** argv)
+{
+    if (argc < 2)
+        return true;
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* colon = std::strchr (argv[i], ':');
+        if (colon != nullptr && std::atoi (argv[i]) == which.generation && std::atoi (colon + 1) == which.mode)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const Material m = makeMaterial();
+    const double deadline = blockSize / sampleRate;
+    std::printf ("Stretch %.2f, %d-frame blocks (deadline %.0f us), %.0f s stereo at 44.1 kHz, best of 3.\n", stretch,
+                 blockSize, deadline * 1e6, seconds);
+    std::printf ("%-28s %-6s %12s %14s %12s\n", "engine", "pitch", "x realtime", "worst (us)", "% deadline");
+    for (int semitones : { 0, 3 })
+    {
+        const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
+        for (const auto& which : oursList)
+        {
+            if (! selected (which, argc, argv))
+                continue;
+            double total = 1e30, worst = 1e30;
+            bool ok = true;
+            for (int repeat = 0; repeat < 3 && ok; ++repeat)
+            {
+                double t = 0.0, w = 0.0;
+                ok = timeOurs (m, which, pitch, t, w);
+                total = std::min (total, t);
+                worst = std::min (worst, w);
+            }
+            if (! ok)
+                std::printf ("%-28s %+5d  %12s\n", which.name, semitones, "not built");
+            else
+                std::printf ("%-28s %+5d  %12.1f %14.0f %12.1f\n", which.name, semitones, seconds / total, worst * 1e6,
+                             100.0 * worst / deadline);
+        }
+    }
+
+    const Material accuracy = makeAccuracyMaterial();
+    std::printf ("\nAccuracy: 440 Hz sine with clicks at 2 s and 8 s, stretch %.2f.\n", stretch);
+    std::printf ("%-28s %-6s %14s %12s\n", "engine", "pitch", "duration (ms)", "pitch (ct)");
+    for (int semitones : { 0, 3 })
+    {
+        const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
+        for (const auto& which : oursList)
+        {
+            if (! selected (which, argc, argv))
+                continue;
+            std::vector<float> y;
+            const bool ok = runOurs (accuracy, which, pitch, &y) >= 0.0;
+            accuracyRow (which.name, semitones, y, ok);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,266 @@
+#include "dsp/stretch1/CdurmixPro.h"
+
+#include "dsp/basics/tvnfRoutines.h"
+#include "dsp/basics/tvnfStatus.h"
+#include "dsp/stretch1/CDurmixMC.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace
+{
+void moveFloats (float* dst, const float* src, int n)
+{
+    if (n > 0)
+        std::memmove (dst, src, sizeof (float) * static_cast<std::size_t> (n));
+}
+} // namespace
+
+CdurmixPro::CdurmixPro (int maxFramesPerBlock, int channels, int engineMode, float rate)
+    : CdurmixProDirect (channels, engineMode, rate), requestedFrames (std::max (0, maxFramesPerBlock))
+{
+    latency = getOutputLatency();
+    outFill = -latency;
+}
+
+CdurmixPro::~CdurmixPro()
+{
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        if (outQueue[c] != nullptr)
+            tvnfFree (outQueue[c] - latencyHeadroom);
+        if (inQueue[c] != nullptr)
+            tvnfFree (inQueue[c]);
+    }
+}
+
+int CdurmixPro::init()
+{
+    // Memory exhaustion is reported like any other failed set-up; the destructor frees
+    // whatever was obtained.
+    try
+    {
+        if (CdurmixProDirect::init() != tvnfOk)
+            return tvnfErrMemory;
+        // Pitch factors down to 1/16 are accepted, so the deficit is at most 16 frames of F.
+        latencyHeadroom = 16 * frameSize;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* queue = tvnfMallocFloat (latencyHeadroom + bufferLength);
+            tvnfSetZero (queue, latencyHeadroom + bufferLength);
+            outQueue[c] = queue + latencyHeadroom;
+            inQueue[c] = tvnfMallocFloat (bufferLength);
+            tvnfSetZero (inQueue[c], bufferLength);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return tvnfErrMemory;
+    }
+    reset();
+    return tvnfOk;
+}
+
+float** CdurmixPro::inputAt (int frame)
+{
+    for (int c = 0; c < numChannels; ++c)
+        inPointers[c] = inQueue[c] + frame;
+    return inPointers;
+}
+
+float** CdurmixPro::outputAt (int frame)
+{
+    outputRoom = bufferLength - frame;
+    for (int c = 0; c < numChannels; ++c)
+        outPointers[c] = outQueue[c] + frame;
+    return outPointers;
+}
+
+void CdurmixPro::realignLatency()
+{
+    if (first)
+    {
+        latency = std::min (getOutputLatency(), latencyHeadroom);
+        outFill = -latency;
+    }
+}
+
+int CdurmixPro::setStretchRefPitchFactor (float* stretch, bool adjustLatency, float pitch)
+{
+    const int status = CdurmixProDirect::setStretchRefPitchFactor (stretch, adjustLatency, pitch);
+    if (status == tvnfOk)
+        realignLatency();
+    return status;
+}
+
+int CdurmixPro::setPitchRefStretchFactor (float* pitch, bool adjustLatency, float stretch)
+{
+    const int status = CdurmixProDirect::setPitchRefStretchFactor (pitch, adjustLatency, stretch);
+    if (status == tvnfOk)
+        realignLatency();
+    return status;
+}
+
+int CdurmixPro::reset()
+{
+    inFill = 0;
+    inputUsed = 0;
+    lastNeed = 0;
+    first = true;
+    CdurmixProDirect::reset();
+    latency = std::min (getOutputLatency(), latencyHeadroom);
+    outFill = -latency;
+    return tvnfOk;
+}
+
+int CdurmixPro::getFramesNeeded (int numOutFrames)
+{
+    // Half the queue holds one block; a hop's output (bounded by the stretch limit) the rest.
+    requestedFrames = std::clamp (numOutFrames, 0, bufferLength / 2);
+    return getFramesNeededNow();
+}
+
+int CdurmixPro::getFramesNeededNow()
+{
+    const int H = halfFrame;
+    float p = pitchFactor;
+    if (static_cast<long long> (actualOutPos - targetOutPos) != 0)
+    {
+        // The hop corrects drift with F and 1.5; the prediction uses H and 1.25 and never
+        // predicts a factor below the pitch factor, so it errs towards more input.
+        const double d = producedMinusExpected + actualOutPos - targetOutPos;
+        const double L = std::max (static_cast<double> (H), 1.25 * std::fabs (d));
+        driftSpan = static_cast<float> (L);
+        p = std::max (pitchFactor, static_cast<float> (pitchFactor * (d + L) / L));
+    }
+    const int a = mc->getAnalysisHop();
+    const int step = std::max (a, H / 2);
+    const int perHop = std::max (1, (H / 2) / a) * mc->getSynthesisHop();
+    long need = -inFill;
+    if (first)
+        need += getMaxInputPerHop();
+    if (outFill < requestedFrames)
+    {
+        const int h = std::max (1, static_cast<int> (std::floor (perHop / p - 1.0f)));
+        for (long hops = 0; outFill + hops * h < requestedFrames; ++hops)
+            need += step;
+    }
+    lastNeed = static_cast<int> (need);
+    return std::max (lastNeed, 0);
+}
+
+void CdurmixPro::deliver (float** out, int numFrames)
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        std::memcpy (out[c], outQueue[c], sizeof (float) * static_cast<std::size_t> (numFrames));
+        moveFloats (outQueue[c], outQueue[c] + numFrames, outFill - numFrames);
+    }
+    outFill -= numFrames;
+}
+
+int CdurmixPro::process (float** in, int numInFrames, float** out)
+{
+    if (in != nullptr && numInFrames > 0)
+    {
+        if (numInFrames > bufferLength - inFill)
+            return tvnfErrArgument;
+        for (int c = 0; c < numChannels; ++c)
+            std::memcpy (inQueue[c] + inFill, in[c], sizeof (float) * static_cast<std::size_t> (numInFrames));
+        inFill += numInFrames;
+    }
+    int consumed = 0;
+    auto keepRest = [this, &consumed]
+    {
+        // Input that hops already used is gone from the queue, so a later call cannot
+        // process it twice.
+        for (int c = 0; c < numChannels; ++c)
+            moveFloats (inQueue[c], inQueue[c] + consumed, inFill - consumed);
+        inFill -= consumed;
+    };
+    if (first)
+    {
+        const int n = getMaxInputPerHop();
+        if (n > inFill)
+            return -1;
+        const int r = processFirstHop (inputAt (0), n, outputAt (outFill));
+        if (r > 0)
+            outFill += r;
+        first = false;
+        consumed = n;
+        inputUsed += n;
+    }
+    while (outFill < requestedFrames)
+    {
+        const int need = getInputFramesNeeded();
+        if (consumed + need > inFill)
+        {
+            keepRest();
+            return -1;
+        }
+        const int r = runHop (inputAt (consumed), need, outputAt (outFill));
+        if (r > 0)
+            outFill += r;
+        consumed += need;
+        inputUsed += need;
+    }
+    deliver (out, requestedFrames);
+    keepRest();
+    return tvnfOk;
+}
+
+int CdurmixPro::flushBuffer (float** out)
+{
+    if (first)
+        return -1;
+    // Input still queued from the last blocks goes through ordinary hops first (the last one
+    // padded with silence), so the end of the input reaches the output.
+    int consumed = 0;
+    while (outFill < requestedFrames && consumed < inFill)
+    {
+        const int need = getInputFramesNeeded();
+        if (consumed + need > bufferLength)
+            break;
+        inputUsed += std::min (need, inFill - consumed);
+        if (consumed + need > inFill)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                tvnfSetZero (inQueue[c] + inFill, consumed + need - inFill);
+            inFill = consumed + need;
+        }
+        const int r = runHop (inputAt (consumed), need, outputAt (outFill));
+        if (r > 0)
+            outFill += r;
+        consumed += need;
+    }
+    for (int c = 0; c < numChannels; ++c)
+        moveFloats (inQueue[c], inQueue[c] + consumed, inFill - consumed);
+    inFill -= consumed;
+    while (outFill < requestedFrames)
+    {
+        // Done once the frame after the queued output stems from beyond the last input.
+        if (CdurmixProDirect::getInputPosition() >= static_cast<double> (inputUsed))
+            break;
+        const int r = CdurmixProDirect::flushBuffer (outputAt (outFill));
+        if (r == -1)
+            break;
+        outFill += std::max (r, 0);
+    }
+    if (outFill >= requestedFrames)
+    {
+        deliver (out, requestedFrames);
+        return requestedFrames;
+    }
+    if (outFill <= 0)
+        return -1;
+    const int n = outFill;
+    deliver (out, n);
+    return n;
+}
+
+double CdurmixPro::getInputPosition()
+{
+    return CdurmixProDirect::getInputPosition() - outFill * pitchFactor / timeFactor;
+}
