@@ -1,241 +1,30 @@
 #include "dsp/psola/CFFTSplit.h"
 
-#include "dsp/basics/CtvnfFFT_If.h"
-#include "dsp/basics/tvnfRoutines.h"
-#include "dsp/basics/tvnfStatus.h"
 #include "dsp/psola/CSpectralEnvelope.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <memory>
-#include <new>
+namespace
+{
+constexpr CFFTSplitSettings firstGeneration {
+    .maxChannels = CFFTSplit::maxChannels,
+    .adaptiveSplit = true,
+    .subtractHighBand = true,
+    .zeroTinyHighBand = true,
+    .copyHopWhenUnwarped = true,
+    .warpLowBinsByRatio = true,
+    .zeroNyquistWhenWarping = true,
+    .orderScalesWithRate = false,
+    .resetClearsWholeBuffers = true,
+    .envelope = CSpectralEnvelope::generationSettings,
+};
+} // namespace
 
 int CFFTSplit::CreateInstance (CFFTSplit*& out, int sampleRate, int numChannels, int fftSize, int bufferLength,
                                float splitFrequency)
 {
-    out = nullptr;
-    if (sampleRate < 8000)
-        return tvnfErrSampleRate;
-    if (numChannels <= 0 || numChannels > maxChannels)
-        return tvnfErrChannels;
-    if (fftSize < 16 || (fftSize & (fftSize - 1)) != 0 || bufferLength < 0)
-        return tvnfErrArgument;
-    tvnfInit (-1);
-    try
-    {
-        std::unique_ptr<CFFTSplit> s (
-            new CFFTSplit (sampleRate, numChannels, fftSize, bufferLength > 0 ? bufferLength : 32 * fftSize, splitFrequency));
-        if (tvnfFFTCreate (&s->fft, fftSize, 1, tvnfWindowRectangular) != tvnfOk
-            || CSpectralEnvelope::CreateInstance (s->envelopeEstimator, fftSize) != tvnfOk)
-            return tvnfErrMemory;
-        s->envelopeOrder = std::min (fftSize / 4, 128);
-        s->envelopeEstimator->setOrder (s->envelopeOrder);
-        s->lowBinCount = fftSize / s->envelopeOrder;
-        s->reset();
-        out = s.release();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return tvnfErrMemory;
-    }
-    return tvnfOk;
+    return create (out, firstGeneration, sampleRate, numChannels, fftSize, bufferLength, splitFrequency);
 }
 
-int CFFTSplit::DestroyInstance (CFFTSplit*& p)
+CFFTSplit::CFFTSplit (int sampleRate, int numChannels, int fftSize, int bufferLength, float splitFrequency)
+    : CFFTSplitCore (firstGeneration, sampleRate, numChannels, fftSize, bufferLength, splitFrequency)
 {
-    if (p == nullptr)
-        return tvnfErrArgument;
-    delete p;
-    p = nullptr;
-    return tvnfOk;
-}
-
-CFFTSplit::CFFTSplit (int rate, int numChannels, int fftSize, int length, float split)
-    : sampleRate (rate), splitFrequency (split), channels (numChannels), inputFill (fftSize / 2),
-      bufferLength (std::max (length, 2 * fftSize)), n (fftSize), hop (fftSize / 2),
-      splitBin (static_cast<int> (std::floor (fftSize * split / static_cast<float> (rate))))
-{
-    inputs = new Vector<float>[static_cast<std::size_t> (channels)];
-    low = new Vector<float>[static_cast<std::size_t> (channels)];
-    high = new Vector<float>[static_cast<std::size_t> (channels)];
-    for (int c = 0; c < channels; ++c)
-    {
-        inputs[c].resize (bufferLength);
-        low[c].resize (bufferLength);
-        high[c].resize (bufferLength);
-    }
-    work.resize (n);
-    spectrum.resize (n);
-    magnitude.resize (2 * n);
-    envelope.resize (n);
-    window.resize (n);
-    const double scale = std::sqrt (1.0 / n);
-    for (int i = 0; i < n; ++i)
-        window[i] = static_cast<float> (std::sin (M_PI * i / n) * scale);
-}
-
-CFFTSplit::~CFFTSplit()
-{
-    delete[] inputs;
-    delete[] low;
-    delete[] high;
-    if (fft != nullptr)
-        tvnfFFTDestroy (&fft);
-    if (envelopeEstimator != nullptr)
-        CSpectralEnvelope::DestroyInstance (envelopeEstimator);
-}
-
-void CFFTSplit::setSplitFrequency (float hz)
-{
-    splitFrequency = hz;
-    splitBin = static_cast<int> (std::floor (n * hz / static_cast<float> (sampleRate)));
-}
-
-void CFFTSplit::setEnvelopeOrder (int order)
-{
-    envelopeOrder = std::clamp (order, 16, std::max (16, n / 4));
-    envelopeEstimator->setOrder (envelopeOrder);
-    lowBinCount = n / envelopeOrder;
-}
-
-void CFFTSplit::reset()
-{
-    for (int c = 0; c < channels; ++c)
-    {
-        channelSplitBins[c] = static_cast<float> (splitBin);
-        inputs[c].setZero();
-        low[c].setZero();
-        high[c].setZero();
-    }
-    inputFill = hop;
-    outputFill = 0;
-    formantFactor = 1.0f;
-}
-
-void CFFTSplit::scaleBin (float* s, int k, float g) const
-{
-    const int h = n / 2;
-    s[tvnfRealIndex (k, h)] *= g;
-    if (k > 0)
-        s[tvnfImagIndex (k, h)] *= g;
-}
-
-void CFFTSplit::processFrame (int c)
-{
-    const int h = n / 2;
-    float* x = inputs[c].data();
-    float* w = work.data();
-    float* s = spectrum.data();
-    float* acc1 = low[c].data();
-    float* acc2 = high[c].data();
-    for (int i = 0; i < n; ++i)
-        w[i] = x[i] * window[i];
-    fft->forward (s, w);
-    float* mag = magnitude.data();
-    tvnfMagnitude (mag, s, h);
-    double energy = 1e-24, weighted = 1e-24;
-    for (int k = 0; k < h; ++k)
-    {
-        const double power = static_cast<double> (mag[k]) * mag[k];
-        energy += power;
-        weighted += 2.0 * k * power;
-    }
-
-    // The split follows the spectral centroid down: a dull frame gives the vocoder less.
-    if (splitBin > 0)
-    {
-        const double a = std::pow ((weighted / energy) / splitBin, 0.3);
-        channelSplitBins[c] = static_cast<float> (std::min (std::max (std::ceil (a * splitBin), 0.0),
-                                                            static_cast<double> (splitBin)));
-    }
-    else
-    {
-        channelSplitBins[c] = 0.0f;
-    }
-
-    if (formantFactor != 1.0f)
-    {
-        envelopeEstimator->compute (mag, envelope.data());
-        const float* env = envelope.data();
-        for (int k = 0; k < h; ++k)
-        {
-            const int src = k < lowBinCount ? k : static_cast<int> (std::floor (k * formantFactor + 0.5f));
-            const float g = src < h ? env[src] / std::max (env[k], 1e-30f) : 0.0f;
-            scaleBin (s, k, g);
-        }
-        // The Nyquist term lies beyond the last envelope bin.
-        s[tvnfImagIndex (0, h)] = 0.0f;
-        fft->inverse (w, s);
-        for (int i = 0; i < n; ++i)
-            acc1[i] += w[i] * window[i];
-    }
-    else
-    {
-        std::memcpy (acc1, x, sizeof (float) * static_cast<std::size_t> (hop));
-    }
-
-    const int k1 = static_cast<int> (channelSplitBins[c]);
-    const int m = n >= 1024 ? 8 : std::max (1, n / 128);
-    const int k0 = std::clamp (k1 - m, 0, h);
-    for (int k = 0; k < k0; ++k)
-        scaleBin (s, k, 0.0f);
-    for (int k = k0; k < std::min (k1, h); ++k)
-        scaleBin (s, k, static_cast<float> (k - (k1 - m)) / static_cast<float> (m));
-    fft->inverse (w, s);
-    for (int i = 0; i < n; ++i)
-    {
-        const float v = std::fabs (w[i]) < 1e-12f ? 0.0f : w[i];
-        acc2[i] += v * window[i];
-    }
-    for (int i = 0; i < hop; ++i)
-        acc1[i] -= acc2[i];
-}
-
-int CFFTSplit::process (float** in, float** out1, float** out2, int numFrames, float offset)
-{
-    if (in != nullptr)
-    {
-        numFrames = std::clamp (numFrames, 0, bufferLength - inputFill);
-        for (int c = 0; c < channels; ++c)
-        {
-            float* x = inputs[c].data() + inputFill;
-            for (int i = 0; i < numFrames; ++i)
-                x[i] = in[c][i] + offset;
-        }
-        inputFill += numFrames;
-    }
-    else
-    {
-        // The zeros behind the fill are processed as input.
-        const int add = std::min (hop, bufferLength - inputFill);
-        for (int c = 0; c < channels; ++c)
-            std::fill (inputs[c].data() + inputFill, inputs[c].data() + inputFill + add, 0.0f);
-        inputFill += add;
-    }
-    int written = 0;
-    while (inputFill >= n)
-    {
-        for (int c = 0; c < channels; ++c)
-        {
-            processFrame (c);
-            float* x = inputs[c].data();
-            std::memmove (x, x + hop, sizeof (float) * static_cast<std::size_t> (inputFill - hop));
-            std::fill (x + inputFill - hop, x + inputFill, 0.0f);
-            float* a1 = low[c].data();
-            float* a2 = high[c].data();
-            if (out1 != nullptr)
-                std::memcpy (out1[c] + written, a1, sizeof (float) * static_cast<std::size_t> (hop));
-            if (out2 != nullptr)
-                std::memcpy (out2[c] + written, a2, sizeof (float) * static_cast<std::size_t> (hop));
-            std::memmove (a1, a1 + hop, sizeof (float) * static_cast<std::size_t> (n - hop));
-            std::fill (a1 + n - hop, a1 + n, 0.0f);
-            std::memmove (a2, a2 + hop, sizeof (float) * static_cast<std::size_t> (n - hop));
-            std::fill (a2 + n - hop, a2 + n, 0.0f);
-        }
-        inputFill -= hop;
-        written += hop;
-        outputFill += hop;
-    }
-    return written;
 }

@@ -1,31 +1,25 @@
 #include "dsp/psola/CPSOLASynthesisV3.h"
 
-#include "dsp/basics/tvnfRoutines.h"
 #include "dsp/basics/tvnfStatus.h"
-#include "dsp/psola/CPitchMarksIf.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <memory>
-#include <new>
 
 namespace PSOLASynthForDurmixProV3
 {
 namespace
 {
-double besselI0 (double x)
+/** The lengths scale with the sample rate from their values at 44100 Hz. */
+CPSOLASynthesisSettings secondGeneration (float fs)
 {
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 500; ++k)
-    {
-        const double h = x / (2.0 * k);
-        term *= h * h;
-        sum += term;
-        if (term < 1e-21 * sum)
-            break;
-    }
-    return sum;
+    const int guard = static_cast<int> (fs * 8192.0f / 44100.0f);
+    return {
+        .guard = guard,
+        .defaultCapacity = static_cast<int> (131072.0f * fs / 44100.0f),
+        .keptBeforeMark = guard,
+        .fadeLength = 16384,
+        .roundFadeLengths = true,
+        .positionFromOutput = true,
+        .alignRestartsMarkSearch = true,
+        .needUnknownPastMarks = false,
+    };
 }
 } // namespace
 
@@ -35,206 +29,11 @@ int CPSOLASynthesisIf::CreateInstance (CPSOLASynthesisIf*& out, CPitchMarksIf* m
     out = nullptr;
     if (marks == nullptr || numChannels < 1 || blockSize < 0 || maxInputLength < 0 || ! (sampleRate > 0.0f))
         return tvnfErrArgument;
-    tvnfInit (-1);
-    try
-    {
-        std::unique_ptr<CPSOLASynthesis> s (new CPSOLASynthesis (marks, blockSize, numChannels, maxInputLength, sampleRate));
-        s->init();
-        out = s.release();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return tvnfErrMemory;
-    }
-    return tvnfOk;
+    return CPSOLASynthesis::create<CPSOLASynthesis> (out, marks, blockSize, numChannels, maxInputLength, sampleRate);
 }
 
-CPSOLASynthesis::CPSOLASynthesis (CPitchMarksIf* m, int block, int numChannels, int maxInputLength, float fs)
-    : marks (m), channels (numChannels), sampleRate (fs), guard (static_cast<int> (fs * 8192.0f / 44100.0f)),
-      inputCapacity (maxInputLength > 0 ? maxInputLength : static_cast<int> (131072.0f * fs / 44100.0f)),
-      outputCapacity (maxInputLength > 0 ? maxInputLength : static_cast<int> (131072.0f * fs / 44100.0f)),
-      blockSize (block)
+CPSOLASynthesis::CPSOLASynthesis (CPitchMarksIf* marks, int blockSize, int numChannels, int maxInputLength, float sampleRate)
+    : CPSOLASynthesisAdapter (marks, blockSize, numChannels, maxInputLength, secondGeneration (sampleRate))
 {
-}
-
-CPSOLASynthesis::~CPSOLASynthesis()
-{
-    delete[] inputRows;
-    delete[] outputRows;
-}
-
-void CPSOLASynthesis::init()
-{
-    inputRows = new Vector<float>[static_cast<std::size_t> (channels)];
-    outputRows = new Vector<float>[static_cast<std::size_t> (channels)];
-    for (int c = 0; c < channels; ++c)
-    {
-        inputRows[c].resize (guard + inputCapacity);
-        outputRows[c].resize (guard + outputCapacity);
-    }
-    const double cutoff = 0.90234375;
-    sincTable.resize (sincLength);
-    sincDeltas.resize (sincLength);
-    const double i0Beta = besselI0 (9.0);
-    sincTable[0] = static_cast<float> (cutoff);
-    for (int i = 1; i < sincLength; ++i)
-    {
-        const double x = M_PI * i / samplesPerZeroCrossing;
-        const double r = static_cast<double> (i) / (sincLength - 1);
-        sincTable[i] = static_cast<float> (std::sin (cutoff * x) / x * besselI0 (9.0 * std::sqrt (1.0 - r * r)) / i0Beta);
-    }
-    for (int i = 0; i < sincLength - 1; ++i)
-        sincDeltas[i] = sincTable[i + 1] - sincTable[i];
-    sincDeltas[sincLength - 1] = 0.0f;
-    fadeTable.resize (fadeLength);
-    for (int i = 0; i < fadeLength; ++i)
-        fadeTable[i] = static_cast<float> (std::pow (std::sin (i * (M_PI / 2.0) / (fadeLength - 1)), 3.0));
-    reset();
-}
-
-int CPSOLASynthesis::reset()
-{
-    inputPosition = 0.0;
-    fill = writePosition = ready = received = grainLength = period = 0;
-    previousTransientMark = currentMarkPosition = currentIndex = previousIndex = 0;
-    repeatCount = 1;
-    outputEnd = 0;
-    frozen = false;
-    setStretchFactor (1.0f);
-    setPitchFactor (1.0f);
-    lastWasTransient = false;
-    for (int c = 0; c < channels; ++c)
-    {
-        inputRows[c].setZero();
-        outputRows[c].setZero();
-    }
-    return tvnfOk;
-}
-
-int CPSOLASynthesis::setStartPosition (int inputPos)
-{
-    const int i = marks->findNearestMark (0, inputPos);
-    int r = 0;
-    if (inputPos >= 0)
-    {
-        r = std::max (0, marks->getMarkPosition (std::max (i, 0)));
-        inputPosition = r;
-        received = r - grainLength;
-    }
-    else
-    {
-        inputPosition = 0.0;
-        received = 0;
-    }
-    fill = 0;
-    period = 0;
-    previousTransientMark = 0;
-    currentIndex = i;
-    previousIndex = 0;
-    repeatCount = 1;
-    return r;
-}
-
-int CPSOLASynthesis::shiftMarkIndex (int delta)
-{
-    if (delta < previousIndex)
-    {
-        previousIndex += delta;
-        currentIndex += delta;
-    }
-    return tvnfOk;
-}
-
-int CPSOLASynthesis::setPitchFactor (float p)
-{
-    if (! (p > 0.0f))
-        return tvnfErrArgument;
-    pitch = p;
-    invPitch = 1.0f / p;
-    filterStep = static_cast<int> (std::min (256.0f, 256.0f / p) * 128.0f + 0.5f);
-    interpolationGain = 0.99f * std::min (1.0f, invPitch);
-    maxInvPitchOne = std::max (invPitch, 1.0f);
-    minPitchOne = std::min (p, 1.0f);
-    return tvnfOk;
-}
-
-int CPSOLASynthesis::setStretchFactor (float s)
-{
-    if (! (s > 0.0f))
-        return tvnfErrArgument;
-    stretch = s;
-    invStretch = frozen ? 0.0f : 1.0f / s;
-    maxInvStretchOne = std::max (1.0f / s, 1.0f);
-    return tvnfOk;
-}
-
-int CPSOLASynthesis::setGrainResamplingDisabled (bool off)
-{
-    grainResampling = ! off;
-    return tvnfOk;
-}
-
-int CPSOLASynthesis::setTransientMode (bool on)
-{
-    transientMode = on;
-    return tvnfOk;
-}
-
-int CPSOLASynthesis::setTransientLookahead (int frames)
-{
-    transientLookahead = frames;
-    return tvnfOk;
-}
-
-int CPSOLASynthesis::setTransientThreshold (float threshold)
-{
-    transientThreshold = threshold;
-    return tvnfOk;
-}
-
-int CPSOLASynthesis::setBlockSize (int size)
-{
-    blockSize = std::max (0, size);
-    return tvnfOk;
-}
-
-int CPSOLASynthesis::setFreeze (bool freeze)
-{
-    frozen = freeze;
-    invStretch = freeze ? 0.0f : 1.0f / stretch;
-    maxInvStretchOne = std::max (1.0f / stretch, 1.0f);
-    return tvnfOk;
-}
-
-double CPSOLASynthesis::getInputPosition() const
-{
-    return inputPosition - writePosition / static_cast<double> (stretch);
-}
-
-int CPSOLASynthesis::alignInputPosition (double offset)
-{
-    const double position = writePosition / static_cast<double> (stretch) + offset;
-    if (position < inputPosition)
-        previousIndex = 0;
-    inputPosition = position;
-    return tvnfOk;
-}
-
-float CPSOLASynthesis::getCurrentPitchPeriod() const
-{
-    const int i = marks->findNearestMark (currentIndex - 1, static_cast<int> (inputPosition));
-    if (i < 0 || marks->getMarkVoicing (i) <= 0.0f)
-        return -1.0f;
-    return static_cast<float> (marks->getMarkPeriod (i));
-}
-
-float CPSOLASynthesis::getCurrentEnergy() const
-{
-    return marks->getMarkEnergy (currentIndex);
-}
-
-float CPSOLASynthesis::getCurrentPitchSpread() const
-{
-    return std::fabs (marks->getMarkPitchSpread (currentIndex));
 }
 } // namespace PSOLASynthForDurmixProV3

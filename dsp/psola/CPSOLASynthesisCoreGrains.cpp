@@ -1,6 +1,6 @@
-// The grain loop of the second-generation PSOLA synthesis: choosing marks, laying grains and
-// transient regions, and the replay that tells how much input the next block needs.
-#include "dsp/psola/CPSOLASynthesisV3.h"
+// The grain loop of the PSOLA synthesis: choosing marks, laying grains and transient regions,
+// and the replay that tells how much input the next block needs.
+#include "dsp/psola/CPSOLASynthesisCore.h"
 
 #include "dsp/basics/tvnfStatus.h"
 #include "dsp/psola/CPitchMarksIf.h"
@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace PSOLASynthForDurmixProV3
-{
 namespace
 {
 int roundToInt (double x)
@@ -19,12 +17,17 @@ int roundToInt (double x)
 }
 } // namespace
 
-CPSOLASynthesis::Cursor CPSOLASynthesis::cursor() const
+int CPSOLASynthesisCore::fadeSpan (float frames) const
+{
+    return generation.roundFadeLengths ? roundToInt (frames) : static_cast<int> (frames);
+}
+
+CPSOLASynthesisCore::Cursor CPSOLASynthesisCore::cursor() const
 {
     return { inputPosition, previousIndex, repeatCount, grainLength, previousTransientMark, lastWasTransient };
 }
 
-void CPSOLASynthesis::commit (const Cursor& c)
+void CPSOLASynthesisCore::commit (const Cursor& c)
 {
     inputPosition = c.inputPosition;
     previousIndex = c.previousIndex;
@@ -34,7 +37,7 @@ void CPSOLASynthesis::commit (const Cursor& c)
     lastWasTransient = c.lastWasTransient;
 }
 
-bool CPSOLASynthesis::planGrain (Cursor& c, Plan& g) const
+bool CPSOLASynthesisCore::planGrain (Cursor& c, Plan& g) const
 {
     int i = marks->findNearestMark (c.previousIndex, static_cast<int> (c.inputPosition));
     if (i < 0)
@@ -81,7 +84,7 @@ bool CPSOLASynthesis::planGrain (Cursor& c, Plan& g) const
     return true;
 }
 
-float CPSOLASynthesis::interpolateInput (int c, double position) const
+float CPSOLASynthesisCore::interpolateInput (int c, double position) const
 {
     const int k = static_cast<int> (std::floor (position));
     const int phi = static_cast<int> ((position - k) * 32768.0);
@@ -97,9 +100,9 @@ float CPSOLASynthesis::interpolateInput (int c, double position) const
     return static_cast<float> (interpolationGain * (left + right));
 }
 
-void CPSOLASynthesis::normalGrain (int m, int outHop, int grainPeriod)
+void CPSOLASynthesisCore::normalGrain (int m, int outHop, int grainPeriod)
 {
-    const int rise = pitch < 1.0f ? roundToInt (pitch * outHop) : outHop;
+    const int rise = pitch < 1.0f ? fadeSpan (pitch * outHop) : outHop;
     float step = rise < 2 ? static_cast<float> (fadeLength) : static_cast<float> (fadeLength - 1) / (rise - 1);
     for (int c = 0; c < channels; ++c)
     {
@@ -110,7 +113,7 @@ void CPSOLASynthesis::normalGrain (int m, int outHop, int grainPeriod)
             o[writePosition - rise + j] += fade (j, step) * (inside ? x[m - rise + j] : inputAt (c, m - rise + j));
     }
     ready = writePosition;
-    const int fall = roundToInt (std::min (static_cast<float> (grainPeriod), grainPeriod * invPitch));
+    const int fall = fadeSpan (std::min (static_cast<float> (grainPeriod), grainPeriod * invPitch));
     const int body = static_cast<int> (std::floor (grainPeriod * invPitch + 1.5f));
     step = fall < 2 ? static_cast<float> (fadeLength) : static_cast<float> (fadeLength - 1) / (fall - 1);
     for (int c = 0; c < channels; ++c)
@@ -125,7 +128,7 @@ void CPSOLASynthesis::normalGrain (int m, int outHop, int grainPeriod)
     writePosition = ready + roundToInt (grainPeriod * invPitch);
 }
 
-void CPSOLASynthesis::resampledGrain (int m, int outHop, int grainPeriod)
+void CPSOLASynthesisCore::resampledGrain (int m, int outHop, int grainPeriod)
 {
     const float step = outHop < 2 ? static_cast<float> (fadeLength) : static_cast<float> (fadeLength - 1) / (outHop - 1);
     const double riseStart = m - roundToInt (outHop * static_cast<double> (pitch));
@@ -147,7 +150,7 @@ void CPSOLASynthesis::resampledGrain (int m, int outHop, int grainPeriod)
     writePosition = ready + bodyLength;
 }
 
-void CPSOLASynthesis::transientRegion (int m, int crossFade, int length)
+void CPSOLASynthesisCore::transientRegion (int m, int crossFade, int length)
 {
     const bool resample = grainResampling && pitch != 1.0f;
     const int v = resample ? roundToInt (crossFade * invPitch) : crossFade;
@@ -182,7 +185,7 @@ void CPSOLASynthesis::transientRegion (int m, int crossFade, int length)
     noteWritten (writePosition);
 }
 
-void CPSOLASynthesis::deliverBlock (float** out)
+void CPSOLASynthesisCore::deliverBlock (float** out)
 {
     writePosition -= blockSize;
     ready -= blockSize;
@@ -198,7 +201,7 @@ void CPSOLASynthesis::deliverBlock (float** out)
     outputEnd = keep;
 }
 
-int CPSOLASynthesis::process (float** in, int numInFrames, float** out)
+int CPSOLASynthesisCore::process (float** in, int numInFrames, float** out)
 {
     if (numInFrames > 0 && in != nullptr)
     {
@@ -237,8 +240,8 @@ int CPSOLASynthesis::process (float** in, int numInFrames, float** out)
         currentIndex = g.index;
         period = g.period;
     }
-    // Drop input no grain can need again, keeping a guard's worth before the current mark.
-    const int drop = fill + (currentMarkPosition - received) - grainLength * repeatCount - guard;
+    // Drop input no grain can need again, keeping a margin before the current mark.
+    const int drop = fill + (currentMarkPosition - received) - grainLength * repeatCount - generation.keptBeforeMark;
     if (drop > 0)
     {
         const int kept = std::max (0, fill - drop);
@@ -254,13 +257,13 @@ int CPSOLASynthesis::process (float** in, int numInFrames, float** out)
     return 0;
 }
 
-int CPSOLASynthesis::getInputFramesNeededFor (int size)
+int CPSOLASynthesisCore::getInputFramesNeededFor (int size)
 {
     setBlockSize (size);
     return getInputFramesNeeded();
 }
 
-int CPSOLASynthesis::getInputFramesNeeded()
+int CPSOLASynthesisCore::getInputFramesNeeded()
 {
     if (marks->getNumMarks() < 1)
         return -1;
@@ -272,7 +275,12 @@ int CPSOLASynthesis::getInputFramesNeeded()
     {
         Plan g;
         if (! planGrain (c, g))
+        {
+            // The marks end before the block does.
+            if (generation.needUnknownPastMarks)
+                return -1;
             break;
+        }
         if (g.transient)
         {
             const int e = simWrite + g.crossFade / 16 - g.crossFade;
@@ -289,4 +297,3 @@ int CPSOLASynthesis::getInputFramesNeeded()
     }
     return std::max (0, need);
 }
-} // namespace PSOLASynthForDurmixProV3

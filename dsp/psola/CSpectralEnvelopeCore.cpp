@@ -1,44 +1,12 @@
-#include "dsp/psola/CSpectralEnvelope.h"
+#include "dsp/psola/CSpectralEnvelopeCore.h"
 
 #include "dsp/basics/CtvnfFFT_If.h"
-#include "dsp/basics/tvnfRoutines.h"
-#include "dsp/basics/tvnfStatus.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <new>
 
-int CSpectralEnvelope::CreateInstance (CSpectralEnvelope*& out, int fftSize)
-{
-    out = nullptr;
-    if (fftSize < 8 || (fftSize & (fftSize - 1)) != 0)
-        return tvnfErrArgument;
-    tvnfInit (-1);
-    try
-    {
-        std::unique_ptr<CSpectralEnvelope> e (new CSpectralEnvelope (fftSize));
-        if (tvnfFFTCreate (&e->fft, fftSize, 1, tvnfWindowRectangular) != tvnfOk)
-            return tvnfErrMemory;
-        out = e.release();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return tvnfErrMemory;
-    }
-    return tvnfOk;
-}
-
-int CSpectralEnvelope::DestroyInstance (CSpectralEnvelope*& p)
-{
-    if (p == nullptr)
-        return tvnfErrArgument;
-    delete p;
-    p = nullptr;
-    return tvnfOk;
-}
-
-CSpectralEnvelope::CSpectralEnvelope (int fftSize) : n (fftSize)
+CSpectralEnvelopeCore::CSpectralEnvelopeCore (int fftSize, const CSpectralEnvelopeSettings& settings)
+    : generation (settings), n (fftSize)
 {
     target.resize (n);
     cepstrum.resize (n);
@@ -48,13 +16,18 @@ CSpectralEnvelope::CSpectralEnvelope (int fftSize) : n (fftSize)
     setOrder (n / 4);
 }
 
-CSpectralEnvelope::~CSpectralEnvelope()
+bool CSpectralEnvelopeCore::createTransform()
+{
+    return tvnfFFTCreate (&fft, n, 1, tvnfWindowRectangular) == tvnfOk;
+}
+
+CSpectralEnvelopeCore::~CSpectralEnvelopeCore()
 {
     if (fft != nullptr)
         tvnfFFTDestroy (&fft);
 }
 
-void CSpectralEnvelope::setOrder (int length)
+void CSpectralEnvelopeCore::setOrder (int length)
 {
     lifterLength = std::max (0, std::min (length, n / 2));
     lifter.setZero();
@@ -63,13 +36,15 @@ void CSpectralEnvelope::setOrder (int length)
     for (int i = 0; i < lifterLength; ++i)
     {
         const double c = std::cos (M_PI * i / (2.0 * lifterLength - 1.0));
-        lifter[tvnfRealIndex (i, h)] = static_cast<float> (c * c);
+        const float weight = generation.lifterSquaredInDouble ? static_cast<float> (c * c)
+                                                              : static_cast<float> (c) * static_cast<float> (c);
+        lifter[tvnfRealIndex (i, h)] = weight;
         if (i > 0)
-            lifter[tvnfImagIndex (i, h)] = static_cast<float> (c * c);
+            lifter[tvnfImagIndex (i, h)] = weight;
     }
 }
 
-void CSpectralEnvelope::compute (const float* magnitudes, float* envelope)
+void CSpectralEnvelopeCore::compute (const float* magnitudes, float* envelope)
 {
     const int h = n / 2;
     float* t = target.data();

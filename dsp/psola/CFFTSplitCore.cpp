@@ -1,0 +1,249 @@
+#include "dsp/psola/CFFTSplitCore.h"
+
+#include "dsp/basics/CtvnfFFT_If.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+CFFTSplitCore::CFFTSplitCore (const CFFTSplitSettings& settings, int rate, int numChannels, int fftSize, int length,
+                              float split)
+    : generation (settings), sampleRate (rate), splitFrequency (split), channels (numChannels), inputFill (fftSize / 2),
+      bufferLength (std::max (length, 2 * fftSize)), n (fftSize), hop (fftSize / 2),
+      splitBin (static_cast<int> (std::floor (fftSize * split / static_cast<float> (rate))))
+{
+    inputs = new Vector<float>[static_cast<std::size_t> (channels)];
+    full = new Vector<float>[static_cast<std::size_t> (channels)];
+    high = new Vector<float>[static_cast<std::size_t> (channels)];
+    for (int c = 0; c < channels; ++c)
+    {
+        inputs[c].resize (bufferLength);
+        full[c].resize (bufferLength);
+        high[c].resize (bufferLength);
+    }
+    work.resize (n);
+    spectrum.resize (n);
+    magnitude.resize (2 * n);
+    envelope.resize (n);
+    window.resize (n);
+    channelSplitBins.resize (channels);
+    const double scale = std::sqrt (1.0 / n);
+    for (int i = 0; i < n; ++i)
+        window[i] = static_cast<float> (std::sin (M_PI * i / n) * scale);
+}
+
+CFFTSplitCore::~CFFTSplitCore()
+{
+    delete[] inputs;
+    delete[] full;
+    delete[] high;
+    if (fft != nullptr)
+        tvnfFFTDestroy (&fft);
+    if (envelopeEstimator != nullptr)
+        CSpectralEnvelopeCore::destroy (envelopeEstimator);
+}
+
+bool CFFTSplitCore::prepare()
+{
+    if (tvnfFFTCreate (&fft, n, 1, tvnfWindowRectangular) != tvnfOk
+        || CSpectralEnvelopeCore::create (envelopeEstimator, n, generation.envelope) != tvnfOk)
+        return false;
+    if (generation.orderScalesWithRate)
+        setEnvelopeOrder (128);
+    else
+        applyEnvelopeOrder (std::min (n / 4, 128));
+    reset();
+    return true;
+}
+
+void CFFTSplitCore::setSplitFrequency (float hz)
+{
+    splitFrequency = hz;
+    splitBin = static_cast<int> (std::floor (n * hz / static_cast<float> (sampleRate)));
+}
+
+void CFFTSplitCore::setEnvelopeOrder (int order)
+{
+    if (generation.orderScalesWithRate)
+        applyEnvelopeOrder (std::max (1, std::min (n / 4, static_cast<int> (std::max (16, order) * sampleRate / 44100.0f))));
+    else
+        applyEnvelopeOrder (std::clamp (order, 16, std::max (16, n / 4)));
+}
+
+void CFFTSplitCore::applyEnvelopeOrder (int order)
+{
+    envelopeOrder = order;
+    envelopeEstimator->setOrder (envelopeOrder);
+    lowBinCount = n / envelopeOrder;
+}
+
+void CFFTSplitCore::reset()
+{
+    inputFill = hop;
+    outputFill = 0;
+    formantFactor = 1.0f;
+    for (int c = 0; c < channels; ++c)
+    {
+        channelSplitBins[c] = static_cast<float> (splitBin);
+        if (generation.resetClearsWholeBuffers)
+        {
+            inputs[c].setZero();
+            full[c].setZero();
+            high[c].setZero();
+        }
+        else
+        {
+            // Only the samples the next frame reads before it writes them.
+            std::fill (inputs[c].data(), inputs[c].data() + hop, 0.0f);
+            std::fill (full[c].data(), full[c].data() + n, 0.0f);
+            std::fill (high[c].data(), high[c].data() + n, 0.0f);
+        }
+    }
+}
+
+void CFFTSplitCore::scaleBin (float* s, int k, float g) const
+{
+    const int h = n / 2;
+    s[tvnfRealIndex (k, h)] *= g;
+    if (k > 0)
+        s[tvnfImagIndex (k, h)] *= g;
+}
+
+void CFFTSplitCore::followCentroid (int c)
+{
+    const float* mag = magnitude.data();
+    double energy = 1e-24, weighted = 1e-24;
+    for (int k = 0; k < n / 2; ++k)
+    {
+        const double power = static_cast<double> (mag[k]) * mag[k];
+        energy += power;
+        weighted += 2.0 * k * power;
+    }
+    // The split follows the spectral centroid down: a dull frame gives the vocoder less.
+    if (splitBin > 0)
+    {
+        const double a = std::pow ((weighted / energy) / splitBin, 0.3);
+        channelSplitBins[c] = static_cast<float> (std::min (std::max (std::ceil (a * splitBin), 0.0),
+                                                            static_cast<double> (splitBin)));
+    }
+    else
+    {
+        channelSplitBins[c] = 0.0f;
+    }
+}
+
+void CFFTSplitCore::processFrame (int c)
+{
+    const int h = n / 2;
+    float* x = inputs[c].data();
+    float* w = work.data();
+    float* s = spectrum.data();
+    float* acc1 = full[c].data();
+    float* acc2 = high[c].data();
+    for (int i = 0; i < n; ++i)
+        w[i] = x[i] * window[i];
+    fft->forward (s, w);
+    if (generation.adaptiveSplit || formantFactor != 1.0f)
+        tvnfMagnitude (magnitude.data(), s, h);
+    if (generation.adaptiveSplit)
+        followCentroid (c);
+
+    if (formantFactor != 1.0f)
+    {
+        envelopeEstimator->compute (magnitude.data(), envelope.data());
+        const float* env = envelope.data();
+        for (int k = 0; k < h; ++k)
+        {
+            float g = 1.0f;
+            if (k >= lowBinCount || generation.warpLowBinsByRatio)
+            {
+                const int src = k < lowBinCount ? k : static_cast<int> (std::floor (k * formantFactor + 0.5f));
+                g = src < h ? env[src] / std::max (env[k], 1e-30f) : 0.0f;
+            }
+            scaleBin (s, k, g);
+        }
+        // The Nyquist term lies beyond the last envelope bin.
+        if (generation.zeroNyquistWhenWarping)
+            s[tvnfImagIndex (0, h)] = 0.0f;
+        fft->inverse (w, s);
+        for (int i = 0; i < n; ++i)
+            acc1[i] += w[i] * window[i];
+    }
+    else if (generation.copyHopWhenUnwarped)
+    {
+        std::memcpy (acc1, x, sizeof (float) * static_cast<std::size_t> (hop));
+    }
+    else
+    {
+        // The frame itself, scaled like an inverse transform's output (N·x).
+        const float scale = static_cast<float> (n);
+        for (int i = 0; i < n; ++i)
+            acc1[i] += x[i] * window[i] * scale * window[i];
+    }
+
+    // The band above the split: a linear ramp over the M bins below the split bin.
+    const int k1 = generation.adaptiveSplit ? static_cast<int> (channelSplitBins[c]) : splitBin;
+    const int m = n >= 1024 ? 8 : std::max (1, n / 128);
+    const int k0 = std::clamp (k1 - m, 0, h);
+    for (int k = 0; k < k0; ++k)
+        scaleBin (s, k, 0.0f);
+    for (int k = k0; k < std::min (k1, h); ++k)
+        scaleBin (s, k, static_cast<float> (k - (k1 - m)) / static_cast<float> (m));
+    fft->inverse (w, s);
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = generation.zeroTinyHighBand && std::fabs (w[i]) < 1e-12f ? 0.0f : w[i];
+        acc2[i] += v * window[i];
+    }
+    if (generation.subtractHighBand)
+        for (int i = 0; i < hop; ++i)
+            acc1[i] -= acc2[i];
+}
+
+int CFFTSplitCore::process (float** in, float** out1, float** out2, int numFrames, float offset)
+{
+    if (in != nullptr)
+    {
+        numFrames = std::clamp (numFrames, 0, bufferLength - inputFill);
+        for (int c = 0; c < channels; ++c)
+        {
+            float* x = inputs[c].data() + inputFill;
+            for (int i = 0; i < numFrames; ++i)
+                x[i] = in[c][i] + offset;
+        }
+        inputFill += numFrames;
+    }
+    else
+    {
+        // The zeros behind the fill are processed as input.
+        const int add = std::min (hop, bufferLength - inputFill);
+        for (int c = 0; c < channels; ++c)
+            std::fill (inputs[c].data() + inputFill, inputs[c].data() + inputFill + add, 0.0f);
+        inputFill += add;
+    }
+    int written = 0;
+    while (inputFill >= n)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            processFrame (c);
+            float* x = inputs[c].data();
+            std::memmove (x, x + hop, sizeof (float) * static_cast<std::size_t> (inputFill - hop));
+            std::fill (x + inputFill - hop, x + inputFill, 0.0f);
+            float* a1 = full[c].data();
+            float* a2 = high[c].data();
+            if (out1 != nullptr)
+                std::memcpy (out1[c] + written, a1, sizeof (float) * static_cast<std::size_t> (hop));
+            if (out2 != nullptr)
+                std::memcpy (out2[c] + written, a2, sizeof (float) * static_cast<std::size_t> (hop));
+            std::memmove (a1, a1 + hop, sizeof (float) * static_cast<std::size_t> (n - hop));
+            std::fill (a1 + n - hop, a1 + n, 0.0f);
+            std::memmove (a2, a2 + hop, sizeof (float) * static_cast<std::size_t> (n - hop));
+            std::fill (a2 + n - hop, a2 + n, 0.0f);
+        }
+        inputFill -= hop;
+        written += hop;
+        outputFill += hop;
+    }
+    return written;
+}
