@@ -14,7 +14,6 @@ constexpr CPSOLASynthesisSettings firstGeneration {
     .roundFadeLengths = false,
     .positionFromOutput = false,
     .alignRestartsMarkSearch = false,
-    .needUnknownPastMarks = true,
 };
 } // namespace
 

@@ -15,7 +15,6 @@ struct CPSOLASynthesisSettings
     bool roundFadeLengths;        // rise (p < 1) and fall lengths rounded instead of truncated
     bool positionFromOutput;      // getInputPosition reports the offset alignInputPosition takes
     bool alignRestartsMarkSearch; // aligning backwards searches the marks from the first again
-    bool needUnknownPastMarks;    // getInputFramesNeeded is -1 when the marks end before the block
 };
 
 /** The PSOLA synthesis shared by both generations: builds the output grain by grain from the

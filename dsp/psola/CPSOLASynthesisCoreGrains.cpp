@@ -276,10 +276,9 @@ int CPSOLASynthesisCore::getInputFramesNeeded()
         Plan g;
         if (! planGrain (c, g))
         {
-            // The marks end before the block does.
-            if (generation.needUnknownPastMarks)
-                return -1;
-            break;
+            // The marks end before the block does: nothing can say yet what the block needs.
+            // (0 would read as "the input suffices" and starve the next process.)
+            return -1;
         }
         if (g.transient)
         {

@@ -18,7 +18,6 @@ CPSOLASynthesisSettings secondGeneration (float fs)
         .roundFadeLengths = true,
         .positionFromOutput = true,
         .alignRestartsMarkSearch = true,
-        .needUnknownPastMarks = false,
     };
 }
 } // namespace

@@ -32,6 +32,8 @@ public:
         Returns 0; -1 when the marks cannot supply the next grain (out untouched); 5000002
         when the input would overflow the buffers (nothing taken). */
     virtual int process (float** in, int numInFrames, float** out) = 0;
+    /** The input frames the next process must receive; -1 when the marks cannot tell yet
+        (no marks, or they end before the block would be complete). */
     virtual int getInputFramesNeeded() = 0;
     virtual int getInputFramesNeededFor (int blockSize) = 0;
     virtual int setPitchFactor (float p) = 0;

@@ -71,11 +71,11 @@ void CMonoPsola::destroy()
 int CMonoPsola::framesNeeded (int estimate)
 {
     block = requested;
+    // Ask for what two blocks need, so that the marks the next block uses are placed in time.
+    // While the marks do not reach that far the synthesis cannot tell (-1): then enough input
+    // for the analysis to place them, whatever the factors.
     const int r = synthesis->getInputFramesNeededFor (2 * requested);
-    // The synthesis reports 0 both when its input suffices and when no mark lies ahead of it
-    // yet (or it just ran short); then it cannot tell, and the estimate is used.
-    const bool marksAhead = synthesis->getCurrentMarkIndex() + 2 <= marks->getNumMarks();
-    const int need = (r < 0 || (r == 0 && (starving || ! marksAhead))) ? std::max (estimate, minNeed) : r;
+    const int need = r < 0 ? std::max (estimate, minNeed) : r;
     lastNeed = need;
     synthesis->getInputFramesNeededFor (block);
     return need;
@@ -115,14 +115,10 @@ int CMonoPsola::process (float** in, int n, float** out)
         for (int ch = 0; ch < numChannels; ++ch)
             outputPointers[ch] = out[ch] + produced;
         if (synthesis->process (in, firstChunk ? n : 0, outputPointers) == -1)
-        {
-            starving = true;
             return produced > 0 ? produced : -1;
-        }
         firstChunk = false;
         produced += block;
     }
-    starving = false;
 
     if (! flushed && marks->getNumMarks() >= 1025)
     {
@@ -134,7 +130,7 @@ int CMonoPsola::process (float** in, int n, float** out)
 
 void CMonoPsola::reset()
 {
-    flushed = starving = false;
+    flushed = false;
     analysis->reset();
     synthesis->reset();
     synthesis->setStartPosition (0);

@@ -54,6 +54,5 @@ private:
     CPSOLAAnalysisIf* analysis = nullptr;
     PSOLASynthForDurmixProV3::CPSOLASynthesisIf* synthesis = nullptr;
     bool flushed = false;
-    bool starving = false; // the synthesis ran out of marks in the last process
     float* outputPointers[maxChannels] = {};
 };

@@ -64,12 +64,12 @@ struct Variant
 
 const Variant variants[] = {
     // 41·c, sized for stretch 0.1 with pitch 4; the estimate c + block + c·max(1, p)/min(1, s)
-    // The first generation's need looks two blocks ahead on the marks: it never runs short.
+    // Both generations' need looks two blocks ahead on the marks: they never run short.
     { 1, 4, 41 * 2048, [] (float s, float p) { return static_cast<int> (2560 + 2048 * std::max (1.0f, p) / std::min (1.0f, s)); }, 0 },
     { 1, 5, 41 * 2048, [] (float s, float p) { return static_cast<int> (2560 + 2048 * std::max (1.0f, p) / std::min (1.0f, s)); }, 0 },
     // max(2·(c + block) + c / 0.1, minNeed) + 2c; the estimate c + block + c/min(1, s)
-    { 2, 3, 2 * 2560 + 20480 + 4096, [] (float s, float) { return static_cast<int> (2560 + 2048 / std::min (1.0f, s)); }, 8 },
-    { 2, 4, 2 * 2560 + 20480 + 4096, [] (float s, float) { return static_cast<int> (2560 + 2048 / std::min (1.0f, s)); }, 8 },
+    { 2, 3, 2 * 2560 + 20480 + 4096, [] (float s, float) { return static_cast<int> (2560 + 2048 / std::min (1.0f, s)); }, 0 },
+    { 2, 4, 2 * 2560 + 20480 + 4096, [] (float s, float) { return static_cast<int> (2560 + 2048 / std::min (1.0f, s)); }, 0 },
 };
 
 TEST (MonophonicEngine, SizesAndMinimumNeed)

@@ -4,6 +4,7 @@
 #include "dsp/basics/tvnfStatus.h"
 #include "dsp/psola/CPSOLAAnalysisIf.h"
 #include "dsp/psola/CPSOLASynthesis.h"
+#include "dsp/psola/CPSOLASynthesisV3If.h"
 #include "dsp/psola/CPitchMarksIf.h"
 #include "tests/dsp/DspTestSupport.h"
 
@@ -189,22 +190,17 @@ TEST (FirstGenerationPsolaSynthesis, ProcessAllocatesNothingAndRefusesInputBeyon
     EXPECT_EQ (none, nullptr);
 }
 
-TEST (FirstGenerationPsolaSynthesis, TheNeedIsUnknownWhileTheMarksEndBeforeTheBlock)
+/** Marks every 100 frames; the last one may serve twice. A block that the marks cover needs
+    the input up to its last grain's end; one they do not cover is unknown (-1), not 0, which
+    would read as "the input suffices" and starve the next process. */
+template <typename Synthesis>
+void expectNeedFollowsTheMarks (CPitchMarksIf* marks, Synthesis& s)
 {
-    CPitchMarksIf* marks = nullptr;
-    ASSERT_EQ (CPitchMarksIf::CreateInstance (marks), 0);
-    std::unique_ptr<CPitchMarksIf> ownedMarks (marks);
-    ASSERT_EQ (marks->allocate (64), 0);
-    CPSOLASynthesisIf* raw = nullptr;
-    ASSERT_EQ (CPSOLASynthesisIf::CreateInstance (raw, marks, 64, 1, 0), 0);
-    std::unique_ptr<CPSOLASynthesisIf> s (raw);
-    EXPECT_EQ (s->getInputFramesNeeded(), -1) << "no marks";
+    EXPECT_EQ (s.getInputFramesNeeded(), -1) << "no marks";
     struct Case
     {
         int marksAt100, block, need;
     };
-    // Marks every 100 frames; the last one may serve twice. A block that the marks cover
-    // needs the input up to its last grain's end; one they do not cover is unknown (-1), not 0.
     const Case cases[] = {
         { 2, 64, 200 }, { 2, 256, -1 }, { 4, 256, 400 }, { 3, 512, -1 }, { 7, 512, 700 },
     };
@@ -214,9 +210,31 @@ TEST (FirstGenerationPsolaSynthesis, TheNeedIsUnknownWhileTheMarksEndBeforeTheBl
         marks->reset();
         for (int i = 0; i < c.marksAt100; ++i)
             marks->addMark (100 * i, 12.0f, 0.1f, 0.0f, 0.0f);
-        s->reset();
-        s->setStartPosition (0);
-        const int need = s->getInputFramesNeededFor (c.block);
-        EXPECT_EQ (need, c.need);
+        s.reset();
+        s.setStartPosition (0);
+        EXPECT_EQ (s.getInputFramesNeededFor (c.block), c.need);
+    }
+}
+
+TEST (PsolaSynthesisOfBothGenerations, TheNeedIsUnknownWhileTheMarksEndBeforeTheBlock)
+{
+    CPitchMarksIf* marks = nullptr;
+    ASSERT_EQ (CPitchMarksIf::CreateInstance (marks), 0);
+    std::unique_ptr<CPitchMarksIf> ownedMarks (marks);
+    ASSERT_EQ (marks->allocate (64), 0);
+    {
+        SCOPED_TRACE ("first generation");
+        CPSOLASynthesisIf* raw = nullptr;
+        ASSERT_EQ (CPSOLASynthesisIf::CreateInstance (raw, marks, 64, 1, 0), 0);
+        std::unique_ptr<CPSOLASynthesisIf> s (raw);
+        expectNeedFollowsTheMarks (marks, *s);
+    }
+    {
+        SCOPED_TRACE ("second generation");
+        marks->reset();
+        PSOLASynthForDurmixProV3::CPSOLASynthesisIf* raw = nullptr;
+        ASSERT_EQ (PSOLASynthForDurmixProV3::CPSOLASynthesisIf::CreateInstance (raw, marks, 64, 1, 0, 44100.0f), 0);
+        std::unique_ptr<PSOLASynthForDurmixProV3::CPSOLASynthesisIf> s (raw);
+        expectNeedFollowsTheMarks (marks, *s);
     }
 }

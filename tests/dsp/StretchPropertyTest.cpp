@@ -93,8 +93,10 @@ TEST_P (StretchProperties, DurationPitchStabilityAndDeterminism)
 {
     const auto [mode, stretch, semitones] = GetParam();
     const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
+    // The monophonic engines (modes 3 and 4) take their input in larger portions while the
+    // marks catch up, as the first generation's do.
     checkProperties ([&, m = mode, s = stretch] { return renderStretch (m, material(), material(), s, pitch); }, stretch,
-                     pitch, mode == 2 ? 512.0 : 256.0);
+                     pitch, mode >= 3 ? 6656.0 : (mode == 2 ? 512.0 : 256.0));
 }
 
 class FirstGenerationProperties : public ::testing::TestWithParam<PropertyCase>
@@ -114,7 +116,7 @@ TEST_P (FirstGenerationProperties, DurationPitchStabilityAndDeterminism)
 std::string caseName (const ::testing::TestParamInfo<PropertyCase>& info)
 {
     const auto [mode, stretch, semitones] = info.param;
-    std::string name = mode == 0 ? "pro" : (mode == 1 ? "efficient" : "mobile");
+    std::string name = mode == 0 ? "pro" : (mode == 1 ? "efficient" : (mode == 2 ? "mobile" : "mono" + std::to_string (mode)));
     name += "_x" + std::to_string (static_cast<int> (stretch * 100));
     name += semitones < 0 ? "_down" + std::to_string (-semitones) : "_up" + std::to_string (semitones);
     return name;
@@ -131,6 +133,13 @@ INSTANTIATE_TEST_SUITE_P (ProCore, StretchProperties,
                           ::testing::Combine (::testing::Values (0),
                                               ::testing::Values (0.5f, 1.0f, 1.25f, 2.0f, 4.0f),
                                               ::testing::Values (-5, 0, 7)),
+                          caseName);
+
+// The monophonic engines at their own pitch, as in the first generation below.
+INSTANTIATE_TEST_SUITE_P (MonophonicEngine, StretchProperties,
+                          ::testing::Combine (::testing::Values (3, 4),
+                                              ::testing::Values (0.5f, 0.8f, 1.0f, 1.25f, 2.0f, 4.0f),
+                                              ::testing::Values (0)),
                           caseName);
 
 std::string firstGenerationName (const ::testing::TestParamInfo<PropertyCase>& info)
