@@ -3,12 +3,31 @@
 #include "dsp/basics/tvnfRoutines.h"
 #include "dsp/basics/tvnfStatus.h"
 #include "dsp/psola/CPSOLAAnalysisIf.h"
+#include "dsp/psola/CPSOLASynthesisIf.h"
 #include "dsp/psola/CPSOLASynthesisV3If.h"
 #include "dsp/psola/CPitchMarksIf.h"
 
 #include <algorithm>
+#include <new>
 
-int CMonoPsola::frameSizeFor (float rate)
+namespace
+{
+/** The synthesis of each generation; only the second takes the sample rate. */
+int makeSynthesis (PSOLASynthForDurmixPro::CPSOLASynthesisIf*& out, CPitchMarksIf* marks, int block, int channels,
+                   float)
+{
+    return PSOLASynthForDurmixPro::CPSOLASynthesisIf::CreateInstance (out, marks, block, channels, 0);
+}
+
+int makeSynthesis (PSOLASynthForDurmixProV3::CPSOLASynthesisIf*& out, CPitchMarksIf* marks, int block, int channels,
+                   float sampleRate)
+{
+    return PSOLASynthForDurmixProV3::CPSOLASynthesisIf::CreateInstance (out, marks, block, channels, 0, sampleRate);
+}
+} // namespace
+
+template <typename SynthesisIf>
+int CMonoPsola<SynthesisIf>::frameSizeFor (float rate)
 {
     if (rate < 64000.0f)
         return 2048;
@@ -19,7 +38,8 @@ int CMonoPsola::frameSizeFor (float rate)
     return 16384;
 }
 
-CMonoPsola::CMonoPsola (int maxFramesPerBlock, int channels, float rate)
+template <typename SynthesisIf>
+CMonoPsola<SynthesisIf>::CMonoPsola (int maxFramesPerBlock, int channels, float rate)
     : requested (maxFramesPerBlock), minNeed (0), c (frameSizeFor (rate)), block (c / 128), numChannels (channels),
       sampleRate (rate)
 {
@@ -27,30 +47,44 @@ CMonoPsola::CMonoPsola (int maxFramesPerBlock, int channels, float rate)
     setRequested (maxFramesPerBlock);
 }
 
-CMonoPsola::~CMonoPsola()
+template <typename SynthesisIf>
+CMonoPsola<SynthesisIf>::~CMonoPsola()
 {
     destroy();
 }
 
-void CMonoPsola::setRequested (int numOut)
+template <typename SynthesisIf>
+void CMonoPsola<SynthesisIf>::setRequested (int numOut)
 {
     requested = numOut;
     minNeed = std::max ({ 2 * numOut, static_cast<int> (1.5 * c), static_cast<int> (2.5 * c) });
 }
 
-int CMonoPsola::create (int blockMode, bool tracking, bool grainResampling, float transientThreshold, int bufferSize)
+template <typename SynthesisIf>
+int CMonoPsola<SynthesisIf>::create (int blockMode, bool tracking, bool grainResampling, float transientThreshold,
+                                     int bufferSize)
 {
-    if (CPitchMarksIf::CreateInstance (marks) != tvnfOk || marks->allocate (2048) != tvnfOk)
+    if (numChannels < 1 || numChannels > maxChannels)
         return tvnfErrMemory;
-    block = requested;
-    if (PSOLASynthForDurmixProV3::CPSOLASynthesisIf::CreateInstance (synthesis, marks, requested, numChannels, 0,
-                                                                      sampleRate)
-        != tvnfOk)
+    try
+    {
+        block = requested;
+        analysisBufferSize = bufferSize;
+        if (CPitchMarksIf::CreateInstance (marks) != tvnfOk || marks->allocate (2048) != tvnfOk
+            || makeSynthesis (synthesis, marks, requested, numChannels, sampleRate) != tvnfOk
+            || CPSOLAAnalysisIf::CreateInstance (analysis, marks, blockMode, numChannels, tracking, 1, sampleRate,
+                                                 bufferSize)
+                   != tvnfOk)
+        {
+            destroy();
+            return tvnfErrMemory;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        destroy();
         return tvnfErrMemory;
-    analysisBufferSize = bufferSize;
-    if (CPSOLAAnalysisIf::CreateInstance (analysis, marks, blockMode, numChannels, tracking, 1, sampleRate, bufferSize)
-        != tvnfOk)
-        return tvnfErrMemory;
+    }
     synthesis->setGrainResamplingDisabled (! grainResampling);
     if (transientThreshold > 0.0f)
         synthesis->setTransientThreshold (transientThreshold);
@@ -58,7 +92,8 @@ int CMonoPsola::create (int blockMode, bool tracking, bool grainResampling, floa
     return tvnfOk;
 }
 
-void CMonoPsola::destroy()
+template <typename SynthesisIf>
+void CMonoPsola<SynthesisIf>::destroy()
 {
     delete marks;
     delete analysis;
@@ -68,7 +103,8 @@ void CMonoPsola::destroy()
     synthesis = nullptr;
 }
 
-int CMonoPsola::framesNeeded (int estimate)
+template <typename SynthesisIf>
+int CMonoPsola<SynthesisIf>::framesNeeded (int estimate)
 {
     block = requested;
     // Ask for what two blocks need, so that the marks the next block uses are placed in time.
@@ -81,7 +117,8 @@ int CMonoPsola::framesNeeded (int estimate)
     return need;
 }
 
-void CMonoPsola::setFactors (float s, float p)
+template <typename SynthesisIf>
+void CMonoPsola<SynthesisIf>::setFactors (float s, float p)
 {
     synthesis->setStretchFactor (s);
     synthesis->setPitchFactor (p);
@@ -89,7 +126,8 @@ void CMonoPsola::setFactors (float s, float p)
     pitch = p;
 }
 
-int CMonoPsola::process (float** in, int n, float** out)
+template <typename SynthesisIf>
+int CMonoPsola<SynthesisIf>::process (float** in, int n, float** out)
 {
     if (in != nullptr)
     {
@@ -114,10 +152,10 @@ int CMonoPsola::process (float** in, int n, float** out)
     {
         for (int ch = 0; ch < numChannels; ++ch)
             outputPointers[ch] = out[ch] + produced;
-        if (synthesis->process (in, firstChunk ? n : 0, outputPointers) == -1)
+        if (synthesis->process (in, firstChunk ? n : 0, outputPointers) != tvnfOk)
             return produced > 0 ? produced : -1;
         firstChunk = false;
-        produced += block;
+        produced += std::max (1, block);
     }
 
     if (! flushed && marks->getNumMarks() >= 1025)
@@ -128,20 +166,28 @@ int CMonoPsola::process (float** in, int n, float** out)
     return tvnfOk;
 }
 
-void CMonoPsola::reset()
+template <typename SynthesisIf>
+void CMonoPsola<SynthesisIf>::reset()
 {
     flushed = false;
     analysis->reset();
     synthesis->reset();
     synthesis->setStartPosition (0);
+    // The synthesis's reset returns it to factors 1; the engine keeps its factors.
+    setFactors (stretch, pitch);
 }
 
-int CMonoPsola::getReadyFrames() const
+template <typename SynthesisIf>
+int CMonoPsola<SynthesisIf>::getReadyFrames() const
 {
     return synthesis->getReadyFrames();
 }
 
-double CMonoPsola::getSynthesisInputPosition() const
+template <typename SynthesisIf>
+double CMonoPsola<SynthesisIf>::getSynthesisInputPosition() const
 {
     return synthesis != nullptr ? synthesis->getInputPosition() : 0.0;
 }
+
+template class CMonoPsola<PSOLASynthForDurmixPro::CPSOLASynthesisIf>;
+template class CMonoPsola<PSOLASynthForDurmixProV3::CPSOLASynthesisIf>;

@@ -4,18 +4,20 @@
 
 class CPitchMarksIf;
 class CPSOLAAnalysisIf;
-namespace PSOLASynthForDurmixProV3
-{
-class CPSOLASynthesisIf;
-}
 
 /** What the monophonic engines of both generations share: a mark list, a PSOLA analysis and
-    a PSOLA synthesis that applies both factors, driven block by block. The engines add their
-    own need estimates, buffer sizes and interface.
+    a PSOLA synthesis that applies both factors, driven block by block. `SynthesisIf` is the
+    synthesis interface of the engine's generation
+    (`PSOLASynthForDurmixPro::CPSOLASynthesisIf` or `PSOLASynthForDurmixProV3::
+    CPSOLASynthesisIf`). The engines add their own need estimates, buffer sizes and interface.
+
+    The input need looks two blocks ahead on the marks; while they do not reach that far the
+    engine's estimate is asked for, so process does not run out of marks in steady state.
 
     Lifecycle: create (allocates everything), then process / flush / reset without
     allocating, destroy. One thread at a time.
 */
+template <typename SynthesisIf>
 class CMonoPsola
 {
 public:
@@ -26,8 +28,9 @@ public:
     CMonoPsola (const CMonoPsola&) = delete;
     CMonoPsola& operator= (const CMonoPsola&) = delete;
 
-    /** 0 or 1000001. blockMode and tracking go to the analysis; grainResampling to the
-        synthesis; a threshold above 0 sets the synthesis's transient threshold. */
+    /** 0 or 1000001 (also when memory runs out, with everything freed). blockMode and
+        tracking go to the analysis; grainResampling to the synthesis; a threshold above 0
+        sets the synthesis's transient threshold. More than 48 channels give 1000001. */
     int create (int blockMode, bool tracking, bool grainResampling, float transientThreshold, int analysisBufferSize);
     void destroy();
 
@@ -39,6 +42,7 @@ public:
     /** 0; -1 when the marks ran out before the first chunk; the frames made before they ran
         out; 5000003 when the input does not fit the analysis buffer (nothing is taken). */
     int process (float** in, int numInFrames, float** out);
+    /** Back to the start; the factors stay as they were set. */
     void reset();
     int getReadyFrames() const;
     double getSynthesisInputPosition() const;
@@ -52,7 +56,7 @@ private:
 
     CPitchMarksIf* marks = nullptr;
     CPSOLAAnalysisIf* analysis = nullptr;
-    PSOLASynthForDurmixProV3::CPSOLASynthesisIf* synthesis = nullptr;
+    SynthesisIf* synthesis = nullptr;
     bool flushed = false;
     float* outputPointers[maxChannels] = {};
 };

@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+namespace PSOLASynthForDurmixProV3
+{
+class CPSOLASynthesisIf;
+}
+
 /** The second-generation monophonic engine: time-stretch and pitch-shift by PSOLA alone
     (pitch marks from the analysis, grains laid out by the synthesis, which applies both
     factors). Mode 3 tracks the pitch and keeps grains unresampled; mode 4 is the plain set-up.
@@ -42,7 +47,7 @@ public:
     int getAnalysisBufferSize() const { return core.analysisBufferSize; }
 
 private:
-    CMonoPsola core;
+    CMonoPsola<PSOLASynthForDurmixProV3::CPSOLASynthesisIf> core;
     int32_t mode;
     float minCombinedFactor;
 };

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "dsp/stretch/CMonoPsola.h"
 #include "dsp/stretch1/CDurmixProIf.h"
 
-class CPitchMarksIf;
-class CPSOLAAnalysisIf;
 namespace PSOLASynthForDurmixPro
 {
 class CPSOLASynthesisIf;
@@ -26,14 +25,14 @@ class CdurmixUNARO : public CDurmixProIf
 {
 public:
     CdurmixUNARO (int maxFramesPerBlock, int numChannels, int mode, float sampleRate);
-    ~CdurmixUNARO() override;
+    ~CdurmixUNARO() override = default;
 
     /** 0 or 1000001. */
     int init();
 
     /** 0; -1 when the marks ran out before the first block; the frames made before they ran
         out; 5000003 when the input does not fit the analysis buffer (nothing is taken). */
-    int process (float** in, int numInFrames, float** out) override;
+    int process (float** in, int numInFrames, float** out) override { return core.process (in, numInFrames, out); }
     int getFramesNeeded (int numOutFrames) override;
     int getFramesNeededNow() override;
     int getMaxFramesNeeded (float stretch, float pitch) override;
@@ -41,28 +40,17 @@ public:
     int setPitchRefStretchFactor (float* pitch, bool adjustLatency, float stretch) override;
     int reset() override;
     int flushBuffer (float** out) override;
-    int getLatency() override;
+    int getLatency() override { return core.getReadyFrames(); }
     int setStereoInputMode (int) override { return 0; }
     int setFormantFactor (float) override { return 0; }
     int setEnvelopeOrder (int) override { return 0; }
     double getInputPosition() override { return 0.0; }
 
-    int getFrameSize() const { return c; }
-    int getMinNeed() const { return minNeed; }
-    int getAnalysisBufferSize() const { return analysisBufferSize; }
+    int getFrameSize() const { return core.c; }
+    int getMinNeed() const { return core.minNeed; }
+    int getAnalysisBufferSize() const { return core.analysisBufferSize; }
 
 private:
-    static constexpr int maxChannels = 48;
-
-    void setFactors (float stretchFactor, float pitchFactor);
-
-    CPitchMarksIf* marks = nullptr;
-    CPSOLAAnalysisIf* analysis = nullptr;
-    PSOLASynthForDurmixPro::CPSOLASynthesisIf* synthesis = nullptr;
-    int requested, lastNeed = 0, minNeed = 0, c, block, numChannels;
-    float sampleRate, stretch = 1.0f, pitch = 1.0f;
-    bool flushed = false;
+    CMonoPsola<PSOLASynthForDurmixPro::CPSOLASynthesisIf> core;
     int mode;
-    int analysisBufferSize = 0;
-    float* outputPointers[maxChannels] = {};
 };

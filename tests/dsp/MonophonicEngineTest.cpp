@@ -45,6 +45,7 @@ struct MonoEngine
     }
     int need (int n) { return mono1 ? mono1->getFramesNeeded (n) : mono2->getFramesNeeded (n); }
     int process (float** in, int n, float** out) { return mono1 ? mono1->process (in, n, out) : mono2->process (in, n, out); }
+    int reset() { return mono1 ? mono1->reset() : mono2->reset(); }
     int flush (float** out) { return mono1 ? mono1->flushBuffer (out) : mono2->flushBuffer (out); }
     int stereoMode (int m) { return mono1 ? mono1->setStereoInputMode (m) : mono2->setStereoInputMode (m); }
     bool valid() const { return mono1 != nullptr || mono2 != nullptr; }
@@ -155,6 +156,45 @@ TEST (MonophonicEngine, RendersThenFlushesToTheEnd)
         EXPECT_NEAR (static_cast<double> (all.size()), 1.5 * position, 0.1 * position);
         const double f = measureFrequency (all, 20000, 80000);
         EXPECT_NEAR (centsBetween (f, 220.0), 0.0, 5.0);
+    }
+}
+TEST (MonophonicEngine, ResetStartsOverWithTheFactorsItHad)
+{
+    std::vector<float> x (44100);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.5f * static_cast<float> (std::sin (2.0 * stretchPi * 196.0 * static_cast<double> (i) / 44100.0));
+    for (const auto& v : variants)
+    {
+        SCOPED_TRACE (::testing::Message() << "generation " << v.generation << " mode " << v.mode);
+        MonoEngine e (v.generation, v.mode);
+        float p = 1.25f;
+        ASSERT_EQ (e.setFactors (&p, 1.5f), 0);
+        // What the engine asks for and gives back, block by block, from the start.
+        const auto render = [&]
+        {
+            std::vector<float> y (512), all;
+            float* out[1] = { y.data() };
+            int position = 0;
+            for (int blocks = 0; blocks < 40; ++blocks)
+            {
+                const int need = e.need (512);
+                if (position + need > static_cast<int> (x.size()))
+                    break;
+                all.push_back (static_cast<float> (need));
+                float* in[1] = { x.data() + position };
+                const int status = e.process (in, need, out);
+                position += need;
+                all.push_back (static_cast<float> (status));
+                if (status == 0)
+                    all.insert (all.end(), y.begin(), y.end());
+            }
+            return all;
+        };
+        const auto first = render();
+        ASSERT_EQ (e.reset(), 0);
+        const auto again = render();
+        ASSERT_GT (first.size(), 20u * 512u);
+        EXPECT_TRUE (first == again) << "after a reset the engine renders as it did at first";
     }
 }
 } // namespace
