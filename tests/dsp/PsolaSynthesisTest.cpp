@@ -1,8 +1,7 @@
 #include "dsp/basics/tvnfStatus.h"
-#include "dsp/psola/CPSOLAAnalysisIf.h"
-#include "dsp/psola/CPSOLASynthesisV3.h"
 #include "dsp/psola/CPitchMarksIf.h"
 #include "tests/dsp/DspTestSupport.h"
+#include "tests/dsp/PsolaTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,107 +9,26 @@
 #include <memory>
 #include <vector>
 
+using namespace sonivo::test::psola;
+
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-using PSOLASynthForDurmixProV3::CPSOLASynthesis;
-using PSOLASynthForDurmixProV3::CPSOLASynthesisIf;
+using SecondGenerationPipe = PsolaPipe<SecondGeneration>;
 
-std::vector<float> periodicWave (double period, int frames)
+/** The synthesis tests that hold for both generations alike. */
+template <typename Generation>
+class PsolaSynthesisOfEachGeneration : public ::testing::Test
 {
-    std::vector<float> x (static_cast<std::size_t> (frames));
-    for (int i = 0; i < frames; ++i)
-    {
-        const double ph = 2.0 * pi * i / period;
-        x[static_cast<std::size_t> (i)] =
-            static_cast<float> (0.3 * std::sin (ph) + 0.15 * std::sin (2.0 * ph + 0.5) + 0.1 * std::sin (3.0 * ph + 1.0));
-    }
-    return x;
-}
-
-/** Analysis, mark list and synthesis driven the way an engine drives them: every block the
-    analysis and the synthesis receive the same input frames. */
-struct PsolaPipe
-{
-    CPitchMarksIf* marks = nullptr;
-    CPSOLAAnalysisIf* analysis = nullptr;
-    CPSOLASynthesisIf* synthesis = nullptr;
-    int block;
-
-    explicit PsolaPipe (int blockSize, int channels = 1) : block (blockSize)
-    {
-        EXPECT_EQ (CPitchMarksIf::CreateInstance (marks), 0);
-        EXPECT_EQ (marks->allocate (2048), 0);
-        EXPECT_EQ (CPSOLAAnalysisIf::CreateInstance (analysis, marks, -1, channels, false, 1, 44100.0f, 0), 0);
-        EXPECT_EQ (CPSOLASynthesisIf::CreateInstance (synthesis, marks, blockSize, channels, 0, 44100.0f), 0);
-        synthesis->setTransientThreshold (0.7f);
-        synthesis->setStartPosition (0);
-    }
-    ~PsolaPipe()
-    {
-        delete synthesis;
-        delete analysis;
-        delete marks;
-    }
-
-    std::vector<float> run (const std::vector<float>& x, int inPerBlock, int lead = 2048)
-    {
-        std::vector<float> out;
-        out.reserve (x.size() * 4 + 4096);
-        runInto (out, x, inPerBlock, lead);
-        return out;
-    }
-
-    /** Runs mono x through and appends the delivered output to out (reserved by the caller,
-        so the run itself allocates nothing). inPerBlock input frames per call. */
-    void runInto (std::vector<float>& out, const std::vector<float>& x, int inPerBlock, int lead = 2048)
-    {
-        float blockData[1024];
-        std::size_t pos = 0;
-        auto feed = [&] (int n)
-        {
-            n = static_cast<int> (std::min<std::size_t> (static_cast<std::size_t> (n), x.size() - pos));
-            float* in[1] = { const_cast<float*> (x.data() + pos) };
-            EXPECT_EQ (analysis->analyse (in, n), 0);
-            pos += static_cast<std::size_t> (n);
-            float* o[1] = { blockData };
-            const int status = synthesis->process (in, n, o);
-            EXPECT_TRUE (status == 0 || status == -1);
-            if (status == 0)
-                out.insert (out.end(), blockData, blockData + block);
-        };
-        feed (lead);
-        while (pos < x.size())
-            feed (inPerBlock);
-    }
 };
-
-/** Period of x (lag of the autocorrelation maximum in [minLag, maxLag]). */
-int dominantPeriod (const std::vector<float>& x, std::size_t from, std::size_t to, int minLag, int maxLag)
-{
-    int best = minLag;
-    double bestValue = -1e30;
-    for (int lag = minLag; lag <= maxLag; ++lag)
-    {
-        double acc = 0.0;
-        for (std::size_t i = from; i + static_cast<std::size_t> (lag) < to; ++i)
-            acc += static_cast<double> (x[i]) * x[i + static_cast<std::size_t> (lag)];
-        if (acc > bestValue)
-        {
-            bestValue = acc;
-            best = lag;
-        }
-    }
-    return best;
-}
+TYPED_TEST_SUITE (PsolaSynthesisOfEachGeneration, BothGenerations);
 } // namespace
 
-TEST (PsolaSynthesis, UnityFactorsReproduceThePeriodicInput)
+TYPED_TEST (PsolaSynthesisOfEachGeneration, UnityFactorsReproduceThePeriodicInput)
 {
     for (double period : { 100.0, 147.0, 93.7 })
     {
         SCOPED_TRACE (period);
-        PsolaPipe pipe (128);
+        PsolaPipe<TypeParam> pipe (128);
         pipe.synthesis->setGrainResamplingDisabled (true);
         const auto x = periodicWave (period, 30000);
         const auto y = pipe.run (x, 128);
@@ -127,7 +45,7 @@ TEST (PsolaSynthesis, StretchKeepsThePeriodAndScalesTheDuration)
     for (float s : { 2.0f, 0.5f, 1.5f })
     {
         SCOPED_TRACE (s);
-        PsolaPipe pipe (128);
+        SecondGenerationPipe pipe (128);
         pipe.synthesis->setGrainResamplingDisabled (true);
         pipe.synthesis->setStretchFactor (s);
         const auto x = periodicWave (100.0, 40000);
@@ -152,7 +70,7 @@ TEST (PsolaSynthesis, GrainResamplingShiftsThePitch)
     for (const Case c : { Case { 2.0f, 50 }, Case { 0.8f, 125 } })
     {
         SCOPED_TRACE (c.pitch);
-        PsolaPipe pipe (128);
+        SecondGenerationPipe pipe (128);
         pipe.synthesis->setPitchFactor (c.pitch);
         const auto x = periodicWave (100.0, 40000);
         const auto y = pipe.run (x, 128);
@@ -166,9 +84,9 @@ TEST (PsolaSynthesis, GrainResamplingShiftsThePitch)
     }
 }
 
-TEST (PsolaSynthesis, ProcessAllocatesNothingAndRefusesInputBeyondItsCapacity)
+TYPED_TEST (PsolaSynthesisOfEachGeneration, ProcessAllocatesNothingAndRefusesInputBeyondItsCapacity)
 {
-    PsolaPipe pipe (128);
+    PsolaPipe<TypeParam> pipe (128);
     pipe.synthesis->setGrainResamplingDisabled (true);
     const auto x = periodicWave (120.0, 20000);
     pipe.run (std::vector<float> (x.begin(), x.begin() + 4096), 128);
@@ -180,9 +98,10 @@ TEST (PsolaSynthesis, ProcessAllocatesNothingAndRefusesInputBeyondItsCapacity)
         EXPECT_EQ (counter.count(), 0u);
         EXPECT_GT (out.size(), 15000u);
     }
-    auto* concrete = dynamic_cast<CPSOLASynthesis*> (pipe.synthesis);
+    auto* concrete = dynamic_cast<typename TypeParam::Synthesis*> (pipe.synthesis);
     ASSERT_NE (concrete, nullptr);
     EXPECT_EQ (concrete->getInputCapacity(), 131072);
+    EXPECT_EQ (concrete->getGuard(), 8192);
     std::vector<float> huge (static_cast<std::size_t> (concrete->getInputCapacity() + 1), 0.1f);
     float* in[1] = { huge.data() };
     std::vector<float> block (128, 7.0f);
@@ -193,16 +112,17 @@ TEST (PsolaSynthesis, ProcessAllocatesNothingAndRefusesInputBeyondItsCapacity)
     EXPECT_EQ (block[0], 7.0f);
 }
 
-TEST (PsolaSynthesis, WithoutMarksAheadNoGrainIsMade)
+TYPED_TEST (PsolaSynthesisOfEachGeneration, WithoutMarksAheadNoGrainIsMade)
 {
     CPitchMarksIf* marks = nullptr;
     ASSERT_EQ (CPitchMarksIf::CreateInstance (marks), 0);
     std::unique_ptr<CPitchMarksIf> ownedMarks (marks);
     ASSERT_EQ (marks->allocate (16), 0);
-    CPSOLASynthesisIf* s = nullptr;
-    EXPECT_EQ (CPSOLASynthesisIf::CreateInstance (s, nullptr, 64, 1, 0, 44100.0f), tvnfErrArgument);
-    ASSERT_EQ (CPSOLASynthesisIf::CreateInstance (s, marks, 64, 1, 0, 44100.0f), 0);
-    std::unique_ptr<CPSOLASynthesisIf> owned (s);
+    typename TypeParam::SynthesisIf* s = nullptr;
+    EXPECT_EQ (TypeParam::create (s, nullptr, 64, 1), tvnfErrArgument);
+    EXPECT_EQ (s, nullptr);
+    ASSERT_EQ (TypeParam::create (s, marks, 64, 1), 0);
+    std::unique_ptr<typename TypeParam::SynthesisIf> owned (s);
     EXPECT_EQ (s->getInputFramesNeeded(), -1);
     marks->addMark (0, 12, 0, 0, 0);
     marks->addMark (100, 12, 0, 0, 0);
@@ -218,4 +138,36 @@ TEST (PsolaSynthesis, WithoutMarksAheadNoGrainIsMade)
     y.assign (64, 9.0f);
     EXPECT_EQ (s->process (in, 64, out), -1);
     EXPECT_EQ (y[0], 9.0f);
+}
+
+/** Marks every 100 frames; the last one may serve twice. A block that the marks cover needs
+    the input up to its last grain's end; one they do not cover is unknown (-1), not 0, which
+    would read as "the input suffices" and starve the next process. */
+TYPED_TEST (PsolaSynthesisOfEachGeneration, TheNeedIsUnknownWhileTheMarksEndBeforeTheBlock)
+{
+    CPitchMarksIf* marks = nullptr;
+    ASSERT_EQ (CPitchMarksIf::CreateInstance (marks), 0);
+    std::unique_ptr<CPitchMarksIf> ownedMarks (marks);
+    ASSERT_EQ (marks->allocate (64), 0);
+    typename TypeParam::SynthesisIf* raw = nullptr;
+    ASSERT_EQ (TypeParam::create (raw, marks, 64, 1), 0);
+    std::unique_ptr<typename TypeParam::SynthesisIf> s (raw);
+    EXPECT_EQ (s->getInputFramesNeeded(), -1) << "no marks";
+    struct Case
+    {
+        int marksAt100, block, need;
+    };
+    const Case cases[] = {
+        { 2, 64, 200 }, { 2, 256, -1 }, { 4, 256, 400 }, { 3, 512, -1 }, { 7, 512, 700 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.marksAt100 << " marks, block " << c.block);
+        marks->reset();
+        for (int i = 0; i < c.marksAt100; ++i)
+            marks->addMark (100 * i, 12.0f, 0.1f, 0.0f, 0.0f);
+        s->reset();
+        s->setStartPosition (0);
+        EXPECT_EQ (s->getInputFramesNeededFor (c.block), c.need);
+    }
 }
