@@ -23,6 +23,7 @@ int CDurmixV3Direct::init()
     try
     {
         const int capacity = core->getMaxFramesNeeded();
+        inputCapacity = capacity;
         const int cycle = core->getCycleInputFrames();
         inRing.init (numChannels, capacity, 0, false);
         sideRing.init (numChannels, capacity, 0, false);
@@ -50,7 +51,7 @@ void CDurmixV3Direct::resetState()
     work.clear();
     outputSkip = pendingPositionOffset = pendingAdvance = positionOffset = lastOutputFrames = 0;
     flushRemaining = -1;
-    sideActive = transition = primed = advancePending = false;
+    sideActive = transition = transitionInputDue = primed = advancePending = false;
     flushStart = true;
     speedUp = 1.0f;
     startAnalysisHop = core->getAnalysisHop();
@@ -67,7 +68,9 @@ int CDurmixV3Direct::getFramesNeeded (int cyclesAhead)
 {
     if (! core->consumesInput (cyclesAhead))
         return 0;
-    return core->getCurrentAnalysisHop();
+    if (! transition)
+        return core->getCurrentAnalysisHop();
+    return getTransitionFramesNeeded();
 }
 
 bool CDurmixV3Direct::readCycleInput()
@@ -103,17 +106,6 @@ int CDurmixV3Direct::processFirstHop (float** in, int numFrames, float** out)
     return produced;
 }
 
-int CDurmixV3Direct::processTransition (float**, int, float**, int)
-{
-    // Restarting with a cross-fade is not offered: no engine of this library asks for it.
-    return tvnfErrConfig;
-}
-
-int CDurmixV3Direct::alignPositions (int, int, float*, bool)
-{
-    return tvnfErrConfig;
-}
-
 int CDurmixV3Direct::setInput (float** in, int numFrames)
 {
     primed = true;
@@ -140,13 +132,22 @@ int CDurmixV3Direct::runStep()
         outputSkip += pendingAdvance;
         advancePending = false;
     }
+    if (transition && transitionInputDue)
+    {
+        readTransitionInput();
+        transitionInputDue = false;
+    }
     lastOutputFrames = core->processStep (work.getRows(), sideActive ? sideWork.getRows() : nullptr, work.getRows(),
                                           core->getStepIndex());
+    if (transition && lastOutputFrames > 0)
+        queueTransitionOutput (lastOutputFrames);
     return 0;
 }
 
 int CDurmixV3Direct::collectOutput (float** out)
 {
+    if (transition)
+        return collectTransitionOutput (out);
     const int frames = lastOutputFrames;
     if (frames > 0)
     {
@@ -165,7 +166,10 @@ int CDurmixV3Direct::getNumSteps()
 
 int CDurmixV3Direct::getNumOutputFrames()
 {
-    return lastOutputFrames;
+    if (! transition)
+        return lastOutputFrames;
+    const int s = core->getSynthesisHop();
+    return lastOutputFrames - static_cast<int> ((s - static_cast<int> (s / speedUp)) / core->getPitchFactor());
 }
 
 int CDurmixV3Direct::processBlock (float** in, int numFrames, float** out)

@@ -12,8 +12,11 @@
 
     Lifecycle: construct (takes the core) -> init (initialises the core and sizes every
     buffer for the smallest factor) -> processFirstHop -> processBlock ... -> flushBuffer
-    until -1; reset returns to the first-block state. No allocation after init; one thread
-    at a time.
+    until -1; reset returns to the first-block state. At any time after init,
+    processTransition restarts the stream on new input under a short cross-fade from the
+    old one (the transition code lives in CDurmixV3DirectTransition.cpp, with
+    alignPositions, which steers the stretch towards a pair of positions). No allocation
+    after init; one thread at a time.
 */
 class CDurmixV3Direct : public CDurmixV3DirectIf
 {
@@ -34,6 +37,12 @@ public:
 
     int processFirstHop (float** in, int numFrames, float** out) override;
     int getOutputLatency() override { return core->getLatency(); }
+    /** Restarts the stream on new input while the old output fades out over fadeLength
+        frames: primes the core with the first half frame of `in` (modes 0 and 2 run the
+        first cycles with larger hops), drops the new stream's latency and returns the
+        frames written to `out` (rows of getWorkLength() frames). The factors in effect are
+        kept. 5000003 for a null buffer, a mode outside 0..2, or fewer input frames than
+        the priming needs (or more than the input queue holds). */
     int processTransition (float** in, int numFrames, float** out, int mode) override;
     int setInput (float** in, int numFrames) override;
     int runStep() override;
@@ -51,12 +60,25 @@ public:
     int setStereoInputMode (int mode) override;
     int setCutoffFrequency (float hz) override;
     int setFreeze (bool freeze, bool keepReadingInput) override { return core->setFreeze (freeze, keepReadingInput); }
+    /** Sets the stretch (pitch written back) under which the input position of getPositions
+        reaches `inputPosition` when its output position reaches `outputPosition`, and marks
+        that input position as a transient for the core. 5000002 before the first hop;
+        5000003 for a target less than a frame ahead or a null pitch; 2 when the factor
+        cannot be used. */
     int alignPositions (int inputPosition, int outputPosition, float* pitch, bool flag) override;
     void getPositions (int* input, int* output) override;
     bool isTransientPositionReached() override { return core->isTransientPositionReached() && ! transition; }
 
 private:
     bool readCycleInput();
+    void captureFadeTail();
+    void restartCoreKeepingFactors();
+    float chooseSpeedUp (int mode);
+    int getTransitionFramesNeeded();
+    void readTransitionInput();
+    void queueTransitionOutput (int produced);
+    int collectTransitionOutput (float** out);
+    double predictOutputShift (double stretch, float pitch);
 
     int32_t numChannels;
     CDurmixCoreBase* core;
@@ -72,4 +94,8 @@ private:
     int32_t pendingAdvance = 0;
     bool transition = false, primed = false, flushStart = true, advancePending = false, sideActive = false;
     float speedUp = 1.0f;
+    // Set when a cycle of a transition completed and the next one needs its input.
+    bool transitionInputDue = false;
+    // Frames the input queue holds (set in init).
+    int32_t inputCapacity = 0;
 };
