@@ -105,20 +105,6 @@ int main (int argc, char** argv)
         }
     }
 
-    const Material accuracy = makeAccuracyMaterial();
-    std::printf ("\nAccuracy: 440 Hz sine with clicks at 2 s and 8 s, stretch %.2f.\n", stretch);
-    std::printf ("%-28s %-6s %14s %12s\n", "engine", "pitch", "duration (ms)", "pitch (ct)");
-    for (int semitones : { 0, 3 })
-    {
-        const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
-        for (const auto& which : oursList)
-        {
-            if (! selected (which, argc, argv))
-                continue;
-            std::vector<float> y;
-            const bool ok = runOurs (accuracy, which, pitch, &y) >= 0.0;
-            accuracyRow (which.name, semitones, y, ok);
-        }
-    }
+    printAccuracyTable ([&] (const Ours& which) { return selected (which, argc, argv); });
     return 0;
 }

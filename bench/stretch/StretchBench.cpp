@@ -114,27 +114,6 @@ int main (int, char**)
         row ("SoundTouch", touch);
     }
 
-    const Material accuracy = makeAccuracyMaterial();
-    std::printf ("\nAccuracy: 440 Hz sine with clicks at 2 s and 8 s, stretch %.2f.\n", stretch);
-    std::printf ("%-28s %-6s %14s %12s\n", "engine", "pitch", "duration (ms)", "pitch (ct)");
-    for (int semitones : { 0, 3 })
-    {
-        const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
-        for (const auto& which : oursList)
-        {
-            std::vector<float> y;
-            const bool ok = runOurs (accuracy, which, pitch, &y) >= 0.0;
-            accuracyRow (which.name, semitones, y, ok);
-        }
-        std::vector<float> y;
-        runRubberBand (accuracy, false, pitch, &y);
-        accuracyRow ("Rubber Band R2 (faster)", semitones, y, true);
-        y.clear();
-        runRubberBand (accuracy, true, pitch, &y);
-        accuracyRow ("Rubber Band R3 (finer)", semitones, y, true);
-        y.clear();
-        runSoundTouch (accuracy, static_cast<float> (semitones), &y);
-        accuracyRow ("SoundTouch", semitones, y, true);
-    }
+    printAccuracyTable ([] (const Ours&) { return true; });
     return 0;
 }

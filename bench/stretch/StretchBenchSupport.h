@@ -193,6 +193,26 @@ inline void accuracyRow (const std::string& name, int semitones, const std::vect
     std::printf ("%-28s %+5d  %14.2f %12.2f\n", name.c_str(), semitones, durationError, cents);
 }
 
+/** Prints the accuracy table of our engines (those `include` accepts) at 0 and +3 semitones. */
+inline void printAccuracyTable (const std::function<bool (const Ours&)>& include)
+{
+    const Material accuracy = makeAccuracyMaterial();
+    std::printf ("\nAccuracy: 440 Hz sine with clicks at 2 s and 8 s, stretch %.2f.\n", stretch);
+    std::printf ("%-28s %-6s %14s %12s\n", "engine", "pitch", "duration (ms)", "pitch (ct)");
+    for (int semitones : { 0, 3 })
+    {
+        const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
+        for (const auto& which : oursList)
+        {
+            if (! include (which))
+                continue;
+            std::vector<float> y;
+            const bool ok = runOurs (accuracy, which, pitch, &y) >= 0.0;
+            accuracyRow (which.name, semitones, y, ok);
+        }
+    }
+}
+
 inline double best (const std::function<double()>& run, int repeats)
 {
     double result = run();
