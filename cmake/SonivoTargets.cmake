@@ -34,6 +34,7 @@ function(sonivo_add_test name)
     set(label unit)
     if(ARG_TSAN)
         set(label threads)
+        set_property(GLOBAL APPEND PROPERTY SONIVO_TSAN_PROGRAMS ${name})
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
