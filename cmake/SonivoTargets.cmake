@@ -5,10 +5,21 @@ function(sonivo_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
-# sonivo_add_library(<name> ALIAS <ns::name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# sonivo_precompile(<target> <header>...)
+# Precompiles the heavy outside headers (JUCE modules, GoogleTest, cpprest) that most of a
+# target's sources include, so that each source stops parsing them again. Only worth it for
+# targets with several sources; the headers must be ones every source may see.
+function(sonivo_precompile target)
+    if(ARGN AND NOT SONIVO_NO_PCH)
+        target_precompile_headers(${target} PRIVATE ${ARGN})
+    endif()
+endfunction()
+
+# sonivo_add_library(<name> ALIAS <ns::name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
+#                    [PCH <header>...])
 # One static library per folder; headers are included by their path from the repository root.
 function(sonivo_add_library name)
-    cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;PCH" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     if(ARG_ALIAS)
         add_library(${ARG_ALIAS} ALIAS ${name})
@@ -16,21 +27,24 @@ function(sonivo_add_library name)
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     sonivo_warnings(${name})
+    sonivo_precompile(${name} ${ARG_PCH})
 endfunction()
 
-# sonivo_add_test(<name> SOURCES ... LIBS ... [TSAN])
+# sonivo_add_test(<name> SOURCES ... LIBS ... [TSAN] [PCH <header>...])
 # One GoogleTest program per subsystem. TSAN marks programs whose tests exercise threads:
 # only those are built in the ThreadSanitizer build, where every test they hold runs.
 # The common test main points HOME at a fresh temporary folder and starts JUCE's message
-# manager, so tests never touch the real user's files.
+# manager, so tests never touch the real user's files. GoogleTest's header is always
+# precompiled; PCH adds the outside headers the program's sources share.
 function(sonivo_add_test name)
-    cmake_parse_arguments(ARG "TSAN" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "TSAN" "" "SOURCES;LIBS;PCH" ${ARGN})
     if(SONIVO_TSAN_BUILD AND NOT ARG_TSAN)
         return()
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} sonivo::testsupport)
     sonivo_warnings(${name})
+    sonivo_precompile(${name} <gtest/gtest.h> ${ARG_PCH})
     set(label unit)
     if(ARG_TSAN)
         set(label threads)
