@@ -124,7 +124,6 @@ TEST_F (ImportIntegrity, TheSoundbankListCanBeReadWhileAnotherThreadImports)
     for (int i = 0; i < numBanks; ++i)
         ASSERT_TRUE (bankB ("Rock Drums " + juce::String (i)).writeTo (files.file ("rock" + juce::String (i) + ".sonivo")));
 
-    StderrCapture quiet;
     std::atomic<bool> done { false };
     std::thread importer ([this, &done]
                           {
