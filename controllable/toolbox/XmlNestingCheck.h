@@ -5,11 +5,11 @@
 namespace tvnControllableToolbox
 {
 /** The deepest element nesting a state document may have. The documents this system writes
-    nest four levels ("state", "c", "p", "v"); the bound leaves ample room for any wrapping
-    while keeping the framework's parser, element destructor and sub-text walk, which all
-    recurse once (the parser twice) per level, to a few tens of kilobytes of stack, safe on a
-    host's smallest worker-thread stack. */
-constexpr int maxStateXmlDepth = 256;
+    nest four levels ("state", "c", "p", "v"), so 64 leaves sixteen times that for any wrapping.
+    The framework's parser, element destructor and sub-text walk all recurse per level, about
+    a third of a kilobyte each in an optimised build: 64 levels stay near 20 KB of stack, safe
+    on a host's smallest worker-thread stack, where 256 levels already need some 90 KB. */
+constexpr int maxStateXmlDepth = 64;
 
 /** Checks an XML text before it is handed to the framework's recursive parser.
 
