@@ -49,7 +49,7 @@ int XmlStateSerializer::loadFromFile (const juce::File& file)
 {
     // Read as text first so that the nesting is checked before anything is parsed; an
     // unreadable file reads as the empty text, which the parser refuses.
-    return loadFromString (file.loadFileAsString());
+    return XmlStateSerializer::loadFromString (file.loadFileAsString());
 }
 
 int XmlStateSerializer::loadFromString (const juce::String& text)
@@ -67,7 +67,8 @@ int XmlStateSerializer::loadFromBinary (const void* data, size_t numBytes)
 {
     if (data == nullptr || numBytes > (size_t) std::numeric_limits<int>::max())
         return 1;
-    return loadFromString (juce::String::fromUTF8 (static_cast<const char*> (data), (int) numBytes));
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) numBytes);
+    return XmlStateSerializer::loadFromString (text);
 }
 
 int XmlStateSerializer::restoreFromDocument (juce::XmlDocument& document)

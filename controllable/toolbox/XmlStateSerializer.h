@@ -47,6 +47,7 @@ public:
         follows the state blob's header, up to numBytes or a terminating zero. Same status as
         loadFromString. */
     int loadFromBinary (const void* data, size_t numBytes);
+
     void beginWrite() override;
     void writeControllable (Controllable* controllable, const juce::String& prefix) override;
     void writeParameter (Parameter* parameter, const juce::String& path) override;
