@@ -1,6 +1,7 @@
 #include "controllable/toolbox/ControllableStateSerializer.h"
 
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,7 +40,12 @@ void ControllableStateSerializer::textToValue (ParameterValue& value, const juce
     if (type->isBool())
         value.setAsBool (text == "true");
     else if (type->isInt())
-        value.setAsInt (std::atoi (text.toRawUTF8()));
+    {
+        // The leading decimal integer as atoi reads it, but saturated: atoi wraps (or is
+        // undefined for) numbers outside the int range.
+        const long long parsed = std::strtoll (text.toRawUTF8(), nullptr, 10);
+        value.setAsInt ((int) juce::jlimit ((long long) INT_MIN, (long long) INT_MAX, parsed));
+    }
     else if (type->isFloat())
         value.setAsDouble (text.getDoubleValue());
     else

@@ -36,7 +36,8 @@ public:
         decimals and a "." whatever the locale; texts as they are. */
     virtual juce::String valueToText (const ParameterValue& value);
 
-    /** Bools true only for exactly "true"; ints by atoi; floats by the leading number. */
+    /** Bools true only for exactly "true"; ints by atoi, saturated at the int range; floats
+        by the leading number. */
     virtual void textToValue (ParameterValue& value, const juce::String& text);
 
     /** No duplicate check: the same controllable may be registered under several prefixes. */

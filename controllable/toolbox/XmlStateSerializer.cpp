@@ -1,6 +1,9 @@
 #include "controllable/toolbox/XmlStateSerializer.h"
 
 #include "controllable/lib/ScopedChangePostponer.h"
+#include "controllable/toolbox/XmlNestingCheck.h"
+
+#include <limits>
 
 namespace tvnControllableToolbox
 {
@@ -44,16 +47,28 @@ juce::XmlElement XmlStateSerializer::getXml()
 
 int XmlStateSerializer::loadFromFile (const juce::File& file)
 {
-    const juce::ScopedLock sl (lock);
-    juce::XmlDocument document (file);
-    return restoreFromDocument (document);
+    // Read as text first so that the nesting is checked before anything is parsed; an
+    // unreadable file reads as the empty text, which the parser refuses.
+    return XmlStateSerializer::loadFromString (file.loadFileAsString());
 }
 
 int XmlStateSerializer::loadFromString (const juce::String& text)
 {
     const juce::ScopedLock sl (lock);
+    // The framework's parser, the element destructor and the sub-text walk all recurse once
+    // per nesting level, so a deeply nested document would overflow the stack.
+    if (! isXmlNestingWithin (text))
+        return 1;
     juce::XmlDocument document (text);
     return restoreFromDocument (document);
+}
+
+int XmlStateSerializer::loadFromBinary (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes > (size_t) std::numeric_limits<int>::max())
+        return 1;
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) numBytes);
+    return XmlStateSerializer::loadFromString (text);
 }
 
 int XmlStateSerializer::restoreFromDocument (juce::XmlDocument& document)

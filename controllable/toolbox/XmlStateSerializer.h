@@ -20,7 +20,10 @@ namespace tvnControllableToolbox
     writes a value only when its text differs. After a load the loaded root (tag and
     attributes) is kept and later saves rebuild only its children. A document that cannot be
     read or parsed gives status 1 and changes nothing: the previous tree and every parameter
-    stay as they were.
+    stay as they were. So does a text nested deeper than maxStateXmlDepth or using what the
+    framework's parser reads unsafely (see isXmlNestingWithin); the loads from a file, a string
+    and a host's bytes check it before parsing. restoreFromDocument and loadFromXml take what
+    they are given.
 
     Lifecycle: reference counted; owns its tree.
     Threads: saving and loading (to/from file and string, getXml) are serialised by the lock;
@@ -39,6 +42,12 @@ public:
     int loadFromFile (const juce::File& file) override;
     juce::String saveToString() override;
     int loadFromString (const juce::String& text) override;
+
+    /** Restores from the bytes a host hands back for its state: the UTF-8 XML text that
+        follows the state blob's header, up to numBytes or a terminating zero. Same status as
+        loadFromString. */
+    int loadFromBinary (const void* data, size_t numBytes);
+
     void beginWrite() override;
     void writeControllable (Controllable* controllable, const juce::String& prefix) override;
     void writeParameter (Parameter* parameter, const juce::String& path) override;

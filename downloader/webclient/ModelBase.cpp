@@ -32,9 +32,11 @@ web::json::value ModelBase::toJson (const std::vector<std::string>& values)
 
 bool ModelBase::fromJson (const web::json::value& value, int32_t& out)
 {
-    const bool isInteger = value.is_integer();
-    out = isInteger ? value.as_integer() : 0;
-    return isInteger;
+    // The library's as_integer casts a larger integer down to 32 bits, so 4294967301 would
+    // read as 5: an integer outside the int32 range fails like any other non-int32 value.
+    const bool isInt32 = value.is_integer() && value.as_number().is_int32();
+    out = isInt32 ? value.as_integer() : 0;
+    return isInt32;
 }
 
 bool ModelBase::fromJson (const web::json::value& value, int64_t& out)
@@ -45,7 +47,23 @@ bool ModelBase::fromJson (const web::json::value& value, int64_t& out)
         return false;
     }
     // as_number raises json_exception ("not a number") for strings, booleans, objects, arrays.
-    out = value.as_number().to_int64();
+    const auto& number = value.as_number();
+    out = 0;
+    if (number.is_integral())
+    {
+        // An integer above the int64 range is held unsigned; to_int64 would wrap it.
+        if (! number.is_int64())
+            return false;
+        out = number.to_int64();
+        return true;
+    }
+    // A double is truncated toward zero; outside the int64 range (or not finite) the cast
+    // is undefined, so such a value fails instead.
+    const double real = number.to_double();
+    constexpr double twoToThe63 = 9223372036854775808.0;
+    if (! (real >= -twoToThe63 && real < twoToThe63))
+        return false;
+    out = static_cast<int64_t> (real);
     return true;
 }
 

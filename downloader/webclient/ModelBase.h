@@ -43,9 +43,11 @@ public:
     template <typename T>
     static web::json::value toJson (const std::vector<std::shared_ptr<T>>& models);
 
-    /** The value if it is a JSON integer, else 0; returns whether it is one. */
+    /** The value if it is a JSON integer within the int32 range, else 0; returns whether it
+        is one. */
     static bool fromJson (const web::json::value& value, int32_t& out);
-    /** 0 for null; any number truncated toward zero; another type raises json_exception. */
+    /** Any number within the int64 range, truncated toward zero; 0 and false for null and for
+        a number outside the range; another type raises json_exception. */
     static bool fromJson (const web::json::value& value, int64_t& out);
     static bool fromJson (const web::json::value& value, std::string& out);
     static bool fromJson (const web::json::value& value, std::vector<std::string>& out);

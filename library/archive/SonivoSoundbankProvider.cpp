@@ -48,8 +48,8 @@ juce::String bpmGroupOf (int bpm, bool isOneShot)
 class SonivoSoundbankProvider::Import
 {
 public:
-    Import (const juce::File& archiveFile, const ProgressCallback& progressCallback)
-        : archive (archiveFile), report (progressCallback), reader (archiveFile)
+    Import (const juce::File& archiveFile, const ProgressCallback& progressCallback, const RowsStep& callerRows)
+        : archive (archiveFile), report (progressCallback), beforeCommit (callerRows), reader (archiveFile)
     {
     }
 
@@ -132,6 +132,8 @@ private:
         }
 
         HandleUnknownInstrumentsPatch::addUnknownInstruments (transaction);
+        if (beforeCommit != nullptr && ! connection.hasErrors())
+            beforeCommit (transaction, *soundbank);
         if (connection.hasErrors())
             return fail (transaction, connection.getErrorText());
 
@@ -228,19 +230,23 @@ private:
 
     const juce::File archive;
     const ProgressCallback& report;
+    const RowsStep& beforeCommit;
     VXArchive::VXFileArchiveReader reader;
     SonivoSoundbank::Ptr soundbank;
     juce::String previousFolderPath;
     bool mixFolder = false;
 };
 
-SoundbankImportResult SonivoSoundbankProvider::loadFromArchive (const juce::File& archive, const ProgressCallback& progress)
+SoundbankImportResult SonivoSoundbankProvider::loadFromArchive (const juce::File& archive, const ProgressCallback& progress,
+                                                               const RowsStep& beforeCommit)
 {
     progress (0.05);
-    return Import (archive, progress).run();
+    return Import (archive, progress, beforeCommit).run();
 }
 
-SoundbankImportResult SonivoSoundbankProvider::loadFromArchive (const juce::File& archive, std::atomic<double>& progress)
+SoundbankImportResult SonivoSoundbankProvider::loadFromArchive (const juce::File& archive, std::atomic<double>& progress,
+                                                               const RowsStep& beforeCommit)
 {
-    return loadFromArchive (archive, ProgressCallback ([&progress] (double value) { progress.store (value); }));
+    return loadFromArchive (archive, ProgressCallback ([&progress] (double value) { progress.store (value); }),
+                            beforeCommit);
 }

@@ -2,6 +2,8 @@
 
 #include "library/items/SonivoSoundbank.h"
 
+class SQLiteTransaction;
+
 #include <atomic>
 #include <functional>
 
@@ -33,6 +35,11 @@ struct SoundbankImportResult
 
     Progress: values from 0.05 to below 0.9 in order, one report per step and per member.
 
+    A caller whose own rows must stand or fall with the soundbank's (the library's pool
+    membership) passes a step that writes them in the import's transaction once every row of
+    the soundbank is written; an error it leaves on the transaction's connection fails the
+    import like any other, so a killed process leaves all of those rows or none.
+
     Threads: runs wholly on the caller's thread (the import task's thread in the player); the
     atomic progress may be read from any thread.
 */
@@ -40,9 +47,13 @@ class SonivoSoundbankProvider
 {
 public:
     using ProgressCallback = std::function<void (double)>;
+    /** Writes the caller's rows for the new soundbank (its id set) in the import's transaction. */
+    using RowsStep = std::function<void (SQLiteTransaction&, const SonivoSoundbank&)>;
 
-    static SoundbankImportResult loadFromArchive (const juce::File& archive, std::atomic<double>& progress);
-    static SoundbankImportResult loadFromArchive (const juce::File& archive, const ProgressCallback& progress);
+    static SoundbankImportResult loadFromArchive (const juce::File& archive, std::atomic<double>& progress,
+                                                  const RowsStep& beforeCommit = {});
+    static SoundbankImportResult loadFromArchive (const juce::File& archive, const ProgressCallback& progress,
+                                                  const RowsStep& beforeCommit = {});
 
     SonivoSoundbankProvider() = delete;
 

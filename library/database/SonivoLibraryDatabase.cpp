@@ -101,8 +101,9 @@ SonivoSoundbank* SonivoLibraryDatabase::getSoundbank (int index)
     return juce::isPositiveAndBelow (index, soundbanks.size()) ? soundbanks.getUnchecked (index).get() : nullptr;
 }
 
-const juce::ReferenceCountedArray<SonivoSoundbank>& SonivoLibraryDatabase::getSoundbanks()
+juce::ReferenceCountedArray<SonivoSoundbank> SonivoLibraryDatabase::getSoundbanks()
 {
+    const juce::ScopedLock lock (listLock);
     return soundbanks;
 }
 

@@ -21,6 +21,8 @@
     Soundbank pointers handed out (getSoundbank, findSoundbankById, findSoundbankByTitle) stay
     valid until the next reloadSoundbankList or deleteSoundbank on the thread that owns the
     content; threads that load samples use createInputStreamForUrl, which keeps nothing.
+    getSoundbanks hands out a copy of the list taken under the lock, which holds its soundbanks
+    alive: an import or reload on another thread never changes it underneath its caller.
 
     Locking rule: the soundbank list (the array and the path of every listed soundbank) is
     guarded by listLock; every read and write of it takes the lock, and code that works with a
@@ -67,7 +69,7 @@ public:
     const juce::StringArray& getContentTitles() override;
     int getNumSoundbanks() override;
     SonivoSoundbank* getSoundbank (int index) override;
-    const juce::ReferenceCountedArray<SonivoSoundbank>& getSoundbanks() override;
+    juce::ReferenceCountedArray<SonivoSoundbank> getSoundbanks() override;
     SonivoSoundbank* findSoundbankById (juce::int64 id) override;
     SonivoSoundbank* findSoundbankByTitle (juce::String title) override;
 
@@ -103,7 +105,17 @@ private:
         bool onlyConditions() const { return conditionCount == nameCount; }
     };
 
+    struct InstalledArchive
+    {
+        juce::int64 id = -1; ///< -1: no installed soundbank has the archive's file name
+        juce::String fullPathName;
+    };
+
     void ensureWorkingPool();
+    /** The installed soundbank whose stored archive has the file name of archive, by title. */
+    InstalledArchive findInstalledArchive (const juce::File& archive);
+    /** Stores a new archive path, through the listed soundbank when the list holds it. */
+    void storeArchivePath (juce::int64 id, const juce::String& path);
     FilterChain buildFilterChain (const juce::StringArray& activeNames);
     SonivoLibraryItem* descendToUrl (SonivoLibraryItem* start, const juce::String& url);
     /** The available soundbanks, and the number installed, taken under one lock. */

@@ -208,35 +208,85 @@ void SonivoLibraryDatabase::optimize()
     transaction.end();
 }
 
+SonivoLibraryDatabase::InstalledArchive SonivoLibraryDatabase::findInstalledArchive (const juce::File& archive)
+{
+    // Asks the file rather than the list: the list is empty until the first reload and may
+    // miss what the other program installed since.
+    InstalledArchive found;
+    SQLiteTransaction transaction;
+    {
+        SQLiteStatement statement (transaction, "SELECT id,fullPathName FROM Soundbank ORDER BY title;");
+        statement.next();
+        auto& row = statement.getResult();
+        while (row.moveNext())
+        {
+            const auto path = row.getText (1);
+            if (juce::File::createFileWithoutCheckingPath (path).getFileName() == archive.getFileName())
+            {
+                found.id = row.getInt64 (0);
+                found.fullPathName = path;
+                break;
+            }
+        }
+    }
+    transaction.end();
+    return found;
+}
+
+void SonivoLibraryDatabase::storeArchivePath (juce::int64 id, const juce::String& path)
+{
+    {
+        const juce::ScopedLock lock (listLock);
+        for (auto* soundbank : soundbanks)
+        {
+            if (soundbank->getId() == id)
+            {
+                soundbank->setFullPathName (path);
+                return;
+            }
+        }
+    }
+
+    SQLiteTransaction transaction;
+    {
+        SQLiteStatement update (transaction, "UPDATE Soundbank SET fullPathName=? WHERE id=?;");
+        update.bindText (1, path);
+        update.bindInt64 (2, id);
+        update.execute();
+    }
+    transaction.end();
+}
+
 AddSoundbankResult SonivoLibraryDatabase::addSoundbank (juce::File archive, std::atomic<double>& progress)
 {
     progress = 0.0;
 
+    if (const auto installed = findInstalledArchive (archive); installed.id >= 0)
     {
-        SonivoSoundbank::Ptr installed;
+        if (! installed.fullPathName.equalsIgnoreCase (archive.getFullPathName()))
         {
-            const juce::ScopedLock lock (listLock);
-            for (auto* soundbank : soundbanks)
-            {
-                if (juce::File (soundbank->getFullPathName()).getFileName() == archive.getFileName())
-                {
-                    installed = soundbank;
-                    if (! soundbank->getFullPathName().equalsIgnoreCase (archive.getFullPathName()))
-                        soundbank->setFullPathName (archive.getFullPathName());
-                    else
-                        return installed->getId();
-                    break;
-                }
-            }
-        }
-        if (installed != nullptr)
-        {
+            storeArchivePath (installed.id, archive.getFullPathName());
             updateLibraryContent();
-            return installed->getId();
         }
+        return installed.id;
     }
 
-    auto imported = SonivoSoundbankProvider::loadFromArchive (archive, progress);
+    // The working-pool membership is written in the import's own transaction, so that a
+    // process killed at any moment leaves the soundbank installed and in the pool, or absent.
+    const VivaroPool::Ptr workingPool (getActiveVivaroPoolName().isEmpty() ? findPool (workingPoolName) : nullptr);
+    const auto joinWorkingPool = [&workingPool] (SQLiteTransaction& transaction, const SonivoSoundbank& soundbank)
+    {
+        if (workingPool == nullptr)
+            return;
+        SQLiteStatement insert (transaction, "INSERT INTO VivaroPoolSoundbank SELECT NULL,?1,?2 WHERE NOT EXISTS "
+                                             "(SELECT 1 FROM VivaroPoolSoundbank WHERE vivaroPoolId=?1 AND "
+                                             "soundBankTitle=?2);");
+        insert.bindInt64 (1, workingPool->getId());
+        insert.bindText (2, soundbank.getTitle());
+        insert.execute();
+    };
+
+    auto imported = SonivoSoundbankProvider::loadFromArchive (archive, progress, joinWorkingPool);
     progress = 0.95;
 
     if (! imported.wasSuccessful())
@@ -262,8 +312,11 @@ AddSoundbankResult SonivoLibraryDatabase::addSoundbank (juce::File archive, std:
     }
     progress = 1.0;
 
-    if (getActiveVivaroPoolName().isEmpty())
-        addToCurrentVivaroPool (soundbank.get());
+    if (workingPool != nullptr)
+    {
+        workingPool->clearCache();
+        sendChangeMessage();
+    }
 
     refreshItemTree (rootItem.get());
     updateLibraryContent();

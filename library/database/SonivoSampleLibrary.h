@@ -69,7 +69,9 @@ public:
     virtual const juce::StringArray& getContentTitles() = 0;
     virtual int getNumSoundbanks() = 0;
     virtual SonivoSoundbank* getSoundbank (int index) = 0;
-    virtual const juce::ReferenceCountedArray<SonivoSoundbank>& getSoundbanks() = 0;
+    /** A copy of the soundbank list (the soundbanks are shared, counted): other threads may
+        import or reload meanwhile. */
+    virtual juce::ReferenceCountedArray<SonivoSoundbank> getSoundbanks() = 0;
     virtual SonivoSoundbank* findSoundbankById (juce::int64 id) = 0;
     virtual SonivoSoundbank* findSoundbankByTitle (juce::String title) = 0;
     virtual juce::String deleteSoundbank (juce::Array<juce::int64> ids, bool deleteFiles) = 0;

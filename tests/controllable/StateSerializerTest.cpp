@@ -3,11 +3,16 @@
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "controllable/lib/ParameterTypeInt.h"
 #include "controllable/lib/ParameterTypeString.h"
+#include "controllable/toolbox/XmlNestingCheck.h"
 #include "controllable/toolbox/XmlStateSerializer.h"
 #include "tests/controllable/ParameterTestSupport.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
 
 using namespace tvnControllableLib;
 using namespace tvnControllableToolbox;
@@ -98,7 +103,10 @@ TEST_F (StateFixture, RestoresOddTextsByTheParseRules)
     };
     const Case cases[] = { { "start", "0", "0" }, // an unset value is always written
                            { "mute", "True", "false" }, { "mode", "7.9", "7" },   { "gain", "abc", "0.0000000000" },
-                           { "mode", "-12x", "-12" },  { "mute", "true", "true" }, { "meter", "0.125", "0.1250000000" } };
+                           { "mode", "-12x", "-12" },  { "mute", "true", "true" }, { "meter", "0.125", "0.1250000000" },
+                           // out of the int range: saturated like atoi's own range, never wrapped
+                           { "mode", "99999999999999999999", "2147483647" }, { "mode", "4294967301", "2147483647" },
+                           { "mode", "-99999999999999999999", "-2147483648" }, { "mode", "-4294967301", "-2147483648" } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.name) + "=" + c.text);
@@ -238,5 +246,115 @@ TEST_F (StateFixture, EveryTypeRoundTripsThroughAFile)
     EXPECT_EQ (controllable->describe(), saved);
     EXPECT_EQ (controllable->findParameter ("slices")->getValueList()->getItem (0)->getAsDouble(), 0.25);
     EXPECT_EQ (serializer->saveToFile (juce::File ("/proc/forbidden/state.xml")), 1);
+    file.deleteFile();
+}
+
+namespace
+{
+std::string repeated (const char* text, int count)
+{
+    std::string result;
+    for (int i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
+/** A state whose "gain" element holds nested elements, reaching depth levels in total. */
+juce::String stateNestedTo (int depth)
+{
+    const int extra = depth - 3; // "state", "c" and "p"
+    return "<state><c><p name=\"gain\" value=\"0.25\">" + repeated ("<x>", extra) + repeated ("</x>", extra)
+           + "</p></c></state>";
+}
+} // namespace
+
+TEST (XmlNestingCheck, CountsNestingAsTheParserWillAndRefusesWhatItReadsDifferently)
+{
+    struct Case
+    {
+        const char* text;
+        int maxDepth;
+        bool expected;
+    };
+    const Case cases[] = {
+        { "<a><b/><b></b></a>", 2, true },
+        { "<a><b/><b></b></a>", 1, false },
+        { "<?xml version=\"1.0\"?><!-- <a><a> --><a x='>' y=\"&lt;&AMP;&#60;&#x3c;\"><!-- <b><b> --><![CDATA[<b><b>]]><b/></a>", 1, true },
+        { "<a></a><b><b><b>", 1, true }, // the parser reads nothing after the root
+        { "< a  x = \"1\" ></a>", 1, true },
+        { "<a><b>", 1, false },
+        { "<a><b", 1, true },                 // ends early: the parser refuses it
+        { "<!DOCTYPE a><a/>", 8, false },     // entities could hold elements the text does not show
+        { "<a>&e;<b/></a>", 8, false },      // an unknown entity runs to the next ';' and is parsed as markup
+        { "<a>&</a>;<a></a></a>", 8, false },
+        { "<a x=\"&#;\"/>", 8, false },
+        { "<a>&#x123456789;</a>", 8, false },
+        { "<a>&#12a;</a>", 8, false },
+        { "<a>x<?p?>y</a>", 8, false },       // the parser loops for ever on this
+        { "<a x=1><b/></a>", 8, false },
+        { "<a <!-- c --> x=\"1\"/>", 8, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (isXmlNestingWithin (c.text, c.maxDepth), c.expected);
+    }
+}
+
+TEST_F (StateFixture, HostileDocumentsFailChangeNothingAndKeepTheTree)
+{
+    serializer->addControllable (controllable.get(), {});
+    ASSERT_EQ (serializer->loadFromString ("<bar b=\"2\"/>"), 0);
+    const auto before = controllable->describe();
+
+    // Each of these overflows the stack inside the framework's parser, or never returns.
+    const std::pair<const char*, std::string> documents[] = {
+        { "100,000 levels deep", "<state><c>" + repeated ("<p>", 100000) + repeated ("</p>", 100000) + "</c></state>" },
+        { "100,000 levels unclosed", "<state>" + repeated ("<c>", 100000) },
+        { "levels hidden in an entity", "<!DOCTYPE state [<!ENTITY e \"" + repeated ("<c>", 100000) + "\">]><state>&e;</state>" },
+        { "closing tags hidden in unknown entities", "<state>" + repeated ("<c>&</c>;", 100000) + "</state>" },
+        { "an instruction after text", "<state><c><p name=\"gain\" value=\"0.9\"/>x<?p?>y</c></state>" },
+        { "one level past the bound", stateNestedTo (maxStateXmlDepth + 1).toStdString() },
+    };
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sonivo-hostile-state.xml");
+    for (const auto& [name, text] : documents)
+    {
+        ASSERT_TRUE (file.replaceWithText (juce::String::fromUTF8 (text.data(), (int) text.size())));
+        const std::pair<const char*, std::function<int()>> loads[] = {
+            { "string", [&] { return serializer->loadFromString (juce::String::fromUTF8 (text.data(), (int) text.size())); } },
+            { "file", [&] { return serializer->loadFromFile (file); } },
+            { "host bytes", [&] { return serializer->loadFromBinary (text.data(), text.size() + 1); } },
+        };
+        for (const auto& [how, load] : loads)
+        {
+            SCOPED_TRACE (juce::String (name) + " from " + how);
+            EXPECT_EQ (load(), 1);
+            EXPECT_EQ (controllable->describe(), before);
+            const auto xml = serializer->getXml();
+            EXPECT_EQ (xml.getTagName(), "bar");
+            EXPECT_EQ (xml.getStringAttribute ("b"), "2");
+        }
+    }
+    file.deleteFile();
+}
+
+TEST_F (StateFixture, AStateNestedToTheBoundLoadsFromEverySource)
+{
+    serializer->addControllable (controllable.get(), {});
+    const auto text = stateNestedTo (maxStateXmlDepth);
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sonivo-deep-state.xml");
+    ASSERT_TRUE (file.replaceWithText (text));
+    const std::pair<const char*, std::function<int()>> loads[] = {
+        { "string", [&] { return serializer->loadFromString (text); } },
+        { "file", [&] { return serializer->loadFromFile (file); } },
+        { "host bytes", [&] { return serializer->loadFromBinary (text.toRawUTF8(), text.getNumBytesAsUTF8()); } },
+    };
+    for (const auto& [how, load] : loads)
+    {
+        SCOPED_TRACE (how);
+        value ("gain").setAsDouble (0.5);
+        EXPECT_EQ (load(), 0);
+        EXPECT_EQ (value ("gain").getAsDouble(), 0.25);
+    }
     file.deleteFile();
 }
