@@ -17,6 +17,8 @@ AudioSourceChain::PositionableProxy::~PositionableProxy()
 {
     if (rootTotalLength != nullptr)
         rootTotalLength->removeListener (this, true);
+    // As in MemoryAudioSource: the follower of "totalLength" goes before it.
+    parameters.removeObject (nextReadPosition.def);
 }
 
 void AudioSourceChain::PositionableProxy::storePosition (juce::int64 position)

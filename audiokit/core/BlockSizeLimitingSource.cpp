@@ -12,6 +12,12 @@ BlockSizeLimitingSource::BlockSizeLimitingSource() : maxBlockSize ("maxBlockSize
 
 BlockSizeLimitingSource::~BlockSizeLimitingSource() = default;
 
+void BlockSizeLimitingSource::setMaxBlockSize (int samples)
+{
+    if (maxBlockSize.direct->exchange (samples) != samples)
+        maxBlockSize.def->notifyListeners (false);
+}
+
 void BlockSizeLimitingSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     auto* provider = getInput();

@@ -37,7 +37,9 @@ public:
     void releaseResources() override {}
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
-    void setMaxBlockSize (int samples) { maxBlockSize.value.set (samples); }
+    /** Writes the limit's storage directly, so that 0 (no limit) is possible below the
+        parameter's minimum of 1. */
+    void setMaxBlockSize (int samples);
 
 private:
     tvnControllableHandle::IntParamDefHandle maxBlockSize;

@@ -26,7 +26,12 @@ MemoryAudioSource::MemoryAudioSource()
     addParameter (sourceLooping.def, true);
 }
 
-MemoryAudioSource::~MemoryAudioSource() = default;
+MemoryAudioSource::~MemoryAudioSource()
+{
+    // The maximum of "nextReadPosition" listens to "totalLength" without keeping it alive, and
+    // the base releases parameters in reverse order of registration: let the follower go first.
+    parameters.removeObject (nextReadPosition.def);
+}
 
 void MemoryAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
