@@ -117,6 +117,9 @@ TEST (Realtime, EventsAddedRetimedAndRemovedOnAnotherThreadWhileRendering)
     // The removing thread may drop an event's last reference while the audio thread is about
     // to fire it; the render loop holds its own reference taken under the queue's lock.
     LoopChain loop;
+    sonivo::test::ScopedAsyncUpdates floatUpdates (*tvnControllableLib::ParameterTypeFloat::instance);
+    sonivo::test::ScopedAsyncUpdates intUpdates (*tvnControllableLib::ParameterTypeInt::instance);
+    sonivo::test::ScopedAsyncUpdates boolUpdates (*tvnControllableLib::ParameterTypeBool::instance);
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
     std::thread audio ([&]
