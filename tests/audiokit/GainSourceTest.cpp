@@ -99,6 +99,12 @@ TEST_F (GainSource, DecibelParameterMirrorsTheLinearGain)
     db->getValue()->setFromString ("-6.0dB");
     EXPECT_NEAR (gain->findParameter ("gain")->getValue()->getAsDouble(), std::pow (10.0, -6.0 / 20.0), 1e-9);
     EXPECT_EQ (db->getValue()->toString(), "-6.0dB");
+    // The bounds are the linear ones seen in decibels: at most 2.0 (+6.02 dB).
+    EXPECT_NEAR (db->getMaximum()->getAsDouble(), 20.0 * std::log10 (2.0), 1e-9);
+    db->getValue()->setAsDouble (12.0);
+    EXPECT_DOUBLE_EQ (gain->findParameter ("gain")->getValue()->getAsDouble(), 2.0);
+    db->getValue()->setAsDouble (-300.0);
+    EXPECT_NEAR (gain->findParameter ("gain")->getValue()->getAsDouble(), 0.0, 1e-12);
     EXPECT_FALSE (gain->findParameter ("gain")->isTransient()); // the linear gain is saved
     EXPECT_TRUE (db->isTransient());
 }
