@@ -103,7 +103,9 @@ void AudioSourceChain::fireEvent (AbstractAudioEvent* event, juce::AudioSource&)
 
 void AudioSourceChain::setRootProvider (AudioSourceProvider* provider)
 {
-    jassert (provider != nullptr);
+    jassert (provider != nullptr); // a chain needs a root
+    if (provider == nullptr)
+        return;
     root = provider;
     provider->setInput (this, nullptr);
     if (provider->hasControllable())
@@ -118,6 +120,8 @@ void AudioSourceChain::setRootAudioSource (juce::AudioSource* source, bool delet
 void AudioSourceChain::appendProvider (ChainableAudioSourceProvider* provider)
 {
     jassert (provider != nullptr);
+    if (provider == nullptr)
+        return;
     AudioSourceProvider* input = members.isEmpty() ? root.get() : members.getLast().get();
     provider->setInput (this, input);
     members.add (provider);

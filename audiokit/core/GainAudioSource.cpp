@@ -73,10 +73,15 @@ void GainAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
         rampLength = 0;
         jump = false;
         out.applyGain (start, n, (float) target);
+        currentGain = target;
     }
     else if (rampLength <= 0 || crossfadeRendering)
     {
         out.applyGain (start, n, (float) target);
+        // The next ramp starts from the gain the audio really got; a cross-fade pre-render of
+        // the old state leaves the state alone.
+        if (! crossfadeRendering)
+            currentGain = target;
     }
     else if (n > 0)
     {

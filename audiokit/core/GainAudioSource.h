@@ -15,7 +15,9 @@ namespace tvnControllableAudio
 
     The ramp length is re-read only when the target changes, so a run of blocks shorter than
     the ramp approaches the target by that fraction of the remaining distance per block.
-    After restoreState the next block takes the target at once.
+    After restoreState the next block takes the target at once. A block applied without a ramp
+    (after restoreState, or with no ramp length) also makes its gain the start of the next
+    ramp, so that a later change does not step from an older gain.
 
     Lifecycle: reference counted (a controllable); usually a chain member through
     addFilterAudioSource, its owner holding a reference.

@@ -66,6 +66,34 @@ TEST_F (GainSource, AfterRestoreStateTheNextBlockTakesTheTargetAtOnce)
     EXPECT_EQ (out.getSample (1, 63), 0.5f);
 }
 
+TEST_F (GainSource, AfterAGainAppliedAtOnceTheNextRampStartsFromIt)
+{
+    // Mid-ramp restore: the target is applied at once and the next ramp starts there.
+    set ("gain", 0.5);
+    block (25); // at 0.75 of the way
+    gain->restoreState();
+    block (25);
+    set ("gain", 1.0);
+    auto& afterRestore = block (64);
+    EXPECT_NEAR (afterRestore.getSample (0, 0), 0.5, 1e-6);
+    EXPECT_EQ (afterRestore.getSample (0, 63), 1.0f);
+
+    // No ramp length: the change lands at once, and so starts the next ramp.
+    gain->findParameter ("gainRamp")->getValue()->setAsInt (0);
+    set ("gain", 0.25);
+    EXPECT_EQ (block (16).getSample (0, 0), 0.25f);
+    gain->findParameter ("gainRamp")->getValue()->setAsInt (50);
+    set ("gain", 0.75);
+    EXPECT_NEAR (block (64).getSample (0, 0), 0.25, 1e-6);
+
+    // A cross-fade pre-render of the old state moves nothing.
+    set ("gain", 0.5);
+    gain->crossfadeRendering = true;
+    EXPECT_EQ (block (16).getSample (0, 0), 0.5f);
+    gain->crossfadeRendering = false;
+    EXPECT_NEAR (block (64).getSample (0, 0), 0.75, 1e-6);
+}
+
 TEST_F (GainSource, ClippingIsFlaggedAtAPeakAboveOneAndReleasedAfterTheHoldTime)
 {
     set ("detectClipping", 1.0);
