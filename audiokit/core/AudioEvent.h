@@ -1,0 +1,73 @@
+#pragma once
+
+#include "controllable/lib/BasicControllable.h"
+
+namespace tvnControllableAudio
+{
+class AudioEventQueue;
+
+/** What the render loop of a chain needs from an event placed on its timeline.
+
+    An event is a controllable, so it can own parameters that its chain exposes. See
+    AbstractAudioEvent for the implementation that every event kind derives from.
+*/
+class AudioEvent : public tvnControllableLib::BasicControllable
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<AudioEvent>;
+
+    /** Every event kind names itself. */
+    juce::String describe() override = 0;
+
+    virtual bool isActive() const = 0;
+    virtual double getTime() const noexcept = 0;
+    virtual int getPriority() const noexcept = 0;
+
+    /** Marks the event fired in its queue and performs it; nothing when in no queue. */
+    virtual void fire() = 0;
+
+    /** The event's action. */
+    virtual void perform() = 0;
+};
+
+/** An event with a time on its queue's timeline and a fixed priority: at one time the higher
+    priority fires first. Inactive events stay queued and are passed over.
+
+    Lifecycle: reference counted; created by its owner, timed with setTime and added through a
+    chain's addEvent (which puts it in the chain's queue).
+    Threads: setTime and setActive from any thread (setTime re-sorts under the queue's lock);
+    fire only on the thread that renders the chain.
+*/
+class AbstractAudioEvent : public AudioEvent
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<AbstractAudioEvent>;
+
+    explicit AbstractAudioEvent (int priority);
+    ~AbstractAudioEvent() override;
+
+    bool isActive() const override { return active.load (std::memory_order_relaxed); }
+    void setActive (bool shouldBeActive) noexcept { active.store (shouldBeActive, std::memory_order_relaxed); }
+
+    double getTime() const noexcept override { return time.load (std::memory_order_relaxed); }
+    int getPriority() const noexcept override { return priority; }
+
+    /** Moves the event; in a queue, the queue is re-sorted and searched from its start. */
+    void setTime (double newTime);
+
+    void fire() override;
+
+    /** The queue the event was added to (a back pointer), or null. */
+    AudioEventQueue* getQueue() const noexcept { return queue.load (std::memory_order_acquire); }
+
+private:
+    friend class AudioEventQueue;
+
+    const int priority;
+    std::atomic<AudioEventQueue*> queue { nullptr };
+    std::atomic<double> time { 0.0 };
+    std::atomic<bool> active { true };
+
+    JUCE_DECLARE_NON_COPYABLE (AbstractAudioEvent)
+};
+} // namespace tvnControllableAudio

@@ -1,0 +1,148 @@
+#include "audiokit/core/AudioEventQueue.h"
+
+#include <algorithm>
+
+namespace tvnControllableAudio
+{
+namespace
+{
+/** Strict order of the queue: earlier first, at equal times the higher priority first. */
+bool comesBefore (const AbstractAudioEvent* a, const AbstractAudioEvent* b) noexcept
+{
+    const double ta = a->getTime();
+    const double tb = b->getTime();
+    if (ta != tb)
+        return ta < tb;
+    return a->getPriority() > b->getPriority();
+}
+
+// Events are few (a handful per chain); the fired set starts with room for this many.
+constexpr int initialFiredCapacity = 16;
+} // namespace
+
+AudioEventQueue::AudioEventQueue (AudioEventTimeline* timelineToUse)
+    : timeline (timelineToUse != nullptr ? timelineToUse : new SampleEventTimeline())
+{
+    timeline->queue = this;
+    firedSet.ensureStorageAllocated (initialFiredCapacity);
+    firedCapacity = initialFiredCapacity;
+}
+
+AudioEventQueue::~AudioEventQueue()
+{
+    const juce::ScopedLock sl (lock);
+    for (auto* event : events)
+        event->queue.store (nullptr, std::memory_order_release);
+    events.clear();
+    firedSet.clear();
+    if (timeline->queue == this)
+        timeline->queue = nullptr;
+}
+
+void AudioEventQueue::addEvent (AbstractAudioEvent* event)
+{
+    if (event == nullptr)
+        return;
+    const juce::ScopedLock sl (lock);
+    event->queue.store (this, std::memory_order_release);
+    events.add (event);
+    sortEvents();
+}
+
+void AudioEventQueue::removeEvent (AbstractAudioEvent* event)
+{
+    const juce::ScopedLock sl (lock);
+    // Held until the lock is released, so the event is never deleted while it is locked.
+    AbstractAudioEvent::Ptr keep (event);
+    const int index = events.indexOf (event);
+    if (index >= 0)
+    {
+        events.remove (index); // also shrinks the storage when less than half is used
+    }
+    if (event != nullptr && event->getQueue() == this)
+        event->queue.store (nullptr, std::memory_order_release);
+    sortEvents();
+}
+
+int AudioEventQueue::getNumEvents() const
+{
+    const juce::ScopedLock sl (lock);
+    return events.size();
+}
+
+void AudioEventQueue::sortEvents()
+{
+    if (events.size() >= 2)
+    {
+        auto** first = events.begin();
+        std::sort (first, first + events.size(), comesBefore);
+    }
+    cursor.store (-1);
+}
+
+void AudioEventQueue::eventsRetimed()
+{
+    sortEvents();
+}
+
+void AudioEventQueue::positionMovedBack()
+{
+    const juce::ScopedLock sl (lock);
+    sortEvents();
+}
+
+void AudioEventQueue::reserveFiredSet()
+{
+    const juce::ScopedLock sl (lock);
+    firedCapacity = juce::jmax (firedCapacity, events.size());
+    firedSet.ensureStorageAllocated (firedCapacity);
+}
+
+void AudioEventQueue::markFired (AbstractAudioEvent* event)
+{
+    firedStamp = *timeline->getCycleCounter();
+    // A set: an event whose position never changes between fires is kept once.
+    firedSet.addIfNotAlreadyThere (event);
+}
+
+AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance)
+{
+    const juce::ScopedLock sl (lock);
+    const int n = events.size();
+    if (n == 0)
+        return nullptr;
+
+    if (*timeline->getCycleCounter() != firedStamp)
+        firedSet.clearQuick();
+    // Grows only when events were added since the last reserve (never in a prepared chain).
+    if (firedCapacity < n)
+    {
+        firedCapacity = n;
+        firedSet.ensureStorageAllocated (n);
+    }
+
+    const int start = juce::jmax (cursor.load(), 0);
+    if (start > n)
+        return nullptr;
+
+    for (int i = start; i <= n; ++i)
+    {
+        // After the last event the first one is examined once more: a cyclic timeline can
+        // have the first event of its next cycle due within this block.
+        const int index = i == n ? 0 : i;
+        auto* event = events.getObjectPointerUnchecked (index);
+        const double time = event->getTime();
+        if (! timeline->isAhead (time))
+            continue;
+        const int d = timeline->samplesUntil (time);
+        if (d == 0 && firedSet.contains (event))
+            continue;
+        if (! event->isActive())
+            continue;
+        cursor.store (index);
+        distance = d;
+        return AbstractAudioEvent::Ptr (event);
+    }
+    return nullptr;
+}
+} // namespace tvnControllableAudio

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "audiokit/core/AudioEvent.h"
+#include "audiokit/core/AudioEventTimeline.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace tvnControllableAudio
+{
+/** The events of one chain, kept sorted on their timeline: by time, and at equal times the
+    higher priority first (equal time and priority: any order). The queue remembers where the
+    last search stopped (the cursor) and which events already fired at the current position
+    (the fired set), so that several events at one time fire one after the other, none twice.
+
+    Lifecycle: reference counted; created by a chain with a timeline (a new SampleEventTimeline
+    when none is given), whose queue back pointer it sets.
+    Threads: addEvent, removeEvent, event re-timing and the backward-jump re-sort take the lock
+    (recursive, so an event's perform may call them). findNextDueEvent runs under the lock on
+    the rendering thread; the fired set and its stamp belong to that thread alone.
+*/
+class AudioEventQueue : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<AudioEventQueue>;
+
+    explicit AudioEventQueue (AudioEventTimeline* timeline = nullptr);
+    ~AudioEventQueue() override;
+
+    void addEvent (AbstractAudioEvent* event);
+
+    /** Removes the event if it is queued and clears its queue back pointer. */
+    void removeEvent (AbstractAudioEvent* event);
+
+    AudioEventTimeline* getTimeline() const noexcept { return timeline.get(); }
+    const juce::CriticalSection& getLock() const noexcept { return lock; }
+    int getNumEvents() const;
+
+    /** The next due event and its distance in samples, or null. The event is returned as a
+        counted reference taken under the lock, so that a removeEvent on another thread
+        cannot delete it while the caller renders up to it and fires it. */
+    AbstractAudioEvent::Ptr findNextDueEvent (int& distance);
+
+    /** Makes room in the fired set for every queued event, so that firing does not allocate.
+        Call on the rendering thread or before rendering starts. */
+    void reserveFiredSet();
+
+    /** Index of the event found by the last search; -1 when the next search starts at the
+        first event. */
+    int getCursor() const noexcept { return cursor.load(); }
+
+private:
+    friend class AbstractAudioEvent;
+    friend class AudioEventTimeline;
+
+    // Callers hold the lock.
+    void sortEvents();
+    void eventsRetimed();
+
+    void positionMovedBack();
+    void markFired (AbstractAudioEvent* event);
+
+    juce::CriticalSection lock;
+    AudioEventTimeline::Ptr timeline;
+    std::atomic<int> cursor { -1 };
+    std::uint64_t firedStamp = 0;
+    juce::Array<AbstractAudioEvent*> firedSet; // never shrunk: clearQuick keeps the storage
+    int firedCapacity = 0;
+    juce::ReferenceCountedArray<AbstractAudioEvent> events;
+
+    JUCE_DECLARE_NON_COPYABLE (AudioEventQueue)
+};
+} // namespace tvnControllableAudio

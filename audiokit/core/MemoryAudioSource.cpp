@@ -1,0 +1,145 @@
+#include "audiokit/core/MemoryAudioSource.h"
+
+namespace tvnControllableAudio
+{
+namespace
+{
+/** Clears a region of the output unless it is marked clear already (AudioBuffer::clear
+    marks the whole buffer clear when the region is all of it). */
+void clearRegion (juce::AudioBuffer<float>& out, int start, int count)
+{
+    if (count > 0 && ! out.hasBeenCleared())
+        out.clear (start, count);
+}
+} // namespace
+
+MemoryAudioSource::MemoryAudioSource()
+    : nextReadPosition ("nextReadPosition"), totalLength ("totalLength"), sourceLooping ("sourceLooping")
+{
+    nextReadPosition.defaultValue.set (0);
+    nextReadPosition.minimum.set (0);
+    nextReadPosition.maximum.assign (totalLength.value);
+    totalLength.defaultValue.set (0);
+    sourceLooping.defaultValue.set (true);
+    addParameter (nextReadPosition.def, true);
+    addParameter (totalLength.def, true);
+    addParameter (sourceLooping.def, true);
+}
+
+MemoryAudioSource::~MemoryAudioSource()
+{
+    // The maximum of "nextReadPosition" listens to "totalLength" without keeping it alive, and
+    // the base releases parameters in reverse order of registration: let the follower go first.
+    parameters.removeObject (nextReadPosition.def);
+}
+
+void MemoryAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        auto& out = *info.buffer;
+        const int n = buffer != nullptr ? buffer->getNumSamples() : 0;
+        const int sourceChannels = buffer != nullptr ? buffer->getNumChannels() : 0;
+
+        if (n <= 0 || sourceChannels <= 0)
+        {
+            // Nothing to play (also an empty buffer, which would never advance a loop).
+            clearRegion (out, info.startSample, info.numSamples);
+        }
+        else
+        {
+            auto& stored = *nextReadPosition.direct;
+            const bool looping = sourceLooping.direct->load (std::memory_order_relaxed);
+            int position = stored.load (std::memory_order_relaxed);
+            int remaining = info.numSamples;
+            int at = info.startSample;
+
+            if (! looping && position < 0 && remaining > 0)
+            {
+                // Before the buffer's start: silence until position 0.
+                const int silent = (int) juce::jmin ((juce::int64) remaining, -(juce::int64) position);
+                clearRegion (out, at, silent);
+                position += silent;
+                remaining -= silent;
+                at += silent;
+            }
+
+            while (remaining > 0)
+            {
+                if (looping)
+                    position = ((position % n) + n) % n; // a true modulo, also below 0
+                const int count = juce::jmin (remaining, juce::jmax (n - position, 0));
+                if (count > 0)
+                    for (int c = 0; c < out.getNumChannels(); ++c)
+                        out.copyFrom (c, at, *buffer, c % sourceChannels, position, count);
+                position += count;
+                remaining -= count;
+                at += count;
+                if (! looping)
+                {
+                    clearRegion (out, at, remaining);
+                    position += remaining;
+                    break;
+                }
+            }
+            stored.store (position, std::memory_order_relaxed);
+        }
+    }
+    // The storage was written directly: announce it (outside the lock).
+    nextReadPosition.def->notifyListeners (false);
+}
+
+void MemoryAudioSource::setNextReadPosition (juce::int64 position)
+{
+    nextReadPosition.direct->store ((int) position, std::memory_order_relaxed);
+}
+
+juce::int64 MemoryAudioSource::getNextReadPosition() const
+{
+    return nextReadPosition.direct->load (std::memory_order_relaxed);
+}
+
+juce::int64 MemoryAudioSource::getTotalLength() const
+{
+    return totalLength.direct->load (std::memory_order_relaxed);
+}
+
+bool MemoryAudioSource::isLooping() const
+{
+    return sourceLooping.direct->load (std::memory_order_relaxed);
+}
+
+void MemoryAudioSource::saveState()
+{
+    savedPosition = nextReadPosition.direct->load (std::memory_order_relaxed);
+}
+
+void MemoryAudioSource::restoreState()
+{
+    nextReadPosition.direct->store (savedPosition, std::memory_order_relaxed);
+}
+
+void MemoryAudioSource::setBuffer (juce::AudioBuffer<float>* newBuffer, bool deletePrevious)
+{
+    const juce::ScopedLock sl (lock);
+    totalLength.value.set (newBuffer != nullptr ? newBuffer->getNumSamples() : 0);
+    nextReadPosition.value.set (0);
+    if (deletePrevious && buffer != newBuffer)
+        delete buffer;
+    buffer = newBuffer;
+}
+
+juce::AudioBuffer<float>* MemoryAudioSource::createReversedBuffer (const juce::AudioBuffer<float>& source)
+{
+    const int n = source.getNumSamples();
+    auto* reversed = new juce::AudioBuffer<float> (source.getNumChannels(), n);
+    for (int c = 0; c < source.getNumChannels(); ++c)
+    {
+        const float* in = source.getReadPointer (c);
+        float* out = reversed->getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            out[i] = in[n - 1 - i];
+    }
+    return reversed;
+}
+} // namespace tvnControllableAudio

@@ -1,0 +1,280 @@
+#include "audiokit/core/AudioEventQueue.h"
+#include "tests/audiokit/AudioKitTestSupport.h"
+#include "tests/controllable/ParameterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace tvnControllableAudio;
+using sonivo::test::Firing;
+using sonivo::test::RampSource;
+using sonivo::test::RecordingEvent;
+
+namespace
+{
+/** A chain over a ramp source, with a log of the events it fires. */
+class EventChain : public ::testing::Test
+{
+protected:
+    EventChain() : chain (new AudioSourceChain (sonivo::test::makeStrategy())), buffer (2, 1024)
+    {
+        chain->setRootAudioSource (&ramp, false);
+        log.reserve (64);
+    }
+
+    RecordingEvent::Ptr add (const juce::String& name, int priority, double time)
+    {
+        RecordingEvent::Ptr event (new RecordingEvent (name, priority, time, log, &ramp));
+        chain->addEvent (event.get());
+        return event;
+    }
+
+    void render (int numSamples, int startSample = 0)
+    {
+        chain->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, startSample, numSamples));
+    }
+
+    double position() const { return chain->getTimeline()->getPosition(); }
+
+    RampSource ramp;
+    AudioSourceChain::Ptr chain;
+    juce::AudioBuffer<float> buffer;
+    std::vector<Firing> log;
+};
+} // namespace
+
+TEST_F (EventChain, WithoutEventsABlockIsOnePieceAndAdvancesTheTimelineByItsLength)
+{
+    ramp.pulls.clear();
+    render (100, 7);
+    ASSERT_EQ (ramp.pulls.size(), 1u);
+    EXPECT_EQ (ramp.pulls[0].startSample, 7);
+    EXPECT_EQ (ramp.pulls[0].numSamples, 100);
+    EXPECT_EQ (position(), 100.0);
+}
+
+TEST_F (EventChain, EventsFireAtTheirSampleAndAtTheBlockEndOnlyInTheNextBlock)
+{
+    add ("start", 0, 0.0);
+    add ("inside", 0, 17.0);
+    add ("atEnd", 0, 64.0);
+    render (64, 3);
+    EXPECT_EQ (log, (std::vector<Firing> { { "start", 0 }, { "inside", 17 } }));
+    // The block was split exactly at the event: pieces of 17 and 47 from the request's start.
+    ASSERT_EQ (ramp.pulls.size(), 2u);
+    EXPECT_EQ (ramp.pulls[0].startSample, 3);
+    EXPECT_EQ (ramp.pulls[0].numSamples, 17);
+    EXPECT_EQ (ramp.pulls[1].startSample, 20);
+    EXPECT_EQ (ramp.pulls[1].numSamples, 47);
+    EXPECT_EQ (buffer.getSample (0, 19), 16.0f);
+    EXPECT_EQ (buffer.getSample (1, 20), 17.0f);
+
+    log.clear();
+    render (64);
+    EXPECT_EQ (log, (std::vector<Firing> { { "atEnd", 64 } })); // before the next block's first sample
+}
+
+TEST_F (EventChain, EqualTimesFireByDescendingPriorityBackToBackAndNoneTwice)
+{
+    add ("p1", 1, 5.0);
+    add ("p3", 3, 5.0);
+    add ("p2", 2, 5.0);
+    render (32);
+    render (32);
+    EXPECT_EQ (log, (std::vector<Firing> { { "p3", 5 }, { "p2", 5 }, { "p1", 5 } }));
+}
+
+TEST_F (EventChain, AZeroSampleBlockFiresNothingAndKeepsThePosition)
+{
+    add ("start", 0, 0.0);
+    auto* listenerTarget = chain->getTimeline()->getPositionParameter().get();
+    sonivo::test::RecordingListener listener;
+    listenerTarget->addListener (&listener, true);
+    render (0);
+    EXPECT_TRUE (log.empty());
+    EXPECT_EQ (position(), 0.0);
+    EXPECT_EQ (listener.count(), 0);
+    listenerTarget->removeListener (&listener, true);
+}
+
+TEST_F (EventChain, InactiveEventsArePassedOverAndStayQueued)
+{
+    auto sleeping = add ("sleeping", 5, 0.0);
+    sleeping->setActive (false);
+    add ("awake", 1, 0.0);
+    render (16);
+    EXPECT_EQ (log, (std::vector<Firing> { { "awake", 0 } }));
+    EXPECT_EQ (chain->getEventQueue()->getNumEvents(), 2);
+
+    // Active again and moved ahead, it fires.
+    sleeping->setActive (true);
+    sleeping->setTime (20.0);
+    render (16);
+    EXPECT_EQ (log.back(), (Firing { "sleeping", 20 }));
+}
+
+TEST_F (EventChain, MovingThePositionBackFiresEarlierEventsAgainInTheRestOfTheBlock)
+{
+    add ("a", 0, 10.0);
+    auto jumper = add ("back", 0, 20.0);
+    int jumps = 0;
+    jumper->action = [&]
+    {
+        if (jumps++ == 0)
+            chain->getTimeline()->setPosition (5.0);
+    };
+    render (64);
+    EXPECT_EQ (log, (std::vector<Firing> { { "a", 10 }, { "back", 20 }, { "a", 25 }, { "back", 35 } }));
+    EXPECT_EQ (position(), 5.0 + 44.0);
+}
+
+TEST_F (EventChain, EventsJumpedOverNeverFire)
+{
+    auto jumper = add ("forward", 0, 10.0);
+    jumper->action = [&] { chain->getTimeline()->setPosition (50.0); };
+    add ("skipped30", 0, 30.0);
+    add ("skipped40", 0, 40.0);
+    add ("after", 0, 60.0);
+    render (64);
+    render (64);
+    EXPECT_EQ (log, (std::vector<Firing> { { "forward", 10 }, { "after", 20 } }));
+}
+
+TEST_F (EventChain, EqualTimeAndPriorityBothFireOnceInSomeOrder)
+{
+    add ("x", 2, 8.0);
+    add ("y", 2, 8.0);
+    render (16);
+    ASSERT_EQ (log.size(), 2u);
+    EXPECT_NE (log[0].name, log[1].name);
+    EXPECT_EQ (log[0].producedBefore, 8);
+    EXPECT_EQ (log[1].producedBefore, 8);
+}
+
+TEST_F (EventChain, RetimingAQueuedEventEarlierReordersItAndRestartsTheSearch)
+{
+    add ("first", 0, 30.0);
+    auto moved = add ("second", 0, 40.0);
+    render (20);
+    moved->setTime (25.0);
+    EXPECT_EQ (chain->getEventQueue()->getCursor(), -1);
+    render (20);
+    EXPECT_EQ (log, (std::vector<Firing> { { "second", 25 }, { "first", 30 } }));
+}
+
+TEST_F (EventChain, RemovedEventsDoNotFireAndLoseTheirQueue)
+{
+    auto removed = add ("removed", 0, 4.0);
+    add ("kept", 0, 8.0);
+    chain->getEventQueue()->removeEvent (removed.get());
+    EXPECT_EQ (removed->getQueue(), nullptr);
+    render (16);
+    EXPECT_EQ (log, (std::vector<Firing> { { "kept", 8 } }));
+}
+
+TEST (SampleEventTimeline, DistancesTruncateTowardsZero)
+{
+    AudioEventQueue::Ptr queue (new AudioEventQueue());
+    auto* timeline = queue->getTimeline();
+    ASSERT_NE (timeline, nullptr);
+    EXPECT_EQ (timeline->getQueue(), queue.get());
+    timeline->setPosition (100.0);
+    const struct
+    {
+        double ahead;
+        int samples;
+    } cases[] = { { 10.7, 10 }, { 0.5, 0 }, { 0.0, 0 }, { 128.0, 128 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.ahead);
+        EXPECT_EQ (timeline->samplesUntil (100.0 + c.ahead), c.samples);
+        EXPECT_TRUE (timeline->isAhead (100.0 + c.ahead));
+    }
+    EXPECT_FALSE (timeline->isAhead (99.5));
+}
+
+TEST (SampleEventTimeline, OnlyRealPositionChangesNotifyAndCount)
+{
+    AudioEventQueue::Ptr queue (new AudioEventQueue());
+    auto* timeline = queue->getTimeline();
+    sonivo::test::RecordingListener listener;
+    auto parameter = timeline->getPositionParameter();
+    parameter->addListener (&listener, true);
+
+    timeline->setPosition (12.0);
+    const auto counted = *timeline->getCycleCounter();
+    EXPECT_EQ (listener.count(), 1);
+    timeline->setPosition (12.0);
+    EXPECT_EQ (listener.count(), 1);
+    EXPECT_EQ (*timeline->getCycleCounter(), counted);
+
+    timeline->advanceBy (3);
+    EXPECT_EQ (timeline->getPosition(), 15.0);
+    EXPECT_EQ (*timeline->getCycleCounter(), counted + 1);
+    EXPECT_EQ (listener.count(), 2);
+    parameter->removeListener (&listener, true);
+}
+
+TEST (SampleEventTimeline, MovingBackRestartsTheSearchMovingForwardKeepsTheCursor)
+{
+    std::vector<Firing> log;
+    log.reserve (8);
+    AudioEventQueue::Ptr queue (new AudioEventQueue());
+    RecordingEvent::Ptr a (new RecordingEvent ("a", 0, 10.0, log, nullptr));
+    RecordingEvent::Ptr b (new RecordingEvent ("b", 0, 20.0, log, nullptr));
+    queue->addEvent (a.get());
+    queue->addEvent (b.get());
+    auto* timeline = queue->getTimeline();
+    timeline->setPosition (15.0);
+    int distance = -1;
+    auto found = queue->findNextDueEvent (distance);
+    ASSERT_EQ (found.get(), b.get());
+    EXPECT_EQ (distance, 5);
+    EXPECT_EQ (queue->getCursor(), 1);
+
+    timeline->setPosition (18.0);
+    EXPECT_EQ (queue->getCursor(), 1);
+    timeline->setPosition (2.0);
+    EXPECT_EQ (queue->getCursor(), -1);
+    found = queue->findNextDueEvent (distance);
+    EXPECT_EQ (found.get(), a.get());
+    EXPECT_EQ (distance, 8);
+}
+
+TEST (AbstractAudioEvent, FiringAnEventInNoQueueDoesNothing)
+{
+    std::vector<Firing> log;
+    log.reserve (4);
+    RecordingEvent::Ptr lonely (new RecordingEvent ("lonely", 0, 0.0, log, nullptr));
+    int actions = 0;
+    lonely->action = [&] { ++actions; };
+    lonely->fire();
+    EXPECT_TRUE (log.empty());
+    EXPECT_EQ (actions, 0);
+    EXPECT_EQ (lonely->getQueue(), nullptr);
+}
+
+TEST (AbstractAudioEvent, ChainTimelineOfItsOwnMeasuresInFractionsOfASource)
+{
+    // A timeline counting fractions of a 256-sample source: one output sample is 1/256.
+    RampSource ramp;
+    AudioSourceChain::Ptr chain (new AudioSourceChain (sonivo::test::makeStrategy()));
+    chain->setRootAudioSource (&ramp, false);
+    auto* timeline = new sonivo::test::FractionTimeline (256);
+    chain->setTimeline (sonivo::test::makeStrategy(), timeline);
+    EXPECT_EQ (chain->getTimeline(), timeline);
+    EXPECT_EQ (timeline->getQueue(), chain->getEventQueue());
+    EXPECT_DOUBLE_EQ (timeline->getTimeScale(), 1.0 / 256);
+
+    std::vector<Firing> log;
+    log.reserve (8);
+    for (auto* e : { new RecordingEvent ("quarterLow", 1, 0.25, log, &ramp),
+                     new RecordingEvent ("quarterHigh", 2, 0.25, log, &ramp),
+                     new RecordingEvent ("threeQuarters", 0, 0.75, log, &ramp) })
+        chain->addEvent (e);
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    chain->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+    chain->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+    EXPECT_EQ (log, (std::vector<Firing> { { "quarterHigh", 64 }, { "quarterLow", 64 }, { "threeQuarters", 192 } }));
+    EXPECT_DOUBLE_EQ (timeline->getPosition(), 1.0);
+}
