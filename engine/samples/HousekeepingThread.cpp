@@ -1,9 +1,9 @@
 #include "engine/samples/HousekeepingThread.h"
 
 #include "engine/samples/PreparedSampleKey.h"
+#include "engine/samples/RemoveSampleFromDiskCacheJob.h"
 #include "engine/samples/SamplePoolManager.h"
 #include "engine/samples/SamplePreparationThread.h"
-#include "engine/samples/SaveSampleToCacheJob.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,12 +14,3 @@ int SaveSampleToCacheJob::run (SamplePoolManager* pool)
     result = nullptr;
     return code;
 }
-
-RemoveSampleFromDiskCacheJob::RemoveSampleFromDiskCacheJob (const juce::File& f) : file (f)
-{
-}
-
-int RemoveSampleFromDiskCacheJob::run (SamplePoolManager*)
-{
-    return file.deleteFile() ? 0 : SamplePoolManager::cacheDeleteFailed;
-}

@@ -3,7 +3,7 @@
 #include "engine/samples/HousekeepingThread.h"
 #include "engine/samples/PreparedSampleKey.h"
 #include "engine/samples/RawSampleFile.h"
-#include "engine/samples/SaveSampleToCacheJob.h"
+#include "engine/samples/RemoveSampleFromDiskCacheJob.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +276,11 @@ TEST (SamplePool, AFailedWriteLeavesNothingAndReportsIt)
     EXPECT_EQ (removeMissing.run (nullptr), 0);
     RemoveSampleFromDiskCacheJob removeNonEmpty (blocking);
     EXPECT_EQ (removeNonEmpty.run (nullptr), SamplePoolManager::cacheDeleteFailed);
+    const auto usersFile = fixture.folder.getChildFile ("notes.txt");
+    usersFile.replaceWithText ("mine");
+    RemoveSampleFromDiskCacheJob removeForeign (usersFile);
+    EXPECT_EQ (removeForeign.run (nullptr), SamplePoolManager::cacheDeleteFailed);
+    EXPECT_TRUE (usersFile.existsAsFile());
 }
 
 TEST (SamplePool, ARelativeFolderTextDisablesTheCache)
