@@ -66,8 +66,9 @@ void HousekeepingThread::removeLegacyFiles()
     const auto folder = pool.getCacheFolder();
     if (folder == juce::File() || ! folder.isDirectory())
         return;
+    // Files of the older naming scheme, and writes that a crash left unfinished.
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
-        if (isRenderedSampleKey (file.getFileName()))
+        if (isRenderedSampleKey (file.getFileName()) || isUnfinishedRawSampleFileName (file.getFileName()))
             file.deleteFile();
 }
 

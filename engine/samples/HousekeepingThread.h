@@ -18,7 +18,7 @@ class SamplePoolManager;
     (the free-space rule is skipped when the free space cannot be read).
 
     At start it deletes the cache files of the older naming scheme (a 65-character key with no
-    extension). When the cache folder setting changes, the old folder's cache files are
+    extension) and writes that a crash left unfinished. When the cache folder setting changes, the old folder's cache files are
     deleted and the folder too once it is empty.
 
     Lifecycle: owned by the sample pool, which starts it (background priority), asks it to
@@ -39,7 +39,8 @@ public:
 
     void run() override;
 
-    /** Deletes the files of the older naming scheme in the cache folder. */
+    /** Deletes the files of the older naming scheme and unfinished writes in the cache
+        folder. */
     void removeLegacyFiles();
 
     /** One tick of the once-a-second rhythm: runs a pass on a request, else every 300th

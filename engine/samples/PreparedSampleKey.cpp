@@ -32,3 +32,13 @@ bool isRawSampleFileName (const juce::String& fileName)
 {
     return fileName.endsWith (rawSampleExtension) && isRenderedSampleKey (fileName.dropLastCharacters ((int) strlen (rawSampleExtension)));
 }
+
+juce::String unfinishedRawSampleFileName (const juce::String& fileName)
+{
+    return fileName + ".partial";
+}
+
+bool isUnfinishedRawSampleFileName (const juce::String& fileName)
+{
+    return fileName.endsWith (".partial") && isRawSampleFileName (fileName.dropLastCharacters (8));
+}

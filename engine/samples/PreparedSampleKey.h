@@ -16,3 +16,9 @@ inline const char* const rawSampleExtension = ".rawsample";
 
 /** True for a disk-cache file's name: a rendered sample key followed by ".rawsample". */
 bool isRawSampleFileName (const juce::String& fileName);
+
+/** The temporary name under which a cache file is written before it is renamed. */
+juce::String unfinishedRawSampleFileName (const juce::String& fileName);
+
+/** True for the temporary name of a cache file being written. */
+bool isUnfinishedRawSampleFileName (const juce::String& fileName);

@@ -1,5 +1,7 @@
 #include "engine/samples/RawSampleFile.h"
 
+#include "engine/samples/PreparedSampleKey.h"
+
 static_assert (JUCE_LITTLE_ENDIAN, "cache files hold the samples' memory as little-endian floats");
 
 namespace RawSampleFile
@@ -47,7 +49,7 @@ Contents read (const juce::File& file)
 
 bool write (const juce::File& file, const juce::AudioBuffer<float>& forward, const juce::AudioBuffer<float>& reversed)
 {
-    const auto temporary = file.getSiblingFile (file.getFileName() + ".partial");
+    const auto temporary = file.getSiblingFile (unfinishedRawSampleFileName (file.getFileName()));
     temporary.deleteFile();
     bool ok = false;
     {

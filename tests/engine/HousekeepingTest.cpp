@@ -146,7 +146,7 @@ TEST_F (HousekeepingTest, PassesRunOnTheFirstTickEveryThreeHundredTicksAndAfterA
     EXPECT_EQ (passTicks, (std::vector<int> { 0, 10, 301, 450, 602 }));
 }
 
-TEST_F (HousekeepingTest, LegacyFilesWithoutExtensionAreDeletedAtStart)
+TEST_F (HousekeepingTest, LegacyFilesAndUnfinishedWritesAreDeletedAtStart)
 {
     fixture.folder.createDirectory();
     struct Case
@@ -159,6 +159,8 @@ TEST_F (HousekeepingTest, LegacyFilesWithoutExtensionAreDeletedAtStart)
         { numberedKey (2).toUpperCase(), false },
         { numberedKey (3) + ".wav", false },
         { numberedKey (4) + ".rawsample", false },
+        { numberedKey (7) + ".rawsample.partial", true },
+        { "notes.rawsample.partial", false },
         { numberedKey (5).dropLastCharacters (1), false },
         { numberedKey (6).replaceSection (32, 1, "0").replaceSection (10, 1, "-"), false },
     };
