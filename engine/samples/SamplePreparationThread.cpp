@@ -1,0 +1,151 @@
+#include "engine/samples/SamplePreparationThread.h"
+
+#include <algorithm>
+
+SamplePreparationThread::SamplePreparationThread (SamplePoolManager* owner, int queueCapacity)
+    : juce::Thread ("SonivoSamplePreparer"),
+      progress ("jobQueueProgress"),
+      pool (owner),
+      reservedCapacity ((size_t) juce::jmax (1, queueCapacity)),
+      clock (&SamplePreparationJob::currentTimeMs)
+{
+    queue.reserve (reservedCapacity);
+    progress.defaultValue.set (1);
+    progress.minimum.set (0);
+    progress.maximum.set (1);
+    addParameter (progress.def, true);
+    progressValue.attach (progress.def->getValue());
+    progressMaximum.attach (progress.def->getMaximum());
+}
+
+SamplePreparationThread::~SamplePreparationThread()
+{
+    stopThread (10000);
+    std::vector<SamplePreparationJob*> dropped;
+    {
+        const juce::ScopedLock lock (queueLock);
+        dropped.swap (queue);
+    }
+    // Outside the lock: a job's destructor may free a sample, which takes the pool's lock,
+    // and the pool's lock is never taken while the queue's is held.
+    for (auto job = dropped.rbegin(); job != dropped.rend(); ++job)
+        (*job)->decReferenceCount();
+}
+
+void SamplePreparationThread::run()
+{
+    while (! threadShouldExit())
+    {
+        auto job = getNextJob();
+        if (job == nullptr)
+        {
+            wait (100);
+            continue;
+        }
+
+        job->perform (pool);
+        if (job->callback != nullptr)
+        {
+            auto sample = job->result;
+            try
+            {
+                job->callback->jobFinished (sample, job->resultCode);
+            }
+            catch (...)
+            {
+                // A failing callback must not end the thread that serves every loop.
+            }
+        }
+        jobDone (job.get());
+    }
+}
+
+SamplePreparationJob::Ptr SamplePreparationThread::getNextJob()
+{
+    const juce::ScopedLock lock (queueLock);
+    const auto now = clock();
+    for (auto* job : queue)
+        if (job->notBeforeMs < now)
+            return job;
+    return nullptr;
+}
+
+void SamplePreparationThread::addJob (SamplePreparationJob* job, bool atFront)
+{
+    if (job == nullptr)
+        return;
+
+    const juce::ScopedLock lock (queueLock);
+    if (std::find (queue.begin(), queue.end(), job) != queue.end())
+        return;
+
+    job->incReferenceCount();
+    if (atFront)
+        queue.insert (queue.begin(), job);
+    else
+        queue.push_back (job);
+
+    progressMaximum.set (progressMaximum.get() + job->getProgressWeight());
+    updateProgress();
+}
+
+void SamplePreparationThread::jobDone (SamplePreparationJob* job)
+{
+    SamplePreparationJob* removed = nullptr;
+    {
+        const juce::ScopedLock lock (queueLock);
+        const auto found = std::find (queue.begin(), queue.end(), job);
+        if (found != queue.end())
+        {
+            removed = *found;
+            queue.erase (found);
+            releaseUnusedStorage();
+        }
+
+        if (queue.empty())
+        {
+            progressMaximum.set (1);
+            progressValue.set (1);
+        }
+        else
+        {
+            updateProgress();
+        }
+    }
+    // Outside the lock: the queue's reference may be the last, and a job's destructor may
+    // free a sample.
+    if (removed != nullptr)
+        removed->decReferenceCount();
+}
+
+int SamplePreparationThread::getNumQueuedJobs() const
+{
+    const juce::ScopedLock lock (queueLock);
+    return (int) queue.size();
+}
+
+void SamplePreparationThread::setClock (std::function<juce::int64()> clockToUse)
+{
+    clock = std::move (clockToUse);
+}
+
+void SamplePreparationThread::updateProgress()
+{
+    int remaining = 0;
+    for (auto* job : queue)
+        remaining += job->getProgressWeight();
+    progressValue.set (progressMaximum.get() - remaining);
+}
+
+void SamplePreparationThread::releaseUnusedStorage()
+{
+    // Storage above the reserved capacity goes back when less than half of it is used; the
+    // reserve itself stays so that adding from the audio thread never allocates.
+    if (queue.capacity() > reservedCapacity && queue.size() < queue.capacity() / 2)
+    {
+        std::vector<SamplePreparationJob*> smaller;
+        smaller.reserve (std::max (reservedCapacity, queue.size() * 2));
+        smaller.assign (queue.begin(), queue.end());
+        queue.swap (smaller);
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "controllable/handle/ParamDefHandles.h"
+#include "controllable/lib/BasicControllable.h"
+#include "controllable/lib/ShortcutValues.h"
+#include "engine/samples/SamplePreparationJob.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <vector>
+
+/** The worker thread "SonivoSamplePreparer" that runs sample-preparation jobs one at a time.
+
+    Jobs queued at the front run before those at the back (the last one added at the front
+    first); a job waits in the queue until its notBeforeMs has passed without holding up the
+    jobs behind it; a job object already queued or running is not queued again. The thread
+    publishes the weighted progress of its queue as the int parameter "jobQueueProgress" of
+    its own controllable: maximum = weight queued since the queue was last empty (plus 1),
+    value = maximum - weight still queued; an idle queue reads 1 of 1.
+
+    Lifecycle: owned by the sample pool, which starts it (low priority), asks it to exit and
+    waits for it before deleting it. The destructor drops the jobs still queued, last to
+    first, without running them or calling their callbacks.
+
+    Threads: addJob from any thread, the audio thread included: within the reserved capacity
+    it allocates nothing and takes only the queue lock (recursive, priority inheriting), which
+    is never held while a job or a callback runs. getNextJob and jobDone belong to run, which
+    tests may replace by calling them directly on a thread that was never started.
+*/
+class SamplePreparationThread : public juce::Thread, public tvnControllableLib::BasicControllable
+{
+public:
+    /** Queue slots reserved so that adding jobs allocates nothing. */
+    static constexpr int defaultQueueCapacity = 1024;
+
+    explicit SamplePreparationThread (SamplePoolManager* pool, int queueCapacity = defaultQueueCapacity);
+    ~SamplePreparationThread() override;
+
+    void run() override;
+
+    /** The first queued job that is due, or null. The job stays queued until jobDone. */
+    virtual SamplePreparationJob::Ptr getNextJob();
+
+    virtual void addJob (SamplePreparationJob* job, bool atFront);
+
+    /** Removes a job that has run and updates the progress. */
+    virtual void jobDone (SamplePreparationJob* job);
+
+    int getNumQueuedJobs() const;
+
+    /** Replaces the wall clock that decides when a delayed job is due (before start only). */
+    void setClock (std::function<juce::int64()> clockToUse);
+
+    tvnControllableHandle::IntParamDefHandle progress;
+
+private:
+    void updateProgress();
+    void releaseUnusedStorage();
+
+    SamplePoolManager* const pool;
+    const size_t reservedCapacity;
+    juce::CriticalSection queueLock;
+    std::vector<SamplePreparationJob*> queue; // each entry holds one reference
+    tvnControllableLib::IntShortcutValue progressValue;
+    tvnControllableLib::IntShortcutValue progressMaximum;
+    std::function<juce::int64()> clock;
+
+    JUCE_DECLARE_NON_COPYABLE (SamplePreparationThread)
+};

@@ -1,0 +1,11 @@
+#include "engine/samples/SonivoSampleManager.h"
+
+SonivoSampleManager::SonivoSampleManager (SonivoSampleLibrary* l, SampleCacheSettings s, Options options)
+    : SamplePoolManager (std::move (s), std::move (options)), library (l)
+{
+}
+
+SonivoSampleManager::SonivoSampleManager (SonivoSampleLibrary* l, SampleCacheSettings s)
+    : SamplePoolManager (std::move (s)), library (l)
+{
+}
