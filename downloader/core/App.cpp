@@ -13,17 +13,23 @@
 
 namespace
 {
-void startParameterChangeDelivery()
+/** Starts (or stops) the change delivery of every parameter type of both type sets. */
+void setParameterChangeDelivery (bool run)
 {
     using namespace tvnControllableLib;
-    ParameterTypeFloat::instance->startAsyncUpdates();
-    ParameterTypeString::instance->startAsyncUpdates();
-    ParameterTypeInt::instance->startAsyncUpdates();
-    ParameterTypeBool::instance->startAsyncUpdates();
-    ParameterTypeFloat::volatileInstance->startAsyncUpdates();
-    ParameterTypeString::volatileInstance->startAsyncUpdates();
-    ParameterTypeInt::volatileInstance->startAsyncUpdates();
-    ParameterTypeBool::volatileInstance->startAsyncUpdates();
+    tvnControllableAPI::ParameterType* types[] = {
+        ParameterTypeFloat::instance.get(),         ParameterTypeString::instance.get(),
+        ParameterTypeInt::instance.get(),           ParameterTypeBool::instance.get(),
+        ParameterTypeFloat::volatileInstance.get(), ParameterTypeString::volatileInstance.get(),
+        ParameterTypeInt::volatileInstance.get(),   ParameterTypeBool::volatileInstance.get(),
+    };
+    for (auto* type : types)
+    {
+        if (run)
+            type->startAsyncUpdates();
+        else
+            type->stopAsyncUpdates();
+    }
 }
 } // namespace
 
@@ -49,7 +55,7 @@ App::App (Setup setup)
     juce::Logger::setCurrentLogger (logger.get());
     juce::Logger::writeToLog ("KestrovaDownloader " + getApplicationVersion());
 
-    startParameterChangeDelivery();
+    setParameterChangeDelivery (true);
 
     // Made at every start, also when the library cannot be opened (a failure is ignored).
     getAppDataFolder().getChildFile ("soundbanks").createDirectory();
@@ -88,6 +94,10 @@ App::~App()
         soundbankFolderController->stopJobs();
 
     database.reset();
+
+    // Balances the start: otherwise the types' timers would be deleted at static destruction,
+    // after the framework's timer thread is gone.
+    setParameterChangeDelivery (false);
 
     soundbankFolderController.reset();
     importController.reset();

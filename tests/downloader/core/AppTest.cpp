@@ -216,6 +216,38 @@ TEST_F (Application, QuittingDuringAnImportWaitsForItAndDropsItsResult)
     EXPECT_EQ (listLibraryTitles(), juce::StringArray { "Slow Bank (" + archive.getFullPathName() + ")" });
 }
 
+TEST_F (Application, ANewLibraryFileIsSetUpUnderTheUpdatingDatabaseWindow)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (the tests run under Xvfb)";
+
+    // The schema update runs the window's modal loop, in which this timer keeps looking.
+    struct WindowWatch : juce::Timer
+    {
+        void timerCallback() override
+        {
+            for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+                if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i))
+                    seen.addIfNotAlreadyThere (window->getName());
+        }
+        juce::StringArray seen;
+    };
+
+    for (const bool newFile : { true, false })
+    {
+        SCOPED_TRACE (newFile ? "new file" : "current file");
+        WindowWatch watch;
+        watch.startTimer (5);
+        auto setup = makeTestSetup();
+        setup.schemaUpdateRunner = LibrarySchema::runInProgressWindow;
+        App app (std::move (setup));
+        watch.stopTimer();
+        EXPECT_EQ (watch.seen.contains ("Updating Database"), newFile);
+        EXPECT_NE (app.database, nullptr);
+        EXPECT_TRUE (databaseFile().existsAsFile());
+    }
+}
+
 namespace
 {
 /** Runs the probe program and returns its exit code; its standard output goes to output. */
