@@ -220,6 +220,10 @@ TEST_F (Application, ANewLibraryFileIsSetUpUnderTheUpdatingDatabaseWindow)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X display (the tests run under Xvfb)";
+#if defined(__SANITIZE_THREAD__)
+    // The framework's progress window hands its value to the progress bar as a plain double.
+    GTEST_SKIP() << "the framework's progress window races on its progress value";
+#endif
 
     // The schema update runs the window's modal loop, in which this timer keeps looking.
     struct WindowWatch : juce::Timer
