@@ -252,6 +252,19 @@ TEST_F (SoundbankImport, TheMessageThreadReadsTheListWhileAWorkerImports)
                             done = true;
                         });
 
+    // A second worker (as the move or uninstall job would) works on the library meanwhile;
+    // the library lock keeps the two apart.
+    std::thread secondWorker ([&]
+                              {
+                                  while (! done)
+                                      database->withLibrary ([] (SonivoLibraryDatabase& library)
+                                                             {
+                                                                 for (auto* soundbank : library.getSoundbanks())
+                                                                     soundbank->getFullPathName();
+                                                                 library.reloadSoundbankList();
+                                                             });
+                              });
+
     // Reads never wait for the worker's lock and always see a whole list in title order.
     size_t lastSize = 0;
     while (! done)
@@ -264,6 +277,7 @@ TEST_F (SoundbankImport, TheMessageThreadReadsTheListWhileAWorkerImports)
         database->findInstalledSoundbank ("Bank 0");
     }
     worker.join();
+    secondWorker.join();
     EXPECT_EQ (database->getSoundbanks()->size(), 4u);
     ASSERT_TRUE (database->findInstalledSoundbank ("Bank 3").has_value());
     EXPECT_EQ (database->findInstalledSoundbank ("Bank 3")->fullPathName, files[3].getFullPathName());
