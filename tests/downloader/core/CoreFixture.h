@@ -55,6 +55,10 @@ App::Setup makeTestSetup();
 /** Writes a well-formed soundbank archive with the title and a few generated WAV members. */
 sonivo::test::ArchiveTree writeSoundbank (const juce::File& file, const juce::String& title);
 
+/** The entries of a settings file read byte by byte: "CPRP", then a zlib stream of a
+    little-endian entry count and zero-terminated UTF-8 keys and values. */
+juce::StringPairArray readSettingsFile (const juce::File& file, bool& wellFormed);
+
 /** The library as the player opens it: a fresh object on the same file, its list loaded. */
 juce::StringArray listLibraryTitles();
 } // namespace kestrova::test

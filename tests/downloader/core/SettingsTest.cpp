@@ -9,29 +9,6 @@ namespace kestrova::test
 {
 namespace
 {
-/** The entries of a settings file read byte by byte: "CPRP", then a zlib stream of a
-    little-endian entry count and zero-terminated UTF-8 keys and values. */
-juce::StringPairArray readSettingsFile (const juce::File& file, bool& wellFormed)
-{
-    juce::StringPairArray entries;
-    juce::MemoryBlock bytes;
-    wellFormed = file.loadFileAsData (bytes) && bytes.getSize() > 6 && memcmp (bytes.getData(), "CPRP", 4) == 0
-                 // zlib header: deflate with a 32 KiB window (0x78), checked by the decoder below
-                 && static_cast<const juce::uint8*> (bytes.getData())[4] == 0x78;
-    if (! wellFormed)
-        return entries;
-
-    juce::MemoryInputStream raw (static_cast<const char*> (bytes.getData()) + 4, bytes.getSize() - 4, false);
-    juce::GZIPDecompressorInputStream zlib (&raw, false, juce::GZIPDecompressorInputStream::zlibFormat);
-    const int count = zlib.readInt();
-    for (int i = 0; i < count && ! zlib.isExhausted(); ++i)
-    {
-        const auto key = zlib.readString();
-        entries.set (key, zlib.readString());
-    }
-    return entries;
-}
-
 void writeSettingsFile (const juce::File& file, const juce::StringPairArray& entries)
 {
     juce::MemoryOutputStream data;
