@@ -1,0 +1,160 @@
+#include "downloader/core/App.h"
+
+#include "controllable/lib/ParameterTypeBool.h"
+#include "controllable/lib/ParameterTypeFloat.h"
+#include "controllable/lib/ParameterTypeInt.h"
+#include "controllable/lib/ParameterTypeString.h"
+#include "downloader/core/AppDataFolder.h"
+#include "library/database/SonivoLibraryDatabase.h"
+#include "library/schema/LibraryDatabaseFile.h"
+
+#include <cstdlib>
+#include <typeinfo>
+
+namespace
+{
+/** Starts (or stops) the change delivery of every parameter type of both type sets. */
+void setParameterChangeDelivery (bool run)
+{
+    using namespace tvnControllableLib;
+    tvnControllableAPI::ParameterType* types[] = {
+        ParameterTypeFloat::instance.get(),         ParameterTypeString::instance.get(),
+        ParameterTypeInt::instance.get(),           ParameterTypeBool::instance.get(),
+        ParameterTypeFloat::volatileInstance.get(), ParameterTypeString::volatileInstance.get(),
+        ParameterTypeInt::volatileInstance.get(),   ParameterTypeBool::volatileInstance.get(),
+    };
+    for (auto* type : types)
+    {
+        if (run)
+            type->startAsyncUpdates();
+        else
+            type->stopAsyncUpdates();
+    }
+}
+} // namespace
+
+App::App() : App (Setup{}) {}
+
+App::App (Setup setup)
+{
+    // File::hasWriteAccess looks at the nearest existing ancestor when the file is missing.
+    const auto databaseFile = LibraryDatabaseFile::getLocation();
+    databaseWritable = databaseFile.hasWriteAccess();
+
+    prepareAppDataFolder();
+    settings = std::make_unique<AppSettings> (getAppDataFolder());
+
+    api = std::make_unique<Api> (setup.api);
+    if (setup.configureApi)
+        setup.configureApi (*api);
+
+    importController = std::make_unique<ImportController> (*this);
+    soundbankFolderController = std::make_unique<SoundbankFolderController> (*this);
+
+    logger = std::make_unique<AppLogger> (AppLogger::getDefaultFile(), juce::String(), AppLogger::maxInitialSize);
+    juce::Logger::setCurrentLogger (logger.get());
+    juce::Logger::writeToLog ("KestrovaDownloader " + getApplicationVersion());
+
+    setParameterChangeDelivery (true);
+
+    // Made at every start, also when the library cannot be opened (a failure is ignored).
+    getAppDataFolder().getChildFile ("soundbanks").createDirectory();
+
+    if (! databaseWritable)
+    {
+        juce::Logger::writeToLog ("[App] Database file is not writable: " + databaseFile.getFullPathName());
+        return;
+    }
+
+    openLibrary (setup);
+}
+
+void App::openLibrary (Setup& setup)
+{
+    database = std::make_unique<SoundbankDatabase> (std::make_unique<SonivoLibraryDatabase> (setup.schemaUpdateRunner),
+                                                    std::move (setup.archiveLoader));
+    database->loadAndLogSoundbanks();
+
+    lastLoginName = settings->userSettings->getValue (SettingsKeys::lastLoginName);
+
+    const auto defaultFolder = getAppDataFolder().getChildFile ("soundbanks");
+
+    const auto folderPath = settings->userSettings->getValue (SettingsKeys::soundbankFolder,
+                                                              defaultFolder.getFullPathName());
+    soundbankFolderController->setSoundbankFolder (juce::File::isAbsolutePath (folderPath) ? juce::File (folderPath)
+                                                                                          : defaultFolder);
+}
+
+App::~App()
+{
+    // Every pool that may be working on the library ends its job before the library closes.
+    if (importController != nullptr)
+        importController->stopJobs();
+    if (soundbankFolderController != nullptr)
+        soundbankFolderController->stopJobs();
+
+    database.reset();
+
+    // Balances the start: otherwise the types' timers would be deleted at static destruction,
+    // after the framework's timer thread is gone.
+    setParameterChangeDelivery (false);
+
+    soundbankFolderController.reset();
+    importController.reset();
+    api.reset();
+    products.clear();
+    settings.reset();
+
+    // Uninstalled only now, so that the controllers' last lines still reach the file.
+    juce::Logger::setCurrentLogger (nullptr);
+    logger.reset();
+}
+
+const juce::String App::getApplicationName()
+{
+    return "Kestrova Downloader";
+}
+
+const juce::String App::getApplicationVersion()
+{
+    return "1.0.8+c5e018d";
+}
+
+void App::initialise (const juce::String&)
+{
+    // The main window and the first screen come with the downloader's views.
+}
+
+void App::shutdown()
+{
+    juce::Logger::writeToLog ("[App] shutdown");
+}
+
+void App::systemRequestedQuit()
+{
+    quit();
+}
+
+juce::String App::describeUnhandledException (const std::exception* exception, const juce::String& sourceFilename,
+                                              int lineNumber)
+{
+    const juce::String description = exception == nullptr
+                                         ? juce::String ("unknown")
+                                         : juce::String (exception->what()) + " [" + typeid (*exception).name() + "]";
+    return "UNHANDLED EXCEPTION: " + description + " (in " + sourceFilename.quoted() + ", line "
+           + juce::String (lineNumber) + ")";
+}
+
+void App::unhandledException (const std::exception* exception, const juce::String& sourceFilename, int lineNumber)
+{
+    juce::Logger::writeToLog (describeUnhandledException (exception, sourceFilename, lineNumber));
+    // At once: the state that threw is not trusted to shut down in order.
+    std::_Exit (EXIT_FAILURE);
+}
+
+void App::memoryWarningReceived() {}
+
+bool App::backButtonPressed()
+{
+    return false;
+}

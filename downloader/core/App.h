@@ -1,0 +1,81 @@
+#pragma once
+
+#include "downloader/core/AppLogger.h"
+#include "downloader/core/AppSettings.h"
+#include "downloader/core/ImportController.h"
+#include "downloader/core/SoundbankDatabase.h"
+#include "downloader/core/SoundbankFolderController.h"
+#include "downloader/webclient/Api.h"
+#include "library/schema/LibrarySchema.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+/** The downloader's application object: the spine that builds, owns and takes down every
+    long-lived object (settings, log, web client facade, controllers, library database) and
+    through which every controller and view reaches the others; there is no other global
+    access point.
+
+    Construction (main thread, before the message loop): checks write access to the library
+    database file, opens the settings, builds the facade and the controllers, creates the log,
+    starts the parameter types' change delivery and, only when the database is writable, opens
+    the library, logs its soundbanks and resolves the soundbank folder. When it is not writable
+    the log says "[App] Database file is not writable: <path>" and nothing is opened or wired.
+
+    Destruction stops every thread pool that uses the library (waiting for the running job, no
+    thread is killed) before the library is closed, and keeps the log installed until the
+    controllers are gone, so their last lines reach the file.
+
+    Threads: construction, initialise, shutdown and destruction on the message thread.
+*/
+class App : public juce::JUCEApplication
+{
+public:
+    /** What the application is built with; the defaults are those of the shipped program. */
+    struct Setup
+    {
+        Api::Setup api;
+        /** Called on the facade right after it is built (tests trust their own CA here). */
+        std::function<void (Api&)> configureApi;
+        /** Runs the library's schema update; the default shows "Updating Database". */
+        LibrarySchema::UpdateRunner schemaUpdateRunner = LibrarySchema::runInProgressWindow;
+        /** Turns an archive into library rows; empty: the library's own loader. */
+        SoundbankDatabase::ArchiveLoader archiveLoader;
+    };
+
+    App();
+    explicit App (Setup setup);
+    ~App() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+    void unhandledException (const std::exception* exception, const juce::String& sourceFilename,
+                             int lineNumber) override;
+    void memoryWarningReceived() override;
+    bool backButtonPressed() override;
+
+    /** The text of the unhandled-exception log line. */
+    static juce::String describeUnhandledException (const std::exception* exception,
+                                                    const juce::String& sourceFilename, int lineNumber);
+
+    bool databaseWritable = false;
+    std::unique_ptr<AppLogger> logger;
+    std::unique_ptr<AppSettings> settings;
+    juce::String currentUser;
+    juce::String lastLoginName;
+    juce::File soundbankFolder;
+    std::vector<UserProduct> products;
+    int productSortMode = 1;
+    std::unique_ptr<Api> api;
+    std::unique_ptr<ImportController> importController;
+    std::unique_ptr<SoundbankFolderController> soundbankFolderController;
+    std::unique_ptr<SoundbankDatabase> database;
+
+private:
+    void openLibrary (Setup& setup);
+};

@@ -1,0 +1,146 @@
+#include "downloader/core/SoundbankDatabase.h"
+
+#include "downloader/core/SoundbankFileHelpers.h"
+#include "library/database/SonivoLibraryDatabase.h"
+
+namespace
+{
+void log (const juce::String& text)
+{
+    juce::Logger::writeToLog ("[SoundbankDatabase] " + text);
+}
+
+ImportResult makeFailure (int status, const juce::String& text)
+{
+    ImportResult result;
+    result.status = status;
+    result.result = juce::Result::fail (text); // an empty text reads "Unknown Error"
+    return result;
+}
+} // namespace
+
+SoundbankDatabase::SoundbankDatabase (std::unique_ptr<SonivoLibraryDatabase> libraryToUse, ArchiveLoader loaderToUse)
+    : library (std::move (libraryToUse)),
+      loader (std::move (loaderToUse)),
+      snapshot (std::make_shared<const EntryList>())
+{
+    if (! loader)
+        loader = [] (const juce::File& archive, std::atomic<double>& progress)
+        { return SonivoSoundbankProvider::loadFromArchive (archive, progress); };
+}
+
+SoundbankDatabase::~SoundbankDatabase()
+{
+    const std::lock_guard guard (libraryLock);
+    library.reset();
+}
+
+void SoundbankDatabase::withLibrary (const std::function<void (SonivoLibraryDatabase&)>& operation)
+{
+    const std::lock_guard guard (libraryLock);
+    operation (*library);
+    publishSnapshot();
+}
+
+void SoundbankDatabase::publishSnapshot()
+{
+    auto entries = std::make_shared<EntryList>();
+    for (auto* soundbank : library->getSoundbanks())
+        if (soundbank != nullptr)
+            entries->push_back ({ soundbank->getId(), soundbank->getTitle(), soundbank->getFullPathName() });
+
+    const std::lock_guard guard (snapshotLock);
+    snapshot = std::move (entries);
+}
+
+std::shared_ptr<const SoundbankDatabase::EntryList> SoundbankDatabase::getSoundbanks() const
+{
+    const std::lock_guard guard (snapshotLock);
+    return snapshot;
+}
+
+std::optional<SoundbankDatabase::Entry> SoundbankDatabase::findInstalledSoundbank (const juce::String& title) const
+{
+    for (const auto& entry : *getSoundbanks())
+        if (entry.title.trim() == title && isAvailableArchive (entry.fullPathName))
+            return entry;
+    return std::nullopt;
+}
+
+void SoundbankDatabase::loadAndLogSoundbanks()
+{
+    withLibrary ([] (SonivoLibraryDatabase& db) { db.reloadSoundbankList(); });
+
+    log ("Soundbanks in database:");
+    for (const auto& entry : *getSoundbanks())
+        log (entry.title.quoted() + " (" + entry.fullPathName + ")"
+             + (isAvailableArchive (entry.fullPathName) ? "" : " [not available]"));
+}
+
+SoundbankDatabase::ImportResult SoundbankDatabase::importSoundbank (const juce::File& soundbankFile)
+{
+    try
+    {
+        return runImport (soundbankFile);
+    }
+    catch (const std::exception& e)
+    {
+        return makeFailure (ImportResult::otherFailure, e.what());
+    }
+    catch (...)
+    {
+        return makeFailure (ImportResult::otherFailure, {});
+    }
+}
+
+SoundbankDatabase::ImportResult SoundbankDatabase::runImport (const juce::File& soundbankFile)
+{
+    const auto path = soundbankFile.getFullPathName();
+    log ("Importing soundbank " + path.quoted());
+
+    const auto title = readSoundbankTitle (soundbankFile);
+
+    const std::lock_guard guard (libraryLock);
+
+    // The soundbanks this archive replaces are those of the same title, compared exactly. They
+    // are only removed once the new one is in, so a broken archive loses nothing; an archive
+    // without a readable title replaces nothing.
+    juce::Array<juce::int64> replacedIds;
+    if (title.isNotEmpty())
+        for (auto* soundbank : library->getSoundbanks())
+            if (soundbank != nullptr && soundbank->getTitle() == title)
+                replacedIds.add (soundbank->getId());
+
+    std::atomic<double> progress { 0.0 };
+    const auto loaded = loader (soundbankFile, progress);
+
+    if (! loaded.wasSuccessful())
+    {
+        log ("Error importing soundbank " + path.quoted() + ": " + loaded.errorText);
+        const int status = loaded.errorCode == SoundbankImportResult::archiveUnusable ? ImportResult::archiveUnusable
+                           : loaded.errorCode == SoundbankImportResult::databaseFailed ? ImportResult::databaseRefused
+                                                                                       : ImportResult::otherFailure;
+        return makeFailure (status, loaded.errorText);
+    }
+
+    // Each removal reloads the library's list, so the ids were collected first. A failed
+    // removal leaves the old rows beside the new ones; the import itself has succeeded.
+    for (auto id : replacedIds)
+    {
+        log ("Removing existing soundbank: " + path.quoted());
+        library->deleteSoundbank ({ id }, false);
+    }
+
+    log ("Imported soundbank " + path.quoted());
+    library->reloadSoundbankList();
+    refreshItemTree (library->getRootItem().get());
+    publishSnapshot();
+
+    ImportResult result;
+    result.status = ImportResult::imported;
+    result.result = juce::Result::ok();
+    result.soundbankTitle = loaded.soundbank->getTitle();
+    // The loader's object is ours; the library holds its own objects after the reload.
+    loaded.soundbank->releaseRootFolder();
+    return result;
+}

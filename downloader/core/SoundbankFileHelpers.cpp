@@ -1,0 +1,93 @@
+#include "downloader/core/SoundbankFileHelpers.h"
+
+#include "library/archive/VXFileArchiveReader.h"
+#include "library/database/SonivoLibraryDatabase.h"
+
+#include <memory>
+
+juce::String getSoundbankFileExtension()
+{
+    return ".sonivo";
+}
+
+bool hasSoundbankFileExtension (const juce::File& file)
+{
+    return file.getFileName().contains (getSoundbankFileExtension());
+}
+
+juce::File withSoundbankFileExtension (const juce::File& file)
+{
+    if (hasSoundbankFileExtension (file))
+        return file;
+
+    return file.getSiblingFile (file.getFileNameWithoutExtension() + getSoundbankFileExtension()
+                                + file.getFileExtension());
+}
+
+namespace
+{
+/** The archive's "Info.plist" entry as XML, or null. Reads only. */
+std::unique_ptr<juce::XmlElement> readInfoPlist (const VXArchive::VXFileArchiveReader& reader)
+{
+    if (reader.result != VXArchive::VXFileArchiveReader::opened)
+        return nullptr;
+
+    const auto index = reader.indexOf ("Info.plist");
+    if (index < 0)
+        return nullptr;
+
+    std::unique_ptr<juce::InputStream> stream (reader.createEntryStream ((size_t) index));
+    if (stream == nullptr)
+        return nullptr;
+
+    juce::XmlDocument document (stream->readEntireStreamAsString());
+    auto root = document.getDocumentElement();
+    if (document.getLastParseError().isNotEmpty())
+        return nullptr;
+    return root;
+}
+} // namespace
+
+juce::String readSoundbankTitle (const juce::File& archive)
+{
+    const VXArchive::VXFileArchiveReader reader (archive);
+    const auto root = readInfoPlist (reader);
+    if (root == nullptr)
+        return {};
+
+    const auto* dict = root->getChildByName ("dict");
+    if (dict == nullptr)
+        return {};
+
+    const int numChildren = dict->getNumChildElements();
+    for (int position = 0; position < numChildren; position += 2)
+    {
+        const auto* key = dict->getChildElement (position);
+        if (! key->hasTagName ("key"))
+            return {};
+
+        if (key->getAllSubText() == "title")
+        {
+            const auto* value = dict->getChildElement (position + 1);
+            return value != nullptr ? value->getAllSubText() : juce::String();
+        }
+    }
+    return {};
+}
+
+bool isAvailableArchive (const juce::String& fullPathName)
+{
+    if (! juce::File::isAbsolutePath (fullPathName))
+        return false;
+    const juce::File file (fullPathName);
+    return file.existsAsFile();
+}
+
+SonivoSoundbank* findInstalledSoundbank (SonivoLibraryDatabase& library, const juce::String& title)
+{
+    for (auto* soundbank : library.getSoundbanks())
+        if (soundbank != nullptr && soundbank->getTitle().trim() == title
+            && isAvailableArchive (soundbank->getFullPathName()))
+            return soundbank;
+    return nullptr;
+}
