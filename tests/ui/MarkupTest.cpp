@@ -78,11 +78,11 @@ TEST (MarkupExpressions, ResultsPrintAsTheStandardStreamDoes)
 
 TEST (MarkupExpressions, ArithmeticBetweenAngleBracketsSetsTheValue)
 {
-    AppliedMarkup applied ("A width = < 2 * 3 > relativeHeight = <2/3>");
-    EXPECT_EQ (applied.messages, "");
+    AppliedMarkup applied ("A width = < 2 * 3 > relativeWidth = <2/3>");
+    EXPECT_EQ (applied.messages, ""); // "0.666667" reads back unchanged as a float
     EXPECT_EQ (applied.first().minWidth, 6);
     EXPECT_EQ (applied.first().maxWidth, 6);
-    EXPECT_FLOAT_EQ (applied.first().minRelativeHeight, 0.666667f);
+    EXPECT_EQ (applied.first().maxRelativeWidth, 0.666667f);
 }
 
 TEST (MarkupExpressions, UnknownSymbolsDropTheElement)
@@ -189,6 +189,9 @@ TEST (MarkupStructure, MalformedTextsAreReportedAndNeverCrash)
           "Section markup (1): error: no opening '{' for '}'\n"
           "Section markup (1): error: unexpected word 'B' after '}'\n" },
         { "= width", "", "Section markup (1): error: unexpected '='\n" }, // width is read as a value
+        { "] width = 5", "", // a key before any name is ignored
+          "Section markup (1): error: unexpected ']'\n"
+          "Section markup (1): error: no opening '[' for ']'\n" },
         { "{ A }", "A", "Section markup (1): error: unexpected '{'\n" },
         { "A width =", "A",
           "Section markup (0): error: no value tokens for vector\n"
