@@ -14,7 +14,7 @@ struct ScreenshotView
     juce::String name;
     int width = 0;
     int height = 0;
-    std::function<std::unique_ptr<juce::Component>()> create;
+    std::function<std::unique_ptr<juce::Component> ()> create;
 };
 
 /** Draws every view at its size into <folder>/<name>.png; the folder is the first argument.

@@ -25,17 +25,17 @@ private:
 class OutlinedLayoutView : public juce::Component
 {
 public:
-    OutlinedLayoutView();
-    tarvon::Layout::Section& getRootSection() { return root; }
-    tarvon::Layout::Section& getContentRoot() { return *contentRoot; }
+    OutlinedLayoutView ();
+    tarvon::Layout::Section& getRootSection () { return root; }
+    tarvon::Layout::Section& getContentRoot () { return *contentRoot; }
 
     void paint (juce::Graphics& g) override;
-    void resized() override;
+    void resized () override;
 
 private:
     juce::Component layoutComponent; // outlives the root section, which listens to it
-    tarvon::Layout::Section root { "root" };
+    tarvon::Layout::Section root{"root"};
     tarvon::Layout::Section* contentRoot = nullptr;
-    SectionOutline outline { root };
+    SectionOutline outline{root};
 };
 } // namespace sonivo::screenshots

@@ -9,10 +9,10 @@ int main (int argc, char** argv)
 
     // One line per view: file name, default size, factory. The two dialogs are shown in the
     // host area that the main view gives them.
-    const std::vector<ScreenshotView> views {
-        { "key-assignment-area-layout", 1344, 189, createKeyAssignmentAreaLayout },
-        { "choice-dialog-layout", 672, 503, createChoiceDialogLayout },
-        { "dialog-window-layout", 672, 503, createDialogWindowLayout },
+    const std::vector<ScreenshotView> views{
+        {"key-assignment-area-layout", 1344, 189, createKeyAssignmentAreaLayout},
+        {"choice-dialog-layout", 672, 503, createChoiceDialogLayout},
+        {"dialog-window-layout", 672, 503, createDialogWindowLayout},
     };
     return runScreenshots (argc, argv, views);
 }

@@ -1,6 +1,6 @@
+#include "ui/foundation/layout/Section.h"
 #include "tests/support/StderrCapture.h"
 #include "ui/foundation/layout/BasicArranger.h"
-#include "ui/foundation/layout/Section.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace
 /** S { A, A { B }, P { A { B2 }, Title }, Q { Title, X { Y } }, "" }. */
 struct PathTree
 {
-    PathTree()
+    PathTree ()
     {
         firstA = root.addChildSection ("A");
         secondA = root.addChildSection ("A");
@@ -30,7 +30,7 @@ struct PathTree
         unnamed = root.addChildSection ({});
     }
 
-    Section root { "S" };
+    Section root{"S"};
     Section* firstA = nullptr;
     Section* secondA = nullptr;
     Section* deepTitle = nullptr;
@@ -49,24 +49,24 @@ TEST (SectionPaths, LookupsFollowTheFirstMatchAndTheStarRules)
         Section* from;
         Section* expected;
     };
-    const std::vector<Case> cases {
-        { "", &tree.root, &tree.root },
-        { "///", &tree.root, &tree.root },
-        { "A", &tree.root, tree.firstA },
-        { "/A/", &tree.root, tree.firstA },
-        { "A/B", &tree.root, notFound },  // the first A decides and has no B
-        { "*/A/B", &tree.root, notFound }, // the same with the star
-        { "A//B", &tree.root, notFound },
-        { "*/A/B2", &tree.root, notFound }, // the A at the top level decides before P is searched
-        { "P/A/B2", &tree.root, tree.root.children[2]->children[0]->children[0] },
-        { "*/Title", &tree.root, tree.deepTitle },  // depth first, child order
-        { "*/X/Y", &tree.root, tree.y },
-        { "*/S", &tree.root, &tree.root },         // the starting section's own name
-        { "*/Y", tree.y, tree.y },
-        { "A/../P/Title", &tree.root, tree.deepTitle },
-        { "..", &tree.root, notFound },
-        { "../..", tree.y, tree.root.children[3] },
-        { "*", &tree.root, tree.unnamed },         // a lone star names the empty name
+    const std::vector<Case> cases{
+        {"", &tree.root, &tree.root},
+        {"///", &tree.root, &tree.root},
+        {"A", &tree.root, tree.firstA},
+        {"/A/", &tree.root, tree.firstA},
+        {"A/B", &tree.root, notFound},   // the first A decides and has no B
+        {"*/A/B", &tree.root, notFound}, // the same with the star
+        {"A//B", &tree.root, notFound},
+        {"*/A/B2", &tree.root, notFound}, // the A at the top level decides before P is searched
+        {"P/A/B2", &tree.root, tree.root.children[2]->children[0]->children[0]},
+        {"*/Title", &tree.root, tree.deepTitle}, // depth first, child order
+        {"*/X/Y", &tree.root, tree.y},
+        {"*/S", &tree.root, &tree.root}, // the starting section's own name
+        {"*/Y", tree.y, tree.y},
+        {"A/../P/Title", &tree.root, tree.deepTitle},
+        {"..", &tree.root, notFound},
+        {"../..", tree.y, tree.root.children[3]},
+        {"*", &tree.root, tree.unnamed}, // a lone star names the empty name
     };
 
     for (const auto& c : cases)
@@ -95,16 +95,17 @@ TEST (SectionPaths, FailedLookupsPrintTheirExactMessage)
     EXPECT_EQ (tree.root.getSection (".."), nullptr);
     EXPECT_EQ (tree.root.findSection ("Silent"), nullptr);
 
-    EXPECT_EQ (capture.text(),
-               "tarvon::Layout::Section: path 'Missing/Thing' could not be found, starting from 'Q/X/Y'!\n"
-               "tarvon::Layout::Section: path '..' could not be found!\n");
+    EXPECT_EQ (
+        capture.text (),
+        "tarvon::Layout::Section: path 'Missing/Thing' could not be found, starting from 'Q/X/Y'!\n"
+        "tarvon::Layout::Section: path '..' could not be found!\n");
 }
 
 //==============================================================================
 /** A root section whose component is a host-like container, as a layout root sets it up. */
 struct AttachedTree
 {
-    AttachedTree()
+    AttachedTree ()
     {
         host.setBounds (0, 0, 200, 100);
         root.attachComponent (&host, false);
@@ -113,12 +114,12 @@ struct AttachedTree
     int indexOf (juce::Component& c) const { return host.getIndexOfChildComponent (&c); }
 
     juce::Component host;
-    Section root { "root" };
+    Section root{"root"};
 };
 
 TEST (SectionComponents, BackgroundOfAnOuterSectionStaysBehindInnerWidgetsInEitherAttachOrder)
 {
-    for (const bool backgroundFirst : { true, false })
+    for (const bool backgroundFirst : {true, false})
     {
         SCOPED_TRACE (backgroundFirst ? "background first" : "widgets first");
         AttachedTree tree;
@@ -133,11 +134,11 @@ TEST (SectionComponents, BackgroundOfAnOuterSectionStaysBehindInnerWidgetsInEith
             outer->attachComponent (background, true);
         deeper->attachComponent (deepWidget, true);
         inner->attachComponent (widget, true);
-        if (! backgroundFirst)
+        if (!backgroundFirst)
             outer->attachComponent (background, true);
 
-        ASSERT_EQ (background->getParentComponent(), &tree.host);
-        ASSERT_EQ (deepWidget->getParentComponent(), &tree.host);
+        ASSERT_EQ (background->getParentComponent (), &tree.host);
+        ASSERT_EQ (deepWidget->getParentComponent (), &tree.host);
         EXPECT_LT (tree.indexOf (*background), tree.indexOf (*widget));
         EXPECT_LT (tree.indexOf (*widget), tree.indexOf (*deepWidget));
     }
@@ -152,8 +153,8 @@ TEST (SectionComponents, AResizeOfTheAttachedComponentLaysOutAgainButAMoveDoesNo
     auto* child = section->addChildSection ("child");
     juce::Component panel;
     section->attachComponent (&panel, false);
-    tree.root.setBounds ({ 0, 0, 200, 100 });
-    ASSERT_EQ (panel.getBounds(), juce::Rectangle<int> (5, 5, 190, 90));
+    tree.root.setBounds ({0, 0, 200, 100});
+    ASSERT_EQ (panel.getBounds (), juce::Rectangle<int> (5, 5, 190, 90));
 
     int layouts = 0;
     section->addResizeCallback ([&layouts] (Section&) { ++layouts; });
@@ -166,7 +167,7 @@ TEST (SectionComponents, AResizeOfTheAttachedComponentLaysOutAgainButAMoveDoesNo
     EXPECT_GT (layouts, 0);
     EXPECT_EQ (section->bounds, juce::Rectangle<int> (10, 20, 110, 60));
     EXPECT_EQ (child->bounds, juce::Rectangle<int> (12, 22, 106, 56));
-    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (15, 25, 100, 50));
+    EXPECT_EQ (panel.getBounds (), juce::Rectangle<int> (15, 25, 100, 50));
 }
 
 TEST (SectionComponents, ResizeCallbacksRunInTheOrderAddedAlsoWhenCollapsed)
@@ -174,16 +175,16 @@ TEST (SectionComponents, ResizeCallbacksRunInTheOrderAddedAlsoWhenCollapsed)
     Section root ("root");
     auto* section = root.addChildSection ("s");
     std::vector<int> calls;
-    for (int id : { 1, 2, 3 })
+    for (int id : {1, 2, 3})
         section->addResizeCallback ([&calls, id] (Section&) { calls.push_back (id); });
 
-    root.setBounds ({ 0, 0, 50, 50 });
-    EXPECT_EQ (calls, (std::vector<int> { 1, 2, 3 }));
+    root.setBounds ({0, 0, 50, 50});
+    EXPECT_EQ (calls, (std::vector<int>{1, 2, 3}));
 
-    calls.clear();
+    calls.clear ();
     section->setVisibility (Visibility::collapsed);
-    root.setBounds ({ 0, 0, 60, 60 });
-    EXPECT_EQ (calls, (std::vector<int> { 1, 2, 3 }));
+    root.setBounds ({0, 0, 60, 60});
+    EXPECT_EQ (calls, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ (section->bounds, juce::Rectangle<int> (30, 0, 0, 0)); // its centred place, no size
 }
 
@@ -195,54 +196,54 @@ TEST (SectionComponents, CollapsingHidesAtOnceAndMovesOnlyAtTheNextLayout)
     juce::Component a, b;
     first->attachComponent (&a, false);
     second->attachComponent (&b, false);
-    tree.root.setBounds ({ 0, 0, 200, 100 });
-    ASSERT_EQ (b.getBounds(), juce::Rectangle<int> (0, 50, 200, 50));
+    tree.root.setBounds ({0, 0, 200, 100});
+    ASSERT_EQ (b.getBounds (), juce::Rectangle<int> (0, 50, 200, 50));
 
     first->setVisibility (Visibility::collapsed);
-    EXPECT_FALSE (a.isVisible());
-    EXPECT_EQ (b.getBounds(), juce::Rectangle<int> (0, 50, 200, 50));
+    EXPECT_FALSE (a.isVisible ());
+    EXPECT_EQ (b.getBounds (), juce::Rectangle<int> (0, 50, 200, 50));
 
-    tree.root.setBounds ({ 0, 0, 200, 100 });
-    EXPECT_EQ (b.getBounds(), juce::Rectangle<int> (0, 0, 200, 100));
+    tree.root.setBounds ({0, 0, 200, 100});
+    EXPECT_EQ (b.getBounds (), juce::Rectangle<int> (0, 0, 200, 100));
 
     first->setVisibility (Visibility::hidden);
-    tree.root.setBounds ({ 0, 0, 200, 100 });
-    EXPECT_FALSE (a.isVisible());
-    EXPECT_EQ (b.getBounds(), juce::Rectangle<int> (0, 50, 200, 50)); // hidden keeps its space
+    tree.root.setBounds ({0, 0, 200, 100});
+    EXPECT_FALSE (a.isVisible ());
+    EXPECT_EQ (b.getBounds (), juce::Rectangle<int> (0, 50, 200, 50)); // hidden keeps its space
 }
 
 TEST (SectionComponents, OwnershipDecidesWhatIsDeleted)
 {
     juce::Component member;
-    juce::Component::SafePointer<juce::Component> owned (new juce::Component());
-    juce::Component::SafePointer<juce::Component> replaced (new juce::Component());
+    juce::Component::SafePointer<juce::Component> owned (new juce::Component ());
+    juce::Component::SafePointer<juce::Component> replaced (new juce::Component ());
     {
         AttachedTree tree;
         auto* s = tree.root.addChildSection ("s");
         s->attachComponent (replaced, true);
         s->attachComponent (owned, true);
-        EXPECT_EQ (replaced.getComponent(), nullptr); // an owned component goes when replaced
+        EXPECT_EQ (replaced.getComponent (), nullptr); // an owned component goes when replaced
 
         auto* t = tree.root.addChildSection ("t");
         t->attachComponent (&member, false);
         EXPECT_EQ (tree.root.findSectionForComponent (&member), t);
-        EXPECT_EQ (member.getParentComponent(), &tree.host);
+        EXPECT_EQ (member.getParentComponent (), &tree.host);
     }
-    EXPECT_EQ (owned.getComponent(), nullptr);
-    EXPECT_EQ (member.getParentComponent(), nullptr);
+    EXPECT_EQ (owned.getComponent (), nullptr);
+    EXPECT_EQ (member.getParentComponent (), nullptr);
 }
 
 TEST (SectionComponents, AComponentDeletedByItsOwnerIsForgotten)
 {
     AttachedTree tree;
     auto* s = tree.root.addChildSection ("s");
-    auto* widget = new juce::Component();
+    auto* widget = new juce::Component ();
     s->attachComponent (widget, true);
     delete widget;
 
-    EXPECT_EQ (s->getComponent(), nullptr);
+    EXPECT_EQ (s->getComponent (), nullptr);
     EXPECT_FALSE (s->ownsComponent);
-    tree.root.setBounds ({ 0, 0, 10, 10 }); // nothing left to touch
+    tree.root.setBounds ({0, 0, 10, 10}); // nothing left to touch
 }
 
 //==============================================================================
@@ -258,21 +259,22 @@ TEST (SectionTree, AddSectionRefusesCyclesAndSectionsThatAlreadyHaveAParent)
     EXPECT_EQ (root.addSection (nullptr), nullptr);
     // b belongs to a: adding it elsewhere would leave it in two child lists.
     EXPECT_EQ (other.addSection (b), nullptr);
-    EXPECT_TRUE (other.children.isEmpty());
+    EXPECT_TRUE (other.children.isEmpty ());
     EXPECT_EQ (b->parent, a);
-    EXPECT_EQ (a->children.size(), 1);
-    EXPECT_TRUE (b->children.isEmpty());
+    EXPECT_EQ (a->children.size (), 1);
+    EXPECT_TRUE (b->children.isEmpty ());
 }
 
 TEST (SectionTree, ANewChildOfALaidOutSectionIsLaidOutAtOnce)
 {
     Section root ("root");
-    root.arranger = std::make_unique<BasicArranger> (BasicArranger::horizontal, BasicArranger::SpacerSize {}, 0);
+    root.arranger =
+        std::make_unique<BasicArranger> (BasicArranger::horizontal, BasicArranger::SpacerSize{}, 0);
     root.addChildSection ("first");
     root.addChildSection ("not yet");
-    EXPECT_TRUE (root.children[0]->bounds.isEmpty());
+    EXPECT_TRUE (root.children[0]->bounds.isEmpty ());
 
-    root.setBounds ({ 0, 0, 100, 10 });
+    root.setBounds ({0, 0, 100, 10});
     auto* third = root.addChildSection ("third");
     EXPECT_EQ (third->bounds, juce::Rectangle<int> (67, 0, 33, 10));
 }
@@ -283,9 +285,9 @@ TEST (SectionTree, ASubtreeAddedLaterMovesItsComponentsToTheRoot)
     auto* detached = new Section ("detached");
     juce::Component widget;
     detached->addChildSection ("inner")->attachComponent (&widget, false);
-    EXPECT_EQ (widget.getParentComponent(), nullptr);
+    EXPECT_EQ (widget.getParentComponent (), nullptr);
 
     tree.root.addSection (detached);
-    EXPECT_EQ (widget.getParentComponent(), &tree.host);
+    EXPECT_EQ (widget.getParentComponent (), &tree.host);
 }
 } // namespace

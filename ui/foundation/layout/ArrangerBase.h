@@ -16,7 +16,7 @@ class Section;
 class ArrangerBase
 {
 public:
-    virtual ~ArrangerBase() = default;
+    virtual ~ArrangerBase () = default;
 
     /** The range of sizes that the children need together. */
     virtual SizeLimits getSizeLimits (juce::Array<Section*> children) = 0;

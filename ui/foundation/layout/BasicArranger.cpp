@@ -9,27 +9,43 @@ namespace tarvon::Layout
 {
 namespace
 {
-int& minAlong (SizeLimits& limits, bool horizontal) { return horizontal ? limits.minWidth : limits.minHeight; }
-int& maxAlong (SizeLimits& limits, bool horizontal) { return horizontal ? limits.maxWidth : limits.maxHeight; }
-int& minAcross (SizeLimits& limits, bool horizontal) { return horizontal ? limits.minHeight : limits.minWidth; }
-int& maxAcross (SizeLimits& limits, bool horizontal) { return horizontal ? limits.maxHeight : limits.maxWidth; }
+int& minAlong (SizeLimits& limits, bool horizontal)
+{
+    return horizontal ? limits.minWidth : limits.minHeight;
+}
+int& maxAlong (SizeLimits& limits, bool horizontal)
+{
+    return horizontal ? limits.maxWidth : limits.maxHeight;
+}
+int& minAcross (SizeLimits& limits, bool horizontal)
+{
+    return horizontal ? limits.minHeight : limits.minWidth;
+}
+int& maxAcross (SizeLimits& limits, bool horizontal)
+{
+    return horizontal ? limits.maxHeight : limits.maxWidth;
+}
 
 /** A fraction of an extent in single precision, rounded as juce::roundToInt rounds. */
 int relativePixels (float fraction, int extent)
 {
-    return juce::roundToInt (fraction * (float) extent);
+    return juce::roundToInt (fraction * (float)extent);
 }
 
 void applyRelativeLimits (Section& row, const juce::Rectangle<int>& area)
 {
     if (row.minRelativeWidth >= 0.0f)
-        row.minWidth = std::min (relativePixels (row.minRelativeWidth, area.getWidth()), row.maxWidth);
+        row.minWidth =
+            std::min (relativePixels (row.minRelativeWidth, area.getWidth ()), row.maxWidth);
     if (row.maxRelativeWidth >= 0.0f)
-        row.maxWidth = std::max (relativePixels (row.maxRelativeWidth, area.getWidth()), row.minWidth);
+        row.maxWidth =
+            std::max (relativePixels (row.maxRelativeWidth, area.getWidth ()), row.minWidth);
     if (row.minRelativeHeight >= 0.0f)
-        row.minHeight = std::min (relativePixels (row.minRelativeHeight, area.getHeight()), row.maxHeight);
+        row.minHeight =
+            std::min (relativePixels (row.minRelativeHeight, area.getHeight ()), row.maxHeight);
     if (row.maxRelativeHeight >= 0.0f)
-        row.maxHeight = std::max (relativePixels (row.maxRelativeHeight, area.getHeight()), row.minHeight);
+        row.maxHeight =
+            std::max (relativePixels (row.maxRelativeHeight, area.getHeight ()), row.minHeight);
 }
 
 void restoreAbsoluteLimits (Section& child)
@@ -57,10 +73,10 @@ void restoreAbsoluteLimits (Section& child)
 }
 } // namespace
 
-Section* BasicArranger::createSpacer() const
+Section* BasicArranger::createSpacer () const
 {
     auto* spacer = new Section ({});
-    spacer->arranger.reset();
+    spacer->arranger.reset ();
 
     const int s = std::max (0, childSpacerSize.minimum);
     const int m = std::min (childSpacerSize.maximum, unlimited);
@@ -77,24 +93,25 @@ Section* BasicArranger::createSpacer() const
     spacer->baseMaxHeight = spacer->maxHeight;
 
     // A square of the stored minimum, so that content sizes count the spacer.
-    spacer->bounds = { 0, 0, childSpacerSize.minimum, childSpacerSize.minimum };
+    spacer->bounds = {0, 0, childSpacerSize.minimum, childSpacerSize.minimum};
     return spacer;
 }
 
-void BasicArranger::insertChildSpacers (juce::Array<Section*>& rows, juce::OwnedArray<Section>& created) const
+void BasicArranger::insertChildSpacers (juce::Array<Section*>& rows,
+                                        juce::OwnedArray<Section>& created) const
 {
-    const int count = rows.size();
+    const int count = rows.size ();
 
     if ((childSpacerPlacement & after) != 0)
-        rows.add (created.add (createSpacer()));
+        rows.add (created.add (createSpacer ()));
 
     if ((childSpacerPlacement & inBetween) != 0 && count >= 2)
         for (int j = count - 1; j >= 1; --j)
-            if (! rows.getUnchecked (j)->isCollapsed())
-                rows.insert (j, created.add (createSpacer()));
+            if (!rows.getUnchecked (j)->isCollapsed ())
+                rows.insert (j, created.add (createSpacer ()));
 
     if ((childSpacerPlacement & before) != 0)
-        rows.insert (0, created.add (createSpacer()));
+        rows.insert (0, created.add (createSpacer ()));
 }
 
 SizeLimits BasicArranger::getSizeLimits (juce::Array<Section*> rows)
@@ -103,11 +120,11 @@ SizeLimits BasicArranger::getSizeLimits (juce::Array<Section*> rows)
     insertChildSpacers (rows, spacers);
 
     const bool horizontalRow = arrangement == horizontal;
-    SizeLimits sum { 0, 0, 0, 0 };
+    SizeLimits sum{0, 0, 0, 0};
 
     for (auto* row : rows)
     {
-        auto limits = row->getSizeLimits();
+        auto limits = row->getSizeLimits ();
 
         minAlong (sum, horizontalRow) += minAlong (limits, horizontalRow);
         auto& maximum = maxAlong (sum, horizontalRow);
@@ -119,63 +136,63 @@ SizeLimits BasicArranger::getSizeLimits (juce::Array<Section*> rows)
         auto& acrossMin = minAcross (sum, horizontalRow);
         acrossMin = std::max (acrossMin, minAcross (limits, horizontalRow));
         auto& acrossMax = maxAcross (sum, horizontalRow);
-        acrossMax = std::max ({ acrossMax, maxAcross (limits, horizontalRow), acrossMin });
+        acrossMax = std::max ({acrossMax, maxAcross (limits, horizontalRow), acrossMin});
     }
 
-    spacers.clear();
+    spacers.clear ();
     return sum;
 }
 
 void BasicArranger::arrange (juce::Array<Section*> children, const juce::Rectangle<int>& area)
 {
-    if (children.isEmpty())
+    if (children.isEmpty ())
         return;
 
     juce::OwnedArray<Section> spacers;
     auto rows = children;
     insertChildSpacers (rows, spacers);
 
-    if (area.getWidth() > 0 && area.getHeight() > 0)
+    if (area.getWidth () > 0 && area.getHeight () > 0)
         for (auto* row : rows)
             applyRelativeLimits (*row, area);
 
     const bool horizontalRow = arrangement == horizontal;
     auto total = getSizeLimits (children);
-    const int widthTarget = std::clamp (area.getWidth(), total.minWidth, total.maxWidth);
-    const int heightTarget = std::clamp (area.getHeight(), total.minHeight, total.maxHeight);
+    const int widthTarget = std::clamp (area.getWidth (), total.minWidth, total.maxWidth);
+    const int heightTarget = std::clamp (area.getHeight (), total.minHeight, total.maxHeight);
     const int alongTarget = horizontalRow ? widthTarget : heightTarget;
     const int acrossTarget = horizontalRow ? heightTarget : widthTarget;
 
-    const int n = rows.size();
-    std::vector<SizeLimits> limits ((size_t) n);
-    std::vector<int> sizes ((size_t) n);
+    const int n = rows.size ();
+    std::vector<SizeLimits> limits ((size_t)n);
+    std::vector<int> sizes ((size_t)n);
     long long sum = 0;
     for (int i = 0; i < n; ++i)
     {
-        limits[(size_t) i] = rows.getUnchecked (i)->getSizeLimits();
-        sizes[(size_t) i] = minAlong (limits[(size_t) i], horizontalRow);
-        sum += sizes[(size_t) i];
+        limits[(size_t)i] = rows.getUnchecked (i)->getSizeLimits ();
+        sizes[(size_t)i] = minAlong (limits[(size_t)i], horizontalRow);
+        sum += sizes[(size_t)i];
     }
 
     // Free pixels go round robin, starting at row 1; a row at a positive minimum waits until
     // another row is at least as long.
-    std::vector<bool> growing ((size_t) n, true);
+    std::vector<bool> growing ((size_t)n, true);
     int growingCount = n;
     int cursor = n;
     while (sum < alongTarget && growingCount > 0)
     {
         cursor = (cursor + 1) % n;
-        const auto i = (size_t) cursor;
-        if (! growing[i])
+        const auto i = (size_t)cursor;
+        if (!growing[i])
             continue;
 
         const int minimum = minAlong (limits[i], horizontalRow);
         if (minimum > 0 && sizes[i] == minimum && growingCount >= 2)
         {
             bool anotherAsLong = false;
-            for (size_t j = 0; j < sizes.size() && ! anotherAsLong; ++j)
+            for (size_t j = 0; j < sizes.size () && !anotherAsLong; ++j)
                 anotherAsLong = j != i && sizes[j] >= sizes[i];
-            if (! anotherAsLong)
+            if (!anotherAsLong)
                 continue;
         }
 
@@ -191,11 +208,11 @@ void BasicArranger::arrange (juce::Array<Section*> children, const juce::Rectang
         }
     }
 
-    const int areaAcross = horizontalRow ? area.getHeight() : area.getWidth();
+    const int areaAcross = horizontalRow ? area.getHeight () : area.getWidth ();
     int offset = 0;
     for (int r = 0; r < n; ++r)
     {
-        const auto i = (size_t) r;
+        const auto i = (size_t)r;
         auto* row = rows.getUnchecked (r);
         const int across = std::min (acrossTarget, maxAcross (limits[i], horizontalRow));
 
@@ -215,11 +232,13 @@ void BasicArranger::arrange (juce::Array<Section*> children, const juce::Rectang
                 shift = areaAcross - across;
         }
 
-        if (! spacers.contains (row))
+        if (!spacers.contains (row))
         {
-            const auto rectangle = horizontalRow
-                                       ? juce::Rectangle<int> (area.getX() + offset, area.getY() + shift, sizes[i], across)
-                                       : juce::Rectangle<int> (area.getX() + shift, area.getY() + offset, across, sizes[i]);
+            const auto rectangle =
+                horizontalRow ? juce::Rectangle<int> (area.getX () + offset, area.getY () + shift,
+                                                      sizes[i], across)
+                              : juce::Rectangle<int> (area.getX () + shift, area.getY () + offset,
+                                                      across, sizes[i]);
             row->setBounds (rectangle);
         }
         offset += sizes[i];
@@ -228,7 +247,7 @@ void BasicArranger::arrange (juce::Array<Section*> children, const juce::Rectang
     for (auto* child : children)
         restoreAbsoluteLimits (*child);
 
-    spacers.clear();
+    spacers.clear ();
 }
 
 juce::Rectangle<int> BasicArranger::getContentSize (juce::Array<Section*> rows)
@@ -241,25 +260,25 @@ juce::Rectangle<int> BasicArranger::getContentSize (juce::Array<Section*> rows)
     int height = 0;
     for (auto* row : rows)
     {
-        if (row->isCollapsed())
+        if (row->isCollapsed ())
             continue;
-        const auto size = row->getContentSize();
-        if (size.getWidth() <= 0 || size.getHeight() <= 0)
+        const auto size = row->getContentSize ();
+        if (size.getWidth () <= 0 || size.getHeight () <= 0)
             continue;
 
         if (horizontalRow)
         {
-            width += size.getWidth();
-            height = std::max (height, size.getHeight());
+            width += size.getWidth ();
+            height = std::max (height, size.getHeight ());
         }
         else
         {
-            width = std::max (width, size.getWidth());
-            height += size.getHeight();
+            width = std::max (width, size.getWidth ());
+            height += size.getHeight ();
         }
     }
 
-    spacers.clear();
-    return { width, height };
+    spacers.clear ();
+    return {width, height};
 }
 } // namespace tarvon::Layout

@@ -36,9 +36,10 @@ public:
         int maximum = unlimited;
     };
 
-    BasicArranger() = default;
+    BasicArranger () = default;
     BasicArranger (int arrangementToUse, SpacerSize spacerSize, int spacerPlacement)
-        : arrangement (arrangementToUse), childSpacerSize (spacerSize), childSpacerPlacement (spacerPlacement)
+        : arrangement (arrangementToUse), childSpacerSize (spacerSize),
+          childSpacerPlacement (spacerPlacement)
     {
     }
 
@@ -47,13 +48,14 @@ public:
     juce::Rectangle<int> getContentSize (juce::Array<Section*> children) override;
 
     /** Inserts spacers into the list by childSpacerPlacement; created ones go to `created`. */
-    void insertChildSpacers (juce::Array<Section*>& children, juce::OwnedArray<Section>& created) const;
+    void insertChildSpacers (juce::Array<Section*>& children,
+                             juce::OwnedArray<Section>& created) const;
 
     int arrangement = vertical;
     SpacerSize childSpacerSize;
     int childSpacerPlacement = 0;
 
 private:
-    Section* createSpacer() const;
+    Section* createSpacer () const;
 };
 } // namespace tarvon::Layout

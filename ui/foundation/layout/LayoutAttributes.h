@@ -22,8 +22,9 @@ class Section;
 class Attribute
 {
 public:
-    virtual ~Attribute() = default;
-    virtual void apply (Section& section, const Token& key, const std::vector<Token>& values) const = 0;
+    virtual ~Attribute () = default;
+    virtual void apply (Section& section, const Token& key,
+                        const std::vector<Token>& values) const = 0;
 };
 
 class MarginAttribute : public Attribute
@@ -97,13 +98,12 @@ public:
 };
 
 /** The 25 keywords with one owning attribute object each, built on first use. */
-const std::map<std::string, std::unique_ptr<Attribute>>& attributeRegistry();
+const std::map<std::string, std::unique_ptr<Attribute>>& attributeRegistry ();
 
 // Value conversion. Messages for a whole vector carry the given line (the key's); messages
 // about one token carry that token's line.
 // Instantiated for int (messages say "i") and float ("f").
-template <typename Number>
-Number parseValue (const Token& token);
+template <typename Number> Number parseValue (const Token& token);
 template <typename Number>
 std::vector<Number> parseValueVector (const std::vector<Token>& values, int line);
 juce::BorderSize<int> parseBorder (const std::vector<Token>& values, const Token& key);

@@ -53,7 +53,8 @@ std::vector<Token> tokenizeMarkup (const std::string& text);
 std::vector<Token> classifyTokens (const std::vector<Token>& tokens, bool valueMode);
 
 /** Replaces constant names by their values and expressions by their results. */
-std::vector<Token> expandConstants (const std::vector<Token>& tokens, const MarkupConstants& constants);
+std::vector<Token> expandConstants (const std::vector<Token>& tokens,
+                                    const MarkupConstants& constants);
 
 /** Writes "Section markup (line): error|warning: message" and a line feed to the standard
     error stream and flushes it. */

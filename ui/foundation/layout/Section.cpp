@@ -47,30 +47,30 @@ void setMaximum (int& minimum, int& maximum, int& baseMinimum, int& baseMaximum,
 } // namespace
 
 Section::Section (const juce::String& sectionName, juce::Component* componentToOwn)
-    : name (sectionName), arranger (std::make_unique<BasicArranger>())
+    : name (sectionName), arranger (std::make_unique<BasicArranger> ())
 {
     attachComponent (componentToOwn, true);
 }
 
-Section::~Section()
+Section::~Section ()
 {
-    if (auto* attached = component.get())
+    if (auto* attached = component.get ())
     {
         attached->removeComponentListener (this);
-        if (auto* parentComponent = attached->getParentComponent())
+        if (auto* parentComponent = attached->getParentComponent ())
             parentComponent->removeChildComponent (attached);
         if (ownsComponent)
             delete attached;
     }
     component = nullptr;
     ownsComponent = false;
-    resizeCallbacks.clear();
+    resizeCallbacks.clear ();
 
     // Last child first, each taken out of the list before it is deleted.
-    while (! children.isEmpty())
-        children.remove (children.size() - 1);
+    while (!children.isEmpty ())
+        children.remove (children.size () - 1);
 
-    arranger.reset();
+    arranger.reset ();
 }
 
 //==============================================================================
@@ -91,7 +91,7 @@ Section* Section::addSection (Section* child)
     setParentSection (*child, this);
     children.add (child);
 
-    if (bounds.getWidth() > 0 && bounds.getHeight() > 0)
+    if (bounds.getWidth () > 0 && bounds.getHeight () > 0)
         setBounds (bounds);
 
     return child;
@@ -101,11 +101,11 @@ void Section::setParentSection (Section& child, Section* newParent)
 {
     child.parent = newParent;
 
-    if (auto* attached = child.component.get())
+    if (auto* attached = child.component.get ())
     {
-        auto* root = child.getRoot();
-        auto* rootComponent = root != &child ? root->component.get() : nullptr;
-        if (rootComponent != nullptr && attached->getParentComponent() != rootComponent)
+        auto* root = child.getRoot ();
+        auto* rootComponent = root != &child ? root->component.get () : nullptr;
+        if (rootComponent != nullptr && attached->getParentComponent () != rootComponent)
         {
             attached->setVisible (true);
             rootComponent->addChildComponent (attached, -1);
@@ -116,7 +116,7 @@ void Section::setParentSection (Section& child, Section* newParent)
         setParentSection (*grandChild, &child);
 }
 
-Section* Section::getRoot()
+Section* Section::getRoot ()
 {
     auto* root = this;
     while (root->parent != nullptr)
@@ -134,7 +134,7 @@ Section* Section::findSection (const juce::String& path)
         trimmed = trimmed.dropLastCharacters (1);
 
     std::vector<juce::String> tokens;
-    if (trimmed.isNotEmpty())
+    if (trimmed.isNotEmpty ())
     {
         int start = 0;
         for (;;)
@@ -155,7 +155,7 @@ Section* Section::findSection (const juce::String& path)
 
 Section* Section::findPath (const std::vector<juce::String>& tokens, size_t first)
 {
-    const auto remaining = tokens.size() - first;
+    const auto remaining = tokens.size () - first;
     if (remaining == 0)
         return this;
 
@@ -176,7 +176,7 @@ Section* Section::findPath (const std::vector<juce::String>& tokens, size_t firs
         }
 
         // "*" alone as the last token stands for a child with an empty name.
-        const juce::String wanted = remaining >= 2 ? tokens[first + 1] : juce::String();
+        const juce::String wanted = remaining >= 2 ? tokens[first + 1] : juce::String ();
         if (child->name == wanted)
             return remaining >= 2 ? child->findPath (tokens, first + 2) : child;
 
@@ -195,13 +195,13 @@ Section* Section::getSection (const juce::String& path)
     if (parent == nullptr)
         std::cerr << "tarvon::Layout::Section: path '" << path << "' could not be found!\n";
     else
-        std::cerr << "tarvon::Layout::Section: path '" << path << "' could not be found, starting from '"
-                  << getOwnPath() << "'!\n";
-    std::cerr.flush();
+        std::cerr << "tarvon::Layout::Section: path '" << path
+                  << "' could not be found, starting from '" << getOwnPath () << "'!\n";
+    std::cerr.flush ();
     return nullptr;
 }
 
-juce::String Section::getOwnPath() const
+juce::String Section::getOwnPath () const
 {
     juce::StringArray names;
     for (auto* section = this; section->parent != nullptr; section = section->parent)
@@ -211,7 +211,7 @@ juce::String Section::getOwnPath() const
 
 Section* Section::findSectionForComponent (juce::Component* componentToFind)
 {
-    if (component.get() == componentToFind)
+    if (component.get () == componentToFind)
         return this;
 
     for (auto* child : children)
@@ -222,13 +222,13 @@ Section* Section::findSectionForComponent (juce::Component* componentToFind)
 }
 
 //==============================================================================
-std::unique_ptr<juce::Component> Section::detachComponent()
+std::unique_ptr<juce::Component> Section::detachComponent ()
 {
     std::unique_ptr<juce::Component> toDelete;
-    if (auto* attached = component.get())
+    if (auto* attached = component.get ())
     {
         attached->removeComponentListener (this);
-        if (auto* parentComponent = attached->getParentComponent())
+        if (auto* parentComponent = attached->getParentComponent ())
             parentComponent->removeChildComponent (attached);
         if (ownsComponent)
             toDelete.reset (attached);
@@ -245,7 +245,7 @@ juce::Rectangle<int> Section::componentBoundsFor (const juce::Rectangle<int>& ou
 
 void Section::attachComponent (juce::Component* newComponent, bool owned)
 {
-    const auto previous = detachComponent(); // deleted when this call returns
+    const auto previous = detachComponent (); // deleted when this call returns
 
     component = newComponent;
     if (newComponent == nullptr)
@@ -255,42 +255,43 @@ void Section::attachComponent (juce::Component* newComponent, bool owned)
     newComponent->addComponentListener (this);
     setParentSection (*this, parent);
     ownsComponent = owned;
-    arrangeComponentZOrder();
+    arrangeComponentZOrder ();
 }
 
-juce::Array<juce::Component*> Section::arrangeComponentZOrder()
+juce::Array<juce::Component*> Section::arrangeComponentZOrder ()
 {
     juce::Array<juce::Component*> inner;
     for (auto* child : children)
-        inner.addArray (child->arrangeComponentZOrder());
+        inner.addArray (child->arrangeComponentZOrder ());
 
-    auto* own = component.get();
+    auto* own = component.get ();
     if (own == nullptr)
         return inner;
 
-    if (! inner.isEmpty())
+    if (!inner.isEmpty ())
     {
         auto indexOf = [] (juce::Component* c)
         {
-            auto* parentComponent = c->getParentComponent();
+            auto* parentComponent = c->getParentComponent ();
             return parentComponent != nullptr ? parentComponent->getIndexOfChildComponent (c) : -1;
         };
-        std::stable_sort (inner.begin(), inner.end(),
-                          [&] (juce::Component* a, juce::Component* b) { return indexOf (a) < indexOf (b); });
+        std::stable_sort (inner.begin (), inner.end (),
+                          [&] (juce::Component* a, juce::Component* b)
+                          { return indexOf (a) < indexOf (b); });
 
         // Only siblings can be ordered against each other (the root's own component is the
         // parent of all the others).
-        auto* backMost = inner.getFirst();
-        if (backMost != own && backMost->getParentComponent() != nullptr
-            && backMost->getParentComponent() == own->getParentComponent())
+        auto* backMost = inner.getFirst ();
+        if (backMost != own && backMost->getParentComponent () != nullptr &&
+            backMost->getParentComponent () == own->getParentComponent ())
             own->toBehind (backMost);
     }
 
-    return { own };
+    return {own};
 }
 
 //==============================================================================
-bool Section::isShown() const
+bool Section::isShown () const
 {
     for (auto* section = this; section != nullptr; section = section->parent)
         if (section->visibility != Visibility::visible)
@@ -298,7 +299,7 @@ bool Section::isShown() const
     return true;
 }
 
-bool Section::isCollapsed() const
+bool Section::isCollapsed () const
 {
     for (auto* section = this; section != nullptr; section = section->parent)
         if (section->visibility != Visibility::visible)
@@ -306,13 +307,13 @@ bool Section::isCollapsed() const
     return false;
 }
 
-void Section::updateVisibility()
+void Section::updateVisibility ()
 {
-    if (auto* attached = component.get())
-        attached->setVisible (isShown());
+    if (auto* attached = component.get ())
+        attached->setVisible (isShown ());
 
     for (auto* child : children)
-        child->updateVisibility();
+        child->updateVisibility ();
 }
 
 void Section::setVisibility (Visibility newVisibility)
@@ -320,37 +321,37 @@ void Section::setVisibility (Visibility newVisibility)
     if (newVisibility == visibility)
         return;
     visibility = newVisibility;
-    updateVisibility();
+    updateVisibility ();
 }
 
 //==============================================================================
 void Section::setBounds (const juce::Rectangle<int>& outer)
 {
-    if (isCollapsed())
+    if (isCollapsed ())
     {
         bounds = outer.withSize (0, 0);
-        runResizeCallbacks();
+        runResizeCallbacks ();
         return;
     }
 
     bounds = outer;
     const auto inner = margin.subtractedFrom (outer);
 
-    if (auto* attached = component.get())
+    if (auto* attached = component.get ())
     {
-        attached->setVisible (isShown());
+        attached->setVisible (isShown ());
         const auto target = componentInsets.subtractedFrom (inner);
-        if (attached->getBounds() != target)
+        if (attached->getBounds () != target)
             attached->setBounds (target);
     }
 
     if (arranger != nullptr)
     {
-        const auto area = children.isEmpty() ? inner : padding.subtractedFrom (inner);
-        arranger->arrange (juce::Array<Section*> (children.begin(), children.size()), area);
+        const auto area = children.isEmpty () ? inner : padding.subtractedFrom (inner);
+        arranger->arrange (juce::Array<Section*> (children.begin (), children.size ()), area);
     }
 
-    runResizeCallbacks();
+    runResizeCallbacks ();
 }
 
 void Section::addResizeCallback (ResizeCallback callback)
@@ -358,7 +359,7 @@ void Section::addResizeCallback (ResizeCallback callback)
     resizeCallbacks[++nextCallbackId] = std::move (callback);
 }
 
-void Section::runResizeCallbacks()
+void Section::runResizeCallbacks ()
 {
     // A copy of the id list: a callback may add further callbacks.
     std::vector<int> ids;
@@ -368,7 +369,7 @@ void Section::runResizeCallbacks()
     for (const int id : ids)
     {
         const auto found = resizeCallbacks.find (id);
-        if (found == resizeCallbacks.end())
+        if (found == resizeCallbacks.end ())
             continue;
         auto callback = found->second;
         if (callback)
@@ -377,20 +378,22 @@ void Section::runResizeCallbacks()
 }
 
 //==============================================================================
-SizeLimits Section::getSizeLimits()
+SizeLimits Section::getSizeLimits ()
 {
-    if (isCollapsed())
-        return { 0, 0, 0, 0 };
+    if (isCollapsed ())
+        return {0, 0, 0, 0};
 
-    SizeLimits limits { minWidth, maxWidth, minHeight, maxHeight };
+    SizeLimits limits{minWidth, maxWidth, minHeight, maxHeight};
 
-    if ((widthFromChildren || heightFromChildren) && arranger != nullptr && ! children.isEmpty())
+    if ((widthFromChildren || heightFromChildren) && arranger != nullptr && !children.isEmpty ())
     {
-        auto fromChildren = arranger->getSizeLimits (juce::Array<Section*> (children.begin(), children.size()));
-        addBorder (fromChildren.minWidth, fromChildren.maxWidth, padding.getLeftAndRight());
-        addBorder (fromChildren.minHeight, fromChildren.maxHeight, padding.getTopAndBottom());
+        auto fromChildren =
+            arranger->getSizeLimits (juce::Array<Section*> (children.begin (), children.size ()));
+        addBorder (fromChildren.minWidth, fromChildren.maxWidth, padding.getLeftAndRight ());
+        addBorder (fromChildren.minHeight, fromChildren.maxHeight, padding.getTopAndBottom ());
 
-        auto combine = [] (bool fromKids, int kidsMin, int kidsMax, int ownMin, int ownMax, int& outMin, int& outMax)
+        auto combine = [] (bool fromKids, int kidsMin, int kidsMax, int ownMin, int ownMax,
+                           int& outMin, int& outMax)
         {
             if (fromKids)
             {
@@ -405,43 +408,56 @@ SizeLimits Section::getSizeLimits()
                     outMin = outMax;
             }
         };
-        combine (widthFromChildren, fromChildren.minWidth, fromChildren.maxWidth, minWidth, maxWidth,
-                 limits.minWidth, limits.maxWidth);
-        combine (heightFromChildren, fromChildren.minHeight, fromChildren.maxHeight, minHeight, maxHeight,
-                 limits.minHeight, limits.maxHeight);
+        combine (widthFromChildren, fromChildren.minWidth, fromChildren.maxWidth, minWidth,
+                 maxWidth, limits.minWidth, limits.maxWidth);
+        combine (heightFromChildren, fromChildren.minHeight, fromChildren.maxHeight, minHeight,
+                 maxHeight, limits.minHeight, limits.maxHeight);
     }
 
-    addBorder (limits.minWidth, limits.maxWidth, margin.getLeftAndRight());
-    addBorder (limits.minHeight, limits.maxHeight, margin.getTopAndBottom());
+    addBorder (limits.minWidth, limits.maxWidth, margin.getLeftAndRight ());
+    addBorder (limits.minHeight, limits.maxHeight, margin.getTopAndBottom ());
     return limits;
 }
 
-juce::Rectangle<int> Section::getContentSize()
+juce::Rectangle<int> Section::getContentSize ()
 {
-    int width = bounds.getWidth();
-    int height = bounds.getHeight();
+    int width = bounds.getWidth ();
+    int height = bounds.getHeight ();
 
-    if (arranger != nullptr && ! children.isEmpty())
+    if (arranger != nullptr && !children.isEmpty ())
     {
-        const auto content = arranger->getContentSize (juce::Array<Section*> (children.begin(), children.size()));
-        width = margin.getLeftAndRight() + content.getWidth();
-        height = margin.getTopAndBottom() + content.getHeight();
+        const auto content =
+            arranger->getContentSize (juce::Array<Section*> (children.begin (), children.size ()));
+        width = margin.getLeftAndRight () + content.getWidth ();
+        height = margin.getTopAndBottom () + content.getHeight ();
     }
 
-    if (! children.isEmpty())
+    if (!children.isEmpty ())
     {
-        width += padding.getLeftAndRight();
-        height += padding.getTopAndBottom();
+        width += padding.getLeftAndRight ();
+        height += padding.getTopAndBottom ();
     }
 
-    return { width, height };
+    return {width, height};
 }
 
 //==============================================================================
-void Section::setFixedWidth (int width) { setFixed (minWidth, maxWidth, baseMinWidth, baseMaxWidth, width); }
-void Section::setMinimumWidth (int width) { setMinimum (minWidth, maxWidth, baseMinWidth, baseMaxWidth, width); }
-void Section::setMaximumWidth (int width) { setMaximum (minWidth, maxWidth, baseMinWidth, baseMaxWidth, width); }
-void Section::setFixedHeight (int height) { setFixed (minHeight, maxHeight, baseMinHeight, baseMaxHeight, height); }
+void Section::setFixedWidth (int width)
+{
+    setFixed (minWidth, maxWidth, baseMinWidth, baseMaxWidth, width);
+}
+void Section::setMinimumWidth (int width)
+{
+    setMinimum (minWidth, maxWidth, baseMinWidth, baseMaxWidth, width);
+}
+void Section::setMaximumWidth (int width)
+{
+    setMaximum (minWidth, maxWidth, baseMinWidth, baseMaxWidth, width);
+}
+void Section::setFixedHeight (int height)
+{
+    setFixed (minHeight, maxHeight, baseMinHeight, baseMaxHeight, height);
+}
 void Section::setMinimumHeight (int height)
 {
     setMinimum (minHeight, maxHeight, baseMinHeight, baseMaxHeight, height);
@@ -454,22 +470,22 @@ void Section::setMaximumHeight (int height)
 //==============================================================================
 void Section::componentMovedOrResized (juce::Component& moved, bool, bool wasResized)
 {
-    if (! wasResized || &moved != component.get())
+    if (!wasResized || &moved != component.get ())
         return;
 
-    const auto grown = margin.addedTo (componentInsets.addedTo (moved.getBounds()));
+    const auto grown = margin.addedTo (componentInsets.addedTo (moved.getBounds ()));
     setBounds (grown);
 }
 
 void Section::componentParentHierarchyChanged (juce::Component& changed)
 {
-    if (&changed == component.get() && changed.getParentComponent() != nullptr)
-        changed.setVisible (isShown());
+    if (&changed == component.get () && changed.getParentComponent () != nullptr)
+        changed.setVisible (isShown ());
 }
 
 void Section::componentBeingDeleted (juce::Component& deleted)
 {
-    if (&deleted != component.get())
+    if (&deleted != component.get ())
         return;
     deleted.removeComponentListener (this);
     ownsComponent = false;

@@ -34,7 +34,7 @@ public:
 
     /** Attaches the component with ownership; a null component attaches nothing. */
     explicit Section (const juce::String& name, juce::Component* component = nullptr);
-    ~Section() override;
+    ~Section () override;
 
     Section (const Section&) = delete;
     Section& operator= (const Section&) = delete;
@@ -65,13 +65,13 @@ public:
     void setBounds (const juce::Rectangle<int>& outer);
 
     /** The range of outer sizes this section accepts, margins included. */
-    SizeLimits getSizeLimits();
+    SizeLimits getSizeLimits ();
 
     /** The outer size of the content as currently laid out (a leaf: its last bounds). */
-    juce::Rectangle<int> getContentSize();
+    juce::Rectangle<int> getContentSize ();
 
     /** Shows or hides the attached components of the subtree; lays nothing out. */
-    void updateVisibility();
+    void updateVisibility ();
 
     /** Stores a changed visibility and updates the components; lays nothing out. */
     void setVisibility (Visibility newVisibility);
@@ -84,12 +84,12 @@ public:
 
     //==============================================================================
     /** True when this section and every ancestor are visible. */
-    bool isShown() const;
+    bool isShown () const;
 
     /** True when, walking towards the root, the first non-visible section is collapsed. */
-    bool isCollapsed() const;
+    bool isCollapsed () const;
 
-    juce::Component* getComponent() const { return component.get(); }
+    juce::Component* getComponent () const { return component.get (); }
 
     //==============================================================================
     // Absolute size limits with the rules of the width, height, minWidth... keywords: each
@@ -137,16 +137,16 @@ public:
 
 private:
     static void setParentSection (Section& child, Section* newParent);
-    juce::Array<juce::Component*> arrangeComponentZOrder();
-    void runResizeCallbacks();
+    juce::Array<juce::Component*> arrangeComponentZOrder ();
+    void runResizeCallbacks ();
 
     /** Stops listening to the attached component, takes it off its parent component and
         forgets it; returns it when it was owned, for the caller to delete. */
-    std::unique_ptr<juce::Component> detachComponent();
+    std::unique_ptr<juce::Component> detachComponent ();
 
     Section* findPath (const std::vector<juce::String>& tokens, size_t first);
-    Section* getRoot();
-    juce::String getOwnPath() const;
+    Section* getRoot ();
+    juce::String getOwnPath () const;
     juce::Rectangle<int> componentBoundsFor (const juce::Rectangle<int>& outer) const;
 };
 } // namespace tarvon::Layout
