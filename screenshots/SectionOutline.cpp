@@ -15,7 +15,7 @@ bool startsAtParentCorner (const tarvon::Layout::Section& section)
     if (section.parent == nullptr || section.parent->bounds.isEmpty () || section.bounds.isEmpty ())
         return false;
     const auto offset = section.bounds.getPosition () - section.parent->bounds.getPosition ();
-    return std::abs (offset.x) <= 4 && std::abs (offset.y) <= 4;
+    return std::abs (offset.x) <= 6 && std::abs (offset.y) <= 6;
 }
 } // namespace
 
