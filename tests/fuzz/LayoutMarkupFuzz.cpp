@@ -94,8 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const std::string input (reinterpret_cast<const char*> (data), size);
     // Layout texts are UTF-8 by contract (they are the program's own); JUCE's strings, which
     // hold the section names, must not be given anything else.
-    if (!juce::CharPointer_UTF8::isValidString (input.data (), (int)input.size ()))
-        return 0;
+    // Checked piece by piece: the check stops at the first NUL.
+    for (size_t start = 0; start <= input.size ();)
+    {
+        const auto end = std::min (input.find ('\0', start), input.size ());
+        if (!juce::CharPointer_UTF8::isValidString (input.data () + start, (int)(end - start)))
+            return 0;
+        start = end + 1;
+    }
     const auto textEnd = input.find ('\0');
     const std::string markup = input.substr (0, textEnd);
 
