@@ -1,0 +1,162 @@
+#include "audiokit/sources/ParameterInterpolator.h"
+
+#include "controllable/api/ParameterType.h"
+
+#include <cmath>
+
+namespace tvnControllableAudio
+{
+namespace
+{
+tvnControllableLib::FloatShortcutValue& emptyReader()
+{
+    static tvnControllableLib::FloatShortcutValue empty;
+    return empty;
+}
+} // namespace
+
+ParameterInterpolator::ParameterInterpolator (juce::AudioSource& processorToUse, int subBlock,
+                                              CrossfadeableSource& crossfade)
+    : processor (processorToUse), subBlockSize (juce::jmax (1, subBlock)), crossfadeFacet (crossfade)
+{
+}
+
+ParameterInterpolator::~ParameterInterpolator()
+{
+    for (auto& entry : entries)
+        entry->parameter->removeListener (this, true);
+}
+
+tvnControllableLib::FloatShortcutValue& ParameterInterpolator::addParameter (Parameter* parameter, int rampLength)
+{
+    auto* type = parameter != nullptr ? parameter->getType() : nullptr;
+    if (type == nullptr || ! type->isFloat() || type->isVolatile())
+        return emptyReader();
+
+    auto entry = std::make_unique<Entry>();
+    entry->parameter = parameter;
+    entry->target.attach (parameter->getValue());
+    entry->shadow = std::make_unique<tvnControllableHandle::FloatParamDefHandle> (parameter->getName());
+    entry->smoothed.attach (entry->shadow->def->getValue());
+    entry->rampLength = juce::jmax (0, rampLength);
+    entry->smoothed.set (entry->target.get());
+    auto& reader = entry->smoothed;
+    entries.push_back (std::move (entry));
+    parameter->addListener (this, true);
+    return reader;
+}
+
+void ParameterInterpolator::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    processor.prepareToPlay (samplesPerBlockExpected, sampleRate);
+}
+
+void ParameterInterpolator::releaseResources()
+{
+    processor.releaseResources();
+}
+
+void ParameterInterpolator::parameterChanged (const Parameter::Ptr& parameter)
+{
+    for (auto& entry : entries)
+    {
+        if (entry->parameter == parameter)
+        {
+            entry->changed.store (true, std::memory_order_release);
+            changePending.store (true, std::memory_order_release);
+            return;
+        }
+    }
+}
+
+void ParameterInterpolator::takeChanges()
+{
+    if (! changePending.load (std::memory_order_acquire) || ! changePending.exchange (false, std::memory_order_acq_rel))
+        return;
+    for (auto& entry : entries)
+    {
+        if (! entry->changed.exchange (false, std::memory_order_acq_rel))
+            continue;
+        // A ramp length of 0 leaves the step at 0: the value jumps at the next update.
+        entry->step = entry->rampLength > 0 ? (entry->target.get() - entry->smoothed.get()) / entry->rampLength : 0.0;
+        ramping = true;
+    }
+}
+
+bool ParameterInterpolator::advance (int k)
+{
+    bool running = false;
+    for (auto& entry : entries)
+    {
+        const double target = entry->target.get();
+        double value = entry->smoothed.get();
+        if (value == target)
+            continue;
+        const double d = entry->step;
+        const double left = d != 0.0 ? std::round ((target - value) / d) : 0.0;
+        if (d != 0.0 && std::isfinite (left) && (double) k < left)
+        {
+            value += d * k;
+            running = true;
+        }
+        else
+        {
+            value = target;
+            entry->step = 0.0;
+        }
+        entry->smoothed.set (value);
+    }
+    return running;
+}
+
+void ParameterInterpolator::jumpToTargets()
+{
+    changePending.store (false, std::memory_order_release);
+    for (auto& entry : entries)
+    {
+        entry->changed.store (false, std::memory_order_release);
+        entry->step = 0.0;
+        entry->smoothed.set (entry->target.get());
+    }
+    ramping = false;
+}
+
+void ParameterInterpolator::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    if (auto* source = input.load (std::memory_order_acquire))
+        source->getNextAudioBlock (info);
+    else
+        info.clearActiveBufferRegion();
+
+    if (crossfadeFacet.crossfadeRendering)
+    {
+        processor.getNextAudioBlock (info);
+        return;
+    }
+
+    takeChanges();
+    if (! ramping)
+    {
+        processor.getNextAudioBlock (info);
+        return;
+    }
+
+    int done = 0;
+    while (done < info.numSamples)
+    {
+        const int k = juce::jmin (info.numSamples - done, subBlockSize);
+        takeChanges();
+        const bool running = advance (k);
+        processor.getNextAudioBlock ({ info.buffer, info.startSample + done, k });
+        done += k;
+        // The processor may have ended the ramps itself (jumpToTargets).
+        if (! running || ! ramping)
+        {
+            ramping = false;
+            if (done < info.numSamples)
+                processor.getNextAudioBlock ({ info.buffer, info.startSample + done, info.numSamples - done });
+            return;
+        }
+    }
+}
+} // namespace tvnControllableAudio

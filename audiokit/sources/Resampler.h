@@ -1,0 +1,60 @@
+#pragma once
+
+#include "audiokit/core/AudioSourceProvider.h"
+#include "controllable/handle/ParamDefHandles.h"
+#include "controllable/lib/BasicControllable.h"
+
+#include <memory>
+
+namespace tvnControllableAudio
+{
+/** A chain member that plays its input faster or slower by plain resampling (the pitch
+    follows): "resamplingRatio" input samples per output sample (0.03125..32), also shown as
+    "resamplingLinear", its logarithm to base 32 (-1..+1).
+
+    The juce::ResamplingAudioSource over the input is built when the input source changes and
+    only then; its buffer is sized at prepare for the largest ratio, so that no block grows it.
+
+    Lifecycle: reference counted; appended to a chain, which connects the input. Only built
+    as the base of SliceAwareResampler.
+    Threads: getNextAudioBlock on the rendering thread and inputChanged (any thread) swap and
+    use the resampling source under one lock; the ratio is read from its storage every block.
+*/
+class Resampler : public ChainableAudioSourceProvider,
+                  public tvnControllableLib::BasicControllable,
+                  public juce::AudioSource
+{
+public:
+    static constexpr double minimumRatio = 0.03125;
+    static constexpr double maximumRatio = 32.0;
+
+    Resampler();
+    ~Resampler() override;
+
+    juce::AudioSource* getAudioSource() override { return this; }
+    bool hasControllable() override { return true; }
+    tvnControllableAPI::Controllable* getControllable() override { return this; }
+    void inputChanged (AudioSourceChain* chain, AudioSourceProvider* previousInput, AudioSourceProvider* newInput) override;
+
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    /** The resampling source now in use (null without input). */
+    juce::ResamplingAudioSource* getResamplingSource() const noexcept { return resamplingSource.get(); }
+
+protected:
+    double getRatio() const noexcept { return ratio.direct->load (std::memory_order_relaxed); }
+
+    std::unique_ptr<juce::ResamplingAudioSource> resamplingSource;
+    tvnControllableHandle::FloatParamDefHandle ratio;
+    tvnControllableHandle::FloatParamDefHandle linear;
+    juce::AudioSource* lastInputSource = nullptr;
+    juce::CriticalSection lock;
+
+private:
+    static void prepareForAnyRatio (juce::ResamplingAudioSource& source, int samplesPerBlock, double sampleRate);
+
+    JUCE_DECLARE_NON_COPYABLE (Resampler)
+};
+} // namespace tvnControllableAudio

@@ -1,0 +1,173 @@
+#include "audiokit/sources/SliceAwareResampler.h"
+
+#include "audiokit/core/AudioEventQueue.h"
+#include "audiokit/core/AudioSourceChain.h"
+#include "audiokit/sources/ResamplingModeValueConverter.h"
+#include "controllable/api/ParameterValue.h"
+#include "controllable/api/ParameterValueList.h"
+
+#include <cmath>
+
+namespace tvnControllableAudio
+{
+SliceAwareResampler::ResamplerRepeatEvent::ResamplerRepeatEvent (SliceAwareResampler& o)
+    : AbstractAudioEvent (3), owner (o)
+{
+}
+
+bool SliceAwareResampler::ResamplerRepeatEvent::isActive() const
+{
+    return owner.getMode() != 0 && owner.getRatio() != 1.0;
+}
+
+juce::String SliceAwareResampler::ResamplerRepeatEvent::describe()
+{
+    return "ResamplerRepeatEvent at " + juce::String (getTime()) + " with sliceBeginTime="
+           + juce::String (owner.getSliceBeginTime());
+}
+
+void SliceAwareResampler::ResamplerRepeatEvent::perform()
+{
+    switch (owner.getMode())
+    {
+        case 1:
+            owner.setSilenced (true);
+            break;
+        case 2:
+            owner.restartAt (owner.getSliceBeginTime());
+            owner.scheduleNextRepeat();
+            break;
+        default:
+            break;
+    }
+}
+
+SliceAwareResampler::SliceAwareResampler (tvnControllableAPI::Parameter* readPositionParameter,
+                                          tvnControllableAPI::Parameter* totalLengthParameter)
+    : mode ("resamplingMode"), lengthRatio ("resamplingLengthRatio")
+{
+    mode.def->setConverter (new ResamplingModeValueConverter());
+    for (int choice : { 1, 2, 0, 3 })
+        mode.choices.add (choice);
+    mode.defaultValue.set (2);
+    lengthRatio.value.set (1.0);
+    addParameter (mode.def, false);
+    addParameter (lengthRatio.def, true);
+
+    if (readPositionParameter != nullptr)
+        readPosition.attach (readPositionParameter->getValue());
+    if (totalLengthParameter != nullptr)
+        totalLength.attach (totalLengthParameter->getValue());
+
+    mode.def->addListener (this, true);
+    ratio.def->addListener (this, true);
+    repeatEvent = new ResamplerRepeatEvent (*this);
+}
+
+SliceAwareResampler::~SliceAwareResampler()
+{
+    mode.def->removeListener (this, true);
+    ratio.def->removeListener (this, true);
+    if (auto* queue = repeatEvent->getQueue())
+        queue->removeEvent (repeatEvent.get());
+}
+
+void SliceAwareResampler::inputChanged (AudioSourceChain* chain, AudioSourceProvider* previousInput, AudioSourceProvider* newInput)
+{
+    Resampler::inputChanged (chain, previousInput, newInput);
+    if (newInput != nullptr && chain != nullptr && repeatEvent->getQueue() == nullptr)
+        chain->getEventQueue()->addEvent (repeatEvent.get());
+}
+
+void SliceAwareResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    if (! isSilenced())
+    {
+        Resampler::getNextAudioBlock (info);
+        return;
+    }
+    if (! info.buffer->hasBeenCleared())
+        info.clearActiveBufferRegion();
+}
+
+void SliceAwareResampler::parameterChanged (const tvnControllableAPI::Parameter::Ptr& parameter)
+{
+    if (parameter.get() != mode.def && parameter.get() != ratio.def)
+        return;
+    const int m = getMode();
+    lengthRatio.direct->store (m == 0 || m == 3 ? getRatio() : 1.0, std::memory_order_relaxed);
+    lengthRatio.def->notifyListeners (false);
+    if (m != 1)
+        setSilenced (false);
+    scheduleNextRepeat();
+}
+
+void SliceAwareResampler::scheduleNextRepeat()
+{
+    const double r = getRatio();
+    if (getMode() == 0 || r == 1.0)
+        return;
+    auto* queue = repeatEvent->getQueue();
+    auto* timeline = queue != nullptr ? queue->getTimeline() : nullptr;
+    const double step = getSliceLength() / r;
+    // A zero, negative or NaN step would never pass the position.
+    if (timeline == nullptr || ! std::isfinite (step) || step <= 0.0)
+        return;
+
+    const double begin = getSliceBeginTime();
+    const double limit = timeline->getPosition() + timeline->getTimeScale();
+    // The first multiple of step after begin that lies beyond limit, computed directly.
+    double n = std::max (1.0, std::floor ((limit - begin) / step) + 1.0);
+    double t = begin + n * step;
+    while (t <= limit)
+        t = begin + (++n) * step;
+    while (n > 1.0 && begin + (n - 1.0) * step > limit)
+        t = begin + (--n) * step;
+    repeatEvent->setTime (t);
+}
+
+void SliceAwareResampler::setSliceReverseFlags (tvnControllableAPI::Parameter* flags, tvnControllableAPI::Parameter* global)
+{
+    sliceReverseFlags = flags;
+    globalReverse = global;
+}
+
+void SliceAwareResampler::restartAt (double position)
+{
+    const int length = totalLength.get();
+    // An empty source has no position to go to (and the modulo would divide by zero).
+    if (length <= 0)
+        return;
+    const auto targetFor = [length] (double p) {
+        auto target = (juce::int64) ((double) length * p + 0.500000001) % length;
+        return (int) (target < 0 ? target + length : target);
+    };
+
+    int target = 0;
+    auto* list = sliceReverseFlags != nullptr ? sliceReverseFlags->getValueList() : nullptr;
+    if (list != nullptr && list->size() > 0)
+    {
+        const auto& items = list->getItems();
+        const int n = items.size();
+        bool any = false;
+        for (auto* item : items)
+            any = any || item->getAsBool();
+        // A position at the very end belongs to the last slice.
+        const int k = juce::jlimit (0, n - 1, (int) ((position + 0.001) * n));
+        const bool reversed = items.getObjectPointerUnchecked (k)->getAsBool();
+        const bool global = globalReverse != nullptr && globalReverse->getValue()->getAsBool();
+        if (! any && global)
+            position = 1.0 - position;
+        else if (reversed != global)
+            position = (1.0 - (double) (k + 1) / n) + (position - (double) k / n);
+        target = targetFor (position);
+        if (target == readPosition.get() || getRatio() == 1.0 || ! readPosition.isAttached())
+            return;
+    }
+    else
+    {
+        target = targetFor (position);
+    }
+    readPosition.set (target);
+}
+} // namespace tvnControllableAudio

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "audiokit/core/AudioEvent.h"
+#include "audiokit/core/CrossfadeableSource.h"
+#include "audiokit/sources/Resampler.h"
+#include "controllable/lib/ShortcutValues.h"
+
+#include <atomic>
+
+namespace tvnControllableAudio
+{
+/** The resampler of a sliced loop. When a slice plays at a changed speed it no longer fits
+    its place in the slice grid; "resamplingMode" decides what happens where the slice's own
+    audio would have ended: 0 "Vari-Speed" and 3 "Pitch-Speed" nothing (the loop's length
+    changes by the ratio, written to "resamplingLengthRatio"), 1 "Sliced" silence until the
+    next slice, 2 "Looped" a restart of the slice. The point is a ResamplerRepeatEvent on the
+    chain's timeline, whose times are fractions of the source. restartAt repositions the
+    chain's memory source at a slice start, taking slice reversal into account.
+
+    Lifecycle: reference counted; built with the memory source's "nextReadPosition" and
+    "totalLength", appended to the loop chain (which queues the repeat event); the owner sets
+    the slice reverse flags, the slice fields and calls restartAt from its slice events.
+    Threads: "resamplingMode" and "resamplingRatio" may change on any thread (the repeat is
+    re-timed under the queue's lock); rendering, the repeat event and restartAt run on the
+    chain's rendering thread. The slice fields are atomics.
+*/
+class SliceAwareResampler : public Resampler,
+                            public tvnControllableAPI::ParameterChangeListener,
+                            public CrossfadeableSource
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<SliceAwareResampler>;
+
+    /** Fires where the resampled slice ends; see the class comment for what it does. */
+    class ResamplerRepeatEvent : public AbstractAudioEvent
+    {
+    public:
+        explicit ResamplerRepeatEvent (SliceAwareResampler& owner);
+
+        /** True unless the mode is 0 or the ratio is exactly 1. */
+        bool isActive() const override;
+        juce::String describe() override;
+        void perform() override;
+
+    private:
+        SliceAwareResampler& owner;
+    };
+
+    SliceAwareResampler (tvnControllableAPI::Parameter* readPositionParameter,
+                         tvnControllableAPI::Parameter* totalLengthParameter);
+    ~SliceAwareResampler() override;
+
+    void inputChanged (AudioSourceChain* chain, AudioSourceProvider* previousInput, AudioSourceProvider* newInput) override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    /** "resamplingMode" or "resamplingRatio" changed. */
+    void parameterChanged (const tvnControllableAPI::Parameter::Ptr& parameter) override;
+
+    /** Moves the memory source to position (a fraction of the source, 0..1). Does nothing
+        while the source is empty. */
+    void restartAt (double position);
+
+    /** Sets the timeline time of the next repeat: the first multiple of the resampled slice
+        length after the slice start that lies more than one output sample ahead. */
+    void scheduleNextRepeat();
+
+    /** One bool per slice in the parameter's value list, and the owner's "globalReverse";
+        set once before rendering. */
+    void setSliceReverseFlags (tvnControllableAPI::Parameter* flags, tvnControllableAPI::Parameter* globalReverse);
+
+    void setSliceBeginTime (double t) noexcept { sliceBeginTime.store (t, std::memory_order_relaxed); }
+    double getSliceBeginTime() const noexcept { return sliceBeginTime.load (std::memory_order_relaxed); }
+    void setSliceLength (double l) noexcept { sliceLength.store (l, std::memory_order_relaxed); }
+    double getSliceLength() const noexcept { return sliceLength.load (std::memory_order_relaxed); }
+    void setSilenced (bool s) noexcept { silenced.store (s, std::memory_order_relaxed); }
+    bool isSilenced() const noexcept { return silenced.load (std::memory_order_relaxed); }
+
+    ResamplerRepeatEvent* getRepeatEvent() const noexcept { return repeatEvent.get(); }
+    int getMode() const noexcept { return mode.direct->load (std::memory_order_relaxed); }
+
+private:
+    juce::ReferenceCountedObjectPtr<ResamplerRepeatEvent> repeatEvent;
+    std::atomic<double> sliceBeginTime { 0.0 };
+    std::atomic<double> sliceLength { 1.0 };
+    std::atomic<bool> silenced { false };
+    tvnControllableHandle::IntParamDefHandle mode;
+    tvnControllableLib::IntShortcutValue readPosition;
+    tvnControllableLib::IntShortcutValue totalLength;
+    tvnControllableHandle::FloatParamDefHandle lengthRatio;
+    tvnControllableAPI::Parameter::Ptr sliceReverseFlags;
+    tvnControllableAPI::Parameter::Ptr globalReverse;
+
+    JUCE_DECLARE_NON_COPYABLE (SliceAwareResampler)
+};
+} // namespace tvnControllableAudio
