@@ -68,7 +68,8 @@ TEST (SourcesRealtime, RampsTypeChangesAndRepeatsRenderWithoutAllocating)
     auto* frequency = loop.eq->findParameter ("filterFrequency");
     auto* type = loop.eq->findParameter ("filterType");
     auto* slope = loop.eq->findParameter ("filterSlope");
-    loop.resampler->findParameter ("resamplingRatio")->getValue()->setAsDouble (1.5);
+    auto* ratio = loop.resampler->findParameter ("resamplingRatio");
+    const double ratios[] = { 1.5, 32.0, 0.25, 4.0 }; // up to the largest: no block may grow a buffer
 
     const char* types[] = { "Low", "High", "Band", "Notch", "Off" };
     const char* slopes[] = { "12dB", "72dB", "36dB" };
@@ -88,6 +89,8 @@ TEST (SourcesRealtime, RampsTypeChangesAndRepeatsRenderWithoutAllocating)
             type->getValue()->setFromString (types[(block / 11) % 5]);
             slope->getValue()->setFromString (slopes[(block / 11) % 3]);
         }
+        if (block % 30 == 0)
+            ratio->getValue()->setAsDouble (ratios[(block / 30) % 4]);
         if (block % 50 == 0)
             loop.eq->crossfadeRendering = ! loop.eq->crossfadeRendering;
         sonivo::test::AllocationCounter counter;
