@@ -8,11 +8,21 @@
 // Each scenario is timed block by block against a peer doing the same audio work with plain
 // JUCE sources (juce::MemoryAudioSource and applyGainRamp / applyGain). To measure another
 // source, add a row to the scenario table in main().
+//
+// The per-loop rows add the rest of a loop chain without stretch: the slice-aware resampler
+// (Vari-Speed, ratio 1 or 1.5), the balance (steady, or moved every block so that its
+// 16-frame sub-blocks always run) and the equaliser (off, or a low-pass of 12, 48 or 72 dB,
+// with the 72 dB one's frequency moved every block so that its 64-frame sub-blocks always
+// run). Their peer adds juce::ResamplingAudioSource, a gain ramp on one side and a cascade of
+// juce::IIRFilter low-passes (coefficients recomputed every 64 frames while ramping).
 
 #include "audiokit/core/BlockSizeLimitingSource.h"
 #include "audiokit/core/GainAudioSource.h"
 #include "audiokit/core/MemoryAudioSource.h"
 #include "audiokit/core/AudioSourceChain.h"
+#include "audiokit/sources/InterpolatedBalanceSource.h"
+#include "audiokit/sources/ParamEqSource.h"
+#include "audiokit/sources/SliceAwareResampler.h"
 #include "controllable/lib/FloatParameterValue.h"
 #include "controllable/lib/ForwardToFirstStrategy.h"
 #include "controllable/lib/ParameterTypeBool.h"
@@ -23,6 +33,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -62,6 +73,11 @@ struct Options
 {
     bool rampEveryBlock = false;
     bool eventEveryBlock = false;
+    bool loopMembers = false; // resampler, balance and equaliser after the gain
+    double ratio = 1.0;
+    bool balanceRamping = false;
+    int eqSections = 0; // 0: "Off"
+    bool eqRamping = false;
 };
 
 /** An event of a loop: fires at its time; "end of loop" rewinds the timeline; in the
@@ -109,7 +125,30 @@ public:
     {
         memory->setBuffer (&material, false);
         chain->setRootAudioSource (memory.get(), false);
+        if (options.loopMembers)
+        {
+            resampler = new SliceAwareResampler (memory->findParameter ("nextReadPosition"), memory->findParameter ("totalLength"));
+            resampler->findParameter ("resamplingMode")->getValue()->setAsInt (0);
+            resampler->findParameter ("resamplingRatio")->getValue()->setAsDouble (options.ratio);
+            chain->appendProvider (resampler.get());
+        }
         chain->addFilterAudioSource (gain.get(), false);
+        if (options.loopMembers)
+        {
+            balance = new InterpolatedBalanceSource();
+            eq = new ParamEqSource();
+            balance->findParameter ("balance")->getValue()->setAsDouble (0.3);
+            if (options.eqSections > 0)
+            {
+                static const char* slopes[] = { "12dB", "24dB", "36dB", "48dB", "60dB", "72dB" };
+                eq->findParameter ("filterType")->getValue()->setFromString ("Low");
+                eq->findParameter ("filterSlope")->getValue()->setFromString (slopes[options.eqSections - 1]);
+            }
+            chain->appendProvider (balance.get());
+            chain->appendProvider (eq.get());
+            balanceValue = balance->findParameter ("balance")->getValue();
+            frequencyValue = eq->findParameter ("filterFrequency")->getValue();
+        }
         chain->appendProvider (limiter.get());
         limiter->setMaxBlockSize (blockSize);
         auto& timeline = *chain->getTimeline();
@@ -145,6 +184,11 @@ public:
         // the chain's.
         if (options.rampEveryBlock)
             gainStorage->store ((flip = ! flip) ? 0.5 : 0.8, std::memory_order_relaxed);
+        // Moves as a drag would: the change reaches the member through its direct listener.
+        if (options.balanceRamping)
+            balanceValue->setAsDouble ((flipBalance = ! flipBalance) ? -0.3 : 0.3);
+        if (options.eqRamping)
+            frequencyValue->setAsDouble (flipBalance ? 800.0 : 1200.0);
         chain->getAudioSource()->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
     }
 
@@ -154,6 +198,12 @@ private:
     GainAudioSource::Ptr gain;
     BlockSizeLimitingSource::Ptr limiter;
     AudioSourceChain::Ptr chain;
+    SliceAwareResampler::Ptr resampler;
+    InterpolatedBalanceSource::Ptr balance;
+    ParamEqSource::Ptr eq;
+    tvnControllableAPI::ParameterValue* balanceValue = nullptr;
+    tvnControllableAPI::ParameterValue* frequencyValue = nullptr;
+    bool flipBalance = false;
     std::atomic<double>* gainStorage = nullptr;
     juce::ReferenceCountedArray<tvnControllableAPI::Parameter> listened;
     Ignore ui;
@@ -164,14 +214,54 @@ private:
 class JuceLoop : public Subject
 {
 public:
-    JuceLoop (juce::AudioBuffer<float>& material, Options o) : options (o), memory (material, false, true)
+    JuceLoop (juce::AudioBuffer<float>& material, Options o)
+        : options (o), memory (material, false, true), resampler (&memory, false, 2)
     {
-        memory.prepareToPlay (blockSize, sampleRate);
+        resampler.setResamplingRatio (options.ratio);
+        resampler.prepareToPlay (blockSize * 4, sampleRate);
+        setFilters (1000.0);
+    }
+
+    void setFilters (double frequency)
+    {
+        const auto c = juce::IIRCoefficients::makeLowPass (sampleRate, frequency, 0.5);
+        for (auto& f : filters)
+            f.setCoefficients (c);
     }
 
     void render (juce::AudioBuffer<float>& block) override
     {
-        memory.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        if (options.loopMembers)
+            resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        else
+            memory.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        renderGain (block);
+        if (! options.loopMembers)
+            return;
+        if (options.balanceRamping)
+        {
+            const float next = (flipBalance = ! flipBalance) ? 1.0f : 0.7f;
+            block.applyGainRamp (0, 0, block.getNumSamples(), left, next);
+            left = next;
+        }
+        else
+        {
+            block.applyGain (0, 0, block.getNumSamples(), 0.7f);
+        }
+        const int n = block.getNumSamples();
+        for (int start = 0; start < n; start += 64)
+        {
+            const int k = std::min (64, n - start);
+            if (options.eqRamping)
+                setFilters (flipBalance ? 800.0 + start : 1200.0 - start);
+            for (int s = 0; s < options.eqSections; ++s)
+                for (int c = 0; c < 2; ++c)
+                    filters[(size_t) (2 * s + c)].processSamples (block.getWritePointer (c, start), k);
+        }
+    }
+
+    void renderGain (juce::AudioBuffer<float>& block)
+    {
         const float target = options.rampEveryBlock ? ((flip = ! flip) ? 0.5f : 0.8f) : 0.8f;
         if (target != current)
         {
@@ -190,8 +280,12 @@ public:
 private:
     Options options;
     juce::MemoryAudioSource memory;
+    juce::ResamplingAudioSource resampler;
+    std::array<juce::IIRFilter, 12> filters;
     float current = 1.0f;
+    float left = 1.0f;
     bool flip = false;
+    bool flipBalance = false;
 };
 
 struct Timing
@@ -287,10 +381,23 @@ int main (int argc, char** argv)
     const auto steady = both ({ false, false });
     const auto ramping = both ({ true, false });
     const auto worst = both ({ true, true });
+    // Per-loop chain without stretch: loopMembers, ratio, balance ramping, sections, eq ramping.
+    const auto ratio1 = both ({ false, false, true, 1.0, false, 0, false });
+    const auto ratio15 = both ({ false, false, true, 1.5, false, 0, false });
+    const auto balanceRamp = both ({ false, false, true, 1.5, true, 0, false });
+    const auto goal12 = both ({ false, false, true, 1.5, true, 1, false });
+    const auto low48 = both ({ false, false, true, 1.5, true, 4, false });
+    const auto low72Ramp = both ({ false, false, true, 1.5, true, 6, true });
     const Scenario scenarios[] = {
         { "steady gain, events rarely due", steady.first, steady.second },
         { "gain ramping every block", ramping.first, ramping.second },
         { "ramping + one event per block", worst.first, worst.second },
+        { "loop: ratio 1, bal steady, eq off", ratio1.first, ratio1.second },
+        { "loop: ratio 1.5, bal steady, eq off", ratio15.first, ratio15.second },
+        { "loop: 1.5, bal ramping, eq off", balanceRamp.first, balanceRamp.second },
+        { "loop: 1.5, bal ramping, 12dB LP", goal12.first, goal12.second },
+        { "loop: 1.5, bal ramping, 48dB LP", low48.first, low48.second },
+        { "loop: 1.5, bal ramp, 72dB f ramp", low72Ramp.first, low72Ramp.second },
     };
 
     std::printf ("audio chain kit: 128-frame stereo blocks at 44.1 kHz, %d runs of %d blocks, budget %.0f us\n",
