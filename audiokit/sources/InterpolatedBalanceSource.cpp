@@ -4,7 +4,8 @@ namespace tvnControllableAudio
 {
 namespace
 {
-tvnControllableHandle::FloatParamDefHandle& defineBalance (tvnControllableHandle::FloatParamDefHandle& handle)
+tvnControllableHandle::FloatParamDefHandle&
+defineBalance (tvnControllableHandle::FloatParamDefHandle& handle)
 {
     handle.defaultValue.set (0.0);
     handle.minimum.set (-1.0);
@@ -14,8 +15,7 @@ tvnControllableHandle::FloatParamDefHandle& defineBalance (tvnControllableHandle
 } // namespace
 
 InterpolatedBalanceSource::InterpolatedBalanceSource()
-    : interpolator (*this, 16, *this),
-      balance ("balance"),
+    : interpolator (*this, 16, *this), balance ("balance"),
       smoothedBalance (interpolator.addParameter (defineBalance (balance).def, 1200))
 {
     addParameter (balance.def, false);
@@ -23,7 +23,8 @@ InterpolatedBalanceSource::InterpolatedBalanceSource()
 
 InterpolatedBalanceSource::~InterpolatedBalanceSource() = default;
 
-void InterpolatedBalanceSource::inputChanged (AudioSourceChain*, AudioSourceProvider*, AudioSourceProvider* newInput)
+void InterpolatedBalanceSource::inputChanged (AudioSourceChain*, AudioSourceProvider*,
+                                              AudioSourceProvider* newInput)
 {
     interpolator.setInput (newInput != nullptr ? newInput->getAudioSource() : nullptr);
 }
@@ -34,9 +35,10 @@ void InterpolatedBalanceSource::getNextAudioBlock (const juce::AudioSourceChanne
     if (buffer.hasBeenCleared() || info.numSamples <= 0)
         return;
     const double b = smoothedBalance.get();
-    const float gains[2] = { b > 0.0 ? (float) (1.0 - b) : 1.0f, b < 0.0 ? (float) (1.0 + b) : 1.0f };
+    const float gains[2] = {b > 0.0 ? (float)(1.0 - b) : 1.0f, b < 0.0 ? (float)(1.0 + b) : 1.0f};
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         if (const float g = gains[c & 1]; g != 1.0f)
-            juce::FloatVectorOperations::multiply (buffer.getWritePointer (c, info.startSample), g, info.numSamples);
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (c, info.startSample), g,
+                                                   info.numSamples);
 }
 } // namespace tvnControllableAudio

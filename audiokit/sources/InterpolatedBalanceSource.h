@@ -36,7 +36,8 @@ public:
     juce::AudioSource* getAudioSource() override { return &interpolator; }
     bool hasControllable() override { return true; }
     tvnControllableAPI::Controllable* getControllable() override { return this; }
-    void inputChanged (AudioSourceChain* chain, AudioSourceProvider* previousInput, AudioSourceProvider* newInput) override;
+    void inputChanged (AudioSourceChain* chain, AudioSourceProvider* previousInput,
+                       AudioSourceProvider* newInput) override;
 
     /** The balance the audio gets now (rendering thread). */
     double getSmoothedBalance() const noexcept { return smoothedBalance.get(); }

@@ -8,7 +8,8 @@ namespace
 {
 using namespace tvnControllableHandle;
 
-FloatParamDefHandle& defineFloat (FloatParamDefHandle& handle, double minimum, double maximum, double value)
+FloatParamDefHandle& defineFloat (FloatParamDefHandle& handle, double minimum, double maximum,
+                                  double value)
 {
     handle.defaultValue.set (value);
     handle.minimum.set (minimum);
@@ -23,19 +24,16 @@ int choiceIndex (const StringParamDefHandle& handle)
 } // namespace
 
 ParamEqSource::ParamEqSource (SectionFactory factory)
-    : filterType ("filterType"),
-      filterSlope ("filterSlope"),
-      filterFrequency ("filterFrequency"),
-      filterQ ("filterQ"),
-      filterGain ("filterGain"),
-      interpolator (*this, 64, *this),
-      smoothedFrequency (interpolator.addParameter (defineFloat (filterFrequency, 20.0, 20000.0, 5000.0).def, 1024)),
+    : filterType ("filterType"), filterSlope ("filterSlope"), filterFrequency ("filterFrequency"),
+      filterQ ("filterQ"), filterGain ("filterGain"), interpolator (*this, 64, *this),
+      smoothedFrequency (interpolator.addParameter (
+          defineFloat (filterFrequency, 20.0, 20000.0, 5000.0).def, 1024)),
       smoothedQ (interpolator.addParameter (defineFloat (filterQ, 0.1, 3.0, 0.5).def, 1024))
 {
-    for (const auto* name : { "Off", "Low", "High", "Band", "Notch" })
+    for (const auto* name : {"Off", "Low", "High", "Band", "Notch"})
         filterType.choices.add (name);
     filterType.defaultValue.set ("Off");
-    for (const auto* name : { "12dB", "24dB", "36dB", "48dB", "60dB", "72dB" })
+    for (const auto* name : {"12dB", "24dB", "36dB", "48dB", "60dB", "72dB"})
         filterSlope.choices.add (name);
     filterSlope.minimum.set ("12dB");
     filterSlope.maximum.set ("72dB");
@@ -53,8 +51,9 @@ ParamEqSource::ParamEqSource (SectionFactory factory)
     filterType.def->addListener (this, true);
     filterSlope.def->addListener (this, true);
 
-    if (! factory)
-        factory = [] (CParametricEqIf*& out, int channels, float rate) { return CParametricEqIf::CreateInstance (out, channels, rate); };
+    if (!factory)
+        factory = [] (CParametricEqIf*& out, int channels, float rate)
+        { return CParametricEqIf::CreateInstance (out, channels, rate); };
     for (auto& section : sections)
     {
         section = nullptr;
@@ -78,7 +77,8 @@ ParamEqSource::~ParamEqSource()
             CParametricEqIf::DestroyInstance (section);
 }
 
-void ParamEqSource::inputChanged (AudioSourceChain*, AudioSourceProvider*, AudioSourceProvider* newInput)
+void ParamEqSource::inputChanged (AudioSourceChain*, AudioSourceProvider*,
+                                  AudioSourceProvider* newInput)
 {
     interpolator.setInput (newInput != nullptr ? newInput->getAudioSource() : nullptr);
 }
@@ -97,7 +97,7 @@ void ParamEqSource::applySettings()
     const bool off = t <= 0 || t > 4;
     // "Off" (or an unknown text) keeps the design last set, so a later "Low" etc. changes it.
     int type = sections[0] != nullptr ? sections[0]->getFilterType() : currentType;
-    if (! off)
+    if (!off)
         type = typeCodes[t];
     for (auto* section : sections)
     {
@@ -114,8 +114,8 @@ void ParamEqSource::applySettings()
 
 void ParamEqSource::sendFrequencyAndQ (bool onlyIfChanged)
 {
-    const auto f = (float) smoothedFrequency.get();
-    const auto q = (float) smoothedQ.get();
+    const auto f = (float)smoothedFrequency.get();
+    const auto q = (float)smoothedQ.get();
     if (onlyIfChanged && f == lastFrequency && q == lastQ)
         return;
     for (auto* section : sections)
@@ -131,7 +131,8 @@ void ParamEqSource::sendFrequencyAndQ (bool onlyIfChanged)
 
 void ParamEqSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    if (settingsChanged.load (std::memory_order_acquire) && settingsChanged.exchange (false, std::memory_order_acq_rel))
+    if (settingsChanged.load (std::memory_order_acquire) &&
+        settingsChanged.exchange (false, std::memory_order_acq_rel))
         applySettings();
     if (activeSections == 0)
         return;
@@ -141,10 +142,10 @@ void ParamEqSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         // The pre-render ran audio through these sections; its state is discarded.
         interpolator.jumpToTargets();
         for (int i = 0; i < activeSections; ++i)
-            if (sections[(size_t) i] != nullptr)
-                sections[(size_t) i]->reset();
+            if (sections[(size_t)i] != nullptr)
+                sections[(size_t)i]->reset();
     }
-    if (! crossfadeRendering)
+    if (!crossfadeRendering)
         sendFrequencyAndQ (true);
     resetPending = crossfadeRendering;
 
@@ -154,7 +155,7 @@ void ParamEqSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     channelPointers[0] = buffer.getWritePointer (0, info.startSample);
     channelPointers[1] = buffer.getWritePointer (1, info.startSample);
     for (int i = 0; i < activeSections; ++i)
-        if (auto* section = sections[(size_t) i])
+        if (auto* section = sections[(size_t)i])
             section->process (channelPointers, channelPointers, info.numSamples);
 }
 } // namespace tvnControllableAudio

@@ -38,12 +38,13 @@ public:
 
     /** Creates one section for 2 channels at 44100 Hz; returns 0 on success. Sections are
         released with CParametricEqIf::DestroyInstance. */
-    using SectionFactory = std::function<int (CParametricEqIf*& out, int numChannels, float sampleRate)>;
+    using SectionFactory =
+        std::function<int (CParametricEqIf*& out, int numChannels, float sampleRate)>;
 
     static constexpr int numSections = 6;
 
     /** The equaliser's type code for each "filterType" choice ("Off" has none). */
-    static constexpr int typeCodes[5] = { 0, 1, 3, 4, 10 };
+    static constexpr int typeCodes[5] = {0, 1, 3, 4, 10};
 
     explicit ParamEqSource (SectionFactory factory = {});
     ~ParamEqSource() override;
@@ -51,7 +52,8 @@ public:
     juce::AudioSource* getAudioSource() override { return &interpolator; }
     bool hasControllable() override { return true; }
     tvnControllableAPI::Controllable* getControllable() override { return this; }
-    void inputChanged (AudioSourceChain* chain, AudioSourceProvider* previousInput, AudioSourceProvider* newInput) override;
+    void inputChanged (AudioSourceChain* chain, AudioSourceProvider* previousInput,
+                       AudioSourceProvider* newInput) override;
 
     /** "filterType" or "filterSlope" changed. */
     void parameterChanged (const tvnControllableAPI::Parameter::Ptr& parameter) override;
@@ -64,16 +66,16 @@ public:
 
     /** Rendering thread or before rendering: the sections that run now. */
     int getActiveSections() const noexcept { return activeSections; }
-    CParametricEqIf* getSection (int index) const noexcept { return sections[(size_t) index]; }
+    CParametricEqIf* getSection (int index) const noexcept { return sections[(size_t)index]; }
 
 private:
     /** Takes a recorded type or slope change over to the sections (rendering thread). */
     void applySettings();
     void sendFrequencyAndQ (bool onlyIfChanged);
 
-    std::array<CParametricEqIf*, numSections> sections {};
+    std::array<CParametricEqIf*, numSections> sections{};
     int activeSections = 0;
-    float* channelPointers[2] = { nullptr, nullptr };
+    float* channelPointers[2] = {nullptr, nullptr};
     tvnControllableHandle::StringParamDefHandle filterType;
     tvnControllableHandle::StringParamDefHandle filterSlope;
     tvnControllableHandle::FloatParamDefHandle filterFrequency;
@@ -88,9 +90,9 @@ private:
     bool resetPending = false;
 
     // Written by parameterChanged, read by the rendering thread.
-    std::atomic<int> requestedType { 0 };
-    std::atomic<int> requestedSlope { 1 };
-    std::atomic<bool> settingsChanged { false };
+    std::atomic<int> requestedType{0};
+    std::atomic<int> requestedSlope{1};
+    std::atomic<bool> settingsChanged{false};
 
     JUCE_DECLARE_NON_COPYABLE (ParamEqSource)
 };

@@ -17,7 +17,8 @@ tvnControllableLib::FloatShortcutValue& emptyReader()
 
 ParameterInterpolator::ParameterInterpolator (juce::AudioSource& processorToUse, int subBlock,
                                               CrossfadeableSource& crossfade)
-    : processor (processorToUse), subBlockSize (juce::jmax (1, subBlock)), crossfadeFacet (crossfade)
+    : processor (processorToUse), subBlockSize (juce::jmax (1, subBlock)),
+      crossfadeFacet (crossfade)
 {
 }
 
@@ -27,16 +28,18 @@ ParameterInterpolator::~ParameterInterpolator()
         entry->parameter->removeListener (this, true);
 }
 
-tvnControllableLib::FloatShortcutValue& ParameterInterpolator::addParameter (Parameter* parameter, int rampLength)
+tvnControllableLib::FloatShortcutValue& ParameterInterpolator::addParameter (Parameter* parameter,
+                                                                             int rampLength)
 {
     auto* type = parameter != nullptr ? parameter->getType() : nullptr;
-    if (type == nullptr || ! type->isFloat() || type->isVolatile())
+    if (type == nullptr || !type->isFloat() || type->isVolatile())
         return emptyReader();
 
     auto entry = std::make_unique<Entry>();
     entry->parameter = parameter;
     entry->target.attach (parameter->getValue());
-    entry->shadow = std::make_unique<tvnControllableHandle::FloatParamDefHandle> (parameter->getName());
+    entry->shadow =
+        std::make_unique<tvnControllableHandle::FloatParamDefHandle> (parameter->getName());
     entry->smoothed.attach (entry->shadow->def->getValue());
     entry->rampLength = juce::jmax (0, rampLength);
     entry->smoothed.set (entry->target.get());
@@ -71,14 +74,17 @@ void ParameterInterpolator::parameterChanged (const Parameter::Ptr& parameter)
 
 void ParameterInterpolator::takeChanges()
 {
-    if (! changePending.load (std::memory_order_acquire) || ! changePending.exchange (false, std::memory_order_acq_rel))
+    if (!changePending.load (std::memory_order_acquire) ||
+        !changePending.exchange (false, std::memory_order_acq_rel))
         return;
     for (auto& entry : entries)
     {
-        if (! entry->changed.exchange (false, std::memory_order_acq_rel))
+        if (!entry->changed.exchange (false, std::memory_order_acq_rel))
             continue;
         // A ramp length of 0 leaves the step at 0: the value jumps at the next update.
-        entry->step = entry->rampLength > 0 ? (entry->target.get() - entry->smoothed.get()) / entry->rampLength : 0.0;
+        entry->step = entry->rampLength > 0
+                          ? (entry->target.get() - entry->smoothed.get()) / entry->rampLength
+                          : 0.0;
         ramping = true;
     }
 }
@@ -94,7 +100,7 @@ bool ParameterInterpolator::advance (int k)
             continue;
         const double d = entry->step;
         const double left = d != 0.0 ? std::round ((target - value) / d) : 0.0;
-        if (d != 0.0 && std::isfinite (left) && (double) k < left)
+        if (d != 0.0 && std::isfinite (left) && (double)k < left)
         {
             value += d * k;
             running = true;
@@ -135,7 +141,7 @@ void ParameterInterpolator::getNextAudioBlock (const juce::AudioSourceChannelInf
     }
 
     takeChanges();
-    if (! ramping)
+    if (!ramping)
     {
         processor.getNextAudioBlock (info);
         return;
@@ -147,14 +153,15 @@ void ParameterInterpolator::getNextAudioBlock (const juce::AudioSourceChannelInf
         const int k = juce::jmin (info.numSamples - done, subBlockSize);
         takeChanges();
         const bool running = advance (k);
-        processor.getNextAudioBlock ({ info.buffer, info.startSample + done, k });
+        processor.getNextAudioBlock ({info.buffer, info.startSample + done, k});
         done += k;
         // The processor may have ended the ramps itself (jumpToTargets).
-        if (! running || ! ramping)
+        if (!running || !ramping)
         {
             ramping = false;
             if (done < info.numSamples)
-                processor.getNextAudioBlock ({ info.buffer, info.startSample + done, info.numSamples - done });
+                processor.getNextAudioBlock (
+                    {info.buffer, info.startSample + done, info.numSamples - done});
             return;
         }
     }

@@ -35,7 +35,8 @@ class ParameterInterpolator : public juce::AudioSource,
 public:
     using Parameter = tvnControllableAPI::Parameter;
 
-    ParameterInterpolator (juce::AudioSource& processor, int subBlockSize, CrossfadeableSource& crossfadeFacet);
+    ParameterInterpolator (juce::AudioSource& processor, int subBlockSize,
+                           CrossfadeableSource& crossfadeFacet);
     ~ParameterInterpolator() override;
 
     /** Registers a non-volatile float parameter with its ramp length in samples and returns
@@ -52,7 +53,10 @@ public:
     /** Rendering thread: every smoothed value takes its target at once and the ramps end. */
     void jumpToTargets();
 
-    void setInput (juce::AudioSource* newInput) noexcept { input.store (newInput, std::memory_order_release); }
+    void setInput (juce::AudioSource* newInput) noexcept
+    {
+        input.store (newInput, std::memory_order_release);
+    }
     bool isRamping() const noexcept { return ramping; }
     int getSubBlockSize() const noexcept { return subBlockSize; }
 
@@ -65,7 +69,7 @@ private:
         std::unique_ptr<tvnControllableHandle::FloatParamDefHandle> shadow;
         int rampLength = 0;
         double step = 0.0;
-        std::atomic<bool> changed { false };
+        std::atomic<bool> changed{false};
     };
 
     /** Picks up recorded changes: each starts a ramp from the current smoothed value. */
@@ -75,11 +79,11 @@ private:
     bool advance (int k);
 
     juce::AudioSource& processor;
-    std::atomic<juce::AudioSource*> input { nullptr };
+    std::atomic<juce::AudioSource*> input{nullptr};
     const int subBlockSize;
     CrossfadeableSource& crossfadeFacet;
     std::vector<std::unique_ptr<Entry>> entries;
-    std::atomic<bool> changePending { false };
+    std::atomic<bool> changePending{false};
     bool ramping = false;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterInterpolator)

@@ -2,6 +2,8 @@
 
 #include "controllable/lib/LogarithmicValueModifier.h"
 
+#include <cmath>
+
 namespace tvnControllableAudio
 {
 Resampler::Resampler() : ratio ("resamplingRatio"), linear ("resamplingLinear")
@@ -9,7 +11,7 @@ Resampler::Resampler() : ratio ("resamplingRatio"), linear ("resamplingLinear")
     ratio.defaultValue.set (1.0);
     ratio.minimum.set (minimumRatio);
     ratio.maximum.set (maximumRatio);
-    for (double choice : { 0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0, 1.5, 2.0, 3.0, 4.0 })
+    for (double choice : {0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0, 1.5, 2.0, 3.0, 4.0})
         ratio.choices.add (choice);
 
     linear.defaultValue.assign (ratio.defaultValue);
@@ -24,17 +26,20 @@ Resampler::Resampler() : ratio ("resamplingRatio"), linear ("resamplingLinear")
 
 Resampler::~Resampler() = default;
 
-void Resampler::prepareForAnyRatio (juce::ResamplingAudioSource& source, int samplesPerBlock, double sampleRate)
+void Resampler::prepareForAnyRatio (juce::ResamplingAudioSource& source, int samplesPerBlock,
+                                    double sampleRate)
 {
     // The source sizes its buffer for the ratio it has at prepare and grows it (allocating)
     // in a block that needs more: size it for the largest ratio at ratio 1, then restore.
     const double current = source.getResamplingRatio();
     source.setResamplingRatio (1.0);
-    source.prepareToPlay (juce::jmax (8192, juce::roundToInt (samplesPerBlock * maximumRatio) + 64), sampleRate);
+    source.prepareToPlay (juce::jmax (8192, juce::roundToInt (samplesPerBlock * maximumRatio) + 64),
+                          sampleRate);
     source.setResamplingRatio (current);
 }
 
-void Resampler::inputChanged (AudioSourceChain*, AudioSourceProvider*, AudioSourceProvider* newInput)
+void Resampler::inputChanged (AudioSourceChain*, AudioSourceProvider*,
+                              AudioSourceProvider* newInput)
 {
     auto* source = newInput != nullptr ? newInput->getAudioSource() : nullptr;
     if (source != nullptr && source == lastInputSource)
@@ -43,7 +48,8 @@ void Resampler::inputChanged (AudioSourceChain*, AudioSourceProvider*, AudioSour
     std::unique_ptr<juce::ResamplingAudioSource> replacement;
     if (source != nullptr)
     {
-        const double current = resamplingSource != nullptr ? resamplingSource->getResamplingRatio() : 1.0;
+        const double current =
+            resamplingSource != nullptr ? resamplingSource->getResamplingRatio() : 1.0;
         replacement = std::make_unique<juce::ResamplingAudioSource> (source, false, 2);
         replacement->setResamplingRatio (juce::jlimit (minimumRatio, maximumRatio, current));
         prepareForAnyRatio (*replacement, 128, 44100.0);
@@ -78,9 +84,9 @@ void Resampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         info.clearActiveBufferRegion();
         return;
     }
-    // The parameter's bounds keep the ratio positive; a NaN falls back to 1.
+    // The parameter's bounds keep the ratio inside them; a NaN plays at the original speed.
     const double r = getRatio();
-    resamplingSource->setResamplingRatio (r >= minimumRatio ? juce::jmin (r, maximumRatio) : (r < minimumRatio ? minimumRatio : 1.0));
+    resamplingSource->setResamplingRatio (std::isnan (r) ? 1.0 : juce::jlimit (minimumRatio, maximumRatio, r));
     resamplingSource->getNextAudioBlock (info);
 }
 } // namespace tvnControllableAudio

@@ -34,14 +34,18 @@ public:
     juce::AudioSource* getAudioSource() override { return this; }
     bool hasControllable() override { return true; }
     tvnControllableAPI::Controllable* getControllable() override { return this; }
-    void inputChanged (AudioSourceChain* chain, AudioSourceProvider* previousInput, AudioSourceProvider* newInput) override;
+    void inputChanged (AudioSourceChain* chain, AudioSourceProvider* previousInput,
+                       AudioSourceProvider* newInput) override;
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
     /** The resampling source now in use (null without input). */
-    juce::ResamplingAudioSource* getResamplingSource() const noexcept { return resamplingSource.get(); }
+    juce::ResamplingAudioSource* getResamplingSource() const noexcept
+    {
+        return resamplingSource.get();
+    }
 
 protected:
     double getRatio() const noexcept { return ratio.direct->load (std::memory_order_relaxed); }
@@ -53,7 +57,8 @@ protected:
     juce::CriticalSection lock;
 
 private:
-    static void prepareForAnyRatio (juce::ResamplingAudioSource& source, int samplesPerBlock, double sampleRate);
+    static void prepareForAnyRatio (juce::ResamplingAudioSource& source, int samplesPerBlock,
+                                    double sampleRate);
 
     JUCE_DECLARE_NON_COPYABLE (Resampler)
 };

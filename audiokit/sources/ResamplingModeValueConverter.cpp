@@ -4,7 +4,7 @@ namespace tvnControllableAudio
 {
 const juce::String& ResamplingModeValueConverter::modeName (int mode)
 {
-    static const juce::String names[4] = { "Vari-Speed", "Sliced", "Looped", "Pitch-Speed" };
+    static const juce::String names[4] = {"Vari-Speed", "Sliced", "Looped", "Pitch-Speed"};
     return names[mode >= 0 && mode < 4 ? mode : 2];
 }
 
@@ -17,7 +17,7 @@ int ResamplingModeValueConverter::intToText (const int& in, juce::String& out) c
 int ResamplingModeValueConverter::textToInt (const juce::String& in, int& out) const
 {
     out = 2;
-    for (int mode : { 0, 1, 3 })
+    for (int mode : {0, 1, 3})
         if (in == modeName (mode))
             out = mode;
     return 0;

@@ -22,23 +22,23 @@ bool SliceAwareResampler::ResamplerRepeatEvent::isActive() const
 
 juce::String SliceAwareResampler::ResamplerRepeatEvent::describe()
 {
-    return "ResamplerRepeatEvent at " + juce::String (getTime()) + " with sliceBeginTime="
-           + juce::String (owner.getSliceBeginTime());
+    return "ResamplerRepeatEvent at " + juce::String (getTime()) +
+           " with sliceBeginTime=" + juce::String (owner.getSliceBeginTime());
 }
 
 void SliceAwareResampler::ResamplerRepeatEvent::perform()
 {
     switch (owner.getMode())
     {
-        case 1:
-            owner.setSilenced (true);
-            break;
-        case 2:
-            owner.restartAt (owner.getSliceBeginTime());
-            owner.scheduleNextRepeat();
-            break;
-        default:
-            break;
+    case 1:
+        owner.setSilenced (true);
+        break;
+    case 2:
+        owner.restartAt (owner.getSliceBeginTime());
+        owner.scheduleNextRepeat();
+        break;
+    default:
+        break;
     }
 }
 
@@ -47,7 +47,7 @@ SliceAwareResampler::SliceAwareResampler (tvnControllableAPI::Parameter* readPos
     : mode ("resamplingMode"), lengthRatio ("resamplingLengthRatio")
 {
     mode.def->setConverter (new ResamplingModeValueConverter());
-    for (int choice : { 1, 2, 0, 3 })
+    for (int choice : {1, 2, 0, 3})
         mode.choices.add (choice);
     mode.defaultValue.set (2);
     lengthRatio.value.set (1.0);
@@ -72,7 +72,8 @@ SliceAwareResampler::~SliceAwareResampler()
         queue->removeEvent (repeatEvent.get());
 }
 
-void SliceAwareResampler::inputChanged (AudioSourceChain* chain, AudioSourceProvider* previousInput, AudioSourceProvider* newInput)
+void SliceAwareResampler::inputChanged (AudioSourceChain* chain, AudioSourceProvider* previousInput,
+                                        AudioSourceProvider* newInput)
 {
     Resampler::inputChanged (chain, previousInput, newInput);
     if (newInput != nullptr && chain != nullptr && repeatEvent->getQueue() == nullptr)
@@ -81,12 +82,12 @@ void SliceAwareResampler::inputChanged (AudioSourceChain* chain, AudioSourceProv
 
 void SliceAwareResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    if (! isSilenced())
+    if (!isSilenced())
     {
         Resampler::getNextAudioBlock (info);
         return;
     }
-    if (! info.buffer->hasBeenCleared())
+    if (!info.buffer->hasBeenCleared())
         info.clearActiveBufferRegion();
 }
 
@@ -111,7 +112,7 @@ void SliceAwareResampler::scheduleNextRepeat()
     auto* timeline = queue != nullptr ? queue->getTimeline() : nullptr;
     const double step = getSliceLength() / r;
     // A zero, negative or NaN step would never pass the position.
-    if (timeline == nullptr || ! std::isfinite (step) || step <= 0.0)
+    if (timeline == nullptr || !std::isfinite (step) || step <= 0.0)
         return;
 
     const double begin = getSliceBeginTime();
@@ -126,7 +127,8 @@ void SliceAwareResampler::scheduleNextRepeat()
     repeatEvent->setTime (t);
 }
 
-void SliceAwareResampler::setSliceReverseFlags (tvnControllableAPI::Parameter* flags, tvnControllableAPI::Parameter* global)
+void SliceAwareResampler::setSliceReverseFlags (tvnControllableAPI::Parameter* flags,
+                                                tvnControllableAPI::Parameter* global)
 {
     sliceReverseFlags = flags;
     globalReverse = global;
@@ -138,9 +140,10 @@ void SliceAwareResampler::restartAt (double position)
     // An empty source has no position to go to (and the modulo would divide by zero).
     if (length <= 0)
         return;
-    const auto targetFor = [length] (double p) {
-        auto target = (juce::int64) ((double) length * p + 0.500000001) % length;
-        return (int) (target < 0 ? target + length : target);
+    const auto targetFor = [length] (double p)
+    {
+        auto target = (juce::int64) ((double)length * p + 0.500000001) % length;
+        return (int)(target < 0 ? target + length : target);
     };
 
     int target = 0;
@@ -153,15 +156,15 @@ void SliceAwareResampler::restartAt (double position)
         for (auto* item : items)
             any = any || item->getAsBool();
         // A position at the very end belongs to the last slice.
-        const int k = juce::jlimit (0, n - 1, (int) ((position + 0.001) * n));
+        const int k = juce::jlimit (0, n - 1, (int)((position + 0.001) * n));
         const bool reversed = items.getObjectPointerUnchecked (k)->getAsBool();
         const bool global = globalReverse != nullptr && globalReverse->getValue()->getAsBool();
-        if (! any && global)
+        if (!any && global)
             position = 1.0 - position;
         else if (reversed != global)
-            position = (1.0 - (double) (k + 1) / n) + (position - (double) k / n);
+            position = (1.0 - (double)(k + 1) / n) + (position - (double)k / n);
         target = targetFor (position);
-        if (target == readPosition.get() || getRatio() == 1.0 || ! readPosition.isAttached())
+        if (target == readPosition.get() || getRatio() == 1.0 || !readPosition.isAttached())
             return;
     }
     else

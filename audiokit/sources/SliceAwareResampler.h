@@ -50,7 +50,8 @@ public:
                          tvnControllableAPI::Parameter* totalLengthParameter);
     ~SliceAwareResampler() override;
 
-    void inputChanged (AudioSourceChain* chain, AudioSourceProvider* previousInput, AudioSourceProvider* newInput) override;
+    void inputChanged (AudioSourceChain* chain, AudioSourceProvider* previousInput,
+                       AudioSourceProvider* newInput) override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
     /** "resamplingMode" or "resamplingRatio" changed. */
@@ -66,10 +67,17 @@ public:
 
     /** One bool per slice in the parameter's value list, and the owner's "globalReverse";
         set once before rendering. */
-    void setSliceReverseFlags (tvnControllableAPI::Parameter* flags, tvnControllableAPI::Parameter* globalReverse);
+    void setSliceReverseFlags (tvnControllableAPI::Parameter* flags,
+                               tvnControllableAPI::Parameter* globalReverse);
 
-    void setSliceBeginTime (double t) noexcept { sliceBeginTime.store (t, std::memory_order_relaxed); }
-    double getSliceBeginTime() const noexcept { return sliceBeginTime.load (std::memory_order_relaxed); }
+    void setSliceBeginTime (double t) noexcept
+    {
+        sliceBeginTime.store (t, std::memory_order_relaxed);
+    }
+    double getSliceBeginTime() const noexcept
+    {
+        return sliceBeginTime.load (std::memory_order_relaxed);
+    }
     void setSliceLength (double l) noexcept { sliceLength.store (l, std::memory_order_relaxed); }
     double getSliceLength() const noexcept { return sliceLength.load (std::memory_order_relaxed); }
     void setSilenced (bool s) noexcept { silenced.store (s, std::memory_order_relaxed); }
@@ -80,9 +88,9 @@ public:
 
 private:
     juce::ReferenceCountedObjectPtr<ResamplerRepeatEvent> repeatEvent;
-    std::atomic<double> sliceBeginTime { 0.0 };
-    std::atomic<double> sliceLength { 1.0 };
-    std::atomic<bool> silenced { false };
+    std::atomic<double> sliceBeginTime{0.0};
+    std::atomic<double> sliceLength{1.0};
+    std::atomic<bool> silenced{false};
     tvnControllableHandle::IntParamDefHandle mode;
     tvnControllableLib::IntShortcutValue readPosition;
     tvnControllableLib::IntShortcutValue totalLength;

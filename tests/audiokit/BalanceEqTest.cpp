@@ -30,7 +30,8 @@ public:
     void releaseResources() override {}
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
     {
-        calls.push_back ({ info.startSample, info.numSamples, reader != nullptr ? reader->get() : 0.0 });
+        calls.push_back (
+            {info.startSample, info.numSamples, reader != nullptr ? reader->get() : 0.0});
     }
 
     tvnControllableLib::FloatShortcutValue* reader = nullptr;
@@ -50,14 +51,15 @@ struct InterpolatorFixture
 
     void render (int start, int frames)
     {
-        buffer.setSize (2, juce::jmax (buffer.getNumSamples(), start + frames), false, false, true);
-        interpolator.getNextAudioBlock ({ &buffer, start, frames });
+        buffer.setSize (2, juce::jmax (buffer.getNumSamples(), start + frames), false, false,
+                        true);
+        interpolator.getNextAudioBlock ({&buffer, start, frames});
     }
 
     RecordingProcessor processor;
-    tvnControllableHandle::FloatParamDefHandle value { "value" };
+    tvnControllableHandle::FloatParamDefHandle value{"value"};
     ParameterInterpolator interpolator;
-    juce::AudioBuffer<float> buffer { 2, 4096 };
+    juce::AudioBuffer<float> buffer{2, 4096};
 };
 
 /** Fills every channel with a fixed, seeded noise; rendered by chains as their root. */
@@ -75,20 +77,24 @@ public:
                 info.buffer->setSample (c, info.startSample + i, x * (c % 2 == 0 ? 1.0f : -0.5f));
         }
     }
-    std::mt19937 random { 22 }; // fixed seed: a failure replays
-    std::uniform_real_distribution<float> dist { -0.5f, 0.5f };
+    std::mt19937 random{22}; // fixed seed: a failure replays
+    std::uniform_real_distribution<float> dist{-0.5f, 0.5f};
 };
 
 /** Chains a source under test behind a noise root. */
 struct NoiseChain
 {
-    explicit NoiseChain (ChainableAudioSourceProvider* member) : chain (new AudioSourceChain (sonivo::test::makeStrategy()))
+    explicit NoiseChain (ChainableAudioSourceProvider* member)
+        : chain (new AudioSourceChain (sonivo::test::makeStrategy()))
     {
         chain->setRootAudioSource (&noise, false);
         chain->appendProvider (member);
         chain->getAudioSource()->prepareToPlay (128, 44100.0);
     }
-    void render (juce::AudioBuffer<float>& buffer) { chain->getAudioSource()->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer)); }
+    void render (juce::AudioBuffer<float>& buffer)
+    {
+        chain->getAudioSource()->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+    }
 
     NoiseSource noise;
     AudioSourceChain::Ptr chain;
@@ -98,17 +104,37 @@ struct NoiseChain
 class FakeSection : public CParametricEqIf
 {
 public:
-    int process (float**, float**, int n) override { processed.push_back ({ n, frequency, q }); return 0; }
-    int setFilterType (int t) override { type = t; return 0; }
+    int process (float**, float**, int n) override
+    {
+        processed.push_back ({n, frequency, q});
+        return 0;
+    }
+    int setFilterType (int t) override
+    {
+        type = t;
+        return 0;
+    }
     int getFilterType() override { return type; }
-    int setParameter (int index, float v) override { (index == 0 ? frequency : q) = v; return 0; }
+    int setParameter (int index, float v) override
+    {
+        (index == 0 ? frequency : q) = v;
+        return 0;
+    }
     float getParameter (int index) override { return index == 0 ? frequency : q; }
     float getMagnitudeResponse (float) override { return 0.0f; }
     int setDenormalNoise (bool) override { return 0; }
     bool getDenormalNoise() override { return false; }
-    int setBypass (bool on) override { bypass = on; return 0; }
+    int setBypass (bool on) override
+    {
+        bypass = on;
+        return 0;
+    }
     bool getBypass() override { return bypass; }
-    int reset() override { ++resets; return 0; }
+    int reset() override
+    {
+        ++resets;
+        return 0;
+    }
 
     struct Processed
     {
@@ -121,21 +147,34 @@ public:
     float frequency = 0.0f;
     float q = 0.0f;
     int resets = 0;
-    std::vector<Processed> processed = [] { std::vector<Processed> v; v.reserve (4096); return v; }();
+    std::vector<Processed> processed = []
+    {
+        std::vector<Processed> v;
+        v.reserve (4096);
+        return v;
+    }();
 };
 
 struct FakeEq
 {
     FakeEq()
-        : eq (new ParamEqSource ([this] (CParametricEqIf*& out, int, float) {
-              out = new FakeSection();
-              fakes.push_back (static_cast<FakeSection*> (out));
-              return 0;
-          }))
+        : eq (new ParamEqSource (
+              [this] (CParametricEqIf*& out, int, float)
+              {
+                  out = new FakeSection();
+                  fakes.push_back (static_cast<FakeSection*> (out));
+                  return 0;
+              }))
     {
     }
-    void set (const char* name, const juce::String& text) { eq->findParameter (name)->getValue()->setFromString (text); }
-    void set (const char* name, double v) { eq->findParameter (name)->getValue()->setAsDouble (v); }
+    void set (const char* name, const juce::String& text)
+    {
+        eq->findParameter (name)->getValue()->setFromString (text);
+    }
+    void set (const char* name, double v)
+    {
+        eq->findParameter (name)->getValue()->setAsDouble (v);
+    }
 
     std::vector<FakeSection*> fakes; // owned by the source
     ParamEqSource::Ptr eq;
@@ -153,9 +192,9 @@ TEST (ParameterInterpolator, ARampMovesOneRampLengththInStepsOfASubBlock)
     for (int k = 0; k < 75; ++k)
     {
         SCOPED_TRACE (k);
-        EXPECT_EQ (f.processor.calls[(size_t) k].start, 16 * k);
-        EXPECT_EQ (f.processor.calls[(size_t) k].frames, 16);
-        EXPECT_NEAR (f.processor.calls[(size_t) k].value, 16.0 * (k + 1) / 1200.0, 1e-9);
+        EXPECT_EQ (f.processor.calls[(size_t)k].start, 16 * k);
+        EXPECT_EQ (f.processor.calls[(size_t)k].frames, 16);
+        EXPECT_NEAR (f.processor.calls[(size_t)k].value, 16.0 * (k + 1) / 1200.0, 1e-9);
     }
     EXPECT_EQ (f.processor.calls[74].value, 1.0);
     EXPECT_EQ (f.processor.calls[75].start, 1200);
@@ -247,11 +286,9 @@ TEST (InterpolatedBalanceSource, AttenuatesOneSideOnly)
         std::vector<float> gains;
     };
     const Case cases[] = {
-        { 0.5, 2, { 0.5f, 1.0f } },
-        { -1.0, 2, { 1.0f, 0.0f } },
-        { -0.25, 2, { 1.0f, 0.75f } },
-        { 0.5, 4, { 0.5f, 1.0f, 0.5f, 1.0f } },
-        { 0.0, 2, { 1.0f, 1.0f } },
+        {0.5, 2, {0.5f, 1.0f}},    {-1.0, 2, {1.0f, 0.0f}},
+        {-0.25, 2, {1.0f, 0.75f}}, {0.5, 4, {0.5f, 1.0f, 0.5f, 1.0f}},
+        {0.0, 2, {1.0f, 1.0f}},
     };
     for (const auto& c : cases)
     {
@@ -270,7 +307,7 @@ TEST (InterpolatedBalanceSource, AttenuatesOneSideOnly)
         plain.render (out);
         for (int ch = 0; ch < c.channels; ++ch)
             for (int i = 0; i < 128; i += 7)
-                EXPECT_EQ (out.getSample (ch, i), expected.getSample (ch, i) * c.gains[(size_t) ch]);
+                EXPECT_EQ (out.getSample (ch, i), expected.getSample (ch, i) * c.gains[(size_t)ch]);
     }
 }
 
@@ -297,7 +334,8 @@ TEST (ParamEqSource, RegistersItsParametersInTheViewsOrder)
     juce::StringArray names;
     for (auto* p : f.eq->getParameters())
         names.add (p->getName());
-    EXPECT_EQ (names, juce::StringArray ({ "filterFrequency", "filterQ", "filterType", "filterSlope", "filterGain" }));
+    EXPECT_EQ (names, juce::StringArray ({"filterFrequency", "filterQ", "filterType", "filterSlope",
+                                          "filterGain"}));
     EXPECT_EQ (f.fakes.size(), 6u);
     for (auto* s : f.fakes)
     {
@@ -318,8 +356,8 @@ TEST (ParamEqSource, TypeAndSlopeSetCodesBypassAndTheSectionsThatRun)
         int active;
     };
     const Case cases[] = {
-        { "Low", "12dB", 1, 1 }, { "High", "24dB", 3, 2 }, { "Band", "48dB", 4, 4 },
-        { "Notch", "72dB", 10, 6 }, { "Off", "36dB", 10, 0 }, { "Low", "60dB", 1, 5 },
+        {"Low", "12dB", 1, 1},    {"High", "24dB", 3, 2}, {"Band", "48dB", 4, 4},
+        {"Notch", "72dB", 10, 6}, {"Off", "36dB", 10, 0}, {"Low", "60dB", 1, 5},
     };
     FakeEq f;
     NoiseChain chain (f.eq.get());
@@ -337,7 +375,7 @@ TEST (ParamEqSource, TypeAndSlopeSetCodesBypassAndTheSectionsThatRun)
         {
             EXPECT_EQ (f.fakes[i]->type, c.code);
             EXPECT_EQ (f.fakes[i]->bypass, c.active == 0);
-            EXPECT_EQ (f.fakes[i]->processed.size(), (int) i < c.active ? 1u : 0u);
+            EXPECT_EQ (f.fakes[i]->processed.size(), (int)i < c.active ? 1u : 0u);
         }
     }
 }
@@ -378,12 +416,13 @@ TEST (ParamEqSource, LowAt48dBIsFourLowPassSectionsInSeries)
         chain.render (out);
         reference.getNextAudioBlock (juce::AudioSourceChannelInfo (expected));
         energyIn += expected.getRMSLevel (0, 0, 128);
-        float* ptrs[2] = { expected.getWritePointer (0), expected.getWritePointer (1) };
+        float* ptrs[2] = {expected.getWritePointer (0), expected.getWritePointer (1)};
         for (auto* s : sections)
             s->process (ptrs, ptrs, 128);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 128; ++i)
-                error = std::max (error, (double) std::abs (out.getSample (c, i) - expected.getSample (c, i)));
+                error = std::max (
+                    error, (double)std::abs (out.getSample (c, i) - expected.getSample (c, i)));
         energyOut += out.getRMSLevel (0, 0, 128);
     }
     for (auto*& s : sections)

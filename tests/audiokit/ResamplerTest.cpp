@@ -18,7 +18,8 @@ namespace
 class ValueRecorder : public tvnControllableAPI::ParameterChangeListener
 {
 public:
-    void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& p) override
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& p) override
     {
         values.push_back (p->getValue()->getAsInt());
     }
@@ -32,39 +33,46 @@ struct SliceChain
     static constexpr int length = 1000;
 
     SliceChain()
-        : samples (2, length),
-          memory (new MemoryAudioSource()),
+        : samples (2, length), memory (new MemoryAudioSource()),
           chain (new AudioSourceChain (sonivo::test::makeStrategy())),
           timeline (new sonivo::test::FractionTimeline (length))
     {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < length; ++i)
-                samples.setSample (c, i, std::sin (juce::MathConstants<float>::twoPi * (float) i / 100.0f));
+                samples.setSample (
+                    c, i, std::sin (juce::MathConstants<float>::twoPi * (float)i / 100.0f));
         memory->setBuffer (&samples, false);
         chain->setTimeline (sonivo::test::makeStrategy(), timeline.get());
         chain->setRootAudioSource (memory.get(), false);
-        resampler = new SliceAwareResampler (memory->findParameter ("nextReadPosition"), memory->findParameter ("totalLength"));
+        resampler = new SliceAwareResampler (memory->findParameter ("nextReadPosition"),
+                                             memory->findParameter ("totalLength"));
         chain->appendProvider (resampler.get());
         chain->getAudioSource()->prepareToPlay (128, 44100.0);
     }
     ~SliceChain() { memory->setBuffer (nullptr, false); }
 
-    void set (const char* name, double v) { resampler->findParameter (name)->getValue()->setAsDouble (v); }
+    void set (const char* name, double v)
+    {
+        resampler->findParameter (name)->getValue()->setAsDouble (v);
+    }
     void setMode (int m) { resampler->findParameter ("resamplingMode")->getValue()->setAsInt (m); }
-    int readPosition() const { return (int) memory->getNextReadPosition(); }
+    int readPosition() const { return (int)memory->getNextReadPosition(); }
 
     /** Starts slice playing at t: timeline and source there, the repeat scheduled. */
     void startSlice (double begin, double sliceLength)
     {
         timeline->setPosition (begin);
-        memory->setNextReadPosition ((juce::int64) std::lround (begin * length));
+        memory->setNextReadPosition ((juce::int64)std::lround (begin * length));
         resampler->setSliceBeginTime (begin);
         resampler->setSliceLength (sliceLength);
         resampler->setSilenced (false);
         resampler->scheduleNextRepeat();
     }
 
-    void render (juce::AudioBuffer<float>& buffer) { chain->getAudioSource()->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer)); }
+    void render (juce::AudioBuffer<float>& buffer)
+    {
+        chain->getAudioSource()->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+    }
 
     juce::AudioBuffer<float> samples;
     MemoryAudioSource::Ptr memory;
@@ -98,7 +106,7 @@ TEST (Resampler, RatioIsAlsoShownAsItsLogarithmToBase32)
     linear->getValue()->setAsDouble (5.0); // clamped to the shared maximum
     EXPECT_NEAR (ratio->getValue()->getAsDouble(), 32.0, 1e-9);
 
-    const double choices[] = { 0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0, 1.5, 2.0, 3.0, 4.0 };
+    const double choices[] = {0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0, 1.5, 2.0, 3.0, 4.0};
     ASSERT_EQ (ratio->getChoices()->size(), 9);
     for (int i = 0; i < 9; ++i)
         EXPECT_DOUBLE_EQ (ratio->getChoices()->getItem (i)->getAsDouble(), choices[i]);
@@ -107,14 +115,18 @@ TEST (Resampler, RatioIsAlsoShownAsItsLogarithmToBase32)
 TEST (Resampler, ModeNamesAndChoices)
 {
     ResamplingModeValueConverter converter;
-    const std::pair<int, const char*> written[] = { { 0, "Vari-Speed" }, { 1, "Sliced" }, { 2, "Looped" }, { 3, "Pitch-Speed" }, { 7, "Looped" }, { -1, "Looped" } };
+    const std::pair<int, const char*> written[] = {{0, "Vari-Speed"}, {1, "Sliced"},
+                                                   {2, "Looped"},     {3, "Pitch-Speed"},
+                                                   {7, "Looped"},     {-1, "Looped"}};
     for (const auto& [mode, text] : written)
     {
         juce::String out;
         converter.intToText (mode, out);
         EXPECT_EQ (out, text) << mode;
     }
-    const std::pair<const char*, int> read[] = { { "Vari-Speed", 0 }, { "Sliced", 1 }, { "Pitch-Speed", 3 }, { "Looped", 2 }, { "anything", 2 }, { "sliced", 2 } };
+    const std::pair<const char*, int> read[] = {{"Vari-Speed", 0},  {"Sliced", 1},
+                                                {"Pitch-Speed", 3}, {"Looped", 2},
+                                                {"anything", 2},    {"sliced", 2}};
     for (const auto& [text, mode] : read)
     {
         int out = -5;
@@ -126,7 +138,7 @@ TEST (Resampler, ModeNamesAndChoices)
     auto* mode = f.resampler->findParameter ("resamplingMode");
     EXPECT_EQ (mode->getValue()->getAsInt(), 2);
     EXPECT_EQ (mode->getValue()->toString(), "Looped");
-    const int order[] = { 1, 2, 0, 3 };
+    const int order[] = {1, 2, 0, 3};
     ASSERT_EQ (mode->getChoices()->size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (mode->getChoices()->getItem (i)->getAsInt(), order[i]);
@@ -139,7 +151,8 @@ TEST (Resampler, VariSpeedAtRatioTwoPlaysAtDoubleSpeedWithoutRepeats)
     SliceChain f;
     f.setMode (0);
     f.set ("resamplingRatio", 2.0);
-    EXPECT_EQ (f.resampler->findParameter ("resamplingLengthRatio")->getValue()->getAsDouble(), 2.0);
+    EXPECT_EQ (f.resampler->findParameter ("resamplingLengthRatio")->getValue()->getAsDouble(),
+               2.0);
     EXPECT_FALSE (f.resampler->getRepeatEvent()->isActive());
 
     juce::AudioBuffer<float> buffer (2, 400);
@@ -149,9 +162,11 @@ TEST (Resampler, VariSpeedAtRatioTwoPlaysAtDoubleSpeedWithoutRepeats)
     EXPECT_NEAR (f.readPosition(), 800, 8);
 
     f.setMode (3);
-    EXPECT_EQ (f.resampler->findParameter ("resamplingLengthRatio")->getValue()->getAsDouble(), 2.0);
+    EXPECT_EQ (f.resampler->findParameter ("resamplingLengthRatio")->getValue()->getAsDouble(),
+               2.0);
     f.setMode (1);
-    EXPECT_EQ (f.resampler->findParameter ("resamplingLengthRatio")->getValue()->getAsDouble(), 1.0);
+    EXPECT_EQ (f.resampler->findParameter ("resamplingLengthRatio")->getValue()->getAsDouble(),
+               1.0);
 }
 
 TEST (Resampler, SlicedModeFallsSilentWhereTheResampledSliceEnds)
@@ -162,7 +177,8 @@ TEST (Resampler, SlicedModeFallsSilentWhereTheResampledSliceEnds)
     f.startSlice (0.25, 0.25);
     EXPECT_TRUE (f.resampler->getRepeatEvent()->isActive());
     EXPECT_DOUBLE_EQ (f.resampler->getRepeatEvent()->getTime(), 0.375);
-    EXPECT_EQ (f.resampler->getRepeatEvent()->describe(), "ResamplerRepeatEvent at 0.375 with sliceBeginTime=0.25");
+    EXPECT_EQ (f.resampler->getRepeatEvent()->describe(),
+               "ResamplerRepeatEvent at 0.375 with sliceBeginTime=0.25");
 
     juce::AudioBuffer<float> buffer (2, 256);
     f.render (buffer);
@@ -191,7 +207,8 @@ TEST (Resampler, LoopedModeRestartsTheSliceAndSchedulesTheNextRepeat)
     juce::AudioBuffer<float> buffer (2, 130);
     f.render (buffer); // the repeat fires after 125 samples
     position->removeListener (&positions, true);
-    EXPECT_NE (std::find (positions.values.begin(), positions.values.end(), 250), positions.values.end());
+    EXPECT_NE (std::find (positions.values.begin(), positions.values.end(), 250),
+               positions.values.end());
     EXPECT_DOUBLE_EQ (f.resampler->getRepeatEvent()->getTime(), 0.5);
     EXPECT_FALSE (f.resampler->isSilenced());
 
@@ -220,7 +237,7 @@ TEST (Resampler, SchedulingEndsForAnyPositionAndSliceLength)
 {
     SliceChain f;
     f.set ("resamplingRatio", 0.5);
-    const double lengths[] = { 0.0, std::nan (""), -0.25, std::numeric_limits<double>::infinity() };
+    const double lengths[] = {0.0, std::nan (""), -0.25, std::numeric_limits<double>::infinity()};
     for (double l : lengths)
     {
         SCOPED_TRACE (l);
@@ -249,12 +266,12 @@ TEST (Resampler, RestartAtMapsSlicePositionsIntoTheSource)
         int expected; // -1: the read position stays
     };
     const Case cases[] = {
-        { "no flags", {}, false, 0.3, 300 },
-        { "slice 1 reversed", { false, true, false, false }, false, 0.3, 550 },
-        { "slice 1 forward, all else reversed", { true, false, true, true }, true, 0.3, 550 },
-        { "forward slice", { false, true, false, false }, false, 0.6, 600 },
-        { "whole sample reversed", { false, false, false, false }, true, 0.3, 700 },
-        { "at the very end: last slice", { false, false, false, true }, false, 0.9995, 250 },
+        {"no flags", {}, false, 0.3, 300},
+        {"slice 1 reversed", {false, true, false, false}, false, 0.3, 550},
+        {"slice 1 forward, all else reversed", {true, false, true, true}, true, 0.3, 550},
+        {"forward slice", {false, true, false, false}, false, 0.6, 600},
+        {"whole sample reversed", {false, false, false, false}, true, 0.3, 700},
+        {"at the very end: last slice", {false, false, false, true}, false, 0.9995, 250},
     };
     for (const auto& c : cases)
     {
@@ -266,7 +283,7 @@ TEST (Resampler, RestartAtMapsSlicePositionsIntoTheSource)
         global.value.set (c.global);
         for (bool b : c.flags)
             flags.def->getValueList()->addBool (b);
-        if (! c.flags.empty())
+        if (!c.flags.empty())
             f.resampler->setSliceReverseFlags (flags.def, global.def);
         f.memory->setNextReadPosition (17);
         f.resampler->restartAt (c.position);

@@ -23,21 +23,21 @@ struct LoopChain
     static constexpr int length = 4096;
 
     LoopChain()
-        : samples (2, length),
-          memory (new MemoryAudioSource()),
+        : samples (2, length), memory (new MemoryAudioSource()),
           chain (new AudioSourceChain (sonivo::test::makeStrategy())),
-          balance (new InterpolatedBalanceSource()),
-          eq (new ParamEqSource()),
+          balance (new InterpolatedBalanceSource()), eq (new ParamEqSource()),
           limiter (new BlockSizeLimitingSource())
     {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < length; ++i)
-                samples.setSample (c, i, 0.5f * std::sin (0.05f * (float) i));
+                samples.setSample (c, i, 0.5f * std::sin (0.05f * (float)i));
         memory->setBuffer (&samples, false);
         memory->findParameter ("sourceLooping")->getValue()->setAsBool (true);
-        chain->setTimeline (sonivo::test::makeStrategy(), new sonivo::test::FractionTimeline (length));
+        chain->setTimeline (sonivo::test::makeStrategy(),
+                            new sonivo::test::FractionTimeline (length));
         chain->setRootAudioSource (memory.get(), false);
-        resampler = new SliceAwareResampler (memory->findParameter ("nextReadPosition"), memory->findParameter ("totalLength"));
+        resampler = new SliceAwareResampler (memory->findParameter ("nextReadPosition"),
+                                             memory->findParameter ("totalLength"));
         chain->appendProvider (resampler.get());
         chain->appendProvider (balance.get());
         chain->appendProvider (eq.get());
@@ -49,7 +49,10 @@ struct LoopChain
     }
     ~LoopChain() { memory->setBuffer (nullptr, false); }
 
-    void render (juce::AudioBuffer<float>& buffer) { chain->getAudioSource()->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer)); }
+    void render (juce::AudioBuffer<float>& buffer)
+    {
+        chain->getAudioSource()->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+    }
 
     juce::AudioBuffer<float> samples;
     MemoryAudioSource::Ptr memory;
@@ -69,10 +72,10 @@ TEST (SourcesRealtime, RampsTypeChangesAndRepeatsRenderWithoutAllocating)
     auto* type = loop.eq->findParameter ("filterType");
     auto* slope = loop.eq->findParameter ("filterSlope");
     auto* ratio = loop.resampler->findParameter ("resamplingRatio");
-    const double ratios[] = { 1.5, 32.0, 0.25, 4.0 }; // up to the largest: no block may grow a buffer
+    const double ratios[] = {1.5, 32.0, 0.25, 4.0}; // up to the largest: no block may grow a buffer
 
-    const char* types[] = { "Low", "High", "Band", "Notch", "Off" };
-    const char* slopes[] = { "12dB", "72dB", "36dB" };
+    const char* types[] = {"Low", "High", "Band", "Notch", "Off"};
+    const char* slopes[] = {"12dB", "72dB", "36dB"};
     juce::AudioBuffer<float> buffer (2, 512);
     std::size_t allocations = 0;
     double energy = 0.0;
@@ -92,7 +95,7 @@ TEST (SourcesRealtime, RampsTypeChangesAndRepeatsRenderWithoutAllocating)
         if (block % 30 == 0)
             ratio->getValue()->setAsDouble (ratios[(block / 30) % 4]);
         if (block % 50 == 0)
-            loop.eq->crossfadeRendering = ! loop.eq->crossfadeRendering;
+            loop.eq->crossfadeRendering = !loop.eq->crossfadeRendering;
         sonivo::test::AllocationCounter counter;
         loop.render (buffer);
         allocations += counter.count();
@@ -112,25 +115,27 @@ TEST (SourcesRealtime, ParametersChangeOnAnotherThreadWhileRendering)
     auto* ratio = loop.resampler->findParameter ("resamplingRatio");
     auto* mode = loop.resampler->findParameter ("resamplingMode");
 
-    std::atomic<bool> done { false };
-    std::atomic<int> blocks { 0 };
-    std::atomic<int> changes { 0 };
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> changes{0};
     bool finite = true;
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 128);
-        // Renders until the other thread has changed everything many times over.
-        while (blocks.load() < 3000 || changes.load() < 300)
+    std::thread audio (
+        [&]
         {
-            loop.render (buffer);
-            finite = finite && std::isfinite (buffer.getSample (0, 127)) && std::isfinite (buffer.getSample (1, 64));
-            ++blocks;
-        }
-        done = true;
-    });
-    const char* types[] = { "Low", "High", "Band", "Notch", "Off" };
-    const char* slopes[] = { "12dB", "24dB", "48dB", "72dB" };
-    for (int i = 0; ! done.load(); ++i)
+            juce::AudioBuffer<float> buffer (2, 128);
+            // Renders until the other thread has changed everything many times over.
+            while (blocks.load() < 3000 || changes.load() < 300)
+            {
+                loop.render (buffer);
+                finite = finite && std::isfinite (buffer.getSample (0, 127)) &&
+                         std::isfinite (buffer.getSample (1, 64));
+                ++blocks;
+            }
+            done = true;
+        });
+    const char* types[] = {"Low", "High", "Band", "Notch", "Off"};
+    const char* slopes[] = {"12dB", "24dB", "48dB", "72dB"};
+    for (int i = 0; !done.load(); ++i)
     {
         type->getValue()->setFromString (types[i % 5]);
         slope->getValue()->setFromString (slopes[i % 4]);
