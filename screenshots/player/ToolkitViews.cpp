@@ -45,7 +45,8 @@ struct ToolkitSheet : public juce::Component
             "SHEET relativeSize=1 arrange=vertical padding=10 childSpacerSize=10 {"
             "BOXES arrange=horizontal height=80 childSpacerSize=10 {B1, B2, B3, B4},"
             "BUTTONS arrange=horizontal height=60 childSpacerSize=10 {S0, S1, S2},"
-            "TABBUTTONS arrange=horizontal height=30 childSpacerSize=10 {T0 width=120, T1 width=120},"
+            "TABBUTTONS arrange=horizontal height=30 childSpacerSize=10 {T0 width=120, T1 "
+            "width=120},"
             "TABCONTENT}",
             {});
         auto* contentRoot = root.getContentRoot ()->getSection ("SHEET");
@@ -61,7 +62,8 @@ struct ToolkitSheet : public juce::Component
             button->addState (new LabelledState ("Armed", juce::Colour (0xffb64100)));
             button->addState (new LabelledState ("On", juce::Colour (0xffff5c00)));
             button->setState (i, true);
-            contentRoot->getSection ("BUTTONS/S" + juce::String (i))->attachComponent (button, true);
+            contentRoot->getSection ("BUTTONS/S" + juce::String (i))
+                ->attachComponent (button, true);
         }
 
         firstTab.setColour (juce::Label::backgroundColourId, juce::Colour (0xff1e3a5f));
@@ -75,7 +77,8 @@ struct ToolkitSheet : public juce::Component
             contentRoot->getSection ("TABBUTTONS/T" + juce::String (i))
                 ->attachComponent (tabs.tabs[i]->button.get (), false);
         }
-        contentRoot->getSection ("TABCONTENT")->attachComponent (tabs.contentComponent.get (), false);
+        contentRoot->getSection ("TABCONTENT")
+            ->attachComponent (tabs.contentComponent.get (), false);
     }
 
     ~ToolkitSheet () override { root.setHostComponent (nullptr); }
@@ -99,15 +102,18 @@ juce::Array<float> decayingSineOverview ()
         for (int s = 0; s < samplesPerPair; ++s)
         {
             const double t = (k * samplesPerPair + s) / 44100.0;
-            peak = std::max (peak, (float) std::abs (std::exp (-4.0 * t) * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t)));
+            peak = std::max (
+                peak,
+                (float)std::abs (std::exp (-4.0 * t) *
+                                 std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t)));
         }
-        peaks[(size_t) k] = peak;
+        peaks[(size_t)k] = peak;
     }
     juce::Array<float> overview;
     for (int half = 0; half < 2; ++half)
         for (int k = 0; k < pairs; ++k)
         {
-            const float peak = peaks[(size_t) (half == 0 ? k : pairs - 1 - k)];
+            const float peak = peaks[(size_t)(half == 0 ? k : pairs - 1 - k)];
             overview.add (-peak);
             overview.add (peak);
         }
@@ -137,8 +143,10 @@ struct DrawingSheet : public juce::Component
 
         const float radius = 0.4f * 220.0f;
         juce::Path outer, inner;
-        createCircularWaveformPath (true, outer, overview, slices.def, reversals.def, false, 540.0f, 120.0f, radius);
-        createCircularWaveformPath (false, inner, overview, slices.def, reversals.def, false, 540.0f, 120.0f, radius);
+        createCircularWaveformPath (true, outer, overview, slices.def, reversals.def, false, 540.0f,
+                                    120.0f, radius);
+        createCircularWaveformPath (false, inner, overview, slices.def, reversals.def, false,
+                                    540.0f, 120.0f, radius);
         g.setColour (orange);
         g.fillPath (outer);
         g.setColour (juce::Colour (0xff202020));
@@ -148,7 +156,8 @@ struct DrawingSheet : public juce::Component
         drawKeyboard (g, 0, 72, {20.0f, 320.0f, 700.0f, 60.0f});
     }
 
-    static void drawKeyboard (juce::Graphics& g, int firstNote, int numKeys, juce::Rectangle<float> area)
+    static void drawKeyboard (juce::Graphics& g, int firstNote, int numKeys,
+                              juce::Rectangle<float> area)
     {
         juce::Array<juce::Rectangle<float>> keys;
         computeKeyboardKeyBounds (keys, firstNote, numKeys, area);
@@ -171,7 +180,9 @@ struct DrawingSheet : public juce::Component
 /** The progress bar at 3 of 10 over its own parameter. */
 struct ProgressBarView : public juce::Component
 {
-    ProgressBarView () : progress ("jobQueueProgress"), connector (new tvnControllableToolbox::ControllableComponentConnector ())
+    ProgressBarView ()
+        : progress ("jobQueueProgress"),
+          connector (new tvnControllableToolbox::ControllableComponentConnector ())
     {
         progress.maximum.set (10);
         progress.value.set (3);
@@ -188,7 +199,16 @@ struct ProgressBarView : public juce::Component
 };
 } // namespace
 
-std::unique_ptr<juce::Component> createToolkitSheet () { return std::make_unique<ToolkitSheet> (); }
-std::unique_ptr<juce::Component> createDrawingSheet () { return std::make_unique<DrawingSheet> (); }
-std::unique_ptr<juce::Component> createJobQueueProgressBarView () { return std::make_unique<ProgressBarView> (); }
+std::unique_ptr<juce::Component> createToolkitSheet ()
+{
+    return std::make_unique<ToolkitSheet> ();
+}
+std::unique_ptr<juce::Component> createDrawingSheet ()
+{
+    return std::make_unique<DrawingSheet> ();
+}
+std::unique_ptr<juce::Component> createJobQueueProgressBarView ()
+{
+    return std::make_unique<ProgressBarView> ();
+}
 } // namespace sonivo::screenshots

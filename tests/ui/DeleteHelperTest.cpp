@@ -28,7 +28,9 @@ struct TrackedLookAndFeel : public juce::LookAndFeel_V4
     (listeners are told from the last added to the first). */
 struct DeletionWatcher : public juce::ComponentListener
 {
-    DeletionWatcher (juce::LookAndFeel* privateLaf, bool& gone) : laf (privateLaf), lafGone (gone) {}
+    DeletionWatcher (juce::LookAndFeel* privateLaf, bool& gone) : laf (privateLaf), lafGone (gone)
+    {
+    }
     void componentBeingDeleted (juce::Component& owner) override
     {
         called = true;

@@ -1,6 +1,6 @@
+#include "ui/foundation/drawing/DrawingFunctions.h"
 #include "controllable/handle/ParamDefHandles.h"
 #include "tests/support/StderrCapture.h"
-#include "ui/foundation/drawing/DrawingFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,16 @@ std::vector<juce::Point<float>> pointsOf (const juce::Path& path)
 {
     std::vector<juce::Point<float>> points;
     for (juce::Path::Iterator it (path); it.next ();)
-        if (it.elementType == juce::Path::Iterator::startNewSubPath
-            || it.elementType == juce::Path::Iterator::lineTo)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath ||
+            it.elementType == juce::Path::Iterator::lineTo)
             points.emplace_back (it.x1, it.y1);
     return points;
 }
 
-/** An overview of 2 × 512 pairs: forward pair k = (-f(k), f(k)), backward pair k = (-b(k), b(k)). */
-juce::Array<float> makeOverview (std::function<float (int)> forward, std::function<float (int)> backward)
+/** An overview of 2 × 512 pairs: forward pair k = (-f(k), f(k)), backward pair k = (-b(k), b(k)).
+ */
+juce::Array<float> makeOverview (std::function<float (int)> forward,
+                                 std::function<float (int)> backward)
 {
     juce::Array<float> overview;
     for (int half = 0; half < 2; ++half)
@@ -48,7 +50,10 @@ struct Slices
     tvnControllableHandle::BoolParamDefHandle flagsParam;
 };
 
-float radiusOf (juce::Point<float> p, juce::Point<float> centre) { return p.getDistanceFrom (centre); }
+float radiusOf (juce::Point<float> p, juce::Point<float> centre)
+{
+    return p.getDistanceFrom (centre);
+}
 } // namespace
 
 TEST (KeyboardKeys, TwelveKeysOverWidth139GiveWhiteKeys19WideAndBlackKeysOnTheirRightEdges)
@@ -131,12 +136,12 @@ TEST (RingMarker, WithoutSpokesAPlainRingWithSpokesASmallerRingAndSpokesToTheRad
     EXPECT_NEAR (ring.getBounds ().getX (), 30.0f, 0.01f);
     EXPECT_NEAR (ring.getBounds ().getWidth (), 2.0f * r, 0.01f);
     EXPECT_NEAR (ring.getBounds ().getHeight (), 2.0f * r, 0.01f);
-    EXPECT_FALSE (ring.contains (c));                         // hollow: inner radius 0.68 r
+    EXPECT_FALSE (ring.contains (c)); // hollow: inner radius 0.68 r
     EXPECT_FALSE (ring.contains (c.translated (0.66f * r, 0)));
     EXPECT_TRUE (ring.contains (c.translated (0.7f * r, 0)));
 
     const auto horizontal = createRingMarkerPath (true, false, c, r);
-    EXPECT_NEAR (horizontal.getBounds ().getWidth (), 2.0f * r, 0.01f);   // spokes reach r
+    EXPECT_NEAR (horizontal.getBounds ().getWidth (), 2.0f * r, 0.01f); // spokes reach r
     EXPECT_NEAR (horizontal.getBounds ().getHeight (), 2.0f * 0.74f * r, 0.01f);
     EXPECT_FALSE (horizontal.contains (c.translated (0.0f, 0.8f * r))); // ring ends at 0.74 r
     EXPECT_TRUE (horizontal.contains (c.translated (0.9f * r, 0.0f)));  // spoke 0.74 r … r
@@ -165,7 +170,7 @@ TEST (CircularWaveform, SilenceGivesTwoCirclesJustOutsideAndInsideHalfTheDrawabl
             ASSERT_NEAR (radiusOf (p, c), (outer ? 0.45225f : 0.44775f) * 50.0f, 1e-3f);
         EXPECT_NEAR (points[0].x, c.x, 1e-4f); // starts at twelve o'clock …
         EXPECT_LT (points[0].y, c.y);
-        EXPECT_GT (points[128].x, c.x);         // … and runs clockwise
+        EXPECT_GT (points[128].x, c.x); // … and runs clockwise
         EXPECT_TRUE (path.isEmpty () == false);
     }
 }
@@ -174,15 +179,16 @@ TEST (CircularWaveform, AReversedSliceReadsTheMirroredBackwardHalf)
 {
     // Forward pair k has amplitude k / 1024, backward pair k has (k + 512) / 1024: every
     // point's radius tells which half and which position it was read from.
-    const auto ramp = makeOverview ([] (int k) { return (float) k / 1024.0f; },
-                                    [] (int k) { return (float) (k + 512) / 1024.0f; });
-    const auto amplitudeAt = [] (juce::Point<float> p)
-    { return (radiusOf (p, {0.0f, 0.0f}) / (0.9f * 100.0f)) * 2.0f - 1.0f; };
+    const auto ramp = makeOverview ([] (int k) { return (float)k / 1024.0f; },
+                                    [] (int k) { return (float)(k + 512) / 1024.0f; });
+    const auto amplitudeAt = [] (juce::Point<float> p) {
+        return (radiusOf (p, {0.0f, 0.0f}) / (0.9f * 100.0f)) * 2.0f - 1.0f;
+    };
 
     Slices slices ({0.0, 0.5, 1.0}, {false, true});
     juce::Path path;
-    createCircularWaveformPath (true, path, ramp, slices.positionsParam.def,
-                                slices.flagsParam.def, false, 0.0f, 0.0f, 100.0f);
+    createCircularWaveformPath (true, path, ramp, slices.positionsParam.def, slices.flagsParam.def,
+                                false, 0.0f, 0.0f, 100.0f);
     auto points = pointsOf (path);
     ASSERT_EQ (points.size (), 512u);
     EXPECT_NEAR (amplitudeAt (points[100]), 100.0f / 1024.0f, 1e-3f); // forward, k = 100
@@ -191,8 +197,8 @@ TEST (CircularWaveform, AReversedSliceReadsTheMirroredBackwardHalf)
 
     // Reversing the whole loop as well reads the forward half again for that slice.
     juce::Path whole;
-    createCircularWaveformPath (true, whole, ramp, slices.positionsParam.def,
-                                slices.flagsParam.def, true, 0.0f, 0.0f, 100.0f);
+    createCircularWaveformPath (true, whole, ramp, slices.positionsParam.def, slices.flagsParam.def,
+                                true, 0.0f, 0.0f, 100.0f);
     points = pointsOf (whole);
     EXPECT_NEAR (amplitudeAt (points[300]), 44.0f / 1024.0f, 1e-3f);
     EXPECT_NEAR (amplitudeAt (points[100]), (100.0f + 512.0f) / 1024.0f, 1e-3f);
@@ -200,8 +206,8 @@ TEST (CircularWaveform, AReversedSliceReadsTheMirroredBackwardHalf)
 
 TEST (CircularWaveform, IncompleteSliceListsDrawOneForwardLoopOrStopAtTheShorterList)
 {
-    const auto ramp = makeOverview ([] (int k) { return (float) k / 1024.0f; },
-                                    [] (int k) { return (float) (k + 512) / 1024.0f; });
+    const auto ramp = makeOverview ([] (int k) { return (float)k / 1024.0f; },
+                                    [] (int k) { return (float)(k + 512) / 1024.0f; });
     struct Case
     {
         const char* name;
@@ -228,7 +234,8 @@ TEST (CircularWaveform, IncompleteSliceListsDrawOneForwardLoopOrStopAtTheShorter
         // A whole forward loop reads the forward half at its own position.
         if (c.expectedPoints == 512)
         {
-            EXPECT_NEAR (points[400].getDistanceFrom ({}) / 90.0f * 2.0f - 1.0f, 400.0f / 1024.0f, 1e-3f);
+            EXPECT_NEAR (points[400].getDistanceFrom ({}) / 90.0f * 2.0f - 1.0f, 400.0f / 1024.0f,
+                         1e-3f);
         }
     }
 

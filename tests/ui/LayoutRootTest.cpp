@@ -1,6 +1,6 @@
+#include "ui/foundation/toolkit/LayoutRoot.h"
 #include "tests/support/StderrCapture.h"
 #include "ui/foundation/toolkit/ColoredBox.h"
-#include "ui/foundation/toolkit/LayoutRoot.h"
 
 #include <gtest/gtest.h>
 

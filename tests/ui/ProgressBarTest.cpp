@@ -121,7 +121,8 @@ namespace
 struct RepaintCounter : public JobQueueProgressBar
 {
     using JobQueueProgressBar::JobQueueProgressBar;
-    void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& p) override
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& p) override
     {
         JobQueueProgressBar::parameterChanged (p);
         ++changes;

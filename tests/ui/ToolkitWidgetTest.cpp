@@ -33,7 +33,10 @@ struct RecordingState : public MultiStateButton::State
 
 struct CountingListener : public MultiStateButton::Listener
 {
-    void buttonClicked (MultiStateButton* b) override { ++clicks, modifiers = b->lastMouseUpModifiers; }
+    void buttonClicked (MultiStateButton* b) override
+    {
+        ++clicks, modifiers = b->lastMouseUpModifiers;
+    }
     void buttonStateChanged (MultiStateButton*) override { ++changes; }
     int clicks = 0, changes = 0;
     juce::ModifierKeys modifiers;
@@ -111,7 +114,8 @@ TEST_F (ButtonFixture, LeavingAnAnimatedStateWaitsForProgressOfExactlyOne)
     EXPECT_EQ (button.pendingIndex, 0);
     EXPECT_FALSE (button.isTimerRunning ());
     EXPECT_EQ (listener.changes, 1);
-    EXPECT_EQ (log, (std::vector<std::string>{"animated.finish", "animated.left", "other.entered"}));
+    EXPECT_EQ (log,
+               (std::vector<std::string>{"animated.finish", "animated.left", "other.entered"}));
 }
 
 TEST_F (ButtonFixture, AClickWhileAChangeIsPendingReachesNoListenerButKeepsItsModifiers)
@@ -123,7 +127,8 @@ TEST_F (ButtonFixture, AClickWhileAChangeIsPendingReachesNoListenerButKeepsItsMo
 
     button.setState (0, true); // waits for the animation
     ASSERT_TRUE (button.pendingTransition);
-    const juce::ModifierKeys popup (juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::shiftModifier);
+    const juce::ModifierKeys popup (juce::ModifierKeys::rightButtonModifier |
+                                    juce::ModifierKeys::shiftModifier);
     clickWith (popup);
     EXPECT_EQ (listener.clicks, 1);
     EXPECT_EQ (button.currentIndex, 1);
@@ -171,7 +176,8 @@ TEST (HideButton, ClickingUnhostsTheOverlayAndClearsItsContentWhenAsked)
     tarvon::Layout::LayoutRoot overlay;
     overlay.setHostComponent (&view);
     juce::Component::SafePointer<juce::Component> message (new juce::Component ());
-    overlay.getContent ()->addChildSection ("Message")->attachComponent (message.getComponent (), true);
+    overlay.getContent ()->addChildSection ("Message")->attachComponent (message.getComponent (),
+                                                                         true);
 
     tarvon::OverlayManager::HideButton keep ("OK", overlay, false);
     keep.triggerClick ();

@@ -11,8 +11,9 @@ JobQueueProgressBar::JobQueueProgressBar (Clock clockToUse)
 
 JobQueueProgressBar::~JobQueueProgressBar () = default;
 
-void JobQueueProgressBar::connect (tvnControllableToolbox::ControllableComponentConnector& connector,
-                                   tvnControllableAPI::Parameter* progressParameter)
+void JobQueueProgressBar::connect (
+    tvnControllableToolbox::ControllableComponentConnector& connector,
+    tvnControllableAPI::Parameter* progressParameter)
 {
     progress = progressParameter;
     if (progressParameter == nullptr)
@@ -22,7 +23,8 @@ void JobQueueProgressBar::connect (tvnControllableToolbox::ControllableComponent
     progressParameter->notifyListeners (false);
 }
 
-void JobQueueProgressBar::parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&)
+void JobQueueProgressBar::parameterChanged (
+    const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&)
 {
     repaint ();
 }
@@ -39,7 +41,7 @@ void JobQueueProgressBar::paint (juce::Graphics& g)
 
     const juce::uint32 now = clock ();
     // A maximum of 0 or a value above the maximum shows a full bar, never more.
-    const float fraction = maximum > 0 ? juce::jlimit (0.0f, 1.0f, (float) value / (float) maximum)
+    const float fraction = maximum > 0 ? juce::jlimit (0.0f, 1.0f, (float)value / (float)maximum)
                                        : (value > 0 ? 1.0f : 0.0f);
     if (fraction > shownFraction || now - lastUpdateTime > 1000u)
     {
@@ -51,7 +53,7 @@ void JobQueueProgressBar::paint (juce::Graphics& g)
 
     const int width = getWidth ();
     const int height = getHeight ();
-    const int split = (int) ((float) width * shownFraction);
+    const int split = (int)((float)width * shownFraction);
     g.setColour (juce::Colour (doneColour));
     g.fillRect (0, 0, split, height);
     g.setColour (juce::Colour (remainingColour));

@@ -19,7 +19,8 @@
     destructor releases the parameter. Disconnect before deleting the bar.
     Threads: message thread only. The parameter may change on any thread; the bar listens on
     the message-thread list, so parameterChanged and paint run on the message thread. */
-class JobQueueProgressBar : public juce::Component, public tvnControllableAPI::ParameterChangeListener
+class JobQueueProgressBar : public juce::Component,
+                            public tvnControllableAPI::ParameterChangeListener
 {
 public:
     using Clock = std::function<juce::uint32 ()>;
@@ -35,7 +36,8 @@ public:
                   tvnControllableAPI::Parameter* progressParameter);
 
     void paint (juce::Graphics& g) override;
-    void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter) override;
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter) override;
 
 private:
     Clock clock;

@@ -51,7 +51,10 @@ int listSize (tvnControllableAPI::Parameter* parameter)
 
 double positionAt (tvnControllableAPI::Parameter* positions, int index)
 {
-    return positions->getValueList ()->getItems ().getObjectPointerUnchecked (index)->getAsDouble ();
+    return positions->getValueList ()
+        ->getItems ()
+        .getObjectPointerUnchecked (index)
+        ->getAsDouble ();
 }
 
 bool flagAt (tvnControllableAPI::Parameter* flags, int index)
@@ -60,7 +63,8 @@ bool flagAt (tvnControllableAPI::Parameter* flags, int index)
 }
 } // namespace
 
-void createCircularWaveformPath (bool outerEdge, juce::Path& path, const juce::Array<float>& overview,
+void createCircularWaveformPath (bool outerEdge, juce::Path& path,
+                                 const juce::Array<float>& overview,
                                  tvnControllableAPI::Parameter* slicePositions,
                                  tvnControllableAPI::Parameter* sliceReverse, bool loopReversed,
                                  float centreX, float centreY, float radius)
@@ -88,7 +92,7 @@ void createCircularWaveformPath (bool outerEdge, juce::Path& path, const juce::A
 
     for (int i = 0; i < pairs; ++i)
     {
-        const double p = i / (double) pairs;
+        const double p = i / (double)pairs;
         if (p >= hi)
         {
             if (next >= numSlices)
@@ -101,7 +105,7 @@ void createCircularWaveformPath (bool outerEdge, juce::Path& path, const juce::A
 
         const double q = reversed ? p - lo + (1.0 - hi) : p;
         const int half = (reversed == loopReversed) ? 0 : pairs;
-        const int k = juce::jlimit (0, pairs - 1, (int) (q * pairs));
+        const int k = juce::jlimit (0, pairs - 1, (int)(q * pairs));
         const float minimum = overview.getUnchecked ((half + k) * 2);
         const float maximum = overview.getUnchecked ((half + k) * 2 + 1);
 
@@ -110,8 +114,9 @@ void createCircularWaveformPath (bool outerEdge, juce::Path& path, const juce::A
         a = juce::jlimit (-1.0f, 1.0f, a);
         const float d = 0.9f * radius * a;
 
-        const float theta = (float) i * juce::MathConstants<float>::twoPi / (float) pairs;
-        const juce::Point<float> point (centreX + d * std::sin (theta), centreY - d * std::cos (theta));
+        const float theta = (float)i * juce::MathConstants<float>::twoPi / (float)pairs;
+        const juce::Point<float> point (centreX + d * std::sin (theta),
+                                        centreY - d * std::cos (theta));
         if (!started)
         {
             path.startNewSubPath (point);
@@ -155,20 +160,22 @@ void computeKeyboardKeyBounds (juce::Array<juce::Rectangle<float>>& out, int fir
     if (numKeys < 1)
         return;
 
-    const int whiteKeys = (int) ((float) numKeys / 12.0f * 7.0f);
-    const float keyWidth = std::floor ((area.getWidth () - (float) (whiteKeys - 1)) / (float) whiteKeys);
+    const int whiteKeys = (int)((float)numKeys / 12.0f * 7.0f);
+    const float keyWidth =
+        std::floor ((area.getWidth () - (float)(whiteKeys - 1)) / (float)whiteKeys);
 
     juce::Rectangle<float> previous;
     for (int note = firstNote; note < firstNote + numKeys; ++note)
     {
         const int pitchClass = ((note % 12) + 12) % 12;
-        const bool black = pitchClass == 1 || pitchClass == 3 || pitchClass == 6
-                           || pitchClass == 8 || pitchClass == 10;
+        const bool black = pitchClass == 1 || pitchClass == 3 || pitchClass == 6 ||
+                           pitchClass == 8 || pitchClass == 10;
         juce::Rectangle<float> key;
         if (black)
         {
             const float width = previous.getWidth () * 0.75f;
-            key = {previous.getRight () - width, previous.getY (), width, previous.getHeight () * 0.55f};
+            key = {previous.getRight () - width, previous.getY (), width,
+                   previous.getHeight () * 0.55f};
         }
         else
         {

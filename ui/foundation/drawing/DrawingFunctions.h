@@ -27,7 +27,8 @@ constexpr int waveformOverviewPairs = 512;
     sliceReverse's one flag per slice; with fewer than two positions, no flags or a missing
     parameter the loop is drawn as one forward slice, and only as many slices as both lists
     describe are used. */
-void createCircularWaveformPath (bool outerEdge, juce::Path& path, const juce::Array<float>& overview,
+void createCircularWaveformPath (bool outerEdge, juce::Path& path,
+                                 const juce::Array<float>& overview,
                                  tvnControllableAPI::Parameter* slicePositions,
                                  tvnControllableAPI::Parameter* sliceReverse, bool loopReversed,
                                  float centreX, float centreY, float radius);

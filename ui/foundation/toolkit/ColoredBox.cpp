@@ -2,7 +2,13 @@
 
 namespace tarvon
 {
-ColoredBox::ColoredBox (juce::Colour colour) { setColour (colourId, colour); }
+ColoredBox::ColoredBox (juce::Colour colour)
+{
+    setColour (colourId, colour);
+}
 
-void ColoredBox::paint (juce::Graphics& g) { g.fillAll (findColour (colourId)); }
+void ColoredBox::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (colourId));
+}
 } // namespace tarvon

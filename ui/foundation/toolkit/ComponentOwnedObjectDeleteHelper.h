@@ -9,8 +9,7 @@ namespace tarvon
 /** A framework message that owns one object and deletes it when the message is released:
     after delivery, or at once when posting fails (no message manager, quitting, refused).
     Delivery itself does nothing. */
-template <typename T>
-class AsyncDeleter : public juce::MessageManager::MessageBase
+template <typename T> class AsyncDeleter : public juce::MessageManager::MessageBase
 {
 public:
     explicit AsyncDeleter (T* objectToDelete) : object (objectToDelete) {}
@@ -29,8 +28,7 @@ public:
     Lifecycle: owns itself from registration on; nobody keeps a pointer to it and it is never
     unregistered. An owner that is never deleted keeps its object forever.
     Threads: message thread only (the only thread that deletes components). */
-template <typename T>
-class ComponentOwnedObjectDeleteHelper : public juce::ComponentListener
+template <typename T> class ComponentOwnedObjectDeleteHelper : public juce::ComponentListener
 {
 public:
     class Listener

@@ -12,7 +12,10 @@ LayoutRoot::LayoutRoot (juce::Component* host)
     setHostComponent (host);
 }
 
-LayoutRoot::LayoutRoot () : LayoutRoot (nullptr) { createContentRoot (); }
+LayoutRoot::LayoutRoot () : LayoutRoot (nullptr)
+{
+    createContentRoot ();
+}
 
 LayoutRoot::~LayoutRoot ()
 {
@@ -41,7 +44,10 @@ void LayoutRoot::setHostComponent (juce::Component* host)
     }
 }
 
-Section* LayoutRoot::getContentRoot () { return rootSection.getSection ("contentRoot"); }
+Section* LayoutRoot::getContentRoot ()
+{
+    return rootSection.getSection ("contentRoot");
+}
 
 Section* LayoutRoot::getContent ()
 {
@@ -91,7 +97,7 @@ void LayoutRoot::setBackground (juce::Colour colour)
 
 void LayoutRoot::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
 {
-    if (&component != hostComponent.get () || ! wasResized)
+    if (&component != hostComponent.get () || !wasResized)
         return;
     layoutComponent.setBounds (0, 0, component.getWidth (), component.getHeight ());
 }

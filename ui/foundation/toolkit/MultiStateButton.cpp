@@ -2,7 +2,10 @@
 
 namespace tarvon
 {
-MultiStateButton::MultiStateButton () { setRepaintsOnMouseActivity (true); }
+MultiStateButton::MultiStateButton ()
+{
+    setRepaintsOnMouseActivity (true);
+}
 
 void MultiStateButton::addState (State* state)
 {

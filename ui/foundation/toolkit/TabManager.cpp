@@ -25,7 +25,10 @@ TabManager::~TabManager ()
     }
 }
 
-juce::Button* TabManager::createTabButton () { return new juce::ToggleButton (); }
+juce::Button* TabManager::createTabButton ()
+{
+    return new juce::ToggleButton ();
+}
 
 void TabManager::addTab (juce::Component* content)
 {
