@@ -121,7 +121,7 @@ void ControllableComponentConnector::connectComponent (Parameter* parameter, juc
 }
 
 void ControllableComponentConnector::addBinding (juce::Component* component, WidgetListener* widgetListener,
-                                                 Parameter* parameter, ParameterToolboxListener* changeListener,
+                                                 Parameter* parameter, tvnControllableAPI::ParameterChangeListener* changeListener,
                                                  bool owns, SliderResetMouseListener* mouseListener)
 {
     components.add (component);

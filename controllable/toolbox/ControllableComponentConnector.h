@@ -38,8 +38,10 @@ public:
     virtual bool connectCustomComponent (Controllable* root, juce::Component* component,
                                          const juce::String& prefix, Parameter* parameter);
 
+    /** Records one binding for disconnectAll: the change listener (any parameter listener) is
+        removed from the parameter and deleted only when owned. */
     void addBinding (juce::Component* component, WidgetListener* widgetListener, Parameter* parameter,
-                     ParameterToolboxListener* changeListener, bool ownsChangeListener,
+                     tvnControllableAPI::ParameterChangeListener* changeListener, bool ownsChangeListener,
                      SliderResetMouseListener* mouseListener);
 
     /** Removes and deletes everything attached; a second call finds nothing. */
@@ -54,7 +56,7 @@ private:
     juce::Array<juce::Component*> components;
     juce::Array<WidgetListener*> widgetListeners;
     juce::ReferenceCountedArray<Parameter> parameters;
-    juce::Array<ParameterToolboxListener*> changeListeners;
+    juce::Array<tvnControllableAPI::ParameterChangeListener*> changeListeners;
     juce::OwnedArray<SliderResetMouseListener> mouseListeners;
     juce::Array<bool> ownsChangeListener;
 };

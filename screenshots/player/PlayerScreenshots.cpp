@@ -2,6 +2,7 @@
 
 #include "screenshots/ScreenshotRunner.h"
 #include "screenshots/player/LayoutTextViews.h"
+#include "screenshots/player/ToolkitViews.h"
 
 int main (int argc, char** argv)
 {
@@ -13,6 +14,9 @@ int main (int argc, char** argv)
         {"key-assignment-area-layout", 1344, 189, createKeyAssignmentAreaLayout},
         {"choice-dialog-layout", 672, 503, createChoiceDialogLayout},
         {"dialog-window-layout", 672, 503, createDialogWindowLayout},
+        {"toolkit-widgets", 600, 400, createToolkitSheet},
+        {"drawing-functions", 760, 400, createDrawingSheet},
+        {"job-queue-progress-bar", 220, 14, createJobQueueProgressBarView},
     };
     return runScreenshots (argc, argv, views);
 }
