@@ -8,15 +8,15 @@
 class AboutOverlay : public OverlayContainer::Content
 {
 public:
-    AboutOverlay();
+    AboutOverlay ();
 
     void paint (juce::Graphics& g) override;
-    void resized() override;
-    juce::Rectangle<int> getPreferredBounds() override;
+    void resized () override;
+    juce::Rectangle<int> getPreferredBounds () override;
 
-    static juce::String getCreditsText();
+    static juce::String getCreditsText ();
 
     juce::Label headingLabel, nameLabel;
     juce::TextEditor creditsEditor;
-    juce::TextButton closeButton { "X" };
+    juce::TextButton closeButton{"X"};
 };

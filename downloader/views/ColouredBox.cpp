@@ -5,5 +5,5 @@ ColouredBox::ColouredBox (juce::Colour c) : colour (c) {}
 void ColouredBox::paint (juce::Graphics& g)
 {
     g.setColour (colour);
-    g.fillRect (getLocalBounds().toFloat());
+    g.fillRect (getLocalBounds ().toFloat ());
 }

@@ -2,18 +2,20 @@
 
 #include "downloader/views/MessageOverlay.h"
 
-ConfirmOverlay::ConfirmOverlay (juce::String title, juce::String text, std::function<void (bool)> callback)
+ConfirmOverlay::ConfirmOverlay (juce::String title, juce::String text,
+                                std::function<void (bool)> callback)
     : onResult (std::move (callback))
 {
     titleLabel.setText (title, juce::dontSendNotification);
     titleLabel.setJustificationType (juce::Justification::centred);
-    messageLabel.setText (text.trim(), juce::dontSendNotification);
+    messageLabel.setText (text.trim (), juce::dontSendNotification);
     messageLabel.setJustificationType (juce::Justification::centredTop);
-    messageLabel.setColour (juce::Label::textColourId, messageLabel.findColour (juce::Label::textColourId));
+    messageLabel.setColour (juce::Label::textColourId,
+                            messageLabel.findColour (juce::Label::textColourId));
 
-    for (auto* child : std::initializer_list<juce::Component*> { &titleLabel, &messageLabel, &okButton,
-                                                                 &cancelButton, &beforeOk, &betweenButtons,
-                                                                 &aboveButtons })
+    for (auto* child : std::initializer_list<juce::Component*>{&titleLabel, &messageLabel,
+                                                               &okButton, &cancelButton, &beforeOk,
+                                                               &betweenButtons, &aboveButtons})
         addAndMakeVisible (child);
     okButton.onClick = [this] { setResult (true); };
     cancelButton.onClick = [this] { setResult (false); };
@@ -25,14 +27,15 @@ void ConfirmOverlay::setResult (bool result)
     if (auto callback = std::move (onResult))
     {
         onResult = nullptr;
-        juce::MessageManager::callAsync ([callback = std::move (callback), result] { callback (result); });
+        juce::MessageManager::callAsync ([callback = std::move (callback), result]
+                                         { callback (result); });
     }
-    close();
+    close ();
 }
 
-juce::Rectangle<int> ConfirmOverlay::getPreferredBounds()
+juce::Rectangle<int> ConfirmOverlay::getPreferredBounds ()
 {
-    return MessageOverlay::measureText (messageLabel.getText(), messageLabel.getFont(), 450, 120);
+    return MessageOverlay::measureText (messageLabel.getText (), messageLabel.getFont (), 450, 120);
 }
 
 void ConfirmOverlay::paint (juce::Graphics& g)
@@ -40,13 +43,13 @@ void ConfirmOverlay::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff292a2b));
 }
 
-void ConfirmOverlay::resized()
+void ConfirmOverlay::resized ()
 {
     using juce::FlexBox;
     using juce::FlexItem;
 
     FlexBox buttonRow;
-    buttonRow.items.add (FlexItem().withFlex (1.0f, 1.0f, 0.0f));
+    buttonRow.items.add (FlexItem ().withFlex (1.0f, 1.0f, 0.0f));
     buttonRow.items.add (FlexItem (beforeOk).withFlex (0.0f, 1.0f, 0.0f).withWidth (3.0f));
     buttonRow.items.add (FlexItem (okButton).withFlex (0.0f, 1.0f, 0.0f).withWidth (120.0f));
     buttonRow.items.add (FlexItem (betweenButtons).withFlex (0.0f, 1.0f, 0.0f).withWidth (3.0f));
@@ -55,10 +58,14 @@ void ConfirmOverlay::resized()
     FlexBox column;
     column.flexDirection = FlexBox::Direction::column;
     column.items.add (FlexItem (titleLabel).withFlex (0.0f, 1.0f, 0.0f).withHeight (30.0f));
-    column.items.add (FlexItem().withFlex (0.0f, 1.0f, 0.0f).withHeight (30.0f));
+    column.items.add (FlexItem ().withFlex (0.0f, 1.0f, 0.0f).withHeight (30.0f));
     column.items.add (FlexItem (messageLabel).withFlex (1.0f, 1.0f, 0.0f));
-    column.items.add (FlexItem().withFlex (0.0f, 1.0f, 0.0f).withHeight (30.0f));
-    column.items.add (FlexItem (aboveButtons).withFlex (0.0f, 1.0f, 0.0f).withWidth (246.0f).withHeight (3.0f).withAlignSelf (FlexItem::AlignSelf::flexEnd));
+    column.items.add (FlexItem ().withFlex (0.0f, 1.0f, 0.0f).withHeight (30.0f));
+    column.items.add (FlexItem (aboveButtons)
+                          .withFlex (0.0f, 1.0f, 0.0f)
+                          .withWidth (246.0f)
+                          .withHeight (3.0f)
+                          .withAlignSelf (FlexItem::AlignSelf::flexEnd));
     column.items.add (FlexItem (buttonRow).withFlex (0.0f, 1.0f, 0.0f).withHeight (30.0f));
-    column.performLayout (getLocalBounds().toFloat());
+    column.performLayout (getLocalBounds ().toFloat ());
 }

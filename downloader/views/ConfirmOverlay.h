@@ -11,13 +11,13 @@ public:
     ConfirmOverlay (juce::String title, juce::String text, std::function<void (bool)> onResult);
 
     void paint (juce::Graphics& g) override;
-    void resized() override;
-    juce::Rectangle<int> getPreferredBounds() override;
+    void resized () override;
+    juce::Rectangle<int> getPreferredBounds () override;
 
     juce::Label titleLabel, messageLabel;
-    juce::TextButton okButton { "OK" }, cancelButton { "Cancel" };
-    ColouredBox beforeOk { juce::Colour (0xff191919) }, betweenButtons { juce::Colour (0xff191919) },
-        aboveButtons { juce::Colour (0xff191919) };
+    juce::TextButton okButton{"OK"}, cancelButton{"Cancel"};
+    ColouredBox beforeOk{juce::Colour (0xff191919)}, betweenButtons{juce::Colour (0xff191919)},
+        aboveButtons{juce::Colour (0xff191919)};
 
 private:
     void setResult (bool result);

@@ -8,7 +8,7 @@
 class CustomLabel : public juce::Label
 {
 public:
-    CustomLabel();
+    CustomLabel ();
 
     void paint (juce::Graphics& g) override;
 };

@@ -7,13 +7,13 @@
 class Footer : public juce::Component
 {
 public:
-    Footer();
+    Footer ();
 
     void paint (juce::Graphics& g) override;
-    void resized() override;
+    void resized () override;
 
     /** The credit text built from the build's version constants. */
-    static juce::String getCreditText();
+    static juce::String getCreditText ();
 
     juce::Label company;
     juce::Label credit;

@@ -14,30 +14,33 @@
 class KestrovaDownloaderLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    KestrovaDownloaderLookAndFeel();
-    ~KestrovaDownloaderLookAndFeel() override;
+    KestrovaDownloaderLookAndFeel ();
+    ~KestrovaDownloaderLookAndFeel () override;
 
-    void drawScrollbar (juce::Graphics& g, juce::ScrollBar& scrollBar, int x, int y, int width, int height,
-                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
-                        bool isMouseDown) override;
+    void drawScrollbar (juce::Graphics& g, juce::ScrollBar& scrollBar, int x, int y, int width,
+                        int height, bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
+                        bool isMouseOver, bool isMouseDown) override;
     int getMinimumScrollbarThumbSize (juce::ScrollBar& scrollBar) override;
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
-    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
-                               bool isMouseOverButton, bool isButtonDown) override;
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                               const juce::Colour& backgroundColour, bool isMouseOverButton,
+                               bool isButtonDown) override;
     void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool isMouseOverButton,
                          bool isButtonDown) override;
-    void drawProgressBar (juce::Graphics& g, juce::ProgressBar& progressBar, int width, int height, double progress,
-                          const juce::String& textToShow) override;
-    void fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
-    void drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
+    void drawProgressBar (juce::Graphics& g, juce::ProgressBar& progressBar, int width, int height,
+                          double progress, const juce::String& textToShow) override;
+    void fillTextEditorBackground (juce::Graphics& g, int width, int height,
+                                   juce::TextEditor& editor) override;
+    void drawTextEditorOutline (juce::Graphics& g, int width, int height,
+                                juce::TextEditor& editor) override;
     void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override;
-    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
-                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                            const juce::Colour* textColour) override;
+    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                            const juce::String& text, const juce::String& shortcutKeyText,
+                            const juce::Drawable* icon, const juce::Colour* textColour) override;
 
     /** The embedded typeface; empty when the platform rejected the font data. */
-    juce::Typeface::Ptr getEmbeddedTypeface() const { return typeface; }
+    juce::Typeface::Ptr getEmbeddedTypeface () const { return typeface; }
 
     /** The palette that the downloader's views paint with. */
     struct Colours

@@ -13,18 +13,18 @@ class LicenseAgreementOverlay : public OverlayContainer::Content
 {
 public:
     LicenseAgreementOverlay (App& application, std::function<void (bool)> onResult);
-    ~LicenseAgreementOverlay() override;
+    ~LicenseAgreementOverlay () override;
 
     void paint (juce::Graphics& g) override;
-    void resized() override;
-    juce::Rectangle<int> getPreferredBounds() override;
+    void resized () override;
+    juce::Rectangle<int> getPreferredBounds () override;
 
     static constexpr const char* pdfFileName = "Kestrova License Agreement.pdf";
 
     /** The agreement text compiled into the program. */
-    static juce::String getAgreementText();
+    static juce::String getAgreementText ();
     /** The agreement's PDF document compiled into the program. */
-    static juce::MemoryBlock getAgreementPdf();
+    static juce::MemoryBlock getAgreementPdf ();
 
     /** Writes the PDF as "Kestrova License Agreement.pdf" into the folder. The bytes go to a
         temporary file beside the target, which replaces the target only when complete; a
@@ -33,13 +33,14 @@ public:
 
     juce::Label titleLabel, statementLabel;
     juce::TextEditor agreementEditor;
-    juce::TextButton yesButton { "Yes" }, noButton { "No" }, saveButton { "Save as PDF" }, closeButton { "Close" };
-    ColouredBox rightOfSave { juce::Colour (0xff191919) }, leftOfAnswers { juce::Colour (0xff191919) },
-        betweenAnswers { juce::Colour (0xff191919) };
+    juce::TextButton yesButton{"Yes"}, noButton{"No"}, saveButton{"Save as PDF"},
+        closeButton{"Close"};
+    ColouredBox rightOfSave{juce::Colour (0xff191919)}, leftOfAnswers{juce::Colour (0xff191919)},
+        betweenAnswers{juce::Colour (0xff191919)};
 
 private:
     void setResult (bool result);
-    void chooseFolderAndSave();
+    void chooseFolderAndSave ();
 
     App& application;
     std::function<void (bool)> onResult;

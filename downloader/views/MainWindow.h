@@ -37,8 +37,8 @@ public:
         class Filter : public juce::ImageEffectFilter
         {
         public:
-            void applyEffect (juce::Image& sourceImage, juce::Graphics& destination, float scaleFactor,
-                              float alpha) override;
+            void applyEffect (juce::Image& sourceImage, juce::Graphics& destination,
+                              float scaleFactor, float alpha) override;
 
             juce::Image snapshot;
             juce::Component* component = nullptr;
@@ -46,8 +46,8 @@ public:
 
         explicit Constrainer (juce::Component& window);
 
-        void resizeStart() override;
-        void resizeEnd() override;
+        void resizeStart () override;
+        void resizeEnd () override;
 
         Filter filter;
 
@@ -56,13 +56,13 @@ public:
     };
 
     explicit MainWindow (App& application);
-    ~MainWindow() override;
+    ~MainWindow () override;
 
     void mouseUp (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
-    void closeButtonPressed() override;
+    void closeButtonPressed () override;
 
-    MainComponent& getMainComponent() { return *mainComponent; }
+    MainComponent& getMainComponent () { return *mainComponent; }
 
     /** The window's first bounds: 1067 × 600 centred on the user area, clipped into it. */
     static juce::Rectangle<int> initialBounds (juce::Rectangle<int> userArea);
@@ -78,27 +78,30 @@ class MainWindow::MainComponent : public juce::Component
 {
 public:
     explicit MainComponent (App& application);
-    ~MainComponent() override;
+    ~MainComponent () override;
 
     void setContent (std::unique_ptr<juce::Component> view);
     void setOverlay (std::unique_ptr<OverlayContainer::Content> content);
-    void showPleaseWait (juce::String title, juce::String text, bool closable, juce::String details);
+    void showPleaseWait (juce::String title, juce::String text, bool closable,
+                         juce::String details);
     void showSuccessMessage (juce::String title, juce::String text, juce::String details);
     void showErrorMessage (juce::String title, juce::String text);
-    void showPopup (std::unique_ptr<juce::Component>&& popup, int width, int height, juce::Component& anchor);
+    void showPopup (std::unique_ptr<juce::Component>&& popup, int width, int height,
+                    juce::Component& anchor);
 
-    void resized() override;
+    void resized () override;
     void mouseUp (const juce::MouseEvent& event) override;
 
     /** Deletes the popup unless a mouse button is held over it. */
-    void dismissPopup();
+    void dismissPopup ();
 
-    juce::Component* getContent() const { return content; }
-    OverlayContainer* getOverlay() const { return overlay.get(); }
-    juce::Component* getPopup() const { return popup.get(); }
+    juce::Component* getContent () const { return content; }
+    OverlayContainer* getOverlay () const { return overlay.get (); }
+    juce::Component* getPopup () const { return popup.get (); }
 
     /** Where a popup of the size opens from the anchor's centre in an area of W × H. */
-    static juce::Point<int> popupPosition (juce::Rectangle<int> anchor, int width, int height, int W, int H);
+    static juce::Point<int> popupPosition (juce::Rectangle<int> anchor, int width, int height,
+                                           int W, int H);
 
     /** The header bar's place; its content comes with the sign-in views. */
     juce::Component header;
@@ -117,4 +120,5 @@ private:
 
 /** Shows a ConfirmOverlay in the window; the callback gets true for OK, false for Cancel,
     from a posted message after the overlay closed. */
-void showConfirmOverlay (MainWindow& window, juce::String title, juce::String text, std::function<void (bool)> callback);
+void showConfirmOverlay (MainWindow& window, juce::String title, juce::String text,
+                         std::function<void (bool)> callback);

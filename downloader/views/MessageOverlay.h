@@ -21,17 +21,17 @@ public:
                     std::function<void (bool)> onResult);
 
     void paint (juce::Graphics& g) override;
-    void resized() override;
-    juce::Rectangle<int> getPreferredBounds() override;
+    void resized () override;
+    juce::Rectangle<int> getPreferredBounds () override;
 
     /** Preferred size of a panel whose text lines are measured in the font: the width is the
         larger of the minimum and the widest line, the height base + the line heights. */
-    static juce::Rectangle<int> measureText (const juce::String& text, const juce::Font& font, int minimumWidth,
-                                             int baseHeight);
+    static juce::Rectangle<int> measureText (const juce::String& text, const juce::Font& font,
+                                             int minimumWidth, int baseHeight);
 
     juce::Label titleLabel, messageLabel, detailsLabel;
-    juce::TextButton okButton { "OK" }, closeButton { "X" };
-    ColouredBox leftOfOk { juce::Colour (0xff191919) }, aboveOk { juce::Colour (0xff191919) };
+    juce::TextButton okButton{"OK"}, closeButton{"X"};
+    ColouredBox leftOfOk{juce::Colour (0xff191919)}, aboveOk{juce::Colour (0xff191919)};
 
 private:
     void answer (bool result);

@@ -20,32 +20,33 @@ public:
     {
     public:
         /** At (0, 0), the size the panel wants. */
-        virtual juce::Rectangle<int> getPreferredBounds() = 0;
+        virtual juce::Rectangle<int> getPreferredBounds () = 0;
 
         void setContainer (OverlayContainer* c) { container = c; }
-        OverlayContainer* getContainer() const { return container; }
+        OverlayContainer* getContainer () const { return container; }
 
     protected:
         /** Runs the container's close action, when there is a container. */
-        void close();
+        void close ();
 
     private:
         OverlayContainer* container = nullptr;
     };
 
-    OverlayContainer (std::unique_ptr<Content> content, std::function<void()> closeAction);
-    ~OverlayContainer() override;
+    OverlayContainer (std::unique_ptr<Content> content, std::function<void ()> closeAction);
+    ~OverlayContainer () override;
 
     void paint (juce::Graphics& g) override;
-    void resized() override;
+    void resized () override;
 
-    void close();
-    Content& getContent() { return *content; }
+    void close ();
+    Content& getContent () { return *content; }
 
     /** Where a panel of the preferred size goes in a container of the given size. */
-    static juce::Rectangle<int> placePanel (juce::Rectangle<int> preferred, int containerWidth, int containerHeight);
+    static juce::Rectangle<int> placePanel (juce::Rectangle<int> preferred, int containerWidth,
+                                            int containerHeight);
 
 private:
     std::unique_ptr<Content> content;
-    std::function<void()> closeAction;
+    std::function<void ()> closeAction;
 };

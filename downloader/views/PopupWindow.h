@@ -12,17 +12,17 @@
 class PopupWindow : public juce::Component
 {
 public:
-    PopupWindow() = default;
-    ~PopupWindow() override;
+    PopupWindow () = default;
+    ~PopupWindow () override;
 
     /** Takes the entry; an empty pointer still takes a (blank) share of the height. */
     void addItem (std::unique_ptr<juce::Component> item);
 
     /** The height a caller gives a popup of n entries: n × 37.5, truncated. */
-    static int heightForEntries (int count) { return (int) (count * 37.5); }
+    static int heightForEntries (int count) { return (int)(count * 37.5); }
 
     void paint (juce::Graphics& g) override;
-    void resized() override;
+    void resized () override;
 
 private:
     std::vector<std::unique_ptr<juce::Component>> entries;

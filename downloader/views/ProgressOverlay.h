@@ -7,14 +7,14 @@
 class ProgressOverlay : public OverlayContainer::Content
 {
 public:
-    ProgressOverlay();
+    ProgressOverlay ();
 
     void paint (juce::Graphics& g) override;
-    void resized() override;
-    juce::Rectangle<int> getPreferredBounds() override { return { 0, 0, 450, 150 }; }
+    void resized () override;
+    juce::Rectangle<int> getPreferredBounds () override { return {0, 0, 450, 150}; }
 
     juce::Label titleLabel;
     double progress = 0.0;
-    juce::ProgressBar progressBar { progress };
+    juce::ProgressBar progressBar{progress};
     juce::Label statusLabel;
 };

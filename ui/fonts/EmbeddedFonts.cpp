@@ -4,8 +4,9 @@
 
 namespace sonivo::fonts
 {
-FontData robotoMonoRegular()
+FontData robotoMonoRegular ()
 {
-    return { SonivoFontData::RobotoMonoRegular_ttf, (std::size_t) SonivoFontData::RobotoMonoRegular_ttfSize };
+    return {SonivoFontData::RobotoMonoRegular_ttf,
+            (std::size_t)SonivoFontData::RobotoMonoRegular_ttfSize};
 }
 } // namespace sonivo::fonts

@@ -12,5 +12,5 @@ struct FontData
 };
 
 /** The TrueType file of Roboto Mono Regular. */
-FontData robotoMonoRegular();
+FontData robotoMonoRegular ();
 } // namespace sonivo::fonts
