@@ -224,3 +224,22 @@ TEST_F (DownloaderWindow, APopupOutlivesItsOpeningClickAndClosesAtTheNextAfterTh
     main.header.removeChildComponent (&options);
 }
 } // namespace kestrova::test
+
+namespace kestrova::test
+{
+TEST_F (DownloaderWindow, TheCloseButtonQuitsTheApplication)
+{
+    // Quitting ends this process's message loop for good: the check runs in a child process.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            app->initialise ({});
+            app->mainWindow->closeButtonPressed();
+            juce::Timer::callAfterDelay (5000, [] { std::_Exit (1); });
+            juce::MessageManager::getInstance()->runDispatchLoop();
+            app->shutdown();
+            std::_Exit (app->mainWindow == nullptr ? 0 : 2);
+        },
+        ::testing::ExitedWithCode (0), "");
+}
+} // namespace kestrova::test
