@@ -5,6 +5,7 @@
 #include "controllable/lib/ParameterTypeInt.h"
 #include "controllable/lib/ParameterTypeString.h"
 #include "downloader/core/AppDataFolder.h"
+#include "downloader/views/MainWindow.h"
 #include "library/database/SonivoLibraryDatabase.h"
 #include "library/schema/LibraryDatabaseFile.h"
 
@@ -94,6 +95,7 @@ App::~App()
         soundbankFolderController->stopJobs();
 
     database.reset();
+    mainWindow.reset();
 
     // Balances the start: otherwise the types' timers would be deleted at static destruction,
     // after the framework's timer thread is gone.
@@ -122,12 +124,14 @@ const juce::String App::getApplicationVersion()
 
 void App::initialise (const juce::String&)
 {
-    // The main window and the first screen come with the downloader's views.
+    mainWindow = std::make_unique<MainWindow> (*this);
+    // The first screen comes with the downloader's views.
 }
 
 void App::shutdown()
 {
     juce::Logger::writeToLog ("[App] shutdown");
+    mainWindow.reset();
 }
 
 void App::systemRequestedQuit()

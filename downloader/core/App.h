@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+class MainWindow;
+
 /** The downloader's application object: the spine that builds, owns and takes down every
     long-lived object (settings, log, web client facade, controllers, library database) and
     through which every controller and view reaches the others; there is no other global
@@ -75,6 +77,8 @@ public:
     std::unique_ptr<ImportController> importController;
     std::unique_ptr<SoundbankFolderController> soundbankFolderController;
     std::unique_ptr<SoundbankDatabase> database;
+    /** The one window; null until initialise and after shutdown. */
+    std::unique_ptr<MainWindow> mainWindow;
 
 private:
     void openLibrary (Setup& setup);

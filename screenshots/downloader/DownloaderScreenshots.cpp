@@ -1,0 +1,149 @@
+// Draws the downloader's window with each of its overlays and a popup, at the window's
+// default size of 1067 x 600, into PNG files (scripts/screenshots).
+
+#include "downloader/core/App.h"
+#include "downloader/views/AboutOverlay.h"
+#include "downloader/views/LicenseAgreementOverlay.h"
+#include "downloader/views/MainWindow.h"
+#include "downloader/views/PopupWindow.h"
+#include "downloader/views/ProgressOverlay.h"
+#include "library/schema/SchemaUpdateJob.h"
+#include "screenshots/ScreenshotRunner.h"
+
+#include <X11/Xlib.h>
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+// Without a window manager, JUCE needs these atoms to exist before it opens a window.
+void internWindowManagerAtoms ()
+{
+    static Display* keeper = XOpenDisplay (nullptr);
+    if (keeper == nullptr)
+        return;
+    for (const char* name :
+         {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+          "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+          "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
+          "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_NORMAL"})
+        XInternAtom (keeper, name, False);
+    XSync (keeper, False);
+}
+
+using sonivo::screenshots::ScreenshotView;
+
+/** A view that is the main window, after `prepare` has put something into it. */
+ScreenshotView windowView (App& app, const char* name, std::function<void (MainWindow&)> prepare)
+{
+    return {name, MainWindow::logicalWidth, MainWindow::logicalHeight,
+            [&app, prepare]
+            {
+                auto window = std::make_unique<MainWindow> (app);
+                prepare (*window);
+                // Lets timers (the progress bar's) catch up before the picture is taken.
+                juce::MessageManager::getInstance ()->runDispatchLoopUntil (150);
+                return std::unique_ptr<juce::Component> (std::move (window));
+            }};
+}
+
+std::vector<ScreenshotView> makeViews (App& app)
+{
+    using Type = MessageOverlay::MessageType;
+    const auto message = [] (Type type, juce::String title, juce::String text, juce::String details)
+    {
+        return [=] (MainWindow& window)
+        {
+            window.getMainComponent ().setOverlay (
+                std::make_unique<MessageOverlay> (title, text, type, details, nullptr));
+        };
+    };
+    return {
+        windowView (app, "downloader-window-empty", [] (MainWindow&) {}),
+        windowView (
+            app, "downloader-message-info",
+            message (Type::info, "Soundbank folder", "The soundbank folder was changed.", "")),
+        windowView (app, "downloader-message-please-wait",
+                    message (Type::pleaseWait, "Please wait", "Loading your products...", "")),
+        windowView (app, "downloader-message-success",
+                    message (Type::success, "Move soundbanks", "All soundbanks were moved.",
+                             "3 soundbanks are now in the new folder.")),
+        windowView (app, "downloader-message-error",
+                    message (Type::error, "Download failed",
+                             "The connection was lost.\nPlease try again later. (D01)", "")),
+        windowView (app, "downloader-confirmation",
+                    [] (MainWindow& window)
+                    {
+                        showConfirmOverlay (window, "Move soundbanks",
+                                            "Do you want to move all soundbanks to the new folder?",
+                                            [] (bool) {});
+                    }),
+        windowView (app, "downloader-move-progress",
+                    [] (MainWindow& window)
+                    {
+                        auto overlay = std::make_unique<ProgressOverlay> ();
+                        overlay->titleLabel.setText ("Move soundbanks", juce::dontSendNotification);
+                        overlay->statusLabel.setText ("Moving \"Deep House Loops.sonivo\"...",
+                                                      juce::dontSendNotification);
+                        overlay->progress = 0.42;
+                        window.getMainComponent ().setOverlay (std::move (overlay));
+                    }),
+        windowView (app, "downloader-about",
+                    [] (MainWindow& window)
+                    { window.getMainComponent ().setOverlay (std::make_unique<AboutOverlay> ()); }),
+        windowView (app, "downloader-agreement-accept",
+                    [&app] (MainWindow& window)
+                    {
+                        window.getMainComponent ().setOverlay (
+                            std::make_unique<LicenseAgreementOverlay> (app, [] (bool) {}));
+                    }),
+        windowView (app, "downloader-agreement-read",
+                    [&app] (MainWindow& window)
+                    {
+                        window.getMainComponent ().setOverlay (
+                            std::make_unique<LicenseAgreementOverlay> (app, nullptr));
+                    }),
+        windowView (app, "downloader-popup",
+                    [] (MainWindow& window)
+                    {
+                        auto& main = window.getMainComponent ();
+                        // A stand-in for the header's options button, at its right end.
+                        auto* anchor = new juce::TextButton ("Options");
+                        main.header.addAndMakeVisible (anchor);
+                        anchor->setBounds (main.header.getWidth () - 110, 0, 100, 35);
+                        auto popup = std::make_unique<PopupWindow> ();
+                        for (const char* entry :
+                             {"Change soundbank folder", "License agreement", "About", "Logout"})
+                            popup->addItem (std::make_unique<juce::TextButton> (entry));
+                        main.showPopup (std::move (popup), 210, PopupWindow::heightForEntries (4),
+                                        *anchor);
+                    }),
+    };
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The application object makes its settings, log and library under HOME: a fresh one.
+    std::string home =
+        (std::filesystem::temp_directory_path () / "kestrova-screenshots-XXXXXX").string ();
+    if (mkdtemp (home.data ()) == nullptr)
+        return 2;
+    setenv ("HOME", home.c_str (), 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"})
+        unsetenv (name);
+    internWindowManagerAtoms ();
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        App::Setup setup;
+        setup.api.baseUrl = "https://127.0.0.1:9/rest";
+        setup.schemaUpdateRunner = [] (SchemaUpdateJob& job) { job.run (nullptr); };
+        App app (std::move (setup));
+        result = sonivo::screenshots::runScreenshots (argc, argv, makeViews (app));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+    return result;
+}

@@ -1,0 +1,12 @@
+#include "ui/fonts/EmbeddedFonts.h"
+
+#include <SonivoFontData.h>
+
+namespace sonivo::fonts
+{
+FontData robotoMonoRegular ()
+{
+    return {SonivoFontData::RobotoMonoRegular_ttf,
+            (std::size_t)SonivoFontData::RobotoMonoRegular_ttfSize};
+}
+} // namespace sonivo::fonts
