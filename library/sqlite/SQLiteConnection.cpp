@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 SQLiteConnection::SQLiteConnection (const juce::String& path)
 {
     sqlite3* opened = nullptr;
@@ -20,7 +22,22 @@ SQLiteConnection::SQLiteConnection (const juce::String& path)
     }
 
     handle = opened;
-    sqlite3_busy_timeout (handle, busyTimeoutMs);
+    sqlite3_busy_timeout (handle, getBusyTimeoutMs());
+}
+
+namespace
+{
+std::atomic<int> busyTimeout { SQLiteConnection::defaultBusyTimeoutMs };
+}
+
+int SQLiteConnection::getBusyTimeoutMs() noexcept
+{
+    return busyTimeout.load (std::memory_order_relaxed);
+}
+
+void SQLiteConnection::setBusyTimeoutMs (int milliseconds) noexcept
+{
+    busyTimeout.store (juce::jmax (0, milliseconds), std::memory_order_relaxed);
 }
 
 SQLiteConnection::~SQLiteConnection()

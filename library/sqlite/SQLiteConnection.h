@@ -13,15 +13,21 @@ struct sqlite3;
 
     A busy timeout is installed on every connection so that two processes (the player and the
     downloader) or two threads can use the file at once: a statement that finds the file
-    locked waits up to busyTimeoutMs for the other side instead of failing at once.
+    locked waits up to the busy timeout (10 s unless changed) for the other side instead of
+    failing at once. The timeout is process-wide and read when a connection opens; tests that
+    provoke a lock failure shorten it so that they need not wait 10 s.
 
     Threads: used by one thread at a time (the thread running its transaction).
 */
 class SQLiteConnection
 {
 public:
-    /** How long a statement waits for a lock held by another connection. */
-    static constexpr int busyTimeoutMs = 10000;
+    /** How long a statement waits for a lock held by another connection, unless changed. */
+    static constexpr int defaultBusyTimeoutMs = 10000;
+
+    /** The busy timeout that connections opened from now on install (any thread). */
+    static int getBusyTimeoutMs() noexcept;
+    static void setBusyTimeoutMs (int milliseconds) noexcept;
 
     explicit SQLiteConnection (const juce::String& path);
     virtual ~SQLiteConnection();

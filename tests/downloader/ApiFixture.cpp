@@ -4,7 +4,7 @@
 #include "tests/support/MessagePump.h"
 
 #include <boost/asio/ssl.hpp>
-#include <juce_cryptography/juce_cryptography.h>
+#include <openssl/evp.h>
 #include <juce_events/juce_events.h>
 
 namespace kestrova::test
@@ -132,7 +132,13 @@ bool ApiFixture::waitForFinish (DownloadRecorder& recorder, int timeoutMs)
 
 std::string ApiFixture::sha256 (const std::string& bytes)
 {
-    return juce::SHA256 (bytes.data(), bytes.size()).toHexString().toStdString();
+    // OpenSSL's digest rather than the framework's: the tests hash many megabytes, and under
+    // ThreadSanitizer the instrumented framework code took most of their time.
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest (bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        return {};
+    return juce::String::toHexString (digest, (int) length, 0).toStdString();
 }
 
 std::string ApiFixture::sha256 (const juce::File& file)

@@ -2,6 +2,7 @@
 #include "library/archive/SonivoSoundbankProvider.h"
 #include "library/items/SoundbankFolder.h"
 #include "library/items/SoundbankSample.h"
+#include "library/sqlite/SQLiteConnection.h"
 #include "tests/library/TestSoundbanks.h"
 #include "tests/support/StderrCapture.h"
 
@@ -336,7 +337,14 @@ TEST_F (SoundbankImport, ACommitThatFailsIsReportedAsAFailure)
     const auto archive = write (tree);
 
     // Another connection holds a read transaction for the whole import: the import can write
-    // its rows but its commit waits out the busy timeout (10 s) and fails.
+    // its rows but its commit waits out the busy timeout and fails. The timeout is shortened
+    // so that the test does not wait the product's 10 s.
+    struct ShortBusyTimeout
+    {
+        ShortBusyTimeout() { SQLiteConnection::setBusyTimeoutMs (300); }
+        ~ShortBusyTimeout() { SQLiteConnection::setBusyTimeoutMs (SQLiteConnection::defaultBusyTimeoutMs); }
+    } shortTimeout;
+
     sqlite3* reader = nullptr;
     ASSERT_EQ (sqlite3_open (db.getFile().getFullPathName().toRawUTF8(), &reader), SQLITE_OK);
     ASSERT_EQ (sqlite3_exec (reader, "BEGIN; SELECT count(*) FROM Soundbank;", nullptr, nullptr, nullptr), SQLITE_OK);
