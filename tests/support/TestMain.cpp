@@ -9,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -47,6 +48,18 @@ void internWindowManagerAtoms()
         XInternAtom (keeper, name, False);
     XSync (keeper, False);
 }
+
+// A standalone JUCE application ignores X protocol errors (a request on a window the server
+// has already destroyed, say), but JUCE installs that handler only in a standalone
+// application: in a test program Xlib's default handler would end the process instead. Do as
+// the application does, and say what was ignored.
+int ignoreXError (Display* display, XErrorEvent* event)
+{
+    char text[128] = {};
+    XGetErrorText (display, event->error_code, text, (int) sizeof (text) - 1);
+    std::fprintf (stderr, "Ignored X error: %s (request %d)\n", text, (int) event->request_code);
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -61,6 +74,7 @@ int main (int argc, char** argv)
     // error in the test, not end the test program.
     std::signal (SIGPIPE, SIG_IGN);
     internWindowManagerAtoms();
+    XSetErrorHandler (ignoreXError);
     ::testing::InitGoogleTest (&argc, argv);
 
     int result = 0;
