@@ -115,6 +115,13 @@ int CDurmixV3Direct::setInput (float** in, int numFrames)
     return 0;
 }
 
+bool CDurmixV3Direct::queueInput (float** in, int numFrames)
+{
+    const bool queued = inRing.write (in, numFrames);
+    inRing.compact();
+    return queued;
+}
+
 int CDurmixV3Direct::setInputWithSide (float** in, float** side, int numFrames)
 {
     const int hop = core->getSynthesisHop();
@@ -205,7 +212,8 @@ int CDurmixV3Direct::flushBuffer (float** out)
     if (flushStart)
     {
         const int half = core->getFrameSize() / 2;
-        flushRemaining = inRing.getNumFramesAvailable() + half
+        // Input a core holds ahead of its analysis (the Pro core's queue) must come out too.
+        flushRemaining = inRing.getNumFramesAvailable() + half + core->getHeldInputFrames()
                          + core->getAnalysisHop() * (half / std::max (1, core->getSynthesisHop()) + 1);
         flushStart = false;
         if (flushRemaining < 0)
