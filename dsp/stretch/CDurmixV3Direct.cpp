@@ -1,4 +1,5 @@
 #include "dsp/stretch/CDurmixV3Direct.h"
+#include "dsp/basics/tvnfFactorRange.h"
 
 #include "dsp/basics/tvnfRoutines.h"
 #include "dsp/basics/tvnfStatus.h"
@@ -188,16 +189,22 @@ int CDurmixV3Direct::processBlock (float** in, int numFrames, float** out)
     return out != nullptr ? collectOutput (out) : 0;
 }
 
+bool CDurmixV3Direct::factorsServed (float stretch, float pitch)
+{
+    // The combined factor is what the vocoder runs at (repeats take it beyond 6).
+    return tvnfFactorsServed (stretch, pitch) && stretch * pitch <= tvnfMaxStretchFactor;
+}
+
 int CDurmixV3Direct::setStretchRefPitchFactor (float* stretch, bool adjustLatency, float pitch)
 {
-    if (transition)
+    if (transition || ! factorsServed (*stretch, pitch))
         return 2;
     return core->setStretchPitchFactor (stretch, &pitch, false, adjustLatency);
 }
 
 int CDurmixV3Direct::setPitchRefStretchFactor (float* pitch, bool adjustLatency, float stretch)
 {
-    if (transition)
+    if (transition || ! factorsServed (stretch, *pitch))
         return 2;
     return core->setStretchPitchFactor (&stretch, pitch, true, adjustLatency);
 }

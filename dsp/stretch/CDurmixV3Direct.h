@@ -32,6 +32,8 @@ public:
     /** Queues input without running a cycle: what the block adapter still holds when the
         flush starts. False when it does not fit. */
     bool queueInput (float** in, int numFrames);
+    /** Factors the cores can serve (the core still refuses a combined factor below its minimum). */
+    static bool factorsServed (float stretch, float pitch);
     int64_t getRawInputPosition();
     void resetState();
     CDurmixCoreBase* getCore() { return core; }

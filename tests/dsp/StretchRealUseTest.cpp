@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -187,5 +189,78 @@ TEST (FirstGenerationEngines, FactorAutomationLeavesNoClicks)
         CDurmixProIf::DestroyInstance (&e);
         EXPECT_GT (blocks, 1000);
         EXPECT_EQ (clicks, 0) << "worst step " << 20.0 * std::log10 (std::max (worst - 1.1 * steepest, 1e-9)) << " dBFS beyond the tone's";
+    }
+}
+
+namespace
+{
+/** Sets factors that no engine can serve through both setters, then checks that each is
+    refused with `refusal`, that the caller's value is left alone, and that the engine goes on
+    rendering finite audio at the factors it had. */
+template <typename Engine>
+void checkFactorBounds (Engine* e, int refusal)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Bad
+    {
+        float stretch, pitch;
+    };
+    const Bad cases[] = {
+        { nan, 1.0f }, { 1.0f, nan }, { inf, 1.0f }, { 1.0f, inf }, { 1.0f, -inf }, { -inf, 1.0f },
+        { 1e20f, 1.0f }, { 1e20f, 1e-20f }, { 1e-20f, 1e20f }, { 1.0f, 0.0f }, { 0.0f, 1.0f },
+        { -1.0f, -1.0f }, { 1.0f, 20.0f }, { 1.0f, 0.05f }, { 100.0f, 1.0f }, { 0.001f, 1.0f },
+    };
+    const auto x = sine (440.0, 1.0);
+    std::vector<float> l (512), r (512);
+    float* out[2] = { l.data(), r.data() };
+    int position = 0;
+    const auto render = [&] (int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            const int need = e->getFramesNeeded (512);
+            ASSERT_GE (need, 0);
+            ASSERT_LE (position + need, static_cast<int> (x.size()));
+            float* in[2] = { const_cast<float*> (x.data()) + position, const_cast<float*> (x.data()) + position };
+            ASSERT_EQ (e->process (in, need, out), 0);
+            position += need;
+            for (float v : l)
+                ASSERT_TRUE (std::isfinite (v));
+        }
+    };
+    float stretch = 1.25f;
+    ASSERT_EQ (e->setStretchRefPitchFactor (&stretch, false, 1.0f), 0);
+    render (4);
+    for (const auto& bad : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "stretch " << bad.stretch << ", pitch " << bad.pitch);
+        float s = bad.stretch, p = bad.pitch;
+        EXPECT_EQ (e->setStretchRefPitchFactor (&s, false, bad.pitch), refusal);
+        EXPECT_EQ (e->setPitchRefStretchFactor (&p, false, bad.stretch), refusal);
+        EXPECT_TRUE (std::memcmp (&s, &bad.stretch, sizeof s) == 0 && std::memcmp (&p, &bad.pitch, sizeof p) == 0)
+            << "a refused factor is not written back";
+    }
+    render (8);
+}
+} // namespace
+
+TEST (StretchEngines, FactorsNoEngineCanServeAreRefusedOnEveryInterface)
+{
+    for (int mode = 0; mode <= 5; ++mode)
+    {
+        SCOPED_TRACE (testing::Message() << "first generation, mode " << mode);
+        CDurmixProIf* e = nullptr;
+        ASSERT_EQ (CDurmixProIf::CreateInstance (&e, 1024, 2, mode, 44100.0f), 0);
+        checkFactorBounds (e, 5000003);
+        EXPECT_EQ (e->getMaxFramesNeeded (std::numeric_limits<float>::quiet_NaN(), 1.0f), -1);
+        CDurmixProIf::DestroyInstance (&e);
+    }
+    for (int mode = 0; mode <= 4; ++mode)
+    {
+        SCOPED_TRACE (testing::Message() << "second generation, mode " << mode);
+        CDurmixProV3If* e = nullptr;
+        ASSERT_EQ (CDurmixProV3If::CreateInstance (&e, 1024, 2, mode, 44100.0f, 0.1f), 0);
+        checkFactorBounds (e, 2);
+        CDurmixProV3If::DestroyInstance (e);
     }
 }
