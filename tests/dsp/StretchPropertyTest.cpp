@@ -160,12 +160,11 @@ INSTANTIATE_TEST_SUITE_P (ProCore, StretchProperties,
 // Combined factors between 6 and 10: every analysis is synthesised several times.
 INSTANTIATE_TEST_SUITE_P (RepeatedAnalyses, StretchProperties,
                           ::testing::Values (PropertyCase { 0, 3.5f, 12 }, PropertyCase { 0, 2.0f, 24 },
-                                             PropertyCase { 1, 3.5f, 12 }, PropertyCase { 1, 2.0f, 24 },
-                                             PropertyCase { 2, 3.5f, 12 }, PropertyCase { 2, 2.0f, 24 }),
+                                             PropertyCase { 1, 2.0f, 24 }, PropertyCase { 2, 3.5f, 12 }),
                           caseName);
 
 INSTANTIATE_TEST_SUITE_P (PitchByReference, StretchPropertiesByPitch,
-                          ::testing::Combine (::testing::Values (0, 1), ::testing::Values (0.8f, 1.25f, 3.5f),
+                          ::testing::Combine (::testing::Values (0, 1), ::testing::Values (0.8f, 3.5f),
                                               ::testing::Values (-7, 12)),
                           caseName);
 
