@@ -1,6 +1,7 @@
 #include "audiokit/stretch/DurmixAudioSource.h"
 
 #include "audiokit/core/AudioSourceChain.h"
+#include "controllable/lib/ForwardingParameterValues.h"
 #include "controllable/lib/LogarithmicValueModifier.h"
 #include "dsp/basics/tvnfRoutines.h"
 
@@ -26,6 +27,18 @@ tvnControllableAPI::ParameterDef* viewOf (tvnControllableAPI::ParameterDef* base
     return view;
 }
 
+// The linear stretch view falls as the factor rises, so its bounds are the factor's swapped.
+tvnControllableAPI::ParameterDef* fallingViewOf (tvnControllableAPI::ParameterDef* base, const char* name,
+                                                 tvnControllableLib::LogarithmicValueModifier* modifier)
+{
+    auto* view = viewOf (base, name, modifier);
+    const tvnControllableAPI::ParameterValue::Ptr oldMinimum (view->getMinimum());
+    const tvnControllableAPI::ParameterValue::Ptr oldMaximum (view->getMaximum());
+    view->replaceValue (oldMinimum.get(), new tvnControllableLib::ForwardingFloatParameterValue (view, base->getMaximum()));
+    view->replaceValue (oldMaximum.get(), new tvnControllableLib::ForwardingFloatParameterValue (view, base->getMinimum()));
+    return view;
+}
+
 bool differs (double value, double last)
 {
     return ! (value == last); // a NaN always counts as a change
@@ -47,7 +60,7 @@ DurmixAudioSource::DurmixAudioSource (bool bypass)
       pitchSemitones (viewOf (pitchFactor.def, "pitchSemitones", new tvnControllableLib::LogarithmicValueModifier (2.0, 12.0, 1.0))),
       pitchCents (viewOf (pitchFactor.def, "pitchCents", new tvnControllableLib::LogarithmicValueModifier (2.0, 1200.0, 1.0))),
       stretchFactor ("stretchFactor"),
-      stretchLinear (viewOf (stretchFactor.def, "stretchLinear", new tvnControllableLib::LogarithmicValueModifier (10.0, -1.0, 1.0))),
+      stretchLinear (fallingViewOf (stretchFactor.def, "stretchLinear", new tvnControllableLib::LogarithmicValueModifier (10.0, -1.0, 1.0))),
       formantFactor ("formantFactor"),
       durmixProcMode ("durmixProcMode"),
       durmixReadAhead ("durmixReadAhead")
