@@ -50,6 +50,11 @@ TEST (DurmixAudioSource, ViewsWriteTheirBaseFactorAndEveryOtherView)
     EXPECT_NEAR (c.read ("pitchFactor"), std::pow (2.0, -7.0 / 12.0), 1e-9);
     EXPECT_NEAR (c.read ("pitchSemitones"), -7.0, 1e-9);
 
+    // The semitone choices belong to the view: the factor itself stays continuous.
+    c.set ("pitchFactor", 1.5);
+    EXPECT_DOUBLE_EQ (c.read ("pitchFactor"), 1.5);
+    EXPECT_NEAR (c.read ("pitchSemitones"), 12.0 * std::log2 (1.5), 1e-9);
+
     c.set ("stretchLinear", std::log10 (0.5));
     EXPECT_NEAR (c.read ("stretchFactor"), 2.0, 1e-9);
     c.set ("stretchFactor", 0.5);
