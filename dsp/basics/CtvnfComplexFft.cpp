@@ -145,6 +145,46 @@ void radix4First (const float* xr, const float* xi, float* yr, float* yi, const 
         _mm_storeu_ps (outI + 12, i3);
     }
 }
+
+// Last stage of a transform whose length is 2·4^k: one radix-8 pass (two radix-4 halves and
+// the eighth-root rotations) instead of a radix-4 pass and a separate radix-2 pass, so the
+// data is swept once less. m = 1, so no stage twiddles; s is a multiple of four.
+void radix8Last (const float* xr, const float* xi, float* yr, float* yi, int s)
+{
+    const __m128 r = _mm_set1_ps (0.70710678118654752f);
+    for (int q = 0; q < s; q += 4)
+    {
+        V4 x[8];
+        for (int j = 0; j < 8; ++j)
+            x[j] = { _mm_loadu_ps (xr + j * s + q), _mm_loadu_ps (xi + j * s + q) };
+        // Forward 4-point DFTs of the even and the odd inputs.
+        V4 e[4], o[4];
+        const auto dft4 = [] (V4 a, V4 b, V4 c, V4 d, V4 (&y)[4]) {
+            const V4 apc { _mm_add_ps (a.re, c.re), _mm_add_ps (a.im, c.im) };
+            const V4 amc { _mm_sub_ps (a.re, c.re), _mm_sub_ps (a.im, c.im) };
+            const V4 bpd { _mm_add_ps (b.re, d.re), _mm_add_ps (b.im, d.im) };
+            const V4 mj { _mm_sub_ps (b.im, d.im), _mm_sub_ps (d.re, b.re) }; // -i·(b - d)
+            y[0] = { _mm_add_ps (apc.re, bpd.re), _mm_add_ps (apc.im, bpd.im) };
+            y[1] = { _mm_add_ps (amc.re, mj.re), _mm_add_ps (amc.im, mj.im) };
+            y[2] = { _mm_sub_ps (apc.re, bpd.re), _mm_sub_ps (apc.im, bpd.im) };
+            y[3] = { _mm_sub_ps (amc.re, mj.re), _mm_sub_ps (amc.im, mj.im) };
+        };
+        dft4 (x[0], x[2], x[4], x[6], e);
+        dft4 (x[1], x[3], x[5], x[7], o);
+        // o[k] ·= e^(-iπk/4)
+        o[1] = { _mm_mul_ps (r, _mm_add_ps (o[1].re, o[1].im)), _mm_mul_ps (r, _mm_sub_ps (o[1].im, o[1].re)) };
+        o[2] = { o[2].im, _mm_sub_ps (_mm_setzero_ps(), o[2].re) };
+        o[3] = { _mm_mul_ps (r, _mm_sub_ps (o[3].im, o[3].re)),
+                 _mm_sub_ps (_mm_setzero_ps(), _mm_mul_ps (r, _mm_add_ps (o[3].re, o[3].im))) };
+        for (int k = 0; k < 4; ++k)
+        {
+            _mm_storeu_ps (yr + k * s + q, _mm_add_ps (e[k].re, o[k].re));
+            _mm_storeu_ps (yi + k * s + q, _mm_add_ps (e[k].im, o[k].im));
+            _mm_storeu_ps (yr + (k + 4) * s + q, _mm_sub_ps (e[k].re, o[k].re));
+            _mm_storeu_ps (yi + (k + 4) * s + q, _mm_sub_ps (e[k].im, o[k].im));
+        }
+    }
+}
 #endif
 } // namespace
 
@@ -216,6 +256,11 @@ int CtvnfComplexFft::transform()
     {
         const int m = n / 4;
 #if TVNF_FFT_SSE
+        if (n == 8 && s % 4 == 0)
+        {
+            radix8Last (re[src], im[src], re[1 - src], im[1 - src], s);
+            return 1 - src;
+        }
         if (s >= 4)
             radix4Wide (re[src], im[src], re[1 - src], im[1 - src], tw, m, s);
         else if (s == 1 && m % 4 == 0)
@@ -236,7 +281,19 @@ int CtvnfComplexFft::transform()
         const float* __restrict xi = im[src];
         float* __restrict yr = re[1 - src];
         float* __restrict yi = im[1 - src];
-        for (int q = 0; q < s; ++q)
+        int q = 0;
+#if TVNF_FFT_SSE
+        for (; q + 3 < s; q += 4)
+        {
+            const __m128 ar = _mm_loadu_ps (xr + q), ai = _mm_loadu_ps (xi + q);
+            const __m128 br = _mm_loadu_ps (xr + q + s), bi = _mm_loadu_ps (xi + q + s);
+            _mm_storeu_ps (yr + q, _mm_add_ps (ar, br));
+            _mm_storeu_ps (yi + q, _mm_add_ps (ai, bi));
+            _mm_storeu_ps (yr + q + s, _mm_sub_ps (ar, br));
+            _mm_storeu_ps (yi + q + s, _mm_sub_ps (ai, bi));
+        }
+#endif
+        for (; q < s; ++q)
         {
             const float ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
             yr[q] = ar + br;

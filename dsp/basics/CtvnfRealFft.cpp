@@ -100,7 +100,18 @@ void CtvnfRealFft::forwardImpl (float* dst, const float* x)
     {
         float* __restrict zr = complexFft.inputReal();
         float* __restrict zi = complexFft.inputImag();
-        for (int k = 0; k < m; ++k)
+        int k = 0;
+#if TVNF_FFT_SSE
+        // x may be dst; every pair is read before the spectrum is written.
+        for (; k + 3 < m; k += 4)
+        {
+            const __m128 lo = _mm_loadu_ps (x + 2 * k);
+            const __m128 hi = _mm_loadu_ps (x + 2 * k + 4);
+            _mm_storeu_ps (zr + k, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (zi + k, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+#endif
+        for (; k < m; ++k)
         {
             zr[k] = x[2 * k];
             zi[k] = x[2 * k + 1];
@@ -213,7 +224,18 @@ void CtvnfRealFft::inverseImpl (float* dst, const float* spectrum, int numOut)
     const float* yr = complexFft.getReal (b);
     const float* yi = complexFft.getImag (b);
     const int pairs = numOut / 2;
-    for (int p = 0; p < pairs; ++p)
+    int p = 0;
+#if TVNF_FFT_SSE
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    for (; p + 3 < pairs; p += 4)
+    {
+        const __m128 r = _mm_loadu_ps (yr + p);
+        const __m128 i = _mm_xor_ps (_mm_loadu_ps (yi + p), sign);
+        _mm_storeu_ps (dst + 2 * p, _mm_unpacklo_ps (r, i));
+        _mm_storeu_ps (dst + 2 * p + 4, _mm_unpackhi_ps (r, i));
+    }
+#endif
+    for (; p < pairs; ++p)
     {
         dst[2 * p] = yr[p];
         dst[2 * p + 1] = -yi[p];

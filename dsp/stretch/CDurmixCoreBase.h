@@ -72,6 +72,8 @@ public:
     virtual int getFullCycleSteps() = 0;
     virtual int getMinAnalysisHop() { return frameSize / 64; }
     virtual bool consumesInput (int) { return true; }
+    /** Input frames taken in but not yet analysed (a flush must push them through too). */
+    virtual int getHeldInputFrames() { return 0; }
     virtual float getMinCombinedFactor() { return minCombinedFactor; }
     virtual void setTransientPosition (int, bool) {}
     virtual bool isTransientPositionReached() { return true; }

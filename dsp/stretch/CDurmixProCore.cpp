@@ -171,13 +171,38 @@ bool CDurmixProCore::getKeepReadingInput()
     return vocoderCore->getKeepReadingInput();
 }
 
+int CDurmixProCore::getConsumingFrames (int cycle)
+{
+    // A core cycle spans several vocoder frames; count those that read an analysis hop.
+    const int frames = std::max (1, currentAnalysisHop / std::max (1, analysisHop));
+    if (vocoderCore->getKeepReadingInput())
+        return frames;
+    const int index = vocoderCore->getRepeatIndex();
+    const int first = cycle * frames;
+    if (vocoderCore->getFreeze())
+        return index == 0 && cycle == 0 ? 1 : 0; // only the frame the freeze started on
+    const int count = std::max (1, vocoderCore->getRepeatCount());
+    int consuming = 0;
+    for (int f = first; f < first + frames; ++f)
+        if ((index + f) % count == 0)
+            ++consuming;
+    return consuming;
+}
+
 bool CDurmixProCore::consumesInput (int cyclesAhead)
 {
-    if (getKeepReadingInput())
-        return true;
-    const int count = std::max (1, vocoderCore->getRepeatCount());
-    const bool startsGroup = (vocoderCore->getRepeatIndex() + cyclesAhead) % count == 0;
-    return startsGroup && queue.getNumFramesAvailable() < (cyclesAhead + 1) * currentAnalysisHop;
+    // Follow the queue through the coming cycles: a cycle splits new input only when the
+    // queue cannot serve the vocoder frames of that cycle that read input.
+    int fill = queue.getNumFramesAvailable();
+    const int hop = std::max (1, analysisHop);
+    for (int i = 0;; ++i)
+    {
+        const int need = getConsumingFrames (i) * hop;
+        const bool feed = need > 0 && fill < need;
+        if (i >= cyclesAhead)
+            return feed;
+        fill += (feed ? currentAnalysisHop : 0) - need;
+    }
 }
 
 void CDurmixProCore::setTransientPosition (int position, bool enabled)

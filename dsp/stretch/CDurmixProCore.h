@@ -68,6 +68,7 @@ public:
     int getFullCycleSteps() override;
     int getMinAnalysisHop() override { return splitHop; }
     bool consumesInput (int cyclesAhead) override;
+    int getHeldInputFrames() override { return queue.getNumFramesAvailable(); }
     void setTransientPosition (int position, bool enabled) override;
     bool isTransientPositionReached() override;
 
@@ -76,6 +77,7 @@ public:
 
 private:
     void internalReset();
+    int getConsumingFrames (int cycle);
     void recomputeHops();
     void splitStep (float** in);
     void vocoderStep (float** in, int step);
@@ -102,6 +104,7 @@ private:
     float repeatRatio = 1.0f;
     float splitFrequency = baseSplitFrequency;
     bool starved = false;
+    bool cycleHasInput = false; // the driver handed this cycle new input
     CTBuffer<float> bandA, bandB;
     CBuffSrc queue;
     float** sidePointers = nullptr;

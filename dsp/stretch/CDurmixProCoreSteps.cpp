@@ -81,7 +81,10 @@ int CDurmixProCore::processStep (float** in, float**, float** out, int step)
 
 void CDurmixProCore::splitStep (float** in)
 {
-    bandFrames = split->process (in, bandB.getRows(), bandA.getRows(), currentAnalysisHop, 0.0f);
+    // A cycle that reads no input (the queue still serves its vocoder frames) splits
+    // nothing: its input buffer holds nothing new.
+    cycleHasInput = consumesInput (0);
+    bandFrames = cycleHasInput ? split->process (in, bandB.getRows(), bandA.getRows(), currentAnalysisHop, 0.0f) : 0;
     if (bandFrames > 0)
     {
         queue.write (bandB.getRows(), bandFrames);
@@ -120,7 +123,7 @@ void CDurmixProCore::vocoderStep (float** in, int)
         vocoder->runStep();
         ++framePhase;
     }
-    if (framePhase >= frameSteps && framePhase > 0)
+    else
     {
         // The closing step: the vocoder's output (with the PSOLA band in the upper bins it
         // selects) goes into band A where the side input came from.
@@ -144,7 +147,8 @@ int CDurmixProCore::outputStep (float** out)
     idealOutput += h / static_cast<double> (pitchFactor);
     actualOutput += h / static_cast<double> (f);
     repeatRatio = std::max (repeatRatio, 1.0f);
-    inputPosition += currentAnalysisHop;
+    if (cycleHasInput)
+        inputPosition += currentAnalysisHop;
     const int produced = resampleOutput (bandA.getRows(), h, out, f);
     recomputeHops();
     return produced;

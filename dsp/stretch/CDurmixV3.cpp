@@ -184,6 +184,13 @@ void CDurmixV3::reset()
 
 int CDurmixV3::flushBuffer (float** out)
 {
+    // Input taken from the caller but not yet used by a cycle belongs to the tail as well.
+    const int held = std::min (inRing.getNumFramesAvailable(), block.getLength());
+    if (held > 0 && inRing.read (block.getRows(), held))
+    {
+        direct.queueInput (block.getRows(), held);
+        inRing.compact();
+    }
     while (outRing.getNumFramesAvailable() < blockSize)
     {
         const int produced = direct.flushBuffer (block.getRows());

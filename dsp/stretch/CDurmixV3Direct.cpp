@@ -1,4 +1,5 @@
 #include "dsp/stretch/CDurmixV3Direct.h"
+#include "dsp/basics/tvnfFactorRange.h"
 
 #include "dsp/basics/tvnfRoutines.h"
 #include "dsp/basics/tvnfStatus.h"
@@ -115,6 +116,13 @@ int CDurmixV3Direct::setInput (float** in, int numFrames)
     return 0;
 }
 
+bool CDurmixV3Direct::queueInput (float** in, int numFrames)
+{
+    const bool queued = inRing.write (in, numFrames);
+    inRing.compact();
+    return queued;
+}
+
 int CDurmixV3Direct::setInputWithSide (float** in, float** side, int numFrames)
 {
     const int hop = core->getSynthesisHop();
@@ -181,16 +189,22 @@ int CDurmixV3Direct::processBlock (float** in, int numFrames, float** out)
     return out != nullptr ? collectOutput (out) : 0;
 }
 
+bool CDurmixV3Direct::factorsServed (float stretch, float pitch)
+{
+    // The combined factor is what the vocoder runs at (repeats take it beyond 6).
+    return tvnfFactorsServed (stretch, pitch) && stretch * pitch <= tvnfMaxStretchFactor;
+}
+
 int CDurmixV3Direct::setStretchRefPitchFactor (float* stretch, bool adjustLatency, float pitch)
 {
-    if (transition)
+    if (transition || ! factorsServed (*stretch, pitch))
         return 2;
     return core->setStretchPitchFactor (stretch, &pitch, false, adjustLatency);
 }
 
 int CDurmixV3Direct::setPitchRefStretchFactor (float* pitch, bool adjustLatency, float stretch)
 {
-    if (transition)
+    if (transition || ! factorsServed (stretch, *pitch))
         return 2;
     return core->setStretchPitchFactor (&stretch, pitch, true, adjustLatency);
 }
@@ -205,7 +219,8 @@ int CDurmixV3Direct::flushBuffer (float** out)
     if (flushStart)
     {
         const int half = core->getFrameSize() / 2;
-        flushRemaining = inRing.getNumFramesAvailable() + half
+        // Input a core holds ahead of its analysis (the Pro core's queue) must come out too.
+        flushRemaining = inRing.getNumFramesAvailable() + half + core->getHeldInputFrames()
                          + core->getAnalysisHop() * (half / std::max (1, core->getSynthesisHop()) + 1);
         flushStart = false;
         if (flushRemaining < 0)

@@ -29,6 +29,11 @@ public:
     int getFramesNeeded (int cyclesAhead);
     int processBlock (float** in, int numFrames, float** out);
     int setInputWithSide (float** in, float** side, int numFrames);
+    /** Queues input without running a cycle: what the block adapter still holds when the
+        flush starts. False when it does not fit. */
+    bool queueInput (float** in, int numFrames);
+    /** Factors the cores can serve (the core still refuses a combined factor below its minimum). */
+    static bool factorsServed (float stretch, float pitch);
     int64_t getRawInputPosition();
     void resetState();
     CDurmixCoreBase* getCore() { return core; }

@@ -1,4 +1,5 @@
 #include "dsp/stretch/CdurmixUNAROV3.h"
+#include "dsp/basics/tvnfFactorRange.h"
 
 #include "dsp/basics/tvnfStatus.h"
 
@@ -42,12 +43,16 @@ int CdurmixUNAROV3::getMaxFramesNeeded (float, float)
 
 int CdurmixUNAROV3::setStretchRefPitchFactor (float* stretch, bool, float pitch)
 {
+    if (! tvnfFactorsServed (*stretch, pitch) || ! (*stretch * pitch >= minCombinedFactor))
+        return 2;
     core.setFactors (*stretch, pitch);
     return tvnfOk;
 }
 
 int CdurmixUNAROV3::setPitchRefStretchFactor (float* pitch, bool, float stretch)
 {
+    if (! tvnfFactorsServed (stretch, *pitch) || ! (stretch * *pitch >= minCombinedFactor))
+        return 2;
     core.setFactors (stretch, *pitch);
     return tvnfOk;
 }

@@ -2,6 +2,7 @@
 // and the latency set-up while the first frame is pending.
 
 #include "dsp/stretch1/CDurmixMC.h"
+#include "dsp/basics/tvnfFactorRange.h"
 
 #include "dsp/basics/tvnfStatus.h"
 
@@ -10,7 +11,7 @@
 
 int CDurmixMC::applyFactors (float stretch, float pitchValue, bool pitchIsReference, bool adjustLatency)
 {
-    if (std::isnan (stretch) || std::isnan (pitchValue))
+    if (! tvnfFactorsServed (stretch, pitchValue, tvnfWideMinPitchFactor, tvnfWideMaxPitchFactor))
         return tvnfErrArgument;
     const float c = pitchValue * stretch;
     if (! (c >= 0.1f && c <= 10.0f))
@@ -69,6 +70,8 @@ int CDurmixMC::setStretchRefPitchFactor (float* stretch, bool adjustLatency, flo
 
 int CDurmixMC::getMaxFramesNeeded (float stretch, float pitchValue)
 {
+    if (! tvnfFactorsServed (stretch, pitchValue, tvnfWideMinPitchFactor, tvnfWideMaxPitchFactor))
+        return -1;
     // Saves everything the setters touch, measures at both references and puts it back.
     const float savedPitch = pitch, savedInvPitch = invPitch, savedTime = timeFactor, savedEff = effectivePitch;
     const double savedInvTime = invTimeFactor, savedInputPosition = inputPosition, savedTarget = targetPos;

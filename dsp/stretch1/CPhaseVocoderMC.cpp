@@ -104,22 +104,18 @@ void CPhaseVocoderMC::setHops (int synthesisHop, int analysisHop, float newRatio
     }
     if (anaChanged || synChanged)
     {
-        // Pending overlap-add content was summed under the old hops: rescale it so the
-        // next output samples keep their level under the new normaliser.
+        // Pending overlap-add content at position i holds the frames summed under the old
+        // hops, i.e. the signal over the old normaliser at i; re-weight it sample by sample
+        // (old over new) so that it reads as if summed under the new hops. One scalar for the
+        // whole buffer leaves a step at every hop change.
         copyFloats (normaliser[1], normaliser[0], N);
         buildNormaliser (normaliser[0], synthesisHop);
         if (frameCount > 0)
         {
-            const int span = std::max (1, std::min (synHop, synthesisHop));
-            double oldSum = 0.0, newSum = 0.0;
-            for (int i = 0; i < span; ++i)
-            {
-                oldSum += normaliser[1][i];
-                newSum += normaliser[0][i];
-            }
-            const float scale = newSum > 0.0 ? static_cast<float> (oldSum / newSum) : 1.0f;
+            float* ratio = normaliser[1];
+            tvnfDiv (ratio, normaliser[0], N);
             for (int c = 0; c < numChannels; ++c)
-                tvnfMulConst (overlap[c], N, scale);
+                tvnfMul (overlap[c], ratio, N);
         }
     }
     synHop = synthesisHop;

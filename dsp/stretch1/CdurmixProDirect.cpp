@@ -1,6 +1,7 @@
 // Construction, initialisation, factor setting and reset of the first-generation Pro engine's
 // hop-wise core.
 #include "dsp/stretch1/CdurmixProDirect.h"
+#include "dsp/basics/tvnfFactorRange.h"
 
 #include "dsp/basics/tvnfRoutines.h"
 #include "dsp/basics/tvnfStatus.h"
@@ -137,7 +138,7 @@ float CdurmixProDirect::maxStretch() const
 
 int CdurmixProDirect::applyFactors (float stretch, float pitch, bool pitchIsReference, bool, float* writtenBack)
 {
-    if (std::isnan (stretch) || std::isnan (pitch))
+    if (! tvnfFactorsServed (stretch, pitch, tvnfWideMinPitchFactor, tvnfWideMaxPitchFactor))
         return tvnfErrArgument;
     const float combined = pitch * stretch;
     if (! (combined >= 0.1f && combined <= 10.0f))

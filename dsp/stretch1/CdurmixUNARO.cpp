@@ -1,4 +1,5 @@
 #include "dsp/stretch1/CdurmixUNARO.h"
+#include "dsp/basics/tvnfFactorRange.h"
 
 #include "dsp/basics/tvnfStatus.h"
 
@@ -32,18 +33,24 @@ int CdurmixUNARO::getFramesNeededNow()
 
 int CdurmixUNARO::getMaxFramesNeeded (float stretch, float pitch)
 {
+    if (! tvnfFactorsServed (stretch, pitch))
+        return -1;
     const float need = static_cast<float> (core.c) + core.c / (stretch * std::min (1.0f, 1.0f / pitch));
     return std::max (static_cast<int> (need), core.minNeed);
 }
 
 int CdurmixUNARO::setStretchRefPitchFactor (float* stretch, bool, float pitch)
 {
+    if (! tvnfFactorsServed (*stretch, pitch))
+        return tvnfErrArgument;
     core.setFactors (*stretch, pitch);
     return tvnfOk;
 }
 
 int CdurmixUNARO::setPitchRefStretchFactor (float* pitch, bool, float stretch)
 {
+    if (! tvnfFactorsServed (stretch, *pitch))
+        return tvnfErrArgument;
     core.setFactors (stretch, *pitch);
     return tvnfOk;
 }

@@ -90,7 +90,7 @@ TEST_P (DspFft, ImpulseCosineAndSineLandOnTheirBins)
 
 TEST_P (DspFft, ForwardMatchesTheDftAndInverseReturnsNTimesTheSignal)
 {
-    for (int n : { 4, 8, 16, 32, 64, 128, 512, 2048, 4096 })
+    for (int n : { 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192 })
     {
         SCOPED_TRACE (n);
         FftHandle h (n, 1, 0);

@@ -41,6 +41,9 @@ TEST (StretchCore, FrameSizeFollowsTheSampleRate)
 
 TEST (StretchCore, HopChoiceWritesBackTheFactorInUse)
 {
+    // The efficient core takes the hop pair nearest the asked ratio among the analysis hops
+    // down to 7/8 of its table's (1.2 is 306/255, not the truncated 307/256); the mobile core
+    // keeps its table's analysis hop.
     struct Case
     {
         bool mobile;
@@ -50,13 +53,14 @@ TEST (StretchCore, HopChoiceWritesBackTheFactorInUse)
         float writtenBack; // the stretch, or the pitch when adjustPitch
     };
     const Case cases[] = {
-        { false, 1.2f, 1.0f, false, 256, 307, 1, 307.0f / 256.0f },
+        { false, 1.2f, 1.0f, false, 255, 306, 1, 1.2f },
         { false, 2.5f, 1.0f, false, 128, 320, 1, 2.5f },
         { false, 2.0f, 2.0f, false, 64, 256, 1, 2.0f },
         { false, 5.5f, 1.0f, false, 32, 176, 1, 5.5f },
         { false, 6.0f, 1.0f, false, 32, 192, 1, 6.0f },
-        { false, 8.0f, 1.0f, false, 64, 170, 3, 3.0f * 170.0f / 64.0f },
-        { false, 1.0f, 1.1f, true, 256, 281, 1, 281.0f / 256.0f },
+        { false, 8.0f, 1.0f, false, 63, 168, 3, 8.0f },
+        { false, 1.0f, 1.1f, true, 250, 275, 1, 1.1f },
+        { false, 0.5f, 0.6674f, true, 255, 85, 1, 85.0f / 255.0f / 0.5f },
         { true, 1.2f, 1.0f, false, 512, 614, 1, 614.0f / 512.0f },
         { true, 1.5f, 1.0f, false, 512, 768, 1, 1.5f },
         { true, 2.0f, 1.0f, false, 256, 512, 1, 2.0f },
@@ -92,7 +96,7 @@ TEST (StretchCore, CombinedFactorBelowTheMinimumChangesNothing)
     float low = 0.2f, lowPitch = 0.4f;
     EXPECT_EQ (core->setStretchPitchFactor (&low, &lowPitch, false, false), 2);
     EXPECT_FLOAT_EQ (low, 0.2f);
-    EXPECT_EQ (core->getSynthesisHop(), 307);
+    EXPECT_EQ (core->getSynthesisHop(), 306);
     EXPECT_FLOAT_EQ (core->getPitchFactor(), 1.0f);
 }
 

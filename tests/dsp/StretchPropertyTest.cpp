@@ -99,6 +99,28 @@ TEST_P (StretchProperties, DurationPitchStabilityAndDeterminism)
                      pitch, mode >= 3 ? 6656.0 : (mode == 2 ? 512.0 : 256.0));
 }
 
+class StretchPropertiesByPitch : public ::testing::TestWithParam<PropertyCase>
+{
+};
+
+TEST_P (StretchPropertiesByPitch, DurationPitchStabilityAndDeterminism)
+{
+    // The factors as the player's stretch source hands them: the pitch by reference, so the
+    // stretch stays exact and the engine writes back the pitch it uses.
+    const auto [mode, stretch, semitones] = GetParam();
+    const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
+    checkProperties (
+        [&, m = mode, s = stretch] {
+            auto run = renderStretch (m, material(), material(), s, pitch, 512, FactorReference::pitch);
+            EXPECT_EQ (run.stretchUsed, s);
+            EXPECT_NEAR (centsBetween (run.pitchUsed, pitch), 0.0, 5.0);
+            return run;
+        },
+        // Where its vocoder's analysis hop does not divide the split hop, the Pro core reads
+        // input a split hop at a time, up to one hop ahead of its vocoder.
+        stretch, pitch, mode == 1 ? 256.0 : 512.0);
+}
+
 class FirstGenerationProperties : public ::testing::TestWithParam<PropertyCase>
 {
 };
@@ -133,6 +155,17 @@ INSTANTIATE_TEST_SUITE_P (ProCore, StretchProperties,
                           ::testing::Combine (::testing::Values (0),
                                               ::testing::Values (0.5f, 1.0f, 1.25f, 2.0f, 4.0f),
                                               ::testing::Values (-5, 0, 7)),
+                          caseName);
+
+// Combined factors between 6 and 10: every analysis is synthesised several times.
+INSTANTIATE_TEST_SUITE_P (RepeatedAnalyses, StretchProperties,
+                          ::testing::Values (PropertyCase { 0, 3.5f, 12 }, PropertyCase { 0, 2.0f, 24 },
+                                             PropertyCase { 1, 2.0f, 24 }, PropertyCase { 2, 3.5f, 12 }),
+                          caseName);
+
+INSTANTIATE_TEST_SUITE_P (PitchByReference, StretchPropertiesByPitch,
+                          ::testing::Combine (::testing::Values (0, 1), ::testing::Values (0.8f, 3.5f),
+                                              ::testing::Values (-7, 12)),
                           caseName);
 
 // The monophonic engines at their own pitch, as in the first generation below.

@@ -51,16 +51,27 @@ struct StretchRun
     std::vector<float> left, right;
     std::vector<int> consumedAfterBlock; // input frames handed to process, per block
     float stretchUsed = 0.0f;
+    float pitchUsed = 0.0f;
     int status = -1;
     std::size_t allocations = 0;
     bool refused = false;
+};
+
+/** How a render hands the factors to the engine every block: stretch by reference (the
+    engine writes back the stretch it uses) or pitch by reference, as the player's stretch
+    source does. */
+enum class FactorReference
+{
+    stretch,
+    pitch
 };
 
 /** Drives one created engine (either generation: both have the same block operations) over
     the whole signal; the caller creates and destroys it. */
 template <typename Engine>
 inline void renderWithEngine (Engine* engine, StretchRun& run, const std::vector<float>& inL,
-                              const std::vector<float>& inR, float stretch, float pitch, int blockSize)
+                              const std::vector<float>& inR, float stretch, float pitch, int blockSize,
+                              FactorReference reference = FactorReference::stretch)
 {
     const std::size_t capacity = static_cast<std::size_t> (inL.size() * stretch * 1.05) + 200000;
     run.left.reserve (capacity);
@@ -73,13 +84,18 @@ inline void renderWithEngine (Engine* engine, StretchRun& run, const std::vector
     int position = 0;
     for (;;)
     {
-        float s = stretch;
-        if (engine->setStretchRefPitchFactor (&s, false, pitch) != 0)
+        float s = stretch, p = pitch;
+        const int set = reference == FactorReference::stretch ? engine->setStretchRefPitchFactor (&s, false, p)
+                                                              : engine->setPitchRefStretchFactor (&p, false, s);
+        if (set != 0)
             run.refused = true;
         run.stretchUsed = s;
+        run.pitchUsed = p;
         const int need = engine->getFramesNeeded (blockSize);
         if (need < 0 || position + need > total)
             break;
+        if (run.left.size() + static_cast<std::size_t> (blockSize) > capacity)
+            break; // an engine that stops consuming input would otherwise never end
         float* in[2] = { const_cast<float*> (inL.data()) + position, const_cast<float*> (inR.data()) + position };
         if (engine->process (in, need, out) != 0)
         {
@@ -103,14 +119,14 @@ inline void renderWithEngine (Engine* engine, StretchRun& run, const std::vector
 }
 
 inline StretchRun renderStretch (int mode, const std::vector<float>& inL, const std::vector<float>& inR, float stretch,
-                                 float pitch, int blockSize = 512)
+                                 float pitch, int blockSize = 512, FactorReference reference = FactorReference::stretch)
 {
     StretchRun run;
     CDurmixProV3If* engine = nullptr;
     run.status = CDurmixProV3If::CreateInstance (&engine, 1024, 2, mode, 44100.0f, 0.1f);
     if (run.status != 0)
         return run;
-    renderWithEngine (engine, run, inL, inR, stretch, pitch, blockSize);
+    renderWithEngine (engine, run, inL, inR, stretch, pitch, blockSize, reference);
     CDurmixProV3If::DestroyInstance (engine);
     return run;
 }

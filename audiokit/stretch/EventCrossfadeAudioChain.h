@@ -1,0 +1,64 @@
+#pragma once
+
+#include "audiokit/core/AudioSourceChain.h"
+#include "audiokit/core/CrossfadeableSource.h"
+#include "controllable/api/ParameterChangeListener.h"
+
+namespace tvnControllableAudio
+{
+/** A chain that keeps an event from clicking: before it fires an event it pre-renders
+    "crossfadeBufferSize" samples (0..1024, 128 at start; 0 disables) of what the chain would
+    have played, with every member's state saved before and restored after (each member's
+    crossfadeRendering flag is set in between), fades them out, fires the event and then fades
+    the new audio in over the same length while adding the faded-out samples, so that the two
+    sum to unity gain. A fade may span pieces and blocks; an event during a running fade fires
+    without another one. A running fade finishes with the length it started with, whatever
+    the parameter does meanwhile.
+
+    Every member must be crossfadeable; plain sources are wrapped in the crossfadable
+    adapters by setRootAudioSource and addFilterAudioSource.
+
+    Lifecycle: only the base of derived chains. The fade buffer is made once at the largest
+    length; setTimeline drops a running fade and sets the length back to 128.
+    Threads: rendering and events on the thread that pulls the chain, without a lock of its
+    own; "crossfadeBufferSize" may be changed from any thread (read once per event).
+*/
+class EventCrossfadeAudioChain : public AudioSourceChain, public tvnControllableAPI::ParameterChangeListener
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<EventCrossfadeAudioChain>;
+
+    ~EventCrossfadeAudioChain() override;
+
+    void setRootAudioSource (juce::AudioSource* source, bool deleteWhenRemoved) override;
+    void setRootProvider (AudioSourceProvider* provider) override;
+    void addFilterAudioSource (juce::AudioSource* source, bool deleteWhenRemoved) override;
+    void appendProvider (ChainableAudioSourceProvider* provider) override;
+
+    void renderSegment (juce::AudioSource& source, const juce::AudioSourceChannelInfo& info, int numSamples) override;
+    void fireEvent (AbstractAudioEvent* event, juce::AudioSource& source) override;
+    void setTimeline (tvnControllableLib::ForwardingStrategy* strategy, AudioEventTimeline* timeline) override;
+
+    /** The length is read at each event, so nothing needs updating here. */
+    void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter) override;
+
+    int getCrossfadeRemaining() const noexcept { return crossfadeRemaining; }
+
+    static constexpr int initialCrossfadeLength = 128;
+    static constexpr int maximumCrossfadeLength = 1024;
+
+protected:
+    explicit EventCrossfadeAudioChain (tvnControllableLib::ForwardingStrategy* strategy);
+
+    void initialise();
+
+    juce::Array<CrossfadeableSource*> crossfadeableMembers;
+    tvnControllableHandle::IntParamDefHandle crossfadeBufferSize;
+    int crossfadeRemaining = 0;
+    int crossfadeLength = 0;
+    std::unique_ptr<juce::AudioBuffer<float>> crossfadeBuffer;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (EventCrossfadeAudioChain)
+};
+} // namespace tvnControllableAudio

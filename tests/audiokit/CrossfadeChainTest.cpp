@@ -1,0 +1,274 @@
+#include "audiokit/core/AudioEvent.h"
+#include "audiokit/core/AudioEventTimeline.h"
+#include "audiokit/core/MemoryAudioSource.h"
+#include "audiokit/stretch/EventCrossfadeAudioChain.h"
+#include "controllable/lib/ForwardToFirstStrategy.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace tvnControllableAudio;
+
+namespace
+{
+constexpr int sourceLength = 40000;
+
+class TestChain : public EventCrossfadeAudioChain
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<TestChain>;
+    TestChain() : EventCrossfadeAudioChain (new tvnControllableLib::ForwardToFirstStrategy()) {}
+    const juce::AudioBuffer<float>& fadeBuffer() const { return *crossfadeBuffer; }
+};
+
+/** An in-place member that leaves the audio as it is and logs the cross-fade calls with the
+    flag it sees, and whether it rendered with the flag set. */
+class FlagRecorder : public juce::AudioSource, public CrossfadeableSource
+{
+public:
+    enum What
+    {
+        save,
+        restore,
+        render
+    };
+    struct Entry
+    {
+        What what;
+        bool flag;
+        bool operator== (const Entry& o) const { return what == o.what && flag == o.flag; }
+    };
+
+    FlagRecorder() { log.reserve (1024); }
+    void prepareToPlay (int, double) override {}
+    void releaseResources() override {}
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo&) override { add ({ render, crossfadeRendering }); }
+    void saveState() override { add ({ save, crossfadeRendering }); }
+    void restoreState() override { add ({ restore, crossfadeRendering }); }
+    int count (What what) const
+    {
+        int n = 0;
+        for (auto& e : log)
+            n += e.what == what ? 1 : 0;
+        return n;
+    }
+
+    std::vector<Entry> log;
+
+private:
+    void add (Entry e)
+    {
+        if (log.size() < log.capacity())
+            log.push_back (e);
+    }
+};
+
+/** Moves the root's read position. */
+class JumpEvent : public AbstractAudioEvent
+{
+public:
+    JumpEvent (MemoryAudioSource& sourceToMove, double time, int target) : AbstractAudioEvent (0), source (sourceToMove), to (target)
+    {
+        setTime (time);
+    }
+    juce::String describe() override { return "JumpEvent"; }
+    void perform() override { source.setNextReadPosition (to); }
+
+    MemoryAudioSource& source;
+    const int to;
+};
+
+/** A ramp source (sample k holds k) at the root, a flag recorder as member. */
+struct Fixture
+{
+    Fixture() : buffer (2, sourceLength), memory (new MemoryAudioSource()), chain (new TestChain())
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < sourceLength; ++i)
+                buffer.setSample (c, i, (float) i);
+        memory->setBuffer (&buffer, false);
+        chain->setRootAudioSource (memory.get(), false);
+        chain->addFilterAudioSource (&recorder, false);
+        chain->prepareToPlay (512, 44100.0);
+    }
+
+    void jumpAt (double time, int target) { chain->addEvent (new JumpEvent (*memory, time, target)); }
+    void setLength (int n) { chain->getControllable()->findParameter ("crossfadeBufferSize")->getValue()->setAsInt (n); }
+    void render (juce::AudioBuffer<float>& out, int frames, int start = 0)
+    {
+        chain->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, start, frames));
+    }
+
+    juce::AudioBuffer<float> buffer;
+    MemoryAudioSource::Ptr memory;
+    FlagRecorder recorder;
+    TestChain::Ptr chain;
+};
+
+/** old × (1 − j/A) + new × j/A, with the tolerance of single-precision ramps. */
+void expectMix (const juce::AudioBuffer<float>& out, int at, double oldValue, double newValue, int j, int length)
+{
+    const double expected = oldValue * (1.0 - (double) j / length) + newValue * ((double) j / length);
+    EXPECT_NEAR (out.getSample (0, at), expected, 1e-5 * (std::abs (oldValue) + std::abs (newValue)) + 1e-4) << "sample " << at;
+    EXPECT_EQ (out.getSample (0, at), out.getSample (1, at));
+}
+} // namespace
+
+TEST (EventCrossfadeAudioChain, AnEventAtTheBlockStartFadesThePreRenderOutAndTheNewAudioIn)
+{
+    Fixture f;
+    f.memory->setNextReadPosition (1000);
+    f.jumpAt (0.0, 20000);
+    juce::AudioBuffer<float> out (2, 512);
+    f.render (out, 512);
+
+    for (int i = 0; i < 128; ++i)
+        expectMix (out, i, 1000 + i, 20000 + i, i, 128);
+    for (int i = 128; i < 512; ++i)
+        ASSERT_EQ (out.getSample (0, i), (float) (20000 + i));
+    EXPECT_EQ (f.chain->getTimeline()->getPosition(), 512.0);
+    EXPECT_EQ (f.memory->getNextReadPosition(), 20512) << "the event's position, not the pre-render's";
+}
+
+TEST (EventCrossfadeAudioChain, EveryMemberSeesItsFlagSetExactlyBetweenSaveAndRestore)
+{
+    Fixture f;
+    f.jumpAt (200.0, 30000);
+    juce::AudioBuffer<float> out (2, 512);
+    f.render (out, 512);
+
+    using E = FlagRecorder::Entry;
+    const std::vector<E> expected { { FlagRecorder::render, false }, { FlagRecorder::save, true },
+                                    { FlagRecorder::render, true },  { FlagRecorder::restore, false },
+                                    { FlagRecorder::render, false }, { FlagRecorder::render, false } };
+    ASSERT_EQ (f.recorder.log.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (f.recorder.log[i].what, expected[i].what) << i;
+        EXPECT_EQ (f.recorder.log[i].flag, expected[i].flag) << i;
+    }
+    for (int j = 0; j < 128; ++j)
+        expectMix (out, 200 + j, 200 + j, 30000 + j, j, 128);
+}
+
+TEST (EventCrossfadeAudioChain, AFadeNearTheBlockEndContinuesIntoTheNextBlock)
+{
+    Fixture f;
+    f.jumpAt (412.0, 20000);
+    juce::AudioBuffer<float> out (2, 512);
+    f.render (out, 512);
+    EXPECT_EQ (f.chain->getCrossfadeRemaining(), 28);
+    for (int j = 0; j < 100; ++j)
+        expectMix (out, 412 + j, 412 + j, 20000 + j, j, 128);
+
+    f.render (out, 512);
+    for (int j = 100; j < 128; ++j)
+        expectMix (out, j - 100, 412 + j, 20000 + j, j, 128);
+    EXPECT_EQ (out.getSample (0, 28), (float) (20128));
+    EXPECT_EQ (f.chain->getCrossfadeRemaining(), 0);
+    EXPECT_EQ (f.chain->getTimeline()->getPosition(), 1024.0);
+}
+
+TEST (EventCrossfadeAudioChain, AnEventDuringARunningFadeFiresWithoutAnotherFade)
+{
+    Fixture f;
+    f.jumpAt (100.0, 20000);
+    f.jumpAt (150.0, 30000);
+    juce::AudioBuffer<float> out (2, 512);
+    f.render (out, 512);
+
+    EXPECT_EQ (f.recorder.count (FlagRecorder::save), 1);
+    for (int j = 0; j < 50; ++j)
+        expectMix (out, 100 + j, 100 + j, 20000 + j, j, 128);
+    for (int j = 50; j < 128; ++j)
+        expectMix (out, 100 + j, 100 + j, 30000 + j - 50, j, 128);
+    EXPECT_EQ (out.getSample (0, 228), (float) (30078));
+    EXPECT_EQ (f.memory->getNextReadPosition(), 30000 + 512 - 150);
+}
+
+TEST (EventCrossfadeAudioChain, SilenceAfterTheEventLeavesExactlyTheFadedOutBuffer)
+{
+    Fixture f;
+    f.memory->findParameter ("sourceLooping")->getValue()->setAsBool (false);
+    f.memory->setNextReadPosition (500);
+    f.jumpAt (0.0, sourceLength + 1000); // past the end of an unlooped source: silence
+    juce::AudioBuffer<float> out (2, 512);
+    f.render (out, 512);
+    for (int i = 0; i < 128; ++i)
+    {
+        ASSERT_EQ (out.getSample (0, i), f.chain->fadeBuffer().getSample (0, i)) << i;
+        ASSERT_EQ (out.getSample (1, i), f.chain->fadeBuffer().getSample (1, i)) << i;
+    }
+    EXPECT_NEAR (f.chain->fadeBuffer().getSample (0, 64), 564.0 * 0.5, 1e-3);
+    EXPECT_EQ (out.getMagnitude (128, 384), 0.0f);
+}
+
+TEST (EventCrossfadeAudioChain, ALengthOfZeroFiresAtOnceAndMixesNothing)
+{
+    Fixture f;
+    f.setLength (0);
+    f.jumpAt (10.0, 20000);
+    juce::AudioBuffer<float> out (2, 512);
+    f.render (out, 512);
+    EXPECT_EQ (f.recorder.count (FlagRecorder::save), 0);
+    EXPECT_EQ (out.getSample (0, 9), 9.0f);
+    for (int i = 10; i < 512; ++i)
+        ASSERT_EQ (out.getSample (0, i), (float) (20000 + i - 10));
+}
+
+TEST (EventCrossfadeAudioChain, ShrinkingTheLengthDuringAFadeFinishesItWithTheLengthItStartedWith)
+{
+    Fixture f;
+    f.setLength (1024);
+    f.memory->setNextReadPosition (1000);
+    f.jumpAt (0.0, 20000);
+    juce::AudioBuffer<float> out (2, 512);
+    f.render (out, 512);
+    f.setLength (16);
+    f.render (out, 512);
+    for (int j = 512; j < 1024; j += 7)
+        expectMix (out, j - 512, 1000 + j, 20000 + j, j, 1024);
+    EXPECT_EQ (f.chain->getCrossfadeRemaining(), 0);
+
+    // The next event uses the new length.
+    f.jumpAt (1100.0, 5000);
+    f.render (out, 512);
+    for (int j = 0; j < 16; ++j)
+        expectMix (out, 76 + j, 21100 + j, 5000 + j, j, 16);
+    EXPECT_EQ (out.getSample (0, 92), 5016.0f);
+}
+
+TEST (EventCrossfadeAudioChain, ANewTimelineDropsARunningFadeAndRestoresTheLength)
+{
+    Fixture f;
+    f.setLength (64);
+    f.jumpAt (0.0, 20000);
+    juce::AudioBuffer<float> out (2, 512);
+    f.render (out, 32);
+    ASSERT_EQ (f.chain->getCrossfadeRemaining(), 32);
+
+    f.chain->setTimeline (new tvnControllableLib::ForwardToFirstStrategy(), new SampleEventTimeline());
+    EXPECT_EQ (f.chain->getCrossfadeRemaining(), 0);
+    auto* length = f.chain->getControllable()->findParameter ("crossfadeBufferSize");
+    ASSERT_NE (length, nullptr) << "registered with the new controllable";
+    EXPECT_EQ (length->getValue()->getAsInt(), 128);
+    f.render (out, 64);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (out.getSample (0, i), (float) (20032 + i)) << "nothing of the dropped fade is mixed";
+}
+
+TEST (EventCrossfadeAudioChain, EventsAndFadesAllocateNothing)
+{
+    Fixture f;
+    for (int e = 0; e < 20; ++e)
+        f.jumpAt (300.0 * e + 7, (e * 1931) % 30000);
+    juce::AudioBuffer<float> out (2, 512);
+    sonivo::test::AllocationCounter counter;
+    for (int b = 0; b < 12; ++b)
+        f.render (out, 512);
+    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_EQ (f.recorder.count (FlagRecorder::save), 20);
+}
