@@ -10,6 +10,7 @@ DownloadThread::DownloadThread (App& application, ListenerList& listenerList, st
 {
     // Made now: the weak references are then taken on two threads without making it.
     masterReference.getSharedPointer (this);
+    downloadDone.signal(); // nothing is being worked on yet
 }
 
 DownloadThread::~DownloadThread()
@@ -24,7 +25,13 @@ void DownloadThread::startIfIdle()
 {
     const juce::ScopedLock guard (queueLock);
     if (working)
+    {
+        // A run asked to exit (a pause) ends without looking at the queue again: it starts
+        // the thread anew once it has decided to end.
+        if (threadShouldExit())
+            restartRequested = true;
         return;
+    }
     // An ending run has cleared working under this lock and needs it no more: it only returns.
     waitForThreadToExit (-1);
     working = true;
@@ -79,6 +86,20 @@ bool DownloadThread::takeNextPackage (long long& packageId)
     {
         // Decided under the lock that queue operations take, so none of them can miss it.
         working = false;
+        if (restartRequested)
+        {
+            restartRequested = false;
+            juce::MessageManager::callAsync (
+                [weakThis = juce::WeakReference<DownloadThread> (this)]
+                {
+                    if (auto* thread = weakThis.get())
+                    {
+                        const juce::ScopedLock restartGuard (thread->queueLock);
+                        if (! thread->queue.empty())
+                            thread->startIfIdle();
+                    }
+                });
+        }
         return false;
     }
     packageId = queue.front();

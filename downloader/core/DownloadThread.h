@@ -36,7 +36,9 @@ public:
     ~DownloadThread() override;
 
     /** Starts the thread unless a run is going on; the caller holds queueLock. A run that has
-        decided to end is waited for first, so a package queued meanwhile is never left. */
+        decided to end is waited for first, and a run that was asked to exit starts the thread
+        again (from the message thread) once it ends, so a package queued meanwhile is never
+        left waiting. */
     void startIfIdle();
     /** A run is going on (it may be between packages); the caller holds queueLock. */
     bool isWorking() const noexcept { return working; }
@@ -51,7 +53,7 @@ public:
     std::atomic<long long> currentPackageId { -1 };
     std::atomic<float> currentProgress { 0.0f };
     std::atomic<bool> stopRequested { false };
-    /** Signalled while no package is being worked on. */
+    /** Signalled while no package is being worked on (manual reset). */
     juce::WaitableEvent downloadDone { true };
 
 private:
@@ -66,7 +68,8 @@ private:
     App& app;
     ListenerList& listeners;
     std::function<void()> onPackageDone;
-    bool working = false; // guarded by queueLock
+    bool working = false;          // guarded by queueLock
+    bool restartRequested = false; // guarded by queueLock: queued while the run was exiting
 
     mutable juce::CriticalSection completedLock;
     std::set<long long> completedPackages;
