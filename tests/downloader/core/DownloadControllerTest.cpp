@@ -357,3 +357,91 @@ TEST_F (DownloadRoad, TheSizeFileHoldsTheWholeSizeAfterAResumedAnswer)
 }
 } // namespace
 } // namespace kestrova::test
+
+namespace kestrova::test
+{
+namespace
+{
+TEST_F (DownloadRoad, PausedAndResumedAtOnceMidBodyTheUnpackedSoundbankStaysIdentical)
+{
+    const auto content = makePackage ({ { "Bank/Drums.sonivo", bank }, { "Bank/Noise.sonivo", noise } });
+    setPackage (61, content, 4096, std::chrono::milliseconds (10));
+
+    controller().appendDownloads ({ 61 });
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        pumpMessagesFor (40);
+        {
+            // The pause of a product row, then its resume.
+            const juce::ScopedLock guard (controller().queueLock);
+            controller().removeFromQueue (61);
+            controller().thread.signalThreadShouldExit();
+        }
+        controller().appendDownloads ({ 61 });
+    }
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return ! recorder.finished.empty() && ! recorder.finished.back().files.empty(); }, 60000));
+    EXPECT_GT (recorder.countFinished (61), 1);
+    for (const auto& finish : recorder.finished)
+        EXPECT_EQ (finish.result.kind, 0) << finish.result.error;
+    EXPECT_EQ (sha256 (readBytes (soundbankFolder.getChildFile ("Bank/Noise.sonivo"))), sha256 (noise));
+    EXPECT_EQ (sha256 (readBytes (soundbankFolder.getChildFile ("Bank/Drums.sonivo"))), sha256 (bank));
+}
+
+TEST_F (DownloadRoad, TheThreadsEndAndAQueueOperationNeverMissEachOther)
+{
+    // Unknown ids fail at once, so the thread keeps ending while packages are being queued.
+    juce::Random random (1234);
+    for (int round = 0; round < 200; ++round)
+    {
+        controller().appendDownloads ({ 1000 + round });
+        juce::Thread::sleep (random.nextInt (3));
+    }
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.finished.size() == 200; }, 30000))
+        << recorder.finished.size();
+    ASSERT_TRUE (waitForIdle());
+    EXPECT_EQ (recorder.finished.back().id, 1199);
+}
+
+TEST_F (DownloadRoad, ReportsLeftWhenTheControllerGoesAreDropped)
+{
+    controller().appendDownloads ({ 99 });
+    ASSERT_TRUE (controller().thread.waitForThreadToExit (10000));
+    app->downloadController->removeListener (&recorder);
+    app->downloadController->addListener (&recorder);
+    app->downloadController.reset();
+    pumpMessagesFor (100);
+    EXPECT_TRUE (recorder.events.isEmpty()) << recorder.events.joinIntoString (", ");
+}
+
+TEST_F (DownloadRoad, QuittingMidTransferLosesNothingAndTheNextDownloadResumes)
+{
+    // The web client hands the body on in pieces of 512 KiB: the cut comes after the first.
+    juce::MemoryBlock bigNoise (1600000);
+    juce::Random (9).fillBitsRandomly (bigNoise.getData(), bigNoise.getSize());
+    const auto content = makePackage ({ { "Bank/Noise.sonivo", bigNoise } });
+    setPackage (61, content, 16384, std::chrono::milliseconds (10));
+    controller().appendDownloads ({ 61 });
+    ASSERT_TRUE (server->waitForBodyBytesSent (0, 800000, std::chrono::seconds (20)));
+    pumpMessagesFor (100);
+
+    app.reset();
+    startApp();
+    pumpMessagesFor (300); // a transfer of the old application may still be ending
+    const auto onDisk = readBytes (partFile (61));
+    ASSERT_GT (onDisk.getSize(), 0u);
+    ASSERT_LT (onDisk.getSize(), content.getSize());
+    EXPECT_EQ (memcmp (onDisk.getData(), content.getData(), onDisk.getSize()), 0);
+
+    EXPECT_EQ (controller().getDownloadState (61), DownloadController::Paused);
+    EXPECT_FLOAT_EQ (controller().getDownloadProgress (61), (float) ((double) onDisk.getSize() / (double) content.getSize()));
+
+    controller().appendDownloads ({ 61 });
+    ASSERT_TRUE (waitForFinished (61, 1, 60000));
+    EXPECT_EQ (recorder.finished.back().result.kind, 0) << recorder.finished.back().result.error;
+    EXPECT_EQ (server->getRequests().back().findHeader ("Range"), "bytes=" + std::to_string (onDisk.getSize()) + "-");
+    EXPECT_EQ (sha256 (readBytes (soundbankFolder.getChildFile ("Bank/Noise.sonivo"))), sha256 (bigNoise));
+}
+} // namespace
+} // namespace kestrova::test
