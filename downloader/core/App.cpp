@@ -48,6 +48,7 @@ App::App (Setup setup)
     api = std::make_unique<Api> (setup.api);
     if (setup.configureApi)
         setup.configureApi (*api);
+    downloadController = std::make_unique<DownloadController::Impl> (*this);
 
     importController = std::make_unique<ImportController> (*this);
     soundbankFolderController = std::make_unique<SoundbankFolderController> (*this);
@@ -77,6 +78,7 @@ void App::openLibrary (Setup& setup)
     database->loadAndLogSoundbanks();
 
     lastLoginName = settings->userSettings->getValue (SettingsKeys::lastLoginName);
+    soundbankFolderController->addListener (downloadController.get());
 
     const auto defaultFolder = getAppDataFolder().getChildFile ("soundbanks");
 
@@ -88,6 +90,11 @@ void App::openLibrary (Setup& setup)
 
 App::~App()
 {
+    if (soundbankFolderController != nullptr)
+        soundbankFolderController->removeListener (downloadController.get());
+    if (downloadController != nullptr)
+        downloadController->clearQueue();
+
     // Every pool that may be working on the library ends its job before the library closes.
     if (importController != nullptr)
         importController->stopJobs();
@@ -103,6 +110,7 @@ App::~App()
 
     soundbankFolderController.reset();
     importController.reset();
+    downloadController.reset();
     api.reset();
     products.clear();
     settings.reset();

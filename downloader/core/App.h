@@ -2,6 +2,7 @@
 
 #include "downloader/core/AppLogger.h"
 #include "downloader/core/AppSettings.h"
+#include "downloader/core/DownloadController.h"
 #include "downloader/core/ImportController.h"
 #include "downloader/core/SoundbankDatabase.h"
 #include "downloader/core/SoundbankFolderController.h"
@@ -74,12 +75,39 @@ public:
     std::vector<UserProduct> products;
     int productSortMode = 1;
     std::unique_ptr<Api> api;
+    std::unique_ptr<DownloadController::Impl> downloadController;
     std::unique_ptr<ImportController> importController;
     std::unique_ptr<SoundbankFolderController> soundbankFolderController;
     std::unique_ptr<SoundbankDatabase> database;
     /** The one window; null until initialise and after shutdown. */
     std::unique_ptr<MainWindow> mainWindow;
 
+    /** products and soundbankFolder are replaced on the message thread and read by the
+        download thread, which works on copies. Writers replace them through these, under the
+        lock that the copies take; the message thread may read them directly. */
+    void publishProducts (std::vector<UserProduct> newProducts)
+    {
+        const juce::ScopedLock guard (sharedStateLock);
+        products = std::move (newProducts);
+    }
+    void publishSoundbankFolder (const juce::File& folder)
+    {
+        const juce::ScopedLock guard (sharedStateLock);
+        soundbankFolder = folder;
+    }
+    std::vector<UserProduct> copyProducts() const
+    {
+        const juce::ScopedLock guard (sharedStateLock);
+        return products;
+    }
+    juce::File copySoundbankFolder() const
+    {
+        const juce::ScopedLock guard (sharedStateLock);
+        return soundbankFolder;
+    }
+
 private:
+    mutable juce::CriticalSection sharedStateLock;
+
     void openLibrary (Setup& setup);
 };

@@ -43,7 +43,7 @@ void SoundbankFolderController::Impl::setSoundbankFolder (const juce::File& fold
 
     juce::Logger::writeToLog ("[SoundbankFolderController] Using soundbank folder "
                               + folder.getFullPathName().quoted());
-    application.soundbankFolder = folder;
+    application.publishSoundbankFolder (folder);
     application.settings->userSettings->setValue (SettingsKeys::soundbankFolder, folder.getFullPathName());
     listeners.call ([] (Listener& listener) { listener.soundbankFolderChanged(); });
 }

@@ -62,6 +62,11 @@ public:
         virtual ~SoundBankDownloadCancellationToken() = default;
         virtual void cancel() = 0;
         virtual bool isCancelled() const = 0;
+        /** Waits up to the time (-1: without limit) for the transfer to have ended, that is to
+            have closed its partial file for good; true once it has. A cancelled transfer may
+            still append a piece before it ends, so a new transfer of the same file waits for
+            this first. Never call it on the message thread: the end may be posted there. */
+        virtual bool waitForEnd (int timeoutMs) const = 0;
     };
 
     class SoundBankDownloadInfo;

@@ -21,12 +21,19 @@ namespace
 class DownloadCancellationTokenImpl final : public Api::SoundBankDownloadCancellationToken
 {
 public:
+    explicit DownloadCancellationTokenImpl (std::shared_ptr<juce::WaitableEvent> endedEvent)
+        : ended (std::move (endedEvent))
+    {
+    }
+
     void cancel() override { source.cancel(); }
     bool isCancelled() const override { return source.get_token().is_canceled(); }
+    bool waitForEnd (int timeoutMs) const override { return ended->wait (timeoutMs); }
     pplx::cancellation_token_source getSource() const { return source; }
 
 private:
     pplx::cancellation_token_source source;
+    std::shared_ptr<juce::WaitableEvent> ended;
 };
 
 /** Transfer rate over the last 200 progress reports, in megabits per second. */
@@ -78,6 +85,17 @@ struct Transfer
     std::shared_ptr<ConnectionBreaker> breaker;
     SpeedWindow speed;
     std::atomic<bool> reported{false};
+    // Signalled once the partial file is closed for good (manual reset).
+    std::shared_ptr<juce::WaitableEvent> ended = std::make_shared<juce::WaitableEvent> (true);
+
+    ~Transfer() { end(); }
+
+    /** Closes the partial file for good and tells the token's waiters. */
+    void end()
+    {
+        file.reset();
+        ended->signal();
+    }
 
     bool isRecordAlive() const
     {
@@ -92,6 +110,7 @@ struct Transfer
         // A file made by this attempt that received nothing is not a partial download.
         if (failed && ! partFileExisted && partFile.getSize() == 0)
             partFile.deleteFile();
+        end();
     }
 
     /** Posts the single end of the transfer, after closing the partial file. */
@@ -205,7 +224,10 @@ struct Transfer
     void handleResponse (const web::http::http_response& response)
     {
         if (! isRecordAlive())
+        {
+            end();
             return;
+        }
 
         const auto status = response.status_code();
         const bool success = status >= 200 && status <= 299;
@@ -310,7 +332,7 @@ SoundbankDownloader::download (Api::SoundBankDownloadInfo& info, ApiConfiguratio
                                   info.partFile.getFullPathName().toStdString() + ": " +
                                   transfer->file->getStatus().getErrorMessage().toStdString());
 
-    auto token = std::make_unique<DownloadCancellationTokenImpl>();
+    auto token = std::make_unique<DownloadCancellationTokenImpl> (transfer->ended);
     transfer->cancellation = token->getSource();
 
     // Cancelling a TLS transfer shuts its socket down through the breaker, so that the library

@@ -19,6 +19,7 @@ public:
         cancelled = true;
     }
     bool isCancelled() const override { return cancelled; }
+    bool waitForEnd (int) const override { return true; }
 
     int cancelCalls = 0;
     bool cancelled = false;

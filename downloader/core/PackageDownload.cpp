@@ -1,0 +1,193 @@
+#include "downloader/core/PackageDownload.h"
+
+#include "downloader/core/PackageExtractor.h"
+#include "downloader/core/SoundbankFileHelpers.h"
+#include "downloader/webclient/Api.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace
+{
+using Token = Api::SoundBankDownloadCancellationToken;
+
+/** The last transfer of every partial file whose end has not been seen yet. Process-wide, as
+    the files are: a new controller over the same folder must wait for the old one's transfer. */
+class TransfersInFlight
+{
+public:
+    static TransfersInFlight& get()
+    {
+        static TransfersInFlight instance;
+        return instance;
+    }
+
+    void put (const juce::File& file, std::shared_ptr<Token> token)
+    {
+        std::lock_guard guard (lock);
+        tokens[file.getFullPathName()] = std::move (token);
+    }
+
+    /** Waits until the file's previous transfer has ended; false when asked to stop first. */
+    bool waitForEnd (const juce::File& file, const std::function<bool()>& shouldStop)
+    {
+        std::shared_ptr<Token> token;
+        {
+            std::lock_guard guard (lock);
+            auto found = tokens.find (file.getFullPathName());
+            if (found == tokens.end())
+                return true;
+            token = found->second;
+        }
+        while (! token->waitForEnd (200))
+            if (shouldStop())
+                return false;
+
+        std::lock_guard guard (lock);
+        if (auto found = tokens.find (file.getFullPathName()); found != tokens.end() && found->second == token)
+            tokens.erase (found);
+        return true;
+    }
+
+private:
+    std::mutex lock;
+    std::map<juce::String, std::shared_ptr<Token>> tokens;
+};
+
+/** The request record of one attempt; the callbacks reach it only while it exists. */
+class DownloadInfo : public Api::SoundBankDownloadInfo
+{
+public:
+    ~DownloadInfo() override { detachFromTransfers(); }
+
+    std::atomic<long long> totalSize { 0 };
+};
+
+void writeSizeFile (const juce::File& sizeFile, long long totalSize)
+{
+    // Replaced whole, so a reader never sees half a number.
+    juce::TemporaryFile temporary (sizeFile, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream stream (temporary.getFile(), 16384);
+        if (stream.openedOk())
+            stream << juce::String (totalSize);
+    }
+    temporary.overwriteTargetFileWithTemporary();
+}
+
+void deleteWorkFiles (const std::pair<juce::File, juce::File>& workFiles)
+{
+    workFiles.first.deleteFile();
+    workFiles.second.deleteFile();
+}
+
+juce::String makeSafeFileName (const juce::String& name)
+{
+    juce::String safe;
+    for (auto character : name)
+        safe << (character < 0x20 || character == 0x7f || character == '/' || character == '\\'
+                     ? juce::juce_wchar ('_')
+                     : character);
+    if (safe.isEmpty() || safe == "." || safe == "..")
+        return "_";
+    return safe;
+}
+} // namespace
+
+std::pair<juce::File, juce::File> getDownloadWorkFiles (const UserProduct::SoundBankPackage& package,
+                                                        const juce::File& soundbankFolder)
+{
+    const auto temp = soundbankFolder.getChildFile ("temp");
+    const auto partFile = withSoundbankFileExtension (temp.getChildFile (makeSafeFileName (package.name) + ".part"));
+    const auto sizeFile = withSoundbankFileExtension (partFile.withFileExtension (".size"));
+    return { partFile, sizeFile };
+}
+
+void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
+{
+    juce::WaitableEvent finishedEvent;
+    const auto workFiles = getDownloadWorkFiles (context.package, context.soundbankFolder);
+    const auto packageId = context.package.id;
+
+    DownloadInfo info;
+    info.soundbankId = packageId;
+    info.serialRegistrationId = context.product.serialRegistrationId;
+    info.partFile = workFiles.first;
+
+    if (! info.partFile.getParentDirectory().createDirectory())
+        throw DownloadError ("Couldn't create temporary download directory",
+                             { "Cannot access soundbank folder (E01)", DownloadResult::internalError });
+
+    if (! TransfersInFlight::get().waitForEnd (info.partFile, context.shouldStop))
+    {
+        context.cancelled = true;
+        return;
+    }
+
+    info.onFileInfo = [record = info.getReference(), package = context.package,
+                       folder = context.soundbankFolder] (long long totalSize, juce::String)
+    {
+        record.withRecord (
+            [&] (Api::SoundBankDownloadInfo& base)
+            {
+                writeSizeFile (getDownloadWorkFiles (package, folder).second, totalSize);
+                static_cast<DownloadInfo&> (base).totalSize = totalSize;
+            });
+    };
+    info.onProgress = [&info, &context] (long long bytes, float speed)
+    {
+        const auto total = info.totalSize.load();
+        context.onProgress (total >= 1 ? (float) ((double) bytes / (double) total) : 0.0f, speed, false);
+    };
+    info.onFinished = [&context, &finishedEvent] (juce::String error)
+    {
+        if (error.isNotEmpty())
+            context.result = { error, DownloadResult::transferFailed };
+        finishedEvent.signal();
+    };
+
+    const auto token = api.downloadSoundBank (info);
+    TransfersInFlight::get().put (info.partFile, token);
+
+    bool finished = false;
+    for (;;)
+    {
+        if (finishedEvent.wait (200))
+        {
+            finished = true;
+            break;
+        }
+        if (context.shouldStop() || token->isCancelled())
+        {
+            token->cancel();
+            break;
+        }
+    }
+    // From here no callback of the transfer touches the context any more.
+    info.detachFromTransfers();
+    context.cancelled = ! finished;
+
+    if (context.result.error.isNotEmpty())
+        throw DownloadError (context.result.error, context.result);
+    if (context.cancelled)
+        return;
+
+    context.onProgress (1.0f, 0.0f, true);
+    juce::Logger::writeToLog ("[DownloadController] extracting soundbank package (id : " + juce::String (packageId)
+                              + ")...");
+
+    auto outcome = PackageExtractor::extract (workFiles.first, context.soundbankFolder);
+    deleteWorkFiles (workFiles);
+    if (outcome.error.isNotEmpty())
+        throw DownloadError (outcome.error, { "Couldn't extract downloaded soundbank package (E02)",
+                                              DownloadResult::extractionFailed });
+    if (outcome.files.empty())
+        throw DownloadError ("Invalid archive: doesn't contain any file with extension '.sonivo'",
+                             { "Empty soundbank file (E03)", DownloadResult::extractionFailed });
+
+    context.files = std::move (outcome.files);
+    juce::Logger::writeToLog ("[DownloadController] extracted " + juce::String ((int) context.files.size())
+                              + " files for soundbank package (id : " + juce::String (packageId) + ")");
+}

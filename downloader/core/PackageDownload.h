@@ -1,0 +1,63 @@
+#pragma once
+
+#include "downloader/core/ControllerListeners.h"
+#include "downloader/webclient/UserProduct.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+class Api;
+
+/** What the download thread knows of one package while it works on it, and what the package
+    routine fills in. The product and package are copies: the message thread may replace the
+    product list meanwhile. */
+struct DownloadContext
+{
+    UserProduct product; ///< the product holding the package (its serial registration id is used)
+    UserProduct::SoundBankPackage package;
+    juce::File soundbankFolder; ///< as it was when the package was taken
+    DownloadResult result;      ///< the web client's error text with kind 1 when the transfer failed
+    bool cancelled = false;     ///< the transfer was stopped before it finished
+    std::vector<juce::File> files; ///< the soundbank files unpacked, in archive order
+    std::function<bool()> shouldStop;                                     ///< asked every 200 ms
+    std::function<void (float progress, float speed, bool extracting)> onProgress;
+};
+
+/** A failure of one package: what() is the log text, result what the listeners are told. */
+class DownloadError : public std::runtime_error
+{
+public:
+    DownloadError (const juce::String& logText, DownloadResult resultToReport)
+        : std::runtime_error (logText.toStdString()), result (std::move (resultToReport))
+    {
+    }
+
+    DownloadResult result;
+};
+
+/** The package's work files in the soundbank folder's "temp" folder: the partial file
+    ("<name>.sonivo.part") and the size file holding the package's total size in decimal
+    ("<name>.sonivo.size"); a name that holds ".sonivo" already keeps it ("Drums.sonivo.part").
+    The name comes from the server, so separators and control characters become "_", and a
+    name of "", "." or ".." becomes "_": the files never leave "temp". */
+std::pair<juce::File, juce::File> getDownloadWorkFiles (const UserProduct::SoundBankPackage& package,
+                                                        const juce::File& soundbankFolder);
+
+/** Downloads one package into its partial file (resuming from its size), waits for the end
+    while asking context.shouldStop every 200 ms, then unpacks the soundbank files into the
+    soundbank folder (PackageExtractor) and deletes the work files.
+
+    Returns with context.cancelled true when the transfer was stopped or the watchdog cancelled
+    it (the work files stay, so the next attempt resumes), else with context.files filled.
+    Throws DownloadError for every failure: E01 (kind 3) when "temp" cannot be made, the web
+    client's text (kind 1; work files kept), E02 or E03 (kind 2; work files deleted).
+
+    No attempt starts writing a partial file before the previous transfer of that file has
+    ended: a cancelled transfer may still append a piece after its attempt has returned.
+
+    Download thread only; it blocks there. */
+void downloadAndExtractSoundBank (DownloadContext& context, Api& api);

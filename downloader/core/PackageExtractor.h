@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** Unpacks the soundbank files (entries whose name ends in ".sonivo", case included) of a
+    downloaded package into the soundbank folder, keeping their sub-folders, with libarchive
+    (every format and compression filter it reads: tar, zip, gzip and more). Other entries are
+    skipped and nothing is written for them.
+
+    The package comes from the network, so it is not trusted:
+    - a package with an entry whose path is absolute or holds a ".." component, or whose target
+      would land outside the soundbank folder through a symbolic link already in it, is refused
+      (nothing of that entry is written);
+    - only regular file entries are written (no links, devices or pipes), each through a fresh
+      file that replaces whatever non-folder stood at its path;
+    - an entry never writes more bytes than it declares, and the package as a whole never more
+      than the volume had free at the start nor more than maxUnpackedRatio times the package's
+      size (but at least minUnpackedAllowance bytes); a soundbank holds audio that deflate
+      shrinks by a few times at most, so 100 is far above any real package;
+    - a damaged or truncated package fails: only the archive's end ends the entries, a warning
+      lets the entry through, and every other header answer is an error.
+
+    Soundbank files written before an error stay; the file being written when it happens is
+    deleted. No state; any thread (the download thread in the program).
+*/
+struct PackageExtractor
+{
+    struct Options
+    {
+        /** libarchive's read block for the package file. */
+        size_t blockSize = 1024;
+        double maxUnpackedRatio = 100.0;
+        juce::int64 minUnpackedAllowance = (juce::int64) 64 * 1024 * 1024;
+    };
+
+    /** The first error's text for the log ("Error opening archive: <reason>" and so on),
+        empty on success; files holds the soundbank files written, in archive order. */
+    struct Outcome
+    {
+        juce::String error;
+        std::vector<juce::File> files;
+    };
+
+    static Outcome extract (const juce::File& package, const juce::File& soundbankFolder,
+                            const Options& options);
+    static Outcome extract (const juce::File& package, const juce::File& soundbankFolder)
+    {
+        return extract (package, soundbankFolder, Options{});
+    }
+
+    /** The copy buffer and the output streams' buffer, in bytes. */
+    static constexpr int copyBufferSize = 16834;
+};

@@ -1,0 +1,447 @@
+#include "downloader/core/App.h"
+#include "downloader/core/PackageDownload.h"
+#include "tests/downloader/WebClientFixture.h"
+#include "tests/downloader/core/CoreFixture.h"
+#include "tests/downloader/core/PackageWriter.h"
+#include "tests/support/MessagePump.h"
+
+#include <boost/asio/ssl.hpp>
+
+using sonivo::test::pumpMessagesFor;
+using sonivo::test::pumpMessagesUntil;
+
+namespace kestrova::test
+{
+namespace
+{
+/** What the download listeners heard, as "started 61", "progress 61", "finished 61 <kind>". */
+class DownloadRecorder : public DownloadController::Listener
+{
+public:
+    void downloadStarted (long long id) override { events.add ("started " + juce::String (id)); }
+    void downloadProgress (long long id, float progress, float speed, bool extracting) override
+    {
+        events.add ("progress " + juce::String (id));
+        lastProgress[id] = progress;
+        progressReports.push_back ({ id, progress, speed, extracting });
+    }
+    void downloadFinished (long long id, std::vector<juce::File> files, DownloadResult result) override
+    {
+        events.add ("finished " + juce::String (id) + " " + juce::String (result.kind));
+        finished.push_back ({ id, std::move (files), result });
+    }
+
+    struct Finish
+    {
+        long long id;
+        std::vector<juce::File> files;
+        DownloadResult result;
+    };
+    struct Progress
+    {
+        long long id;
+        float progress, speed;
+        bool extracting;
+    };
+
+    int countFinished (long long id) const
+    {
+        return (int) std::count_if (finished.begin(), finished.end(), [id] (auto& f) { return f.id == id; });
+    }
+    /** The events without progress, in order. */
+    juce::StringArray milestones() const
+    {
+        juce::StringArray m;
+        for (auto& e : events)
+            if (! e.startsWith ("progress"))
+                m.add (e);
+        return m;
+    }
+
+    juce::StringArray events;
+    std::map<long long, float> lastProgress;
+    std::vector<Progress> progressReports;
+    std::vector<Finish> finished;
+};
+
+class DownloadRoad : public WebClientFixture
+{
+protected:
+    void SetUp() override
+    {
+        WebClientFixture::SetUp();
+        previousHome = juce::String (std::getenv ("HOME"));
+        home = folder.getChildFile ("home");
+        ASSERT_TRUE (home.createDirectory());
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+        const auto bankFile = folder.getChildFile ("Drums.sonivo");
+        writeSoundbank (bankFile, "Drums");
+        bank = readBytes (bankFile);
+        // Noise makes the package large enough to be cut into pieces.
+        juce::Random random (32);
+        noise.setSize (600000);
+        random.fillBitsRandomly (noise.getData(), noise.getSize());
+
+        for (long long id : { 61, 62, 63, 64 })
+            setPackage (id, makePackage ({ { "Readme.txt", textBytes ("read me") },
+                                           { "Docs/", {}, PackageEntry::folder },
+                                           { "Bank/Drums" + juce::String (id) + ".sonivo", bank } }));
+        startApp();
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        pumpMessagesFor (20);
+        setenv ("HOME", previousHome.toRawUTF8(), 1);
+        WebClientFixture::TearDown();
+    }
+
+    void startApp()
+    {
+        logger.reset();
+        auto setup = makeTestSetup();
+        setup.api.baseUrl = server->getBaseUrl() + "/rest";
+        setup.api.clock = [this] { return now.load(); };
+        setup.configureApi = [ca = caFile] (Api& api)
+        {
+            auto httpConfig = api.getConfiguration()->getHttpConfig();
+            httpConfig.set_ssl_context_callback ([ca] (boost::asio::ssl::context& context)
+                                                 { context.load_verify_file (ca); });
+            api.getConfiguration()->setHttpConfig (httpConfig);
+        };
+        app = std::make_unique<App> (std::move (setup));
+        const auto account = service->getAccount();
+        app->api->setApiKeys ({ juce::String (account.apiKey), juce::String (account.apiToken) });
+        soundbankFolder = home.getChildFile ("Soundbanks");
+        ASSERT_TRUE (soundbankFolder.createDirectory());
+        app->soundbankFolderController->setSoundbankFolder (soundbankFolder);
+
+        UserProduct product;
+        product.productId = 1;
+        product.serialRegistrationId = 7;
+        product.soundBankPackages = { { 61, "Drums Vol 1", 1 }, { 62, "Keys", 1 }, { 63, "Bass", 1 }, { 64, "Pads", 1 } };
+        app->publishProducts ({ product });
+        controller().addListener (&recorder);
+        logger = std::make_unique<CapturingLogger>();
+    }
+
+    DownloadController::Impl& controller() { return *app->downloadController; }
+
+    static juce::MemoryBlock textBytes (const juce::String& text)
+    {
+        return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    juce::MemoryBlock makePackage (const std::vector<PackageEntry>& entries, PackageFormat format = PackageFormat::tarGz)
+    {
+        const auto file = folder.getChildFile ("package.tmp");
+        EXPECT_TRUE (writePackage (file, format, entries));
+        return readBytes (file);
+    }
+
+    void setPackage (long long id, const juce::MemoryBlock& content, size_t chunkSize = 0,
+                     std::chrono::milliseconds chunkDelay = {})
+    {
+        packages[id] = content;
+        standin::StandInService::Package package;
+        package.serialRegistrationId = 7;
+        package.soundbankId = id;
+        package.content = content.toString().toStdString();
+        package.content.assign (static_cast<const char*> (content.getData()), content.getSize());
+        package.chunkSize = chunkSize;
+        package.chunkDelay = chunkDelay;
+        service->addPackage (package);
+    }
+
+    juce::File partFile (long long id)
+    {
+        return getDownloadWorkFiles (*findPackage (id), soundbankFolder).first;
+    }
+    juce::File sizeFile (long long id)
+    {
+        return getDownloadWorkFiles (*findPackage (id), soundbankFolder).second;
+    }
+    std::optional<UserProduct::SoundBankPackage> findPackage (long long id)
+    {
+        for (auto& p : app->products.front().soundBankPackages)
+            if (p.id == id)
+                return p;
+        return std::nullopt;
+    }
+
+    bool waitForFinished (long long id, int count = 1, int timeoutMs = 20000)
+    {
+        return pumpMessagesUntil ([&] { return recorder.countFinished (id) >= count; }, timeoutMs);
+    }
+    bool waitForIdle()
+    {
+        return pumpMessagesUntil (
+            [&]
+            {
+                const juce::ScopedLock guard (controller().queueLock);
+                return ! controller().thread.isWorking();
+            },
+            20000);
+    }
+    int countLog (const juce::String& start) const
+    {
+        int n = 0;
+        for (auto& line : logger->getLines())
+            n += line.startsWith (start) ? 1 : 0;
+        return n;
+    }
+
+    std::atomic<juce::int64> now { 1000000 };
+    std::unique_ptr<App> app;
+    std::unique_ptr<CapturingLogger> logger;
+    DownloadRecorder recorder;
+    juce::File home, soundbankFolder;
+    juce::String previousHome;
+    juce::MemoryBlock bank, noise;
+    std::map<long long, juce::MemoryBlock> packages;
+};
+
+TEST (DownloadWorkFiles, AreNamedAfterThePackageAndNeverLeaveTemp)
+{
+    const juce::File folder ("/soundbanks");
+    const struct
+    {
+        const char* name;
+        const char* part;
+        const char* size;
+    } cases[] = {
+        { "Drums Vol 1", "Drums Vol 1.sonivo.part", "Drums Vol 1.sonivo.size" },
+        { "Drums.sonivo", "Drums.sonivo.part", "Drums.sonivo.size" },
+        { "../../etc/x", ".._.._etc_x.sonivo.part", ".._.._etc_x.sonivo.size" },
+        { "a\\b\nc", "a_b_c.sonivo.part", "a_b_c.sonivo.size" },
+        { "..", "_.sonivo.part", "_.sonivo.size" },
+        { ".", "_.sonivo.part", "_.sonivo.size" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto [part, size] = getDownloadWorkFiles ({ 1, c.name, 1 }, folder);
+        EXPECT_EQ (part, folder.getChildFile ("temp").getChildFile (c.part));
+        EXPECT_EQ (size, folder.getChildFile ("temp").getChildFile (c.size));
+    }
+}
+
+TEST_F (DownloadRoad, AQueueOfTwoIsWorkedOffInOrderUnpackedAndFoundByTheRescan)
+{
+    controller().appendDownloads ({ 61, 62 });
+    ASSERT_TRUE (waitForFinished (62));
+    ASSERT_TRUE (waitForIdle());
+
+    EXPECT_EQ (recorder.milestones(), juce::StringArray ({ "started 61", "finished 61 0", "started 62", "finished 62 0" }));
+    // Progress of a comes between its start and its end.
+    const auto firstFinish = recorder.events.indexOf ("finished 61 0");
+    EXPECT_EQ (recorder.events[1], "progress 61");
+    EXPECT_EQ (recorder.events[firstFinish - 1], "progress 61");
+    EXPECT_TRUE (recorder.progressReports[0].extracting == false);
+
+    const auto target = soundbankFolder.getChildFile ("Bank/Drums61.sonivo");
+    ASSERT_EQ (recorder.finished[0].files, std::vector<juce::File> { target });
+    EXPECT_EQ (sha256 (readBytes (target)), sha256 (bank));
+    EXPECT_FALSE (soundbankFolder.getChildFile ("Readme.txt").exists());
+    EXPECT_FALSE (partFile (61).exists());
+    EXPECT_FALSE (sizeFile (61).exists());
+    EXPECT_EQ (logger->count ("[DownloadController] extracted 1 files for soundbank package (id : 61)"), 1);
+    EXPECT_EQ (logger->count ("[DownloadController] successfully downloaded (id: 62, name: Keys)"), 1);
+    EXPECT_EQ (controller().getDownloadState (61), DownloadController::Downloaded);
+
+    // Packages unpack into sub-folders; the rescan finds them there.
+    const auto banks = controller().getDownloadedSoundbanks();
+    ASSERT_EQ (banks.count ("Drums"), 1u);
+    EXPECT_TRUE (banks.at ("Drums") == target || banks.at ("Drums") == soundbankFolder.getChildFile ("Bank/Drums62.sonivo"));
+    EXPECT_FALSE (controller().thread.isThreadRunning() && controller().thread.isWorking());
+}
+
+TEST_F (DownloadRoad, FailuresAreReportedWithTheirKindAndTheNextPackageRuns)
+{
+    setPackage (62, textBytes ("garbage, no archive"));
+    setPackage (63, makePackage ({ { "Drums.SONIVO", bank } }, PackageFormat::zip));
+    controller().appendDownloads ({ 99, 62, 63, 64 });
+    ASSERT_TRUE (waitForFinished (64));
+
+    EXPECT_EQ (recorder.milestones(),
+               juce::StringArray ({ "started 99", "finished 99 3", "started 62", "finished 62 2", "started 63",
+                                    "finished 63 2", "started 64", "finished 64 0" }));
+    EXPECT_EQ (recorder.finished[0].result.error, "Internal error (D01)");
+    EXPECT_EQ (logger->count ("[DownloadController] error downloading soundbank: No product containing this "
+                              "soundbank package (id: 99)"),
+               1);
+    EXPECT_EQ (recorder.finished[1].result.error, "Couldn't extract downloaded soundbank package (E02)");
+    EXPECT_EQ (countLog ("[DownloadController] error downloading soundbank: Error opening archive: "), 1);
+    EXPECT_FALSE (partFile (62).exists());
+    EXPECT_FALSE (sizeFile (62).exists());
+    EXPECT_EQ (recorder.finished[2].result.error, "Empty soundbank file (E03)");
+    EXPECT_TRUE (recorder.finished[2].files.empty());
+    EXPECT_EQ (controller().getDownloadState (62), DownloadController::None);
+}
+
+TEST_F (DownloadRoad, QueueOperationsFollowTheirRules)
+{
+    {
+        // Before the thread has taken the package, a stop finds nothing to wait for.
+        const juce::ScopedLock guard (controller().queueLock);
+        service->addFault (7, 61, { .stallAfterBodyBytes = 1000 });
+        controller().appendDownloads ({ 61 });
+        controller().stopDownload();
+        EXPECT_EQ (controller().getDownloadState (61), DownloadController::Queued);
+    }
+    ASSERT_TRUE (server->waitForBodyBytesSent (0, 1000, std::chrono::seconds (20)));
+    EXPECT_EQ (controller().getDownloadState (61), DownloadController::Downloading);
+
+    controller().appendDownloads ({ 62 });
+    controller().appendDownloads ({ 62 });
+    EXPECT_EQ (countLog ("[DownloadController] queueing download (id: 62"), 1);
+    EXPECT_EQ (controller().getDownloadState (62), DownloadController::Queued);
+
+    controller().queueDownloads ({ 62, 63, 64 });
+    EXPECT_EQ (logger->count ("[DownloadController] stopping download (id: 61, name: Drums Vol 1)"), 1);
+    EXPECT_EQ (logger->count ("[DownloadController] removing from download queue (id: 62, name: Keys)"), 1);
+    ASSERT_TRUE (waitForFinished (62));
+    EXPECT_EQ (recorder.milestones(), juce::StringArray ({ "started 61", "finished 61 0", "started 64", "finished 64 0",
+                                                            "started 63", "finished 63 0", "started 62", "finished 62 0" }));
+    EXPECT_TRUE (recorder.finished[0].files.empty());
+    ASSERT_TRUE (waitForIdle());
+
+    const auto linesBefore = logger->getLines().size();
+    controller().clearQueue();
+    EXPECT_EQ (logger->getLines().size(), linesBefore + 1);
+    EXPECT_EQ (logger->getLines()[linesBefore], "[DownloadController] clearing download queue");
+}
+
+TEST_F (DownloadRoad, PausedPackagesAreToldByTheirWorkFiles)
+{
+    const auto part = partFile (61);
+    ASSERT_TRUE (part.getParentDirectory().createDirectory());
+    ASSERT_TRUE (part.replaceWithData (noise.getData(), 50));
+    ASSERT_TRUE (sizeFile (61).replaceWithText ("200"));
+    ASSERT_TRUE (partFile (62).replaceWithData (noise.getData(), 0));
+    ASSERT_TRUE (sizeFile (62).replaceWithText ("200"));
+
+    EXPECT_EQ (controller().getDownloadState (61), DownloadController::Paused);
+    EXPECT_FLOAT_EQ (controller().getDownloadProgress (61), 0.25f);
+    EXPECT_EQ (controller().getDownloadState (62), DownloadController::None);
+
+    controller().productsUpdated();
+    pumpMessagesFor (100);
+    EXPECT_EQ (recorder.events, juce::StringArray ({ "progress 61", "finished 61 0" }));
+    ASSERT_EQ (recorder.progressReports.size(), 1u);
+    EXPECT_FLOAT_EQ (recorder.progressReports[0].progress, 0.25f);
+    EXPECT_EQ (recorder.progressReports[0].speed, 0.0f);
+    EXPECT_FALSE (recorder.progressReports[0].extracting);
+    EXPECT_TRUE (recorder.finished[0].files.empty());
+    EXPECT_EQ (recorder.finished[0].result.error, "");
+}
+
+TEST_F (DownloadRoad, TheSizeFileHoldsTheWholeSizeAfterAResumedAnswer)
+{
+    juce::MemoryBlock content (1234567);
+    juce::Random (5).fillBitsRandomly (content.getData(), content.getSize());
+    setPackage (61, content);
+    ASSERT_TRUE (partFile (61).getParentDirectory().createDirectory());
+    ASSERT_TRUE (partFile (61).replaceWithData (content.getData(), 234567));
+    service->addFault (7, 61, { .stallAfterBodyBytes = 1000 });
+
+    controller().appendDownloads ({ 61 });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return sizeFile (61).loadFileAsString() == "1234567"; }, 20000));
+    EXPECT_EQ (server->getRequests().back().findHeader ("Range"), "bytes=234567-");
+    controller().stopDownload();
+    ASSERT_TRUE (waitForFinished (61));
+    EXPECT_EQ (recorder.finished[0].result.kind, 0);
+    EXPECT_EQ (controller().getDownloadState (61), DownloadController::Paused);
+}
+} // namespace
+} // namespace kestrova::test
+
+namespace kestrova::test
+{
+namespace
+{
+TEST_F (DownloadRoad, PausedAndResumedAtOnceMidBodyTheUnpackedSoundbankStaysIdentical)
+{
+    const auto content = makePackage ({ { "Bank/Drums.sonivo", bank }, { "Bank/Noise.sonivo", noise } });
+    setPackage (61, content, 4096, std::chrono::milliseconds (10));
+
+    controller().appendDownloads ({ 61 });
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        pumpMessagesFor (40);
+        {
+            // The pause of a product row, then its resume.
+            const juce::ScopedLock guard (controller().queueLock);
+            controller().removeFromQueue (61);
+            controller().thread.signalThreadShouldExit();
+        }
+        controller().appendDownloads ({ 61 });
+    }
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return ! recorder.finished.empty() && ! recorder.finished.back().files.empty(); }, 60000));
+    EXPECT_GT (recorder.countFinished (61), 1);
+    for (const auto& finish : recorder.finished)
+        EXPECT_EQ (finish.result.kind, 0) << finish.result.error;
+    EXPECT_EQ (sha256 (readBytes (soundbankFolder.getChildFile ("Bank/Noise.sonivo"))), sha256 (noise));
+    EXPECT_EQ (sha256 (readBytes (soundbankFolder.getChildFile ("Bank/Drums.sonivo"))), sha256 (bank));
+}
+
+TEST_F (DownloadRoad, TheThreadsEndAndAQueueOperationNeverMissEachOther)
+{
+    // Unknown ids fail at once, so the thread keeps ending while packages are being queued.
+    juce::Random random (1234);
+    for (int round = 0; round < 200; ++round)
+    {
+        controller().appendDownloads ({ 1000 + round });
+        juce::Thread::sleep (random.nextInt (3));
+    }
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.finished.size() == 200; }, 30000))
+        << recorder.finished.size();
+    ASSERT_TRUE (waitForIdle());
+    EXPECT_EQ (recorder.finished.back().id, 1199);
+}
+
+TEST_F (DownloadRoad, ReportsLeftWhenTheControllerGoesAreDropped)
+{
+    controller().appendDownloads ({ 99 });
+    ASSERT_TRUE (controller().thread.waitForThreadToExit (10000));
+    app->downloadController->removeListener (&recorder);
+    app->downloadController->addListener (&recorder);
+    app->downloadController.reset();
+    pumpMessagesFor (100);
+    EXPECT_TRUE (recorder.events.isEmpty()) << recorder.events.joinIntoString (", ");
+}
+
+TEST_F (DownloadRoad, QuittingMidTransferLosesNothingAndTheNextDownloadResumes)
+{
+    // The web client hands the body on in pieces of 512 KiB: the cut comes after the first.
+    juce::MemoryBlock bigNoise (1600000);
+    juce::Random (9).fillBitsRandomly (bigNoise.getData(), bigNoise.getSize());
+    const auto content = makePackage ({ { "Bank/Noise.sonivo", bigNoise } });
+    setPackage (61, content, 16384, std::chrono::milliseconds (10));
+    controller().appendDownloads ({ 61 });
+    ASSERT_TRUE (server->waitForBodyBytesSent (0, 800000, std::chrono::seconds (20)));
+    pumpMessagesFor (100);
+
+    app.reset();
+    startApp();
+    pumpMessagesFor (300); // a transfer of the old application may still be ending
+    const auto onDisk = readBytes (partFile (61));
+    ASSERT_GT (onDisk.getSize(), 0u);
+    ASSERT_LT (onDisk.getSize(), content.getSize());
+    EXPECT_EQ (memcmp (onDisk.getData(), content.getData(), onDisk.getSize()), 0);
+
+    EXPECT_EQ (controller().getDownloadState (61), DownloadController::Paused);
+    EXPECT_FLOAT_EQ (controller().getDownloadProgress (61), (float) ((double) onDisk.getSize() / (double) content.getSize()));
+
+    controller().appendDownloads ({ 61 });
+    ASSERT_TRUE (waitForFinished (61, 1, 60000));
+    EXPECT_EQ (recorder.finished.back().result.kind, 0) << recorder.finished.back().result.error;
+    EXPECT_EQ (server->getRequests().back().findHeader ("Range"), "bytes=" + std::to_string (onDisk.getSize()) + "-");
+    EXPECT_EQ (sha256 (readBytes (soundbankFolder.getChildFile ("Bank/Noise.sonivo"))), sha256 (bigNoise));
+}
+} // namespace
+} // namespace kestrova::test
