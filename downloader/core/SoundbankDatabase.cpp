@@ -61,7 +61,10 @@ std::shared_ptr<const SoundbankDatabase::EntryList> SoundbankDatabase::getSoundb
 
 std::optional<SoundbankDatabase::Entry> SoundbankDatabase::findInstalledSoundbank (const juce::String& title) const
 {
-    for (const auto& entry : *getSoundbanks())
+    // The snapshot is held for the whole loop: a range over "*getSoundbanks()" would let the
+    // temporary pointer go at once, and a worker's next publication could free the list.
+    const auto list = getSoundbanks();
+    for (const auto& entry : *list)
         if (entry.title.trim() == title && isAvailableArchive (entry.fullPathName))
             return entry;
     return std::nullopt;
@@ -72,7 +75,8 @@ void SoundbankDatabase::loadAndLogSoundbanks()
     withLibrary ([] (SonivoLibraryDatabase& db) { db.reloadSoundbankList(); });
 
     log ("Soundbanks in database:");
-    for (const auto& entry : *getSoundbanks())
+    const auto list = getSoundbanks();
+    for (const auto& entry : *list)
         log (entry.title.quoted() + " (" + entry.fullPathName + ")"
              + (isAvailableArchive (entry.fullPathName) ? "" : " [not available]"));
 }

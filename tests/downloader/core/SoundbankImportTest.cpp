@@ -58,7 +58,8 @@ protected:
     juce::StringArray titlesAndPaths() const
     {
         juce::StringArray list;
-        for (const auto& entry : *database->getSoundbanks())
+        const auto entries = database->getSoundbanks();
+        for (const auto& entry : *entries)
             list.add (entry.title + " (" + entry.fullPathName + ")");
         return list;
     }
