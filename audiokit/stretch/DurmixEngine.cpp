@@ -10,11 +10,22 @@ namespace tvnControllableAudio
 {
 namespace
 {
-class FirstGenerationEngine final : public DurmixEngine
+// The two generations destroy their instances differently: the first takes the pointer's
+// address and clears it, the second takes the pointer and leaves clearing to the caller.
+void destroyEngine (CDurmixProIf*& engine) { CDurmixProIf::DestroyInstance (&engine); }
+void destroyEngine (CDurmixProV3If*& engine)
+{
+    CDurmixProV3If::DestroyInstance (engine);
+    engine = nullptr;
+}
+
+/** Forwards the calls the source makes to one engine of either generation, which it owns. */
+template <typename EngineInterface>
+class OwnedEngine final : public DurmixEngine
 {
 public:
-    explicit FirstGenerationEngine (CDurmixProIf* e) : engine (e) {}
-    ~FirstGenerationEngine() override { CDurmixProIf::DestroyInstance (&engine); }
+    explicit OwnedEngine (EngineInterface* e) : engine (e) {}
+    ~OwnedEngine() override { destroyEngine (engine); }
 
     int process (float** in, int n, float** out) override { return engine->process (in, n, out); }
     int getFramesNeeded (int n) override { return engine->getFramesNeeded (n); }
@@ -27,32 +38,7 @@ public:
     int reset() override { return engine->reset(); }
 
 private:
-    CDurmixProIf* engine;
-};
-
-class SecondGenerationEngine final : public DurmixEngine
-{
-public:
-    explicit SecondGenerationEngine (CDurmixProV3If* e) : engine (e) {}
-    ~SecondGenerationEngine() override
-    {
-        // This generation's destroy leaves clearing the pointer to the caller.
-        CDurmixProV3If::DestroyInstance (engine);
-        engine = nullptr;
-    }
-
-    int process (float** in, int n, float** out) override { return engine->process (in, n, out); }
-    int getFramesNeeded (int n) override { return engine->getFramesNeeded (n); }
-    int getMaxFramesNeeded (float s, float p) override { return engine->getMaxFramesNeeded (s, p); }
-    int setFormantFactor (float f) override { return engine->setFormantFactor (f); }
-    int setPitchRefStretchFactor (float* p, bool adjust, float s) override
-    {
-        return engine->setPitchRefStretchFactor (p, adjust, s);
-    }
-    int reset() override { return engine->reset(); }
-
-private:
-    CDurmixProV3If* engine;
+    EngineInterface* engine;
 };
 
 std::atomic<DurmixEngine::Factory> currentFactory { &DurmixEngine::createDefault };
@@ -69,7 +55,7 @@ DurmixEngine* DurmixEngine::createDefault (int mode, int maxFramesPerBlock, int 
                 CDurmixProIf::DestroyInstance (&engine);
             return nullptr;
         }
-        auto* wrapper = new (std::nothrow) FirstGenerationEngine (engine);
+        auto* wrapper = new (std::nothrow) OwnedEngine<CDurmixProIf> (engine);
         if (wrapper == nullptr)
             CDurmixProIf::DestroyInstance (&engine);
         return wrapper;
@@ -85,7 +71,7 @@ DurmixEngine* DurmixEngine::createDefault (int mode, int maxFramesPerBlock, int 
             CDurmixProV3If::DestroyInstance (engine);
         return nullptr;
     }
-    auto* wrapper = new (std::nothrow) SecondGenerationEngine (engine);
+    auto* wrapper = new (std::nothrow) OwnedEngine<CDurmixProV3If> (engine);
     if (wrapper == nullptr)
         CDurmixProV3If::DestroyInstance (engine);
     return wrapper;
