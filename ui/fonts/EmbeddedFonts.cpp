@@ -9,4 +9,9 @@ FontData robotoMonoRegular ()
     return {SonivoFontData::RobotoMonoRegular_ttf,
             (std::size_t)SonivoFontData::RobotoMonoRegular_ttfSize};
 }
+
+FontData robotoMonoBold ()
+{
+    return {SonivoFontData::RobotoMonoBold_ttf, (std::size_t)SonivoFontData::RobotoMonoBold_ttfSize};
+}
 } // namespace sonivo::fonts

@@ -13,4 +13,7 @@ struct FontData
 
 /** The TrueType file of Roboto Mono Regular. */
 FontData robotoMonoRegular ();
+
+/** The TrueType file of Roboto Mono Bold. */
+FontData robotoMonoBold ();
 } // namespace sonivo::fonts
