@@ -1,0 +1,104 @@
+#include "ui/foundation/drawing/VivaroButtonFrames.h"
+
+#include "ui/foundation/drawing/Icons.h"
+#include "ui/foundation/drawing/MonoFonts.h"
+
+#include <cmath>
+
+// Stand-in artwork: the frames are our own drawing, made here from the bold mono face and our
+// infinity icon rather than decoded from stored images.
+
+namespace
+{
+constexpr int letterSlices = 6;
+
+/** A fixed pseudo-random value in −1…1 for a letter's slice, the same on every call. */
+float jitter (int letter, int slice)
+{
+    const double v = std::sin (letter * 12.9898 + slice * 78.233) * 43758.5453;
+    return (float)(2.0 * (v - std::floor (v)) - 1.0);
+}
+
+float smoothStep (float edge0, float edge1, float x)
+{
+    const float t = juce::jlimit (0.0f, 1.0f, (x - edge0) / (edge1 - edge0));
+    return t * t * (3.0f - 2.0f * t);
+}
+
+/** Draws the wordmark broken up by progress (0: whole, 1: gone) and the infinity sign grown by
+    it. */
+void drawFrame (juce::Graphics& g, float progress)
+{
+    const juce::Rectangle<float> area (0.0f, 0.0f, (float)vivaroFrameWidth,
+                                       (float)vivaroFrameHeight);
+    const auto centre = area.getCentre ();
+
+    juce::GlyphArrangement word;
+    word.addFittedText (getMonoBoldFont (60.0f), "VIVARO", 30.0f, 6.0f, 440.0f, 60.0f,
+                        juce::Justification::centred, 1);
+
+    const float fade = 1.0f - smoothStep (0.0f, 0.8f, progress);
+    for (int letter = 0; letter < word.getNumGlyphs (); ++letter)
+    {
+        juce::Path glyph;
+        word.getGlyph (letter).createPath (glyph);
+        const auto box = glyph.getBounds ();
+        if (box.isEmpty () || fade <= 0.0f)
+            continue;
+
+        // Letters drift toward the middle and come apart in horizontal slices.
+        const float pull = smoothStep (0.1f, 1.0f, progress);
+        const float dx = (centre.x - box.getCentreX ()) * pull;
+        for (int slice = 0; slice < letterSlices; ++slice)
+        {
+            const float top = box.getY () + box.getHeight () * (float)slice / letterSlices;
+            const float height = box.getHeight () / letterSlices;
+            const float spread = 40.0f * progress;
+            const juce::AffineTransform move = juce::AffineTransform::translation (
+                dx + spread * jitter (letter, slice), spread * 0.3f * jitter (slice, letter));
+
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (juce::Rectangle<float> (box.getX () - 1.0f, top, box.getWidth () + 2.0f,
+                                                        height + 0.5f)
+                                    .transformedBy (move)
+                                    .getSmallestIntegerContainer ());
+            g.setColour (juce::Colour (0xffbfbbb0).withMultipliedAlpha (fade));
+            g.fillPath (glyph, move);
+        }
+    }
+
+    const float grow = smoothStep (0.3f, 1.0f, progress);
+    if (grow <= 0.0f)
+        return;
+    juce::Path infinity;
+    createInfinityIconPath (infinity);
+    const auto box = infinity.getBounds ();
+    const float scale = (0.4f + 0.6f * grow) * 60.0f / box.getHeight ();
+    infinity.applyTransform (
+        juce::AffineTransform::translation (-box.getCentreX (), -box.getCentreY ())
+            .scaled (scale)
+            .translated (centre));
+    g.setColour (juce::Colour (0xffff5c00).withMultipliedAlpha (grow));
+    g.fillPath (infinity);
+}
+} // namespace
+
+void loadVivaroButtonFrames (juce::Array<juce::Image>& frames)
+{
+    frames.clearQuick ();
+    for (int i = 0; i < vivaroFrameCount; ++i)
+    {
+        if (i == 2)
+        {
+            frames.add (frames[1]); // the animation holds on the second frame
+            continue;
+        }
+        const int step = i < 2 ? i : i - 1;
+        juce::Image frame (juce::Image::ARGB, vivaroFrameWidth, vivaroFrameHeight, true);
+        {
+            juce::Graphics g (frame);
+            drawFrame (g, (float)step / (float)(vivaroFrameCount - 2));
+        }
+        frames.add (frame);
+    }
+}
