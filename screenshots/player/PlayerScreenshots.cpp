@@ -2,11 +2,34 @@
 
 #include "screenshots/ScreenshotRunner.h"
 #include "screenshots/player/LayoutTextViews.h"
+#include "screenshots/player/LookAndFeelViews.h"
 #include "screenshots/player/ToolkitViews.h"
+
+#include <X11/Xlib.h>
+
+namespace
+{
+// The look-and-feel sheet makes alert windows (never shown) to draw their boxes; without a
+// window manager, JUCE needs these atoms to exist before it opens a window.
+void internWindowManagerAtoms ()
+{
+    static Display* keeper = XOpenDisplay (nullptr);
+    if (keeper == nullptr)
+        return;
+    for (const char* name :
+         {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+          "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+          "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
+          "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_NORMAL"})
+        XInternAtom (keeper, name, False);
+    XSync (keeper, False);
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
     using namespace sonivo::screenshots;
+    internWindowManagerAtoms ();
 
     // One line per view: file name, default size, factory. The two dialogs are shown in the
     // host area that the main view gives them.
@@ -17,6 +40,8 @@ int main (int argc, char** argv)
         {"toolkit-widgets", 600, 400, createToolkitSheet},
         {"drawing-functions", 760, 400, createDrawingSheet},
         {"job-queue-progress-bar", 220, 14, createJobQueueProgressBarView},
+        {"look-and-feel", 900, 470, createLookAndFeelSheet},
+        {"icons-and-button-images", 900, 710, createIconSheet},
     };
     return runScreenshots (argc, argv, views);
 }

@@ -1,7 +1,7 @@
+#include "tests/ui/LookAndFeelTestSupport.h"
 #include "ui/foundation/drawing/ButtonImages.h"
 #include "ui/foundation/drawing/Icons.h"
 #include "ui/foundation/drawing/VivaroButtonFrames.h"
-#include "tests/ui/LookAndFeelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,7 @@ TEST (Icons, GearSignalAndInfinityHaveTheirShapes)
     EXPECT_EQ (teeth, 8);
 
     EXPECT_TRUE (juce::Rectangle<float> (0, 0, 100, 60).contains (signal.getBounds ()));
-    EXPECT_TRUE (signal.contains (50.0f, 30.0f));       // the dot
+    EXPECT_TRUE (signal.contains (50.0f, 30.0f));          // the dot
     EXPECT_FALSE (signal.contains (50.0f + 11.0f, 30.0f)); // gap before the inner arc
     for (const float radius : {17.0f, 29.0f})
     {
@@ -108,7 +108,7 @@ TEST (Icons, GearSignalAndInfinityHaveTheirShapes)
     EXPECT_NEAR (box.getX (), 0.0f, 1e-3f);
     EXPECT_GT (box.getWidth () / box.getHeight (), 2.0f);
     const auto centre = box.getCentre ();
-    EXPECT_TRUE (infinity.contains (centre));                    // the crossing
+    EXPECT_TRUE (infinity.contains (centre));                     // the crossing
     EXPECT_FALSE (infinity.contains (centre.translated (27, 0))); // inside each loop
     EXPECT_FALSE (infinity.contains (centre.translated (-27, 0)));
     EXPECT_TRUE (infinity.contains (centre.translated (box.getWidth () / 2 - 3, 0)));
@@ -122,9 +122,9 @@ TEST (Icons, CornerMarksAndCharacterBoxes)
     EXPECT_EQ (subPathsOf (corners), 4);
     juce::Path stroked;
     juce::PathStrokeType (2.0f).createStrokedPath (stroked, corners);
-    for (const auto p : {juce::Point<float> (0, 10), juce::Point<float> (10, 0),
-                         juce::Point<float> (40, 0), juce::Point<float> (50, 40),
-                         juce::Point<float> (10, 50)})
+    for (const auto p :
+         {juce::Point<float> (0, 10), juce::Point<float> (10, 0), juce::Point<float> (40, 0),
+          juce::Point<float> (50, 40), juce::Point<float> (10, 50)})
         EXPECT_TRUE (stroked.contains (p)) << p.toString ();
     EXPECT_FALSE (stroked.contains (25.0f, 0.0f)); // the gap between two marks
     EXPECT_FALSE (stroked.contains (0.0f, 25.0f));
@@ -143,7 +143,8 @@ TEST (Icons, CornerMarksAndCharacterBoxes)
             SCOPED_TRACE (box);
             // A character inside each box, clear of the outline.
             const auto inner = image.getClippedImage ({40 * box + 3, 3, 34, 54});
-            const auto ink = lafTest::boundsWhere (inner, [] (juce::Colour c) { return c.getRed () > 100; });
+            const auto ink =
+                lafTest::boundsWhere (inner, [] (juce::Colour c) { return c.getRed () > 100; });
             EXPECT_FALSE (ink.isEmpty ());
             EXPECT_GE (ink.getX (), 1);
             EXPECT_LE (ink.getRight (), 33);
@@ -181,8 +182,9 @@ TEST (PathButtonImages, FillTheEightSlotsAndDarkenTheDisabledImage)
     {
         SCOPED_TRACE (filled);
         juce::DrawableButton button ("b", juce::DrawableButton::ImageFitted);
-        EXPECT_EQ (&setPathButtonImages (button, normalPath, onPath, filled, normal, on, background),
-                   &button);
+        EXPECT_EQ (
+            &setPathButtonImages (button, normalPath, onPath, filled, normal, on, background),
+            &button);
         const auto kind = [&] (const juce::Drawable* d) { return kindOf (d, normal, on, filled); };
 
         button.setToggleState (false, juce::dontSendNotification);
@@ -216,7 +218,8 @@ TEST (PathButtonImages, FillTheEightSlotsAndDarkenTheDisabledImage)
         EXPECT_FLOAT_EQ (normalImage->getStrokeType ().getStrokeThickness (), filled ? 0.0f : 2.0f);
         if (!filled)
         {
-            EXPECT_EQ (normalImage->getStrokeType ().getJointStyle (), juce::PathStrokeType::curved);
+            EXPECT_EQ (normalImage->getStrokeType ().getJointStyle (),
+                       juce::PathStrokeType::curved);
             EXPECT_EQ (normalImage->getStrokeType ().getEndStyle (), juce::PathStrokeType::butt);
             auto* onImage = dynamic_cast<juce::DrawablePath*> (button.getDownImage ());
             EXPECT_FLOAT_EQ (onImage->getStrokeType ().getStrokeThickness (), 2.0f);
@@ -265,8 +268,10 @@ TEST (VivaroFrames, FortySixFramesHoldOnTheSecondAndEndInTheInfinitySign)
         EXPECT_FALSE (samePixels (frames[i], frames[i - 1])) << "frame " << i;
     }
 
-    const auto grey = [] (juce::Colour c)
-    { return c.getAlpha () > 200 && c.getRed () > 150 && std::abs (c.getRed () - c.getBlue ()) < 40; };
+    const auto grey = [] (juce::Colour c) {
+        return c.getAlpha () > 200 && c.getRed () > 150 &&
+               std::abs (c.getRed () - c.getBlue ()) < 40;
+    };
     const auto orange = [] (juce::Colour c)
     { return c.getAlpha () > 200 && c.getRed () > 200 && c.getBlue () < 60; };
     EXPECT_GT (lafTest::countWhere (frames.getFirst (), grey), 1000);

@@ -28,8 +28,10 @@ inline bool isShadeOf (juce::Colour pixel, juce::Colour colour, int minimumLevel
         return false;
     const int reference = juce::jmax (colour.getRed (), colour.getGreen (), colour.getBlue ());
     const float scale = (float)brightest / (float)reference;
-    const auto near = [scale] (int p, int c) { return std::abs ((float)p - (float)c * scale) < 14.0f; };
-    return near (pixel.getRed (), colour.getRed ()) && near (pixel.getGreen (), colour.getGreen ()) &&
+    const auto near = [scale] (int p, int c)
+    { return std::abs ((float)p - (float)c * scale) < 14.0f; };
+    return near (pixel.getRed (), colour.getRed ()) &&
+           near (pixel.getGreen (), colour.getGreen ()) &&
            near (pixel.getBlue (), colour.getBlue ());
 }
 

@@ -1,7 +1,7 @@
+#include "tests/ui/LookAndFeelTestSupport.h"
 #include "ui/foundation/drawing/MonoFonts.h"
 #include "ui/foundation/lookandfeel/ScopedDefaultLookAndFeel.h"
 #include "ui/foundation/lookandfeel/SonivoLookAndFeel.h"
-#include "tests/ui/LookAndFeelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@ using Holder = tarvon::ScopedDefaultLookAndFeel<SonivoLookAndFeel>;
 /** Pixels of a text drawn in white on black in the font. */
 int inkOf (const juce::Font& font)
 {
-    const auto image = lafTest::render (200, 40,
-                                        [&] (juce::Graphics& g)
-                                        {
-                                            g.setColour (juce::Colours::white);
-                                            g.setFont (font);
-                                            g.drawText ("Sonivo", 0, 0, 200, 40,
-                                                        juce::Justification::centred);
-                                        });
+    const auto image =
+        lafTest::render (200, 40,
+                         [&] (juce::Graphics& g)
+                         {
+                             g.setColour (juce::Colours::white);
+                             g.setFont (font);
+                             g.drawText ("Sonivo", 0, 0, 200, 40, juce::Justification::centred);
+                         });
     return lafTest::countWhere (image, [] (juce::Colour c) { return c.getBrightness () > 0.5f; });
 }
 } // namespace

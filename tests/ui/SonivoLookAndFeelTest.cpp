@@ -10,8 +10,14 @@ namespace
 const juce::Colour orange (0xffff5c00);
 const juce::Colour white (0xffffffff);
 
-bool isOrange (juce::Colour c) { return lafTest::isShadeOf (c, orange); }
-bool isWhite (juce::Colour c) { return lafTest::isShadeOf (c, white, 60); }
+bool isOrange (juce::Colour c)
+{
+    return lafTest::isShadeOf (c, orange);
+}
+bool isWhite (juce::Colour c)
+{
+    return lafTest::isShadeOf (c, white, 60);
+}
 } // namespace
 
 TEST (SonivoLookAndFeel, ScrollThumbGripLinesAreCentredTwoPixelsApartAtMostTen)
@@ -27,8 +33,8 @@ TEST (SonivoLookAndFeel, ScrollThumbGripLinesAreCentredTwoPixelsApartAtMostTen)
     {
         int thumbSize, lines;
     };
-    for (const auto c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{5, 2}, Case{18, 9}, Case{19, 10},
-                         Case{60, 10}})
+    for (const auto c :
+         {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{5, 2}, Case{18, 9}, Case{19, 10}, Case{60, 10}})
     {
         SCOPED_TRACE (c.thumbSize);
         const int start = 20;
@@ -77,18 +83,18 @@ TEST (SonivoLookAndFeel, TickBoxIsWhiteBracketsAroundAnOrangeMarkFromXLessFive)
         float x;
         bool ticked;
     };
-    for (const auto c : {Case{30.0f, true}, Case{30.0f, false}, Case{3.0f, true},
-                         Case{12.6f, false}})
+    for (const auto c :
+         {Case{30.0f, true}, Case{30.0f, false}, Case{3.0f, true}, Case{12.6f, false}})
     {
         SCOPED_TRACE (juce::String (c.x) + (c.ticked ? " ticked" : " blank"));
-        const auto image = lafTest::render (120, 30,
-                                            [&] (juce::Graphics& g)
-                                            {
-                                                g.setFont (16.0f);
-                                                lookAndFeel.drawTickBox (g, toggle, c.x, 5.0f,
-                                                                         20.0f, 20.0f, c.ticked,
-                                                                         true, false, false);
-                                            });
+        const auto image =
+            lafTest::render (120, 30,
+                             [&] (juce::Graphics& g)
+                             {
+                                 g.setFont (16.0f);
+                                 lookAndFeel.drawTickBox (g, toggle, c.x, 5.0f, 20.0f, 20.0f,
+                                                          c.ticked, true, false, false);
+                             });
         const auto whiteArea = lafTest::boundsWhere (image, isWhite);
         const auto orangeArea = lafTest::boundsWhere (image, isOrange);
         ASSERT_FALSE (whiteArea.isEmpty ());
@@ -96,7 +102,8 @@ TEST (SonivoLookAndFeel, TickBoxIsWhiteBracketsAroundAnOrangeMarkFromXLessFive)
         EXPECT_GE (whiteArea.getX (), left);
         EXPECT_LE (whiteArea.getX (), left + 4);
         // Three characters of the default font, no more.
-        EXPECT_LE (whiteArea.getRight (), left + (int)std::ceil (juce::Font (16.0f).getStringWidthFloat ("[x]")) + 1);
+        EXPECT_LE (whiteArea.getRight (),
+                   left + (int)std::ceil (juce::Font (16.0f).getStringWidthFloat ("[x]")) + 1);
         if (c.ticked)
         {
             ASSERT_FALSE (orangeArea.isEmpty ());
@@ -112,9 +119,9 @@ TEST (SonivoLookAndFeel, AlertIconSizeFollowsTheHeightAndTextStartsAfterTheIcon)
 {
     SonivoLookAndFeel lookAndFeel;
     const auto iconColour = juce::Colour (0xff292a2b).overlaidWith (juce::Colour (0x40ff5c00));
-    for (const auto type : {juce::MessageBoxIconType::InfoIcon,
-                            juce::MessageBoxIconType::QuestionIcon,
-                            juce::MessageBoxIconType::NoIcon})
+    for (const auto type :
+         {juce::MessageBoxIconType::InfoIcon, juce::MessageBoxIconType::QuestionIcon,
+          juce::MessageBoxIconType::NoIcon})
     {
         SCOPED_TRACE ((int)type);
         juce::AlertWindow alert ("Title", "Message", type);
@@ -127,9 +134,9 @@ TEST (SonivoLookAndFeel, AlertIconSizeFollowsTheHeightAndTextStartsAfterTheIcon)
         layout.createLayout (text, 200.0f);
         const juce::Rectangle<int> textArea (10, 5, 280, 20);
 
-        const auto image = lafTest::render (300, 30,
-                                            [&] (juce::Graphics& g)
-                                            { lookAndFeel.drawAlertBox (g, alert, textArea, layout); });
+        const auto image = lafTest::render (
+            300, 30,
+            [&] (juce::Graphics& g) { lookAndFeel.drawAlertBox (g, alert, textArea, layout); });
         // Icon size 50: the circle spans (-5, -5) to (45, 45).
         const auto tinted = [&] (int x, int y)
         {
@@ -178,8 +185,8 @@ TEST (SonivoLookAndFeel, TooltipGoesRightAndBelowUpToTheCentreElseLeftAndAbove)
     EXPECT_TRUE (juce::Rectangle<int> (0, 0, 1000, 30).contains (corner));
 
     // Long tips wrap at 400 pixels of text.
-    const auto longTip = lookAndFeel.getTooltipBounds (juce::String::repeatedString ("word ", 80),
-                                                       {10, 10}, parent);
+    const auto longTip =
+        lookAndFeel.getTooltipBounds (juce::String::repeatedString ("word ", 80), {10, 10}, parent);
     EXPECT_LE (longTip.getWidth (), 414);
     EXPECT_GT (longTip.getHeight (), atCentre.getHeight ());
 }
@@ -216,14 +223,13 @@ TEST (SonivoLookAndFeel, PopupHighlightInsetForItemsAndTickedItemsNeverForSepara
     {
         SCOPED_TRACE (juce::String ((int)c.separator) + juce::String ((int)c.highlighted) +
                       juce::String ((int)c.ticked));
-        const auto image = lafTest::render (100, 20,
-                                            [&] (juce::Graphics& g)
-                                            {
-                                                lookAndFeel.drawPopupMenuItem (
-                                                    g, {0, 0, 100, 20}, c.separator, true,
-                                                    c.highlighted, c.ticked, false, "Item", "",
-                                                    nullptr, nullptr);
-                                            });
+        const auto image = lafTest::render (
+            100, 20,
+            [&] (juce::Graphics& g)
+            {
+                lookAndFeel.drawPopupMenuItem (g, {0, 0, 100, 20}, c.separator, true, c.highlighted,
+                                               c.ticked, false, "Item", "", nullptr, nullptr);
+            });
         EXPECT_EQ (image.getPixelAt (0, 0), juce::Colours::black); // inset by one pixel
         EXPECT_EQ (image.getPixelAt (1, 1) == highlight, c.filled);
         EXPECT_EQ (image.getPixelAt (98, 18) == highlight, c.filled);
@@ -258,9 +264,10 @@ TEST (SonivoLookAndFeel, DisabledButtonTextAndLabelsAtHalfAlpha)
             return level;
         };
         const auto buttonImage = lafTest::render (
-            80, 30, [&] (juce::Graphics& g) { lookAndFeel.drawButtonText (g, button, true, true); });
-        const auto labelImage = lafTest::render (
-            80, 30, [&] (juce::Graphics& g) { lookAndFeel.drawLabel (g, label); });
+            80, 30,
+            [&] (juce::Graphics& g) { lookAndFeel.drawButtonText (g, button, true, true); });
+        const auto labelImage =
+            lafTest::render (80, 30, [&] (juce::Graphics& g) { lookAndFeel.drawLabel (g, label); });
         if (enabled)
         {
             EXPECT_GE (brightest (buttonImage), 250);
@@ -272,8 +279,8 @@ TEST (SonivoLookAndFeel, DisabledButtonTextAndLabelsAtHalfAlpha)
             EXPECT_NEAR (labelImage.getPixelAt (0, 15).getRed (), 128, 2);
         }
         // Text lies inside the middle 80 % of the button.
-        const auto ink = lafTest::boundsWhere (buttonImage,
-                                               [] (juce::Colour c) { return c.getRed () > 30; });
+        const auto ink =
+            lafTest::boundsWhere (buttonImage, [] (juce::Colour c) { return c.getRed () > 30; });
         EXPECT_TRUE (juce::Rectangle<int> (8, 3, 64, 24).contains (ink));
     }
 }
@@ -297,8 +304,8 @@ TEST (SonivoLookAndFeel, LabelDrawsASubstituteTextAndNothingButItsFrameWhileEdit
     label.showEditor ();
     ASSERT_TRUE (label.isBeingEdited ());
     label.setColour (juce::Label::outlineColourId, orange);
-    const auto edited = lafTest::render (120, 30,
-                                         [&] (juce::Graphics& g) { lookAndFeel.drawLabel (g, label); });
+    const auto edited =
+        lafTest::render (120, 30, [&] (juce::Graphics& g) { lookAndFeel.drawLabel (g, label); });
     EXPECT_EQ (edited.getPixelAt (0, 0), orange);
     EXPECT_EQ (lafTest::countWhere (edited, isWhite), 0);
     label.hideEditor (true);
@@ -313,8 +320,8 @@ TEST (SonivoLookAndFeel, DocumentWindowButtonsByType)
         int type;
         const char* name;
     };
-    for (const auto c : {Case{1, "minimise"}, Case{2, "maximise"}, Case{4, "close"}, Case{3, nullptr},
-                         Case{0, nullptr}, Case{8, nullptr}})
+    for (const auto c : {Case{1, "minimise"}, Case{2, "maximise"}, Case{4, "close"},
+                         Case{3, nullptr}, Case{0, nullptr}, Case{8, nullptr}})
     {
         SCOPED_TRACE (c.type);
         std::unique_ptr<juce::Button> button (lookAndFeel.createDocumentWindowButton (c.type));

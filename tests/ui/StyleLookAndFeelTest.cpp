@@ -1,9 +1,9 @@
+#include "tests/ui/LookAndFeelTestSupport.h"
 #include "ui/foundation/drawing/MonoFonts.h"
 #include "ui/foundation/lookandfeel/ImageButtonStyle.h"
 #include "ui/foundation/lookandfeel/MasterGainLabel.h"
 #include "ui/foundation/lookandfeel/MasterGainSlider.h"
 #include "ui/foundation/lookandfeel/TextButtonStyle.h"
-#include "tests/ui/LookAndFeelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,14 @@ namespace
 {
 const juce::Colour orange (0xffff5c00);
 
-bool isOrange (juce::Colour c) { return lafTest::isShadeOf (c, orange); }
-bool hasInk (juce::Colour c) { return c.getRed () > 0 || c.getGreen () > 0 || c.getBlue () > 0; }
+bool isOrange (juce::Colour c)
+{
+    return lafTest::isShadeOf (c, orange);
+}
+bool hasInk (juce::Colour c)
+{
+    return c.getRed () > 0 || c.getGreen () > 0 || c.getBlue () > 0;
+}
 
 bool sameImages (const juce::Image& a, const juce::Image& b)
 {
@@ -68,8 +74,9 @@ TEST (MasterGainSlider, DrawsTrackValueWithSuffixAndRingThumbAtThePosition)
         EXPECT_FALSE (isOrange (image.getPixelAt (6, 100))); // the ring is hollow
 
         // The value right of the track, at the thumb.
-        const auto text = lafTest::boundsWhere (
-            image, [] (juce::Colour p) { return p.getRed () > 60 && p == p.withSaturation (0.0f); });
+        const auto text =
+            lafTest::boundsWhere (image, [] (juce::Colour p)
+                                  { return p.getRed () > 60 && p == p.withSaturation (0.0f); });
         EXPECT_GE (text.getX (), 14);
         EXPECT_NEAR (text.getCentreY (), 100, 4);
     }
@@ -83,7 +90,8 @@ TEST (MasterGainLabel, ColoursTheValueLabel)
     EXPECT_EQ (label.findColour (juce::Label::outlineColourId), juce::Colour (0xff353838));
     EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colour (0xffbfbbb0));
     label.setSize (80, 20);
-    const auto image = lafTest::render (80, 20, [&] (juce::Graphics& g) { lookAndFeel.drawLabel (g, label); });
+    const auto image =
+        lafTest::render (80, 20, [&] (juce::Graphics& g) { lookAndFeel.drawLabel (g, label); });
     EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (0xff353838));
     EXPECT_EQ (image.getPixelAt (1, 1), juce::Colour (0xff222324));
     label.setLookAndFeel (nullptr);
@@ -106,8 +114,9 @@ TEST (ImageButtonStyle, ImagesShrinkWithTheirProportionsInsideTheBorderButNeverG
         juce::Rectangle<int> expected;
         bool toggled;
     };
-    for (const auto c : {Case{200, 100, {10, 10, 80, 40}, false}, Case{20, 10, {40, 25, 20, 10}, true},
-                         Case{50, 200, {44, 8, 11, 44}, false}})
+    for (const auto c :
+         {Case{200, 100, {10, 10, 80, 40}, false}, Case{20, 10, {40, 25, 20, 10}, true},
+          Case{50, 200, {44, 8, 11, 44}, false}})
     {
         SCOPED_TRACE (juce::String (c.w) + " x " + juce::String (c.h));
         juce::Image picture (juce::Image::ARGB, c.w, c.h, true);
@@ -117,9 +126,9 @@ TEST (ImageButtonStyle, ImagesShrinkWithTheirProportionsInsideTheBorderButNeverG
         const auto image = lafTest::render (100, 60,
                                             [&] (juce::Graphics& g)
                                             {
-                                                style.drawImageButton (g, &picture, 0, 0, c.w, c.h,
-                                                                       juce::Colours::transparentBlack,
-                                                                       1.0f, button);
+                                                style.drawImageButton (
+                                                    g, &picture, 0, 0, c.w, c.h,
+                                                    juce::Colours::transparentBlack, 1.0f, button);
                                             });
         const auto red = lafTest::boundsWhere (image, [] (juce::Colour p)
                                                { return p.getRed () > 128 && p.getGreen () < 60; });
@@ -152,8 +161,8 @@ TEST (TextButtonStyle, TheSymbolFillsTheButtonLessFourPixelsTopAndBottom)
     EXPECT_NEAR (bounds.getY (), 4.0f, 0.01f);
 
     // Drawn, the ink stays inside that box.
-    const auto image = lafTest::render (30, 30, [&] (juce::Graphics& g)
-                                        { style.drawButtonText (g, button, false, false); });
+    const auto image = lafTest::render (
+        30, 30, [&] (juce::Graphics& g) { style.drawButtonText (g, button, false, false); });
     const auto ink = lafTest::boundsWhere (image, hasInk);
     EXPECT_TRUE (bounds.expanded (1.0f).contains (ink.toFloat ()));
     EXPECT_GE (ink.getHeight (), 21);
@@ -169,8 +178,8 @@ TEST (TextButtonStyle, ColourFollowsToggleAndEnablementNeverHoverOrPress)
 
     const auto draw = [&] (bool over, bool down)
     {
-        return lafTest::render (30, 30, [&] (juce::Graphics& g)
-                                { style.drawButtonText (g, button, over, down); });
+        return lafTest::render (
+            30, 30, [&] (juce::Graphics& g) { style.drawButtonText (g, button, over, down); });
     };
     const auto brightest = [] (const juce::Image& image)
     {
@@ -211,8 +220,8 @@ TEST (TextButtonStyle, NothingShowsWithoutHeightOrText)
         SCOPED_TRACE (juce::String (c.w) + " x " + juce::String (c.h) + " '" + c.text + "'");
         button.setButtonText (c.text);
         button.setSize (c.w, c.h);
-        const auto image = lafTest::render (c.w, c.h, [&] (juce::Graphics& g)
-                                            { style.drawButtonText (g, button, false, false); });
+        const auto image = lafTest::render (
+            c.w, c.h, [&] (juce::Graphics& g) { style.drawButtonText (g, button, false, false); });
         EXPECT_EQ (lafTest::countWhere (image, hasInk), 0);
     }
 }

@@ -12,6 +12,7 @@ FontData robotoMonoRegular ()
 
 FontData robotoMonoBold ()
 {
-    return {SonivoFontData::RobotoMonoBold_ttf, (std::size_t)SonivoFontData::RobotoMonoBold_ttfSize};
+    return {SonivoFontData::RobotoMonoBold_ttf,
+            (std::size_t)SonivoFontData::RobotoMonoBold_ttfSize};
 }
 } // namespace sonivo::fonts

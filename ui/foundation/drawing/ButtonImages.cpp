@@ -7,17 +7,17 @@ namespace
 /** R, G and B multiplied by 0.71428573 and truncated; alpha kept. */
 juce::Colour darkened (juce::Colour colour)
 {
-    const auto scale = [] (juce::uint8 channel) { return (juce::uint8)((float)channel * 0.71428573f); };
+    const auto scale = [] (juce::uint8 channel)
+    { return (juce::uint8) ((float)channel * 0.71428573f); };
     return juce::Colour (scale (colour.getRed ()), scale (colour.getGreen ()),
                          scale (colour.getBlue ()), colour.getAlpha ());
 }
 } // namespace
 
 juce::DrawableButton& setPathButtonImages (juce::DrawableButton& button,
-                                           const juce::Path& normalPath,
-                                           const juce::Path& onPath, bool filled,
-                                           juce::Colour normalColour, juce::Colour onColour,
-                                           juce::Colour background)
+                                           const juce::Path& normalPath, const juce::Path& onPath,
+                                           bool filled, juce::Colour normalColour,
+                                           juce::Colour onColour, juce::Colour background)
 {
     juce::DrawablePath normal, on, disabled;
     normal.setPath (normalPath);

@@ -11,10 +11,9 @@
     their colour; unfilled ones are stroked 2 wide in it. Both background colours become
     background. Returns the button. */
 juce::DrawableButton& setPathButtonImages (juce::DrawableButton& button,
-                                           const juce::Path& normalPath,
-                                           const juce::Path& onPath, bool filled,
-                                           juce::Colour normalColour, juce::Colour onColour,
-                                           juce::Colour background);
+                                           const juce::Path& normalPath, const juce::Path& onPath,
+                                           bool filled, juce::Colour normalColour,
+                                           juce::Colour onColour, juce::Colour background);
 
 /** A new image-fitted drawable button named "Close" showing the bold "x" outline in the orange
     accent. The caller owns it. */

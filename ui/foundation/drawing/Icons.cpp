@@ -37,14 +37,18 @@ void createSettingsIconPath (juce::Path& path)
     constexpr float centre = 6400.0f, outer = 6400.0f, root = 5000.0f, hole = 2100.0f;
     constexpr int teeth = 8;
     const auto at = [] (float radius, float angle)
-    { return juce::Point<float> (centre + radius * std::sin (angle), centre - radius * std::cos (angle)); };
+    {
+        return juce::Point<float> (centre + radius * std::sin (angle),
+                                   centre - radius * std::cos (angle));
+    };
 
     path.clear ();
     for (int i = 0; i < teeth; ++i)
     {
         const float middle = (float)i * 2.0f * pi / (float)teeth;
         const juce::Point<float> corners[] = {at (root, middle - 0.26f), at (outer, middle - 0.16f),
-                                              at (outer, middle + 0.16f), at (root, middle + 0.26f)};
+                                              at (outer, middle + 0.16f),
+                                              at (root, middle + 0.26f)};
         for (int c = 0; c < 4; ++c)
         {
             if (i == 0 && c == 0)
@@ -54,7 +58,8 @@ void createSettingsIconPath (juce::Path& path)
         }
         // The root circle between this tooth and the next.
         for (int step = 1; step < 4; ++step)
-            path.lineTo (at (root, middle + 0.26f + (float)step * (2.0f * pi / teeth - 0.52f) / 4.0f));
+            path.lineTo (
+                at (root, middle + 0.26f + (float)step * (2.0f * pi / teeth - 0.52f) / 4.0f));
     }
     path.closeSubPath ();
 
@@ -128,7 +133,8 @@ void createCornerMarksIconPath (juce::Path& path)
 void createCharacterBoxesIconPath (juce::Path& path, bool letters)
 {
     path.clear ();
-    const char* const characters[] = {letters ? "A" : "0", letters ? "B" : "1", letters ? "C" : "a"};
+    const char* const characters[] = {letters ? "A" : "0", letters ? "B" : "1",
+                                      letters ? "C" : "a"};
     const auto font = getMonoFontSecondary (50.0f);
     for (int i = 0; i < 3; ++i)
     {

@@ -58,8 +58,8 @@ void drawFrame (juce::Graphics& g, float progress)
                 dx + spread * jitter (letter, slice), spread * 0.3f * jitter (slice, letter));
 
             juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (juce::Rectangle<float> (box.getX () - 1.0f, top, box.getWidth () + 2.0f,
-                                                        height + 0.5f)
+            g.reduceClipRegion (juce::Rectangle<float> (box.getX () - 1.0f, top,
+                                                        box.getWidth () + 2.0f, height + 0.5f)
                                     .transformedBy (move)
                                     .getSmallestIntegerContainer ());
             g.setColour (juce::Colour (0xffbfbbb0).withMultipliedAlpha (fade));

@@ -126,11 +126,11 @@ void SonivoLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
 
     const int w = button.getWidth (), h = button.getHeight ();
     g.setFont (getMonoFont (0.8f * (float)h));
-    drawFittedLabelText (g, button.getButtonText (),
-                         juce::Rectangle<int> ((int)(0.1 * w), (int)(0.1 * h), (int)(0.8 * w),
-                                               (int)(0.8 * h))
-                             .toFloat (),
-                         juce::Justification::centred, 1, 0.7f);
+    drawFittedLabelText (
+        g, button.getButtonText (),
+        juce::Rectangle<int> ((int)(0.1 * w), (int)(0.1 * h), (int)(0.8 * w), (int)(0.8 * h))
+            .toFloat (),
+        juce::Justification::centred, 1, 0.7f);
 }
 
 void SonivoLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component&, float x, float y, float,
@@ -197,10 +197,10 @@ void SonivoLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
     }
 
     g.setColour (alert.findColour (juce::AlertWindow::textColourId));
-    textLayout.draw (g, juce::Rectangle<int> (textArea.getX () + iconSpace, textArea.getY (),
-                                              textArea.getWidth () - iconSpace,
-                                              textArea.getHeight ())
-                            .toFloat ());
+    textLayout.draw (g,
+                     juce::Rectangle<int> (textArea.getX () + iconSpace, textArea.getY (),
+                                           textArea.getWidth () - iconSpace, textArea.getHeight ())
+                         .toFloat ());
 
     g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
     g.drawRect (alert.getLocalBounds (), 1);
@@ -323,15 +323,14 @@ void SonivoLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label, const 
     g.setFont (getLabelFont (label));
 
     const auto border = label.getBorderSize ();
-    const juce::Rectangle<int> textArea (
-        border.getLeft (), border.getTop (),
-        label.getWidth () - border.getLeft () - border.getRight (),
-        label.getHeight () - border.getTop () - border.getBottom ());
+    const juce::Rectangle<int> textArea (border.getLeft (), border.getTop (),
+                                         label.getWidth () - border.getLeft () - border.getRight (),
+                                         label.getHeight () - border.getTop () -
+                                             border.getBottom ());
     const int lines = juce::jmax (
         1, (int)std::ceil ((float)textArea.getHeight () / label.getFont ().getHeight ()));
     drawFittedLabelText (g, text.isNotEmpty () ? text : label.getText (), textArea.toFloat (),
-                         label.getJustificationType (), lines,
-                         label.getMinimumHorizontalScale ());
+                         label.getJustificationType (), lines, label.getMinimumHorizontalScale ());
 
     g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     g.drawRect (label.getLocalBounds ());

@@ -75,8 +75,7 @@ public:
     /** 1: "minimise", 2: "maximise", 4: "close"; any other type: null. */
     juce::Button* createDocumentWindowButton (int buttonType) override;
     void positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY,
-                                        int titleBarW, int titleBarH,
-                                        juce::Button* minimiseButton,
+                                        int titleBarW, int titleBarH, juce::Button* minimiseButton,
                                         juce::Button* maximiseButton, juce::Button* closeButton,
                                         bool positionTitleBarButtonsOnLeft) override;
 
@@ -86,9 +85,8 @@ public:
 
     void drawTableHeaderBackground (juce::Graphics&, juce::TableHeaderComponent&) override;
     void drawTableHeaderColumn (juce::Graphics&, juce::TableHeaderComponent&,
-                                const juce::String& columnName, int columnId, int width,
-                                int height, bool isMouseOver, bool isMouseDown,
-                                int columnFlags) override;
+                                const juce::String& columnName, int columnId, int width, int height,
+                                bool isMouseOver, bool isMouseDown, int columnFlags) override;
 
 private:
     juce::TextLayout layoutTooltipText (float fontHeight, const juce::String& text,

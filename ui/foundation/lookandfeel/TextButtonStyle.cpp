@@ -33,7 +33,8 @@ void TextButtonStyle::drawButtonText (juce::Graphics& g, juce::TextButton& butto
                                                               : juce::TextButton::textColourOffId,
                                      false);
     const float alpha = button.isEnabled () ? 1.0f : 0.5f;
-    colour = colour.withAlpha ((juce::uint8)juce::jmin (255, juce::roundToInt (colour.getAlpha () * alpha)));
+    colour = colour.withAlpha (
+        (juce::uint8)juce::jmin (255, juce::roundToInt (colour.getAlpha () * alpha)));
 
     if (g.getClipBounds ().isEmpty () || path.isEmpty ())
         return;
