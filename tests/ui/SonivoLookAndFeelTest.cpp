@@ -391,3 +391,81 @@ TEST (SonivoLookAndFeel, TableHeaderColumnsAreUpperCaseBoldAndTheBackgroundIsLef
     const auto ink = lafTest::boundsWhere (image, [] (juce::Colour c) { return c.getRed () > 30; });
     EXPECT_GE (ink.getX (), 4);
 }
+
+TEST (SonivoLookAndFeel, AlertWithManyButtonsLimitsTheIconToTheTextHeight)
+{
+    SonivoLookAndFeel lookAndFeel;
+    juce::AlertWindow alert ("Title", "Message", juce::MessageBoxIconType::QuestionIcon);
+    alert.setLookAndFeel (&lookAndFeel);
+    for (const char* name : {"One", "Two", "Three"})
+        alert.addButton (name, 0);
+    alert.setSize (300, 200);
+    juce::TextLayout layout;
+    const auto image =
+        lafTest::render (300, 200,
+                         [&] (juce::Graphics& g) {
+                             lookAndFeel.drawAlertBox (g, alert, {10, 5, 280, 20}, layout);
+                         });
+    const auto tinted = [&] (int x, int y)
+    {
+        return lafTest::isShadeOf (image.getPixelAt (x, y), juce::Colour (0xff5f3a29), 60) &&
+               image.getPixelAt (x, y) != juce::Colour (0xff292a2b);
+    };
+    // Icon size min(130, 20 + 50) = 70: the circle spans (-7, -7) to (63, 63).
+    EXPECT_TRUE (tinted (58, 28));
+    EXPECT_FALSE (tinted (70, 28)); // inside a circle of 130
+    alert.setLookAndFeel (nullptr);
+}
+
+TEST (SonivoLookAndFeel, MenuBarItemsHighlightUnderTheMouseAndFadeWhenDisabled)
+{
+    SonivoLookAndFeel lookAndFeel;
+    juce::MenuBarComponent bar;
+    bar.setLookAndFeel (&lookAndFeel);
+    bar.setSize (300, 24);
+    const juce::Colour highlight (0xffbfbbb0);
+    struct Case
+    {
+        bool enabled, over, open, filled;
+    };
+    for (const auto c : {Case{true, true, false, true}, Case{true, false, true, true},
+                         Case{true, false, false, false}, Case{false, true, false, false}})
+    {
+        SCOPED_TRACE (juce::String ((int)c.enabled) + juce::String ((int)c.over) +
+                      juce::String ((int)c.open));
+        bar.setEnabled (c.enabled);
+        const auto image = lafTest::render (
+            60, 24,
+            [&] (juce::Graphics& g)
+            { lookAndFeel.drawMenuBarItem (g, 60, 24, 0, "Edit", c.over, c.open, true, bar); });
+        EXPECT_EQ (image.getPixelAt (1, 1) == highlight, c.filled);
+        int brightest = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 60; ++x)
+                brightest = juce::jmax (brightest, (int)image.getPixelAt (x, y).getRed ());
+        if (c.filled)
+            continue;
+        EXPECT_NEAR (brightest, c.enabled ? 0xbf : 0xbf / 2, 3);
+    }
+    bar.setLookAndFeel (nullptr);
+}
+
+TEST (SonivoLookAndFeel, TitleBarFillsTheWindowColourAndSetsTheNameInGrey)
+{
+    SonivoLookAndFeel lookAndFeel;
+    juce::DocumentWindow window ("Sonivo", juce::Colour (0xff222324), 7, false);
+    juce::Image image (juce::Image::RGB, 300, 30, true);
+    lafTest::RecordingRenderer recorder (image);
+    {
+        juce::Graphics g (recorder);
+        lookAndFeel.drawDocumentWindowTitleBar (window, g, 300, 30, 0, 0, nullptr, true);
+    }
+    EXPECT_TRUE (recorder.drewText ("Sonivo"));
+    EXPECT_FLOAT_EQ (recorder.glyphs.front ().font.getHeight (), 24.0f);
+    EXPECT_EQ (image.getPixelAt (299, 0), juce::Colour (0xff222324));
+    const auto text =
+        lafTest::boundsWhere (image, [] (juce::Colour p)
+                              { return lafTest::isShadeOf (p, juce::Colour (0xff8c8c8c), 0x50); });
+    EXPECT_GE (text.getX (), 12); // trunc(30 × 0.4)
+    EXPECT_LE (text.getX (), 16);
+}
