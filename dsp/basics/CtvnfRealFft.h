@@ -20,8 +20,9 @@ public:
     CtvnfRealFft (const CtvnfRealFft&) = delete;
     CtvnfRealFft& operator= (const CtvnfRealFft&) = delete;
 
-    /** N must be a power of two >= 4. Throws std::bad_alloc when memory runs out. */
-    void init (int fftSize);
+    /** N must be a power of two >= 2; isa must be available on this CPU. Throws
+        std::bad_alloc when memory runs out. */
+    void init (int fftSize, tvnf::fft::Isa isa = tvnf::fft::detectIsa());
     void release();
 
     /** Transforms N real samples in x into a spectrum in dst; x may be dst. */
@@ -40,6 +41,7 @@ private:
 
     int size = 0;  // N
     int half = 0;  // M = N/2, the complex FFT length
+    tvnf::fft::Isa isa = tvnf::fft::Isa::scalar;
     CtvnfComplexFft complexFft;
     float* cosTable = nullptr; // cos(2πk/N), k < M
     float* sinTable = nullptr; // sin(2πk/N), k < M
