@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/basics/tvnfFftKernels.h"
+#include "dsp/basics/tvnfFFTKernels.h"
 
 /** Complex FFT of M points (M a power of two >= 1) on split real/imaginary arrays, with the
     negative-exponent sign and no scaling: radix-4 Stockham stages (self-sorting, so no

@@ -1,7 +1,9 @@
 // Eight-lane FFT kernels. This file alone is compiled with AVX2 and FMA; its functions run
-// only after tvnf::fft::isAvailable (Isa::avx2) said yes.
+// only after tvnf::fft::isAvailable (Isa::avx2) said yes. It includes no header with inline
+// or template code shared with other files, so no AVX2 copy of such code can be linked in
+// place of the portable one.
 
-#include "dsp/basics/tvnfFftKernels.h"
+#include "dsp/basics/tvnfFFTKernels.h"
 
 #include <immintrin.h>
 

@@ -5,7 +5,7 @@
 
     The scalar and four-lane (SSE2) kernels live in CtvnfComplexFft.cpp and CtvnfRealFft.cpp
     and are always built on x86-64. The eight-lane kernels (AVX2 with FMA) live in
-    tvnfFftAvx2.cpp, the only file compiled for that instruction set; they may be called only
+    tvnfFFTAvx2.cpp, the only file compiled for that instruction set; they may be called only
     when isAvailable (Isa::avx2) is true. An engine picks its level once, in init, so a
     transform never tests the CPU. Internal to dsp/basics.
 */
