@@ -6,7 +6,7 @@
 
 #include "dsp/basics/CtvnfFFTAltiVec.h"
 #include "dsp/basics/CtvnfFFTGen.h"
-#include "dsp/basics/tvnfFftKernels.h"
+#include "dsp/basics/tvnfFFTKernels.h"
 #include "dsp/basics/tvnfRoutines.h"
 
 #include <benchmark/benchmark.h>

@@ -9,6 +9,10 @@
     times the signal. Input and output go through the two native spectrum layouts
     (interleaved for the generic back end, split for the accelerated one).
 
+    The kernels are eight-lane (AVX2 with FMA), four-lane (SSE2) or scalar; init picks the
+    fastest the CPU runs unless told otherwise (the tests run every level). The levels agree
+    to float rounding, not bit for bit.
+
     Lifecycle: init(N) allocates every table and work buffer (so the first transform costs
     no more than the others); transforms never allocate. One thread at a time.
 */
