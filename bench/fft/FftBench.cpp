@@ -1,9 +1,12 @@
 // Real FFT, forward then inverse, N = 256 … 8192: our generic (interleaved) and accelerated
 // (split) back ends against FFTW's r2c/c2r plans in the same run. Prints our time over
-// FFTW's per size after the usual benchmark table.
+// FFTW's per size after the usual benchmark table. On a shared machine run it with
+// --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true: the ratios then
+// use the median CPU time of each benchmark.
 
 #include "dsp/basics/CtvnfFFTAltiVec.h"
 #include "dsp/basics/CtvnfFFTGen.h"
+#include "dsp/basics/tvnfFFTKernels.h"
 #include "dsp/basics/tvnfRoutines.h"
 
 #include <benchmark/benchmark.h>
@@ -80,7 +83,9 @@ void reference (benchmark::State& state, int n)
     fftwf_free (spectrum);
 }
 
-/** Collects the mean time of every run so the ratios can be printed at the end. */
+/** Collects the CPU time of every benchmark so the ratios can be printed at the end. With
+    --benchmark_repetitions the median of the repetitions is kept: the machine may be shared,
+    and CPU time with a median is what stays comparable between two runs in one process. */
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -89,9 +94,30 @@ public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        {
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate)
+            {
+                if (run.aggregate_name == "median")
+                    medians[name] = run.GetAdjustedCPUTime();
+            }
+            else
+                times[name] = run.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns (runs);
     }
+
+    double timeOf (const std::string& name) const
+    {
+        const auto median = medians.find (name);
+        if (median != medians.end())
+            return median->second;
+        const auto single = times.find (name);
+        return single != times.end() ? single->second : 0.0;
+    }
+
+private:
+    std::map<std::string, double> medians;
 };
 
 std::string nameOf (Kind kind, int n)
@@ -118,14 +144,15 @@ int main (int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
-    std::printf ("\nReal FFT forward + inverse, our time / FFTW time (FFTW_MEASURE, float):\n");
+    std::printf ("\nReal FFT forward + inverse (%s kernels), our CPU time / FFTW's (FFTW_MEASURE, float), ns:\n",
+                 tvnf::fft::isaName (tvnf::fft::detectIsa()));
     std::printf ("%6s  %14s  %14s  %12s  %9s  %9s\n", "N", "generic", "accelerated", "fftw", "gen/fftw",
                  "acc/fftw");
     for (int n : sizes)
     {
-        const double g = reporter.times[nameOf (generic, n)];
-        const double a = reporter.times[nameOf (accelerated, n)];
-        const double f = reporter.times[nameOf (fftw, n)];
+        const double g = reporter.timeOf (nameOf (generic, n));
+        const double a = reporter.timeOf (nameOf (accelerated, n));
+        const double f = reporter.timeOf (nameOf (fftw, n));
         if (f <= 0.0)
             continue;
         std::printf ("%6d  %14.1f  %14.1f  %12.1f  %9.2f  %9.2f\n", n, g, a, f, g / f, a / f);

@@ -9,6 +9,43 @@
 #define TVNF_FFT_SSE 1
 #endif
 
+namespace tvnf::fft
+{
+Isa detectIsa()
+{
+    static const Isa best = []
+    {
+#if TVNF_FFT_HAVE_AVX2
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+            return Isa::avx2;
+#endif
+#if TVNF_FFT_SSE
+        return Isa::sse2;
+#else
+        return Isa::scalar;
+#endif
+    }();
+    return best;
+}
+
+bool isAvailable (Isa isa)
+{
+    return static_cast<int> (isa) <= static_cast<int> (detectIsa());
+}
+
+const char* isaName (Isa isa)
+{
+    switch (isa)
+    {
+        case Isa::avx2: return "avx2";
+        case Isa::sse2: return "sse2";
+        case Isa::scalar: break;
+    }
+    return "scalar";
+}
+} // namespace tvnf::fft
+
 namespace
 {
 #if TVNF_FFT_SSE
@@ -210,11 +247,17 @@ void CtvnfComplexFft::release()
     size = 0;
 }
 
-void CtvnfComplexFft::init (int points)
+bool CtvnfComplexFft::usesPairTwiddles (int n, int s) const
+{
+    return isa == tvnf::fft::Isa::avx2 && s == 4 && n >= 16;
+}
+
+void CtvnfComplexFft::init (int points, tvnf::fft::Isa level)
 {
     release();
+    isa = level;
     auto allocFloats = [] (int n)
-    { return static_cast<float*> (tvnfMalloc (sizeof (float) * static_cast<std::size_t> (n), 16)); };
+    { return static_cast<float*> (tvnfMalloc (sizeof (float) * static_cast<std::size_t> (n), 32)); };
     try
     {
         for (int b = 0; b < 2; ++b)
@@ -222,21 +265,40 @@ void CtvnfComplexFft::init (int points)
             re[b] = allocFloats (points);
             im[b] = allocFloats (points);
         }
-        stageTwiddles = allocFloats (2 * points + 6);
+        int twiddleFloats = 0;
+        for (int n = points, s = 1; n >= 4; n /= 4, s *= 4)
+            twiddleFloats += (usesPairTwiddles (n, s) ? 24 : 6) * (n / 4);
+        stageTwiddles = allocFloats (twiddleFloats + 8);
 
         const double twoPi = 6.283185307179586476925;
         float* tw = stageTwiddles;
-        for (int n = points; n >= 4; n /= 4)
+        for (int n = points, s = 1; n >= 4; n /= 4, s *= 4)
         {
             const int q = n / 4;
+            const bool pairs = usesPairTwiddles (n, s);
             for (int p = 0; p < q; ++p)
                 for (int j = 1; j <= 3; ++j)
                 {
                     const double angle = -twoPi * j * p / n;
-                    tw[(2 * j - 2) * q + p] = static_cast<float> (std::cos (angle));
-                    tw[(2 * j - 1) * q + p] = static_cast<float> (std::sin (angle));
+                    const float c = static_cast<float> (std::cos (angle));
+                    const float sn = static_cast<float> (std::sin (angle));
+                    if (pairs)
+                    {
+                        // Six vectors of eight per pair of p; p's four lanes, then p + 1's.
+                        float* slot = tw + 48 * (p / 2) + 4 * (p % 2);
+                        for (int lane = 0; lane < 4; ++lane)
+                        {
+                            slot[16 * (j - 1) + lane] = c;
+                            slot[16 * (j - 1) + 8 + lane] = sn;
+                        }
+                    }
+                    else
+                    {
+                        tw[(2 * j - 2) * q + p] = c;
+                        tw[(2 * j - 1) * q + p] = sn;
+                    }
                 }
-            tw += 6 * q;
+            tw += (pairs ? 24 : 6) * q;
         }
         size = points;
     }
@@ -249,26 +311,95 @@ void CtvnfComplexFft::init (int points)
 
 int CtvnfComplexFft::transform()
 {
+    return run (nullptr);
+}
+
+int CtvnfComplexFft::transformInterleaved (const float* x)
+{
+    // The eight-lane first stage reads the pairs itself and saves a pass over the data.
+    if (isa == tvnf::fft::Isa::avx2 && size >= 32)
+        return run (x);
+    float* __restrict zr = re[0];
+    float* __restrict zi = im[0];
+    int k = 0;
+#if TVNF_FFT_SSE
+    if (isa != tvnf::fft::Isa::scalar)
+        for (; k + 3 < size; k += 4)
+        {
+            const __m128 lo = _mm_loadu_ps (x + 2 * k);
+            const __m128 hi = _mm_loadu_ps (x + 2 * k + 4);
+            _mm_storeu_ps (zr + k, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (zi + k, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+#endif
+    for (; k < size; ++k)
+    {
+        zr[k] = x[2 * k];
+        zi[k] = x[2 * k + 1];
+    }
+    return run (nullptr);
+}
+
+int CtvnfComplexFft::run (const float* interleaved)
+{
+    using tvnf::fft::Isa;
     int src = 0;
     int s = 1;
     const float* tw = stageTwiddles;
     for (int n = size; n >= 4; n /= 4)
     {
         const int m = n / 4;
-#if TVNF_FFT_SSE
-        if (n == 8 && s % 4 == 0)
+        const float* xr = re[src];
+        const float* xi = im[src];
+        float* yr = re[1 - src];
+        float* yi = im[1 - src];
+        bool done = false;
+#if TVNF_FFT_HAVE_AVX2
+        if (isa == Isa::avx2)
         {
-            radix8Last (re[src], im[src], re[1 - src], im[1 - src], s);
-            return 1 - src;
+            done = true;
+            if (n == 8 && s % 8 == 0)
+            {
+                tvnf::fft::avx2::radix8Last (xr, xi, yr, yi, s);
+                return 1 - src;
+            }
+            if (n == 4 && s % 8 == 0)
+                tvnf::fft::avx2::radix4Last (xr, xi, yr, yi, s);
+            else if (s == 1 && m % 8 == 0)
+            {
+                if (interleaved != nullptr)
+                    tvnf::fft::avx2::radix4FirstInterleaved (interleaved, yr, yi, tw, m);
+                else
+                    tvnf::fft::avx2::radix4First (xr, xi, yr, yi, tw, m);
+            }
+            else if (usesPairTwiddles (n, s))
+                tvnf::fft::avx2::radix4Pairs (xr, xi, yr, yi, tw, m);
+            else if (s % 8 == 0)
+                tvnf::fft::avx2::radix4Wide (xr, xi, yr, yi, tw, m, s);
+            else
+                done = false;
         }
-        if (s >= 4)
-            radix4Wide (re[src], im[src], re[1 - src], im[1 - src], tw, m, s);
-        else if (s == 1 && m % 4 == 0)
-            radix4First (re[src], im[src], re[1 - src], im[1 - src], tw, m);
-        else
 #endif
-            radix4Scalar (re[src], im[src], re[1 - src], im[1 - src], tw, m, s);
-        tw += 6 * m;
+#if TVNF_FFT_SSE
+        if (! done && isa != Isa::scalar)
+        {
+            done = true;
+            if (n == 8 && s % 4 == 0)
+            {
+                radix8Last (xr, xi, yr, yi, s);
+                return 1 - src;
+            }
+            if (s >= 4)
+                radix4Wide (xr, xi, yr, yi, tw, m, s);
+            else if (s == 1 && m % 4 == 0)
+                radix4First (xr, xi, yr, yi, tw, m);
+            else
+                done = false;
+        }
+#endif
+        if (! done)
+            radix4Scalar (xr, xi, yr, yi, tw, m, s);
+        tw += (usesPairTwiddles (n, s) ? 24 : 6) * m;
         s *= 4;
         src = 1 - src;
         if (n == 4)
@@ -283,15 +414,16 @@ int CtvnfComplexFft::transform()
         float* __restrict yi = im[1 - src];
         int q = 0;
 #if TVNF_FFT_SSE
-        for (; q + 3 < s; q += 4)
-        {
-            const __m128 ar = _mm_loadu_ps (xr + q), ai = _mm_loadu_ps (xi + q);
-            const __m128 br = _mm_loadu_ps (xr + q + s), bi = _mm_loadu_ps (xi + q + s);
-            _mm_storeu_ps (yr + q, _mm_add_ps (ar, br));
-            _mm_storeu_ps (yi + q, _mm_add_ps (ai, bi));
-            _mm_storeu_ps (yr + q + s, _mm_sub_ps (ar, br));
-            _mm_storeu_ps (yi + q + s, _mm_sub_ps (ai, bi));
-        }
+        if (isa != Isa::scalar)
+            for (; q + 3 < s; q += 4)
+            {
+                const __m128 ar = _mm_loadu_ps (xr + q), ai = _mm_loadu_ps (xi + q);
+                const __m128 br = _mm_loadu_ps (xr + q + s), bi = _mm_loadu_ps (xi + q + s);
+                _mm_storeu_ps (yr + q, _mm_add_ps (ar, br));
+                _mm_storeu_ps (yi + q, _mm_add_ps (ai, bi));
+                _mm_storeu_ps (yr + q + s, _mm_sub_ps (ar, br));
+                _mm_storeu_ps (yi + q + s, _mm_sub_ps (ai, bi));
+            }
 #endif
         for (; q < s; ++q)
         {
@@ -305,4 +437,3 @@ int CtvnfComplexFft::transform()
     }
     return src;
 }
-

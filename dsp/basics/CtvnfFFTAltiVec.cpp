@@ -35,8 +35,7 @@ void CtvnfFFTAltiVec::destroySetup()
 
 void CtvnfFFTAltiVec::forward (float* dst, const float* src)
 {
-    tvnfFFTPrepareInput (dst, src, inputLength, size, window, windowType);
-    engine.forwardSplit (dst, dst);
+    engine.forwardSplit (dst, tvnfFFTPrepareInput (dst, src, inputLength, size, window, windowType));
 }
 
 void CtvnfFFTAltiVec::inverse (float* dst, const float* src)

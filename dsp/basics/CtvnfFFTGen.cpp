@@ -35,8 +35,7 @@ void CtvnfFFTGen::destroySetup()
 
 void CtvnfFFTGen::forward (float* dst, const float* src)
 {
-    tvnfFFTPrepareInput (dst, src, inputLength, size, window, windowType);
-    engine.forwardInterleaved (dst, dst);
+    engine.forwardInterleaved (dst, tvnfFFTPrepareInput (dst, src, inputLength, size, window, windowType));
 }
 
 void CtvnfFFTGen::inverse (float* dst, const float* src)

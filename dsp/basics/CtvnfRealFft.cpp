@@ -68,15 +68,16 @@ void CtvnfRealFft::release()
     size = half = 0;
 }
 
-void CtvnfRealFft::init (int fftSize)
+void CtvnfRealFft::init (int fftSize, tvnf::fft::Isa level)
 {
     release();
     try
     {
         const int m = fftSize / 2;
-        complexFft.init (m);
-        cosTable = static_cast<float*> (tvnfMalloc (sizeof (float) * static_cast<std::size_t> (m), 16));
-        sinTable = static_cast<float*> (tvnfMalloc (sizeof (float) * static_cast<std::size_t> (m), 16));
+        isa = level;
+        complexFft.init (m, level);
+        cosTable = static_cast<float*> (tvnfMalloc (sizeof (float) * static_cast<std::size_t> (m), 32));
+        sinTable = static_cast<float*> (tvnfMalloc (sizeof (float) * static_cast<std::size_t> (m), 32));
         const double twoPi = 6.283185307179586476925;
         for (int k = 0; k < m; ++k)
         {
@@ -96,29 +97,10 @@ void CtvnfRealFft::init (int fftSize)
 template <bool split>
 void CtvnfRealFft::forwardImpl (float* dst, const float* x)
 {
+    using tvnf::fft::Isa;
     const int m = half;
-    {
-        float* __restrict zr = complexFft.inputReal();
-        float* __restrict zi = complexFft.inputImag();
-        int k = 0;
-#if TVNF_FFT_SSE
-        // x may be dst; every pair is read before the spectrum is written.
-        for (; k + 3 < m; k += 4)
-        {
-            const __m128 lo = _mm_loadu_ps (x + 2 * k);
-            const __m128 hi = _mm_loadu_ps (x + 2 * k + 4);
-            _mm_storeu_ps (zr + k, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)));
-            _mm_storeu_ps (zi + k, _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)));
-        }
-#endif
-        for (; k < m; ++k)
-        {
-            zr[k] = x[2 * k];
-            zi[k] = x[2 * k + 1];
-        }
-    }
-
-    const int b = complexFft.transform();
+    // x may be dst: the first stage reads all of x before the spectrum is written.
+    const int b = complexFft.transformInterleaved (x);
     const float* zr = complexFft.getReal (b);
     const float* zi = complexFft.getImag (b);
 
@@ -128,9 +110,13 @@ void CtvnfRealFft::forwardImpl (float* dst, const float* x)
     // X[k] = Fe + W^k·Fo and X[m-k] = conj(Fe - W^k·Fo), with Fe = (Z[k] + conj Z[m-k]) / 2,
     // Fo = (Z[k] - conj Z[m-k]) / 2i and W = e^(-2πi/N).
     int k = 1;
+#if TVNF_FFT_HAVE_AVX2
+    if (isa == Isa::avx2)
+        k = tvnf::fft::avx2::realForwardPass (dst, zr, zi, cosTable, sinTable, m, split);
+#endif
 #if TVNF_FFT_SSE
     const __m128 halfV = _mm_set1_ps (0.5f);
-    for (; k + 3 < m / 2; k += 4)
+    for (; isa != Isa::scalar && k + 3 < m / 2; k += 4)
     {
         const int j = m - k - 3; // bins j..j+3 pair with k+3..k
         const __m128 zkr = _mm_loadu_ps (zr + k), zki = _mm_loadu_ps (zi + k);
@@ -173,6 +159,7 @@ void CtvnfRealFft::forwardImpl (float* dst, const float* x)
 template <bool split>
 void CtvnfRealFft::inverseImpl (float* dst, const float* spectrum, int numOut)
 {
+    using tvnf::fft::Isa;
     const int m = half;
     const float dc = spectrum[0];
     const float nyquist = split ? spectrum[m] : spectrum[1];
@@ -184,8 +171,12 @@ void CtvnfRealFft::inverseImpl (float* dst, const float* spectrum, int numOut)
     zr[0] = dc + nyquist;
     zi[0] = -(dc - nyquist);
     int k = 1;
+#if TVNF_FFT_HAVE_AVX2
+    if (isa == Isa::avx2)
+        k = tvnf::fft::avx2::realInversePass (zr, zi, spectrum, cosTable, sinTable, m, split);
+#endif
 #if TVNF_FFT_SSE
-    for (; k + 3 < m; k += 4)
+    for (; isa != Isa::scalar && k + 3 < m; k += 4)
     {
         const int j = m - k - 3;
         __m128 xkr, xki, xjr, xji;
@@ -225,9 +216,13 @@ void CtvnfRealFft::inverseImpl (float* dst, const float* spectrum, int numOut)
     const float* yi = complexFft.getImag (b);
     const int pairs = numOut / 2;
     int p = 0;
+#if TVNF_FFT_HAVE_AVX2
+    if (isa == Isa::avx2)
+        p = tvnf::fft::avx2::interleaveConjugate (dst, yr, yi, pairs);
+#endif
 #if TVNF_FFT_SSE
     const __m128 sign = _mm_set1_ps (-0.0f);
-    for (; p + 3 < pairs; p += 4)
+    for (; isa != Isa::scalar && p + 3 < pairs; p += 4)
     {
         const __m128 r = _mm_loadu_ps (yr + p);
         const __m128 i = _mm_xor_ps (_mm_loadu_ps (yi + p), sign);

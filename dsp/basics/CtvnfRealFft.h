@@ -9,6 +9,10 @@
     times the signal. Input and output go through the two native spectrum layouts
     (interleaved for the generic back end, split for the accelerated one).
 
+    The kernels are eight-lane (AVX2 with FMA), four-lane (SSE2) or scalar; init picks the
+    fastest the CPU runs unless told otherwise (the tests run every level). The levels agree
+    to float rounding, not bit for bit.
+
     Lifecycle: init(N) allocates every table and work buffer (so the first transform costs
     no more than the others); transforms never allocate. One thread at a time.
 */
@@ -20,8 +24,9 @@ public:
     CtvnfRealFft (const CtvnfRealFft&) = delete;
     CtvnfRealFft& operator= (const CtvnfRealFft&) = delete;
 
-    /** N must be a power of two >= 4. Throws std::bad_alloc when memory runs out. */
-    void init (int fftSize);
+    /** N must be a power of two >= 2; isa must be available on this CPU. Throws
+        std::bad_alloc when memory runs out. */
+    void init (int fftSize, tvnf::fft::Isa isa = tvnf::fft::detectIsa());
     void release();
 
     /** Transforms N real samples in x into a spectrum in dst; x may be dst. */
@@ -40,6 +45,7 @@ private:
 
     int size = 0;  // N
     int half = 0;  // M = N/2, the complex FFT length
+    tvnf::fft::Isa isa = tvnf::fft::Isa::scalar;
     CtvnfComplexFft complexFft;
     float* cosTable = nullptr; // cos(2πk/N), k < M
     float* sinTable = nullptr; // sin(2πk/N), k < M
