@@ -140,7 +140,14 @@ int main (int argc, char** argv)
         benchmark::RegisterBenchmark (nameOf (fftw, n).c_str(), reference, n);
     }
 
-    benchmark::Initialize (&argc, argv);
+    // Repeated, interleaved runs by default: on a shared machine one run's ratio is noise.
+    // Flags given on the command line come later and win.
+    std::vector<char*> args (argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=7";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert (args.begin() + 1, { repetitions.data(), interleave.data() });
+    int count = (int) args.size();
+    benchmark::Initialize (&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
