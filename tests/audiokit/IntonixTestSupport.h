@@ -38,6 +38,7 @@ struct FakeIntonixLog
     std::vector<int> blockSizes;
     std::array<float, 12> offsets {};
     float sensitivity = -1.0f;
+    bool refuse = false;
     // Set to make process wait until released (a slow engine on a worker).
     std::atomic<bool> slow { false };
 
@@ -60,6 +61,7 @@ struct FakeIntonixLog
         blockSizes.reserve (200000);
         offsets.fill (0.0f);
         sensitivity = -1.0f;
+        refuse = false;
     }
     std::vector<Call> callsSnapshot()
     {
@@ -175,9 +177,9 @@ public:
     static int create (IntonixIf*& out, int, int channels, float rate)
     {
         out = nullptr;
-        if (! (rate >= 11025.0f) || channels <= 0)
-            return 2;
         auto& log = FakeIntonixLog::get();
+        if (! (rate >= 11025.0f) || channels <= 0 || log.refuse)
+            return 2;
         std::lock_guard<std::mutex> g (log.lock);
         out = new FakeIntonix (++log.created);
         log.lastRate = rate;
