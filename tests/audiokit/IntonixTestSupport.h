@@ -4,8 +4,10 @@
 #include "audiokit/intonix/IntonixAudioChain.h"
 #include "audiokit/intonix/IntonixUnit.h"
 #include "controllable/lib/ForwardToFirstStrategy.h"
+#include "tests/support/MessagePump.h"
 
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -39,8 +41,11 @@ struct FakeIntonixLog
     std::array<float, 12> offsets {};
     float sensitivity = -1.0f;
     bool refuse = false;
-    // Set to make process wait until released (a slow engine on a worker).
+    // Set to make process calls off the main thread take a while (a slow worker); calls that
+    // reach an instance while its process runs are counted as overlaps.
     std::atomic<bool> slow { false };
+    std::thread::id mainThread;
+    std::atomic<int> overlaps { 0 };
 
     static FakeIntonixLog& get()
     {
@@ -62,6 +67,9 @@ struct FakeIntonixLog
         offsets.fill (0.0f);
         sensitivity = -1.0f;
         refuse = false;
+        slow = false;
+        overlaps = 0;
+        mainThread = std::this_thread::get_id();
     }
     std::vector<Call> callsSnapshot()
     {
@@ -89,6 +97,9 @@ public:
     int process (float** in, int numFrames, float** out) override
     {
         auto& log = FakeIntonixLog::get();
+        const Busy busy (*this);
+        if (log.slow && std::this_thread::get_id() != log.mainThread)
+            std::this_thread::sleep_for (std::chrono::milliseconds (40));
         for (int i = 0; i < numFrames; ++i, ++queued)
             for (int c = 0; c < 2; ++c)
                 ring[(size_t) c][(size_t) ((head + queued) & mask)] = in[c][i];
@@ -110,6 +121,7 @@ public:
     int flush (float**) override { return 0; }
     int reset() override
     {
+        touch();
         head = queued = 0;
         auto& log = FakeIntonixLog::get();
         std::lock_guard<std::mutex> g (log.lock);
@@ -119,6 +131,7 @@ public:
     int getFramesNeeded() override { return juce::jmax (0, blockSize + FakeIntonixLog::get().latency - queued); }
     int setBlockSize (int frames) override
     {
+        touch();
         blockSize = frames;
         auto& log = FakeIntonixLog::get();
         {
@@ -133,6 +146,7 @@ public:
     {
         if (pc < 0 || pc > 11)
             return 2;
+        touch();
         auto& log = FakeIntonixLog::get();
         std::lock_guard<std::mutex> g (log.lock);
         log.offsets[(size_t) pc] = semitones;
@@ -147,6 +161,7 @@ public:
     float getTargetReferenceFrequency() override { return 440.0f; }
     int setSensitivity (float x) override
     {
+        touch();
         auto& log = FakeIntonixLog::get();
         std::lock_guard<std::mutex> g (log.lock);
         log.sensitivity = x;
@@ -200,6 +215,19 @@ public:
     const int id;
 
 private:
+    struct Busy
+    {
+        explicit Busy (FakeIntonix& e) : engine (e) { engine.busy.store (true); }
+        ~Busy() { engine.busy.store (false); }
+        FakeIntonix& engine;
+    };
+    void touch()
+    {
+        if (busy.load())
+            ++FakeIntonixLog::get().overlaps;
+    }
+
+    std::atomic<bool> busy { false };
     static constexpr int mask = (1 << 15) - 1;
     std::array<std::vector<float>, 2> ring { std::vector<float> (mask + 1), std::vector<float> (mask + 1) };
     int head = 0, queued = 0, blockSize = 128;
@@ -282,11 +310,11 @@ struct IntonixChainFixture
     void set (const char* name, double value) { param (name)->getValue()->setAsDouble (value); }
     double get (const char* name) { return param (name)->getValue()->getAsDouble(); }
 
-    /** Switches the correction on directly (as the message-thread listener would). */
+    /** Switches the correction on through its parameter and lets the chain hear of it. */
     void enable()
     {
         param ("intonix.isEnabled")->getValue()->setAsBool (true);
-        chain->setIntonixEnabled (true);
+        pumpMessagesUntil ([this] { return chain->isProcessingEnabled(); }, 300);
     }
     void render (juce::AudioBuffer<float>& out, int frames, int start = 0)
     {
