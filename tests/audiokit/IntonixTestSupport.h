@@ -41,6 +41,7 @@ struct FakeIntonixLog
     std::array<float, 12> offsets {};
     float sensitivity = -1.0f;
     bool refuse = false;
+    int creationsLeft = -1; // refuse once this many were made (-1: no limit)
     // Set to make process calls off the main thread take a while (a slow worker); calls that
     // reach an instance while its process runs are counted as overlaps.
     std::atomic<bool> slow { false };
@@ -67,6 +68,7 @@ struct FakeIntonixLog
         offsets.fill (0.0f);
         sensitivity = -1.0f;
         refuse = false;
+        creationsLeft = -1;
         slow = false;
         overlaps = 0;
         mainThread = std::this_thread::get_id();
@@ -193,8 +195,10 @@ public:
     {
         out = nullptr;
         auto& log = FakeIntonixLog::get();
-        if (! (rate >= 11025.0f) || channels <= 0 || log.refuse)
+        if (! (rate >= 11025.0f) || channels <= 0 || log.refuse || log.creationsLeft == 0)
             return 2;
+        if (log.creationsLeft > 0)
+            --log.creationsLeft;
         std::lock_guard<std::mutex> g (log.lock);
         out = new FakeIntonix (++log.created);
         log.lastRate = rate;
