@@ -136,10 +136,10 @@ void IntonixAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
     }
 
     audioThreadInside.store (true);
+    switchOffAtBlockStart();
     if (! processingEnabled.load())
     {
         audioThreadInside.store (false);
-        switchOffAtBlockStart();
         input->getNextAudioBlock (info);
         return;
     }

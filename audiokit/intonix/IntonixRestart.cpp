@@ -20,22 +20,36 @@ namespace
 
 void IntonixAudioChain::armRestart()
 {
-    armedBlockGate = 1.0;
-    restartArmed = true;
+    // Guarded like a block: a switch on the message thread rewrites these members.
+    audioThreadInside.store (true);
+    if (processingEnabled.load())
+    {
+        armedBlockGate = 1.0;
+        restartArmed = true;
+    }
+    audioThreadInside.store (false);
 }
 
 void IntonixAudioChain::requestRestart()
 {
-    if (restartArmed && armedBlockGate > 0.0)
+    audioThreadInside.store (true);
+    // With the correction off there is nothing to hand over: switching on starts afresh.
+    if (processingEnabled.load())
     {
-        restartInBlock = true;
-        return;
+        if (restartArmed && armedBlockGate > 0.0)
+        {
+            restartInBlock = true;
+        }
+        else
+        {
+            dryDelay.reset (false);
+            units[(size_t) currentUnit].requestReset();
+            switchPending = true;
+            restartArmed = false;
+            restartInBlock = false;
+        }
     }
-    dryDelay.reset (false);
-    units[(size_t) currentUnit].requestReset();
-    switchPending = true;
-    restartArmed = false;
-    restartInBlock = false;
+    audioThreadInside.store (false);
 }
 
 void IntonixAudioChain::joinWorker()
