@@ -69,7 +69,7 @@ void IntonixAudioSource::prepareToPlay (int samplesPerBlockExpected, double rate
     recordInfo = juce::AudioSourceChannelInfo (&recordBuffer, 0, 0);
     dryDelay.init (2, 2 * need, 0, true);
     dryDelay.reset (false);
-    switchOffPending.store (false);
+    pendingAtBlockStart.store (0);
     if (params.isEnabled.value.get())
         setIntonixEnabled (true);
 }
@@ -90,24 +90,24 @@ void IntonixAudioSource::parameterChanged (const juce::ReferenceCountedObjectPtr
 void IntonixAudioSource::setIntonixEnabled (bool on)
 {
     processingEnabled.store (false);
+    // The root, the dry ring and the recording belong to the audio thread: it moves the root
+    // back (off) and empties them (off, and on for the fresh instance) at its next block.
+    pendingAtBlockStart.fetch_or (on ? emptyPending : rewindPending | emptyPending);
     if (! on)
-    {
-        // The root, the ring and the engine belong to the audio thread: it switches off at
-        // the start of its next block.
-        switchOffPending.store (true);
         return;
-    }
     while (audioThreadInside.load())
         std::this_thread::yield();
     unit.configure (tarvon::ProcessingSetup ((float) sampleRate, blockSize), {});
     processingEnabled.store (inputBuffer.getNumSamples() > 0);
 }
 
-void IntonixAudioSource::switchOffAtBlockStart()
+void IntonixAudioSource::switchAtBlockStart()
 {
-    if (! switchOffPending.exchange (false))
+    const int pending = pendingAtBlockStart.exchange (0);
+    if (pending == 0)
         return;
-    if (auto* root = getRootSource())
+    auto* root = (pending & rewindPending) != 0 ? getRootSource() : nullptr;
+    if (root != nullptr)
     {
         const int position = (int) root->getNextReadPosition();
         const int total = (int) root->getTotalLength();
@@ -136,7 +136,7 @@ void IntonixAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
     }
 
     audioThreadInside.store (true);
-    switchOffAtBlockStart();
+    switchAtBlockStart();
     if (! processingEnabled.load())
     {
         audioThreadInside.store (false);

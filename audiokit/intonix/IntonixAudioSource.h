@@ -70,7 +70,7 @@ public:
 
 private:
     juce::PositionableAudioSource* getRootSource() const;
-    void switchOffAtBlockStart();
+    void switchAtBlockStart();
     void correct (juce::AudioSource& input, juce::AudioSourceChannelInfo& piece);
 
     IntonixParameterSet params;
@@ -85,7 +85,12 @@ private:
 
     std::atomic<bool> processingEnabled { false };
     std::atomic<bool> audioThreadInside { false };
-    std::atomic<bool> switchOffPending { false };
+    enum
+    {
+        rewindPending = 1,
+        emptyPending = 2
+    };
+    std::atomic<int> pendingAtBlockStart { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (IntonixAudioSource)
 };

@@ -227,3 +227,19 @@ TEST (IntonixAudioSource, BlocksAllocateNothingWithTheRealEngine)
         f.render (out, b % 4 == 0 ? 300 : 128);
     EXPECT_EQ (counter.count(), 0u);
 }
+
+TEST (IntonixAudioSource, SwitchingOnAgainKeepsDryAndWetAligned)
+{
+    FakeIntonixScope fake;
+    FakeIntonixLog::get().gain = 3.0f;
+    Fixture f;
+    f.set ("intonix.dryWetFactor", 0.5);
+    juce::AudioBuffer<float> out (2, 128);
+    for (int b = 0; b < 3; ++b)
+        f.render (out, 128);
+    const int position = (int) f.memory->getNextReadPosition();
+    f.source->setIntonixEnabled (true); // a fresh instance: its latency is paid again
+    f.render (out, 128);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_FLOAT_EQ (out.getSample (0, i), 2.0f * sampleAt (position + i)) << i;
+}
