@@ -121,7 +121,8 @@ TEST (IntonixRestart, AnUnfinishedWorkerIsWaitedForAndTheBlockRecomputed)
     const int before = p.audioThreadProcessCalls();
     p.render (p.out, 128);
     releaser.join();
-    EXPECT_EQ (p.starter.finished.load(), 1) << "the worker was joined before the block went on";
+    // The held worker ran before the block went on (the one this restart started may too).
+    EXPECT_GE (p.starter.finished.load(), 1);
     EXPECT_EQ (p.audioThreadProcessCalls(), before + 1);
     p.expectStart (p.out, 0);
 }

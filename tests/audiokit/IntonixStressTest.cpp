@@ -98,7 +98,7 @@ TEST (IntonixStress, RestartsOnTheAudioThreadWhileTheMessageThreadSwitchesAndEdi
 
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (realEngine ? 1500 : 1000);
         int edits = 0;
-        while (std::chrono::steady_clock::now() < until)
+        while (std::chrono::steady_clock::now() < until || edits < 60)
         {
             const int what = (int) (random() % 4);
             if (what == 0)
