@@ -131,6 +131,20 @@ private:
     IntonixIf* engine = nullptr;
 };
 
+/** Starts the real worker and measures how long the start takes on the audio thread. */
+class TimedStarter : public IntonixAudioChain::WorkerStarter
+{
+public:
+    std::thread* start (IntonixAudioChain& chain, int unit) override
+    {
+        const auto begin = Clock::now();
+        auto* thread = IntonixAudioChain::startRealtimeWorker (chain, unit);
+        lastMicros = microsSince (begin);
+        return thread;
+    }
+    double lastMicros = 0.0;
+};
+
 /** Never starts a worker: every restart is computed on the audio thread. */
 class NoWorker : public IntonixAudioChain::WorkerStarter
 {
@@ -164,7 +178,7 @@ struct Loop
     MemorizingAudioChain::Ptr chain;
 };
 
-void benchLoop (const juce::AudioBuffer<float>& loop)
+double benchLoop (const juce::AudioBuffer<float>& loop)
 {
     Loop l (loop);
     BareEngine bare (loop);
@@ -192,6 +206,7 @@ void benchLoop (const juce::AudioBuffer<float>& loop)
     const double perCore = budgetMicros / c.meanMicros;
     std::printf ("loops with the correction on per core: %.1f (mean load %.1f%% per loop); the limit allows 4 (at most 32)\n\n",
                  perCore, 100.0 * c.meanMicros / budgetMicros);
+    return c.meanMicros;
 }
 
 void benchFirstBlock (const juce::AudioBuffer<float>& loop)
@@ -215,45 +230,47 @@ void benchFirstBlock (const juce::AudioBuffer<float>& loop)
     }
     const auto c = median (chainRounds);
     const auto e = median (engineRounds);
+    const auto resetOnly = timeBlocks (40, [&] (int) { bare.reset(); });
     std::printf ("First block after a reset (restart computed on the audio thread), deadline %.3f ms\n", budgetMicros / 1000.0);
     std::printf ("%-22s mean %8.1f µs  worst %8.1f µs  (%.2f of the deadline)\n", "Intonix chain", c.meanMicros, c.worstMicros,
                  c.worstMicros / budgetMicros);
-    std::printf ("%-22s mean %8.1f µs  worst %8.1f µs  (%.2f of the deadline)\n\n", "bare IntonixIf", e.meanMicros, e.worstMicros,
+    std::printf ("%-22s mean %8.1f µs  worst %8.1f µs  (%.2f of the deadline)\n", "bare IntonixIf", e.meanMicros, e.worstMicros,
                  e.worstMicros / budgetMicros);
+    std::printf ("%-22s mean %8.1f µs  worst %8.1f µs\n\n", "engine reset alone", resetOnly.meanMicros, resetOnly.worstMicros);
 }
 
-void benchRestartWithWorker (const juce::AudioBuffer<float>& loop)
+void benchRestartWithWorker (const juce::AudioBuffer<float>& loop, double plainMeanMicros)
 {
     Loop l (loop);
+    TimedStarter starter;
+    l.chain->setWorkerStarter (&starter);
     juce::AudioBuffer<float> out (2, blockSize);
-    std::vector<double> restartBlocks, plainBlocks;
+    std::vector<double> restartBlocks, starts;
     l.restart();
     l.render (out);
     for (int i = 0; i < 200; ++i)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (3)); // the worker finishes
         for (int b = 0; b < 4; ++b)
-        {
-            const auto start = Clock::now();
             l.render (out);
-            plainBlocks.push_back (microsSince (start));
-        }
         // The same audio starts over with no parameter changed: the worker's block is copied.
         l.restart();
         const auto start = Clock::now();
         l.render (out);
         restartBlocks.push_back (microsSince (start));
+        starts.push_back (starter.lastMicros);
     }
     const auto stats = [] (std::vector<double> v) {
         std::sort (v.begin(), v.end());
         return std::make_pair (v[v.size() / 2], v.back());
     };
     const auto r = stats (restartBlocks);
-    const auto p = stats (plainBlocks);
+    const auto t = stats (starts);
     std::printf ("Restart with a finished worker's result (%zu restarts)\n", restartBlocks.size());
-    std::printf ("%-22s median %8.1f µs  worst %8.1f µs\n", "restart block", r.first, r.second);
-    std::printf ("%-22s median %8.1f µs  worst %8.1f µs  (restart/plain %.2fx)\n\n", "plain block", p.first, p.second,
-                 r.first / p.first);
+    std::printf ("%-22s median %8.1f µs  worst %8.1f µs  (%.2fx a mean plain block of %.1f µs)\n", "restart block", r.first,
+                 r.second, r.first / plainMeanMicros, plainMeanMicros);
+    std::printf ("%-22s median %8.1f µs  worst %8.1f µs\n", "of which thread start", t.first, t.second);
+    std::printf ("%-22s median %8.1f µs\n\n", "the rest of the block", r.first - t.first);
 }
 
 void benchThreadStartAndJoin()
@@ -277,9 +294,9 @@ int main()
     // Controllables are torn down under the message manager's lock.
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto loop = material();
-    benchLoop (loop);
+    const double plainMean = benchLoop (loop);
     benchFirstBlock (loop);
-    benchRestartWithWorker (loop);
+    benchRestartWithWorker (loop, plainMean);
     benchThreadStartAndJoin();
     std::printf ("\nFigures from a shared, loaded machine: compare ratios within one run, not across runs.\n");
     return 0;
