@@ -21,22 +21,22 @@ namespace tarvon
     thread that prepares or switches the effect, never while a block that began with the
     instance retired by the previous configure may still run (the owner guarantees it).
 */
-template <class Engine>
-class AbstractThreadSafeProcessingUnit
+template <class Engine> class AbstractThreadSafeProcessingUnit
 {
 public:
     class InstanceDisposal
     {
     public:
-        virtual ~InstanceDisposal() = default;
+        virtual ~InstanceDisposal () = default;
         Engine* createInstance (const ProcessingSetup& setup) { return createInstance (setup, {}); }
-        virtual Engine* createInstance (const ProcessingSetup& setup, const juce::NamedValueSet& properties) = 0;
+        virtual Engine* createInstance (const ProcessingSetup& setup,
+                                        const juce::NamedValueSet& properties) = 0;
         virtual bool dispose (Engine* instance) = 0;
     };
 
-    AbstractThreadSafeProcessingUnit() : disposal (std::make_unique<InternalDisposal>()) {}
+    AbstractThreadSafeProcessingUnit () : disposal (std::make_unique<InternalDisposal> ()) {}
 
-    virtual ~AbstractThreadSafeProcessingUnit()
+    virtual ~AbstractThreadSafeProcessingUnit ()
     {
         if (auto* active = activeInstance.exchange (nullptr))
             disposal->dispose (active);
@@ -44,10 +44,12 @@ public:
             disposal->dispose (retired);
     }
 
-    virtual bool prepareInstance (const ProcessingSetup& setup, const juce::NamedValueSet& properties) = 0;
-    virtual int process (juce::AudioSourceChannelInfo& input, juce::AudioSourceChannelInfo& output) = 0;
-    virtual void requestReset() = 0;
-    virtual std::unique_ptr<InstanceDisposal> createInstanceDisposal() = 0;
+    virtual bool prepareInstance (const ProcessingSetup& setup,
+                                  const juce::NamedValueSet& properties) = 0;
+    virtual int process (juce::AudioSourceChannelInfo& input,
+                         juce::AudioSourceChannelInfo& output) = 0;
+    virtual void requestReset () = 0;
+    virtual std::unique_ptr<InstanceDisposal> createInstanceDisposal () = 0;
 
     /** Builds an instance for the setup and makes it active; a refused setup keeps the old. */
     void configure (const ProcessingSetup& newSetup, const juce::NamedValueSet& newProperties)
@@ -56,7 +58,7 @@ public:
             setup = newSetup;
         if (&newProperties != &properties)
             properties = newProperties;
-        disposal = createInstanceDisposal();
+        disposal = createInstanceDisposal ();
 
         if (auto* retired = retiredInstance.exchange (nullptr))
             disposal->dispose (retired);
@@ -66,9 +68,9 @@ public:
             return;
         retiredInstance.store (activeInstance.exchange (created));
 
-        if (! prepareInstance (setup, properties))
+        if (!prepareInstance (setup, properties))
         {
-            requestReset();
+            requestReset ();
             if (auto* refused = activeInstance.exchange (nullptr))
                 disposal->dispose (refused);
         }
@@ -77,11 +79,11 @@ public:
     /** Runs the active instance over one block; 0 and no output without one. */
     int processBlock (juce::AudioSourceChannelInfo& input, juce::AudioSourceChannelInfo& output)
     {
-        auto* used = activeInstance.load();
+        auto* used = activeInstance.load ();
         if (used == nullptr)
             return 0;
         const int produced = process (input, output);
-        if (activeInstance.load() != used)
+        if (activeInstance.load () != used)
         {
             auto* taken = retiredInstance.exchange (used);
             if (taken != nullptr && taken != used)
@@ -90,20 +92,23 @@ public:
         return produced;
     }
 
-    Engine* getActiveInstance() const noexcept { return activeInstance.load(); }
-    Engine* getRetiredInstance() const noexcept { return retiredInstance.load(); }
-    const ProcessingSetup& getSetup() const noexcept { return setup; }
+    Engine* getActiveInstance () const noexcept { return activeInstance.load (); }
+    Engine* getRetiredInstance () const noexcept { return retiredInstance.load (); }
+    const ProcessingSetup& getSetup () const noexcept { return setup; }
 
 protected:
-    std::atomic<Engine*> activeInstance { nullptr };
-    std::atomic<Engine*> retiredInstance { nullptr };
+    std::atomic<Engine*> activeInstance{nullptr};
+    std::atomic<Engine*> retiredInstance{nullptr};
 
 private:
     /** Until the first configure a unit creates nothing. */
     class InternalDisposal : public InstanceDisposal
     {
     public:
-        Engine* createInstance (const ProcessingSetup&, const juce::NamedValueSet&) override { return nullptr; }
+        Engine* createInstance (const ProcessingSetup&, const juce::NamedValueSet&) override
+        {
+            return nullptr;
+        }
         bool dispose (Engine*) override { return true; }
     };
 

@@ -8,23 +8,35 @@ namespace tvnControllableAudio
 {
 namespace
 {
-    // Parameters that do not shape the chain's input (positions, state, the meter output).
-    const char* const ignoredByInputListener[] = {
-        "rendering", "nextReadPosition", "totalLength", "crossfadeBufferSize", "intonix.isEnabled",
-        "intonix.wasDisabledDueToInstanceLimit", "currentTime", "adjusting", "trigger", "playing", "fileName",
-        // Rewritten by the meter every block: it would make every worker result stale.
-        "intonix.chroma",
-    };
+// Parameters that do not shape the chain's input (positions, state, the meter output).
+const char* const ignoredByInputListener[] = {
+    "rendering",
+    "nextReadPosition",
+    "totalLength",
+    "crossfadeBufferSize",
+    "intonix.isEnabled",
+    "intonix.wasDisabledDueToInstanceLimit",
+    "currentTime",
+    "adjusting",
+    "trigger",
+    "playing",
+    "fileName",
+    // Rewritten by the meter every block: it would make every worker result stale.
+    "intonix.chroma",
+};
 
-    float* const* writePointers (juce::AudioBuffer<float>& buffer) { return buffer.getArrayOfWritePointers(); }
+float* const* writePointers (juce::AudioBuffer<float>& buffer)
+{
+    return buffer.getArrayOfWritePointers ();
+}
 } // namespace
 
 IntonixAudioChain::IntonixAudioChain (tvnControllableLib::ForwardingStrategy* strategy)
     : EventCrossfadeAudioChain (strategy),
-      chroma ("intonix.chroma", tvnControllableLib::ParameterTypeFloat::volatileInstance.get())
+      chroma ("intonix.chroma", tvnControllableLib::ParameterTypeFloat::volatileInstance.get ())
 {
     for (int i = 0; i < 12; ++i)
-        chroma.def->getValueList()->addDouble (0.0);
+        chroma.def->getValueList ()->addDouble (0.0);
     wasDisabledDueToInstanceLimit.defaultValue.set (false);
 
     controllable->addParameter (params.sensitivityFactor.def, false);
@@ -44,28 +56,29 @@ IntonixAudioChain::IntonixAudioChain (tvnControllableLib::ForwardingStrategy* st
     wasDisabledDueToInstanceLimit.def->addListener (this, false);
 }
 
-IntonixAudioChain::~IntonixAudioChain()
+IntonixAudioChain::~IntonixAudioChain ()
 {
     params.isEnabled.def->removeListener (this, false);
     wasDisabledDueToInstanceLimit.def->removeListener (this, false);
     processingEnabled.store (false);
-    joinWorker();
-    IntonixAudioChain::releaseResources();
-    parametersListener.stopListening();
+    joinWorker ();
+    IntonixAudioChain::releaseResources ();
+    parametersListener.stopListening ();
 }
 
-void IntonixAudioChain::ChainParametersListener::parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&)
+void IntonixAudioChain::ChainParametersListener::parameterChanged (
+    const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&)
 {
     chain.inputParametersChanged.store (true);
 }
 
 void IntonixAudioChain::ChainParametersListener::listenTo (tvnControllableAPI::Controllable& target)
 {
-    for (auto* parameter : target.getParameters())
+    for (auto* parameter : target.getParameters ())
     {
         bool ignored = false;
         for (const char* name : ignoredByInputListener)
-            ignored = ignored || parameter->getName() == name;
+            ignored = ignored || parameter->getName () == name;
         if (ignored)
             continue;
         parameter->addListener (this, false);
@@ -73,27 +86,27 @@ void IntonixAudioChain::ChainParametersListener::listenTo (tvnControllableAPI::C
     }
 }
 
-void IntonixAudioChain::ChainParametersListener::stopListening()
+void IntonixAudioChain::ChainParametersListener::stopListening ()
 {
     for (auto* parameter : parameters)
         parameter->removeListener (this, false);
-    parameters.clear();
+    parameters.clear ();
 }
 
 void IntonixAudioChain::prepareToPlay (int samplesPerBlockExpected, double rate)
 {
-    const auto blockRate = (float) (rate / juce::jmax (1, samplesPerBlockExpected));
+    const auto blockRate = (float)(rate / juce::jmax (1, samplesPerBlockExpected));
     riseCoefficient = 1.0f - std::exp (-2.2f / (0.1f * blockRate));
     fallCoefficient = 1.0f - std::exp (-2.2f / (0.03f * blockRate));
 
     processingEnabled.store (false);
-    waitForAudioThreadToLeave();
-    joinWorker();
+    waitForAudioThreadToLeave ();
+    joinWorker ();
 
-    parametersListener.stopListening();
+    parametersListener.stopListening ();
     parametersListener.listenTo (*controllable);
 
-    releaseResources();
+    releaseResources ();
     EventCrossfadeAudioChain::prepareToPlay (samplesPerBlockExpected, rate);
     blockSize = samplesPerBlockExpected;
     sampleRate = rate;
@@ -102,8 +115,8 @@ void IntonixAudioChain::prepareToPlay (int samplesPerBlockExpected, double rate)
     int need = 0;
     {
         IntonixUnit probe;
-        probe.configure (tarvon::ProcessingSetup ((float) rate, maxPieceFrames), {});
-        if (auto* instance = probe.getActiveInstance())
+        probe.configure (tarvon::ProcessingSetup ((float)rate, maxPieceFrames), {});
+        if (auto* instance = probe.getActiveInstance ())
             need = instance->setBlockSize (maxPieceFrames);
     }
     if (need < 1)
@@ -112,10 +125,10 @@ void IntonixAudioChain::prepareToPlay (int samplesPerBlockExpected, double rate)
         return;
     }
 
-    for (auto* buffer : { &inputBuffer, &restartBuffer, &workerInputBuffer, &alternateOutputBuffer })
+    for (auto* buffer : {&inputBuffer, &restartBuffer, &workerInputBuffer, &alternateOutputBuffer})
     {
         buffer->setSize (2, need);
-        buffer->clear();
+        buffer->clear ();
     }
     inputInfo = juce::AudioSourceChannelInfo (&inputBuffer, 0, 0);
     restartInfo = juce::AudioSourceChannelInfo (&restartBuffer, 0, 0);
@@ -124,22 +137,22 @@ void IntonixAudioChain::prepareToPlay (int samplesPerBlockExpected, double rate)
     dryDelay.init (2, 2 * need, 0, true);
     dryDelay.reset (false);
 
-    if (params.isEnabled.value.get())
+    if (params.isEnabled.value.get ())
         setIntonixEnabled (true);
 }
 
-void IntonixAudioChain::releaseResources()
+void IntonixAudioChain::releaseResources ()
 {
-    EventCrossfadeAudioChain::releaseResources();
+    EventCrossfadeAudioChain::releaseResources ();
     dryDelay.reset (false);
-    units[0].requestReset();
-    units[1].requestReset();
+    units[0].requestReset ();
+    units[1].requestReset ();
 }
 
-void IntonixAudioChain::waitForAudioThreadToLeave() const
+void IntonixAudioChain::waitForAudioThreadToLeave () const
 {
-    while (audioThreadInside.load())
-        std::this_thread::yield();
+    while (audioThreadInside.load ())
+        std::this_thread::yield ();
 }
 
 void IntonixAudioChain::setIntonixEnabled (bool on)
@@ -147,26 +160,26 @@ void IntonixAudioChain::setIntonixEnabled (bool on)
     // From here on the audio thread renders the plain chain; once it has left the corrected
     // path (and the worker is joined) nothing else uses the units or the dry ring.
     processingEnabled.store (false);
-    waitForAudioThreadToLeave();
-    joinWorker();
+    waitForAudioThreadToLeave ();
+    joinWorker ();
     dryDelay.reset (false);
     switchPending = false;
     restartInBlock = false;
     restartArmed = false;
 
-    if (! on)
+    if (!on)
     {
-        units[0].requestReset();
-        units[1].requestReset();
+        units[0].requestReset ();
+        units[1].requestReset ();
         return;
     }
-    const tarvon::ProcessingSetup setup ((float) sampleRate, blockSize);
+    const tarvon::ProcessingSetup setup ((float)sampleRate, blockSize);
     inputParametersChanged.store (false);
     workerDone.store (true);
     currentUnit = 0;
     units[0].configure (setup, {});
     units[1].configure (setup, {});
-    processingEnabled.store (inputBuffer.getNumSamples() > 0);
+    processingEnabled.store (inputBuffer.getNumSamples () > 0);
 }
 
 void IntonixAudioChain::setEnabledParameter (bool value)
@@ -177,13 +190,14 @@ void IntonixAudioChain::setEnabledParameter (bool value)
     params.isEnabled.def->addListener (this, false);
 }
 
-void IntonixAudioChain::parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter)
+void IntonixAudioChain::parameterChanged (
+    const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter)
 {
     EventCrossfadeAudioChain::parameterChanged (parameter);
-    if (parameter == nullptr || parameter->getName() != "intonix.isEnabled")
+    if (parameter == nullptr || parameter->getName () != "intonix.isEnabled")
         return;
 
-    const bool enabled = params.isEnabled.value.get();
+    const bool enabled = params.isEnabled.value.get ();
     if (ownEnabledWrite >= 0)
     {
         // Another listener of the parameter made its list post our own write back to us.
@@ -192,19 +206,20 @@ void IntonixAudioChain::parameterChanged (const juce::ReferenceCountedObjectPtr<
         if (echo)
             return;
     }
-    const bool wasDisabled = wasDisabledDueToInstanceLimit.value.get();
+    const bool wasDisabled = wasDisabledDueToInstanceLimit.value.get ();
 
     bool belowLimit = true;
     if (loopOwner != nullptr)
-        belowLimit = loopOwner->countOtherLoopsWithIntonixOn (*this) < loopOwner->getMaxIntonixInstanceCount();
+        belowLimit = loopOwner->countOtherLoopsWithIntonixOn (*this) <
+                     loopOwner->getMaxIntonixInstanceCount ();
 
     bool enabledTarget = enabled, wasDisabledTarget = false;
-    if (enabled && loopOwner != nullptr && ! belowLimit)
+    if (enabled && loopOwner != nullptr && !belowLimit)
     {
         enabledTarget = false;
         wasDisabledTarget = true;
     }
-    else if (! enabled && wasDisabled && belowLimit)
+    else if (!enabled && wasDisabled && belowLimit)
     {
         enabledTarget = true;
     }
@@ -213,13 +228,13 @@ void IntonixAudioChain::parameterChanged (const juce::ReferenceCountedObjectPtr<
         wasDisabledDueToInstanceLimit.value.set (wasDisabledTarget);
     if (enabled != enabledTarget)
         setEnabledParameter (enabledTarget);
-    setIntonixEnabled (params.isEnabled.value.get());
+    setIntonixEnabled (params.isEnabled.value.get ());
 }
 
 void IntonixAudioChain::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     audioThreadInside.store (true);
-    if (! processingEnabled.load())
+    if (!processingEnabled.load ())
     {
         audioThreadInside.store (false);
         AudioSourceChain::getNextAudioBlock (info);
@@ -242,7 +257,7 @@ void IntonixAudioChain::renderPiece (const juce::AudioSourceChannelInfo& piece, 
 {
     juce::AudioSourceChannelInfo work (piece);
     updateEngine (work);
-    if (! first)
+    if (!first)
         return;
     // Restart handling belongs to the block's start.
     if (restartArmed)
@@ -254,10 +269,10 @@ void IntonixAudioChain::renderPiece (const juce::AudioSourceChannelInfo& piece, 
 void IntonixAudioChain::updateEngine (juce::AudioSourceChannelInfo& out)
 {
     inputInfo.startSample = 0;
-    auto& unit = units[(size_t) currentUnit];
+    auto& unit = units[(size_t)currentUnit];
     int need = 0;
-    auto* engine = unit.takePendingReset();
-    if (engine == nullptr && ! switchPending)
+    auto* engine = unit.takePendingReset ();
+    if (engine == nullptr && !switchPending)
     {
         // Without an engine the chain is silent rather than leaving the range as it was.
         out.buffer->clear (out.startSample, out.numSamples);
@@ -265,7 +280,8 @@ void IntonixAudioChain::updateEngine (juce::AudioSourceChannelInfo& out)
     }
     if (engine != nullptr)
     {
-        need = juce::jlimit (0, inputBuffer.getNumSamples(), engine->setBlockSize (out.numSamples));
+        need =
+            juce::jlimit (0, inputBuffer.getNumSamples (), engine->setBlockSize (out.numSamples));
         inputInfo.numSamples = need;
         if (need > 0)
         {
@@ -274,16 +290,16 @@ void IntonixAudioChain::updateEngine (juce::AudioSourceChannelInfo& out)
             // The ring copies the frames at once: inputBuffer is overwritten below while these
             // dry frames still wait.
             if (dryDelay.write (const_cast<float**> (writePointers (inputBuffer)), need))
-                dryDelay.compact();
+                dryDelay.compact ();
         }
     }
     inputInfo.numSamples = need;
 
-    pushParameters();
+    pushParameters ();
 
     if (switchPending)
         switchUnits (out);
-    else if (unit.getActiveInstance() != nullptr)
+    else if (unit.getActiveInstance () != nullptr)
         unit.processBlock (inputInfo, out);
 
     if (need > 0)
@@ -291,27 +307,29 @@ void IntonixAudioChain::updateEngine (juce::AudioSourceChannelInfo& out)
     mixDry (out);
 }
 
-void IntonixAudioChain::pushParameters()
+void IntonixAudioChain::pushParameters ()
 {
-    const bool workerRunning = workerThread.load() != nullptr && ! workerDone.load();
+    const bool workerRunning = workerThread.load () != nullptr && !workerDone.load ();
     for (int u = 0; u < 2; ++u)
     {
         // The unit a running worker feeds is left alone until the worker is done.
-        if (workerRunning && u == workerUnit.load())
+        if (workerRunning && u == workerUnit.load ())
             continue;
-        if (auto* engine = units[(size_t) u].getActiveInstance())
+        if (auto* engine = units[(size_t)u].getActiveInstance ())
             params.pushInto (*engine);
     }
 }
 
 void IntonixAudioChain::meterLevels (int need)
 {
-    const auto smooth = [this] (float& level, float x) {
+    const auto smooth = [this] (float& level, float x)
+    {
         if (x > level)
         {
             float factor = riseCoefficient;
             if (level != 0.0f)
-                factor = juce::jlimit (0.0f, 1.0f, riseCoefficient * juce::jlimit (1.0f, 2.0f, std::sqrt (x / level)));
+                factor = juce::jlimit (
+                    0.0f, 1.0f, riseCoefficient * juce::jlimit (1.0f, 2.0f, std::sqrt (x / level)));
             level = (1.0f - factor) * level + factor * x;
         }
         else
@@ -321,44 +339,46 @@ void IntonixAudioChain::meterLevels (int need)
     };
 
     float sum = 0.0f;
-    const int channels = inputBuffer.hasBeenCleared() ? 0 : inputBuffer.getNumChannels();
+    const int channels = inputBuffer.hasBeenCleared () ? 0 : inputBuffer.getNumChannels ();
     for (int c = 0; c < channels; ++c)
     {
         const float rms = inputBuffer.getRMSLevel (c, 0, need);
         sum += rms * rms;
     }
-    const float input = channels > 0 ? juce::jmin (1.0f, std::sqrt (sum / (float) channels) * 50.0f) : 0.0f;
+    const float input =
+        channels > 0 ? juce::jmin (1.0f, std::sqrt (sum / (float)channels) * 50.0f) : 0.0f;
     smooth (levels[12], input);
     const float gate = levels[12];
 
     float weights[12] = {};
-    if (auto* engine = units[(size_t) currentUnit].getActiveInstance())
+    if (auto* engine = units[(size_t)currentUnit].getActiveInstance ())
         engine->getPitchClassWeights (weights);
     int present = 0;
     for (float w : weights)
         present += w > 0.0f ? 1 : 0;
-    const float k = std::sqrt ((float) present);
+    const float k = std::sqrt ((float)present);
 
-    auto* list = chroma.def->getValueList();
+    auto* list = chroma.def->getValueList ();
     for (int j = 0; j < 12; ++j)
     {
         const float product = weights[j] * 3.0f * k * gate;
-        const float x = product > 0.0f ? juce::jlimit (0.0f, 1.0f, 20.0f * std::log10 (product)) : 0.0f;
-        smooth (levels[(size_t) j], x);
+        const float x =
+            product > 0.0f ? juce::jlimit (0.0f, 1.0f, 20.0f * std::log10 (product)) : 0.0f;
+        smooth (levels[(size_t)j], x);
         if (auto item = list->getItem (j))
-            item->setAsDouble ((double) levels[(size_t) j]);
+            item->setAsDouble ((double)levels[(size_t)j]);
     }
 }
 
 void IntonixAudioChain::mixDry (juce::AudioSourceChannelInfo& out)
 {
-    const int frames = juce::jmin (out.numSamples, inputBuffer.getNumSamples());
+    const int frames = juce::jmin (out.numSamples, inputBuffer.getNumSamples ());
     if (frames <= 0)
         return;
-    if (! dryDelay.read (const_cast<float**> (writePointers (inputBuffer)), frames))
+    if (!dryDelay.read (const_cast<float**> (writePointers (inputBuffer)), frames))
         inputBuffer.clear (0, frames); // no instance: the dry part is silence
-    const float wet = (float) params.dryWetFactor.direct->load (std::memory_order_relaxed);
-    const int channels = juce::jmin (out.buffer->getNumChannels(), inputBuffer.getNumChannels());
+    const float wet = (float)params.dryWetFactor.direct->load (std::memory_order_relaxed);
+    const int channels = juce::jmin (out.buffer->getNumChannels (), inputBuffer.getNumChannels ());
     for (int c = 0; c < channels; ++c)
     {
         float* o = out.buffer->getWritePointer (c, out.startSample);

@@ -45,34 +45,35 @@ public:
     class LoopOwner
     {
     public:
-        virtual ~LoopOwner() = default;
+        virtual ~LoopOwner () = default;
         /** Loops other than this one whose "intonix.isEnabled" is true. */
         virtual int countOtherLoopsWithIntonixOn (const IntonixAudioChain& loop) = 0;
         /** The largest number of loops that may have the correction on at once. */
-        virtual int getMaxIntonixInstanceCount() = 0;
+        virtual int getMaxIntonixInstanceCount () = 0;
     };
 
     /** Starts the worker of a restart: a thread that calls chain.runWorker (unitIndex). */
     class WorkerStarter
     {
     public:
-        virtual ~WorkerStarter() = default;
+        virtual ~WorkerStarter () = default;
         /** The started thread, or null when none could be started. Must not throw. */
         virtual std::thread* start (IntonixAudioChain& chain, int unitIndex) = 0;
     };
 
     explicit IntonixAudioChain (tvnControllableLib::ForwardingStrategy* strategy);
-    ~IntonixAudioChain() override;
+    ~IntonixAudioChain () override;
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
-    void releaseResources() override;
+    void releaseResources () override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
-    void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter) override;
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter) override;
 
     void setIntonixEnabled (bool on);
 
-    void armRestart();
-    void requestRestart();
+    void armRestart ();
+    void requestRestart ();
 
     /** The worker's body: feeds the worker input to unit unitIndex. */
     void runWorker (int unitIndex);
@@ -86,14 +87,17 @@ public:
         minimum when the system allows it; null when the thread cannot be created. */
     static std::thread* startRealtimeWorker (IntonixAudioChain& chain, int unitIndex) noexcept;
 
-    bool isProcessingEnabled() const noexcept { return processingEnabled.load(); }
-    int getCurrentUnit() const noexcept { return currentUnit; }
-    IntonixUnit& getUnit (int index) noexcept { return units[(size_t) index]; }
-    const std::array<float, 13>& getLevels() const noexcept { return levels; }
-    float getFallCoefficient() const noexcept { return fallCoefficient; }
-    int getDryFramesHeld() const noexcept { return dryDelay.getNumFramesAvailable(); }
-    int getBufferFrames() const noexcept { return inputBuffer.getNumSamples(); }
-    bool isRestartPending() const noexcept { return restartArmed || restartInBlock || switchPending; }
+    bool isProcessingEnabled () const noexcept { return processingEnabled.load (); }
+    int getCurrentUnit () const noexcept { return currentUnit; }
+    IntonixUnit& getUnit (int index) noexcept { return units[(size_t)index]; }
+    const std::array<float, 13>& getLevels () const noexcept { return levels; }
+    float getFallCoefficient () const noexcept { return fallCoefficient; }
+    int getDryFramesHeld () const noexcept { return dryDelay.getNumFramesAvailable (); }
+    int getBufferFrames () const noexcept { return inputBuffer.getNumSamples (); }
+    bool isRestartPending () const noexcept
+    {
+        return restartArmed || restartInBlock || switchPending;
+    }
 
     /** The largest piece the buffers are sized for. */
     static constexpr int maxPieceFrames = 128;
@@ -106,10 +110,11 @@ private:
     {
     public:
         explicit ChainParametersListener (IntonixAudioChain& owner) : chain (owner) {}
-        ~ChainParametersListener() override { stopListening(); }
-        void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override;
+        ~ChainParametersListener () override { stopListening (); }
+        void parameterChanged (
+            const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override;
         void listenTo (tvnControllableAPI::Controllable& controllable);
-        void stopListening();
+        void stopListening ();
 
     private:
         IntonixAudioChain& chain;
@@ -119,22 +124,23 @@ private:
     void renderPiece (const juce::AudioSourceChannelInfo& piece, bool first);
     void switchUnits (juce::AudioSourceChannelInfo& out);
     void finishInBlockRestart (const juce::AudioSourceChannelInfo& piece, int frames);
-    void pushParameters();
+    void pushParameters ();
     void meterLevels (int need);
     void mixDry (juce::AudioSourceChannelInfo& out);
-    void joinWorker();
-    void waitForAudioThreadToLeave() const;
+    void joinWorker ();
+    void waitForAudioThreadToLeave () const;
     void setEnabledParameter (bool value);
 
     IntonixParameterSet params;
     tvnControllableHandle::FloatParamDefHandle chroma;
-    tvnControllableHandle::BoolParamDefHandle wasDisabledDueToInstanceLimit { "intonix.wasDisabledDueToInstanceLimit" };
+    tvnControllableHandle::BoolParamDefHandle wasDisabledDueToInstanceLimit{
+        "intonix.wasDisabledDueToInstanceLimit"};
 
     std::array<IntonixUnit, 2> units;
     int currentUnit = 0;
     int blockSize = 0;
     float riseCoefficient = 0.0f, fallCoefficient = 0.0f;
-    std::array<float, 13> levels {};
+    std::array<float, 13> levels{};
     double sampleRate = 44100.0;
     double armedBlockGate = 0.0;
 
@@ -143,19 +149,19 @@ private:
     CBuffSrc dryDelay;
 
     bool restartArmed = false, restartInBlock = false, switchPending = false;
-    std::atomic<std::thread*> workerThread { nullptr };
-    std::atomic<bool> workerDone { true };
-    std::atomic<bool> inputParametersChanged { false };
-    std::atomic<bool> processingEnabled { false };
-    std::atomic<bool> audioThreadInside { false };
-    std::atomic<int> workerUnit { -1 };
+    std::atomic<std::thread*> workerThread{nullptr};
+    std::atomic<bool> workerDone{true};
+    std::atomic<bool> inputParametersChanged{false};
+    std::atomic<bool> processingEnabled{false};
+    std::atomic<bool> audioThreadInside{false};
+    std::atomic<int> workerUnit{-1};
     // The value this chain last wrote into "intonix.isEnabled" itself (-1: none pending), so
     // that the late report of its own write is not taken for the user's.
     int ownEnabledWrite = -1;
 
     LoopOwner* loopOwner = nullptr;
     WorkerStarter* workerStarter = nullptr;
-    ChainParametersListener parametersListener { *this };
+    ChainParametersListener parametersListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE (IntonixAudioChain)
 };

@@ -24,34 +24,34 @@ IntonixAudioSource::IntonixAudioSource (bool recordWhilePreRendering_)
     params.isEnabled.def->addListener (this, false);
 }
 
-IntonixAudioSource::~IntonixAudioSource()
+IntonixAudioSource::~IntonixAudioSource ()
 {
     params.isEnabled.def->removeListener (this, false);
     processingEnabled.store (false);
-    releaseResources();
+    releaseResources ();
 }
 
-juce::PositionableAudioSource* IntonixAudioSource::getRootSource() const
+juce::PositionableAudioSource* IntonixAudioSource::getRootSource () const
 {
-    if (auto* owner = getChain())
-        if (auto* root = owner->getRootProvider())
-            return root->getPositionableSource();
+    if (auto* owner = getChain ())
+        if (auto* root = owner->getRootProvider ())
+            return root->getPositionableSource ();
     return nullptr;
 }
 
 void IntonixAudioSource::prepareToPlay (int samplesPerBlockExpected, double rate)
 {
     processingEnabled.store (false);
-    while (audioThreadInside.load())
-        std::this_thread::yield();
+    while (audioThreadInside.load ())
+        std::this_thread::yield ();
     blockSize = samplesPerBlockExpected;
     sampleRate = rate;
 
     int need = 0;
     {
         IntonixIf* probe = nullptr;
-        const auto factory = IntonixUnit::getEngineFactory();
-        if (factory.create (probe, maxPieceFrames, 2, (float) rate) == 0 && probe != nullptr)
+        const auto factory = IntonixUnit::getEngineFactory ();
+        if (factory.create (probe, maxPieceFrames, 2, (float)rate) == 0 && probe != nullptr)
         {
             need = probe->setBlockSize (maxPieceFrames);
             factory.destroy (probe);
@@ -60,31 +60,32 @@ void IntonixAudioSource::prepareToPlay (int samplesPerBlockExpected, double rate
     if (need <= 0)
         return; // the correction stays off; "intonix.isEnabled" keeps its value
 
-    for (auto* buffer : { &inputBuffer, &recordBuffer })
+    for (auto* buffer : {&inputBuffer, &recordBuffer})
     {
         buffer->setSize (2, need);
-        buffer->clear();
+        buffer->clear ();
     }
     inputInfo = juce::AudioSourceChannelInfo (&inputBuffer, 0, 0);
     recordInfo = juce::AudioSourceChannelInfo (&recordBuffer, 0, 0);
     dryDelay.init (2, 2 * need, 0, true);
     dryDelay.reset (false);
     pendingAtBlockStart.store (0);
-    if (params.isEnabled.value.get())
+    if (params.isEnabled.value.get ())
         setIntonixEnabled (true);
 }
 
-void IntonixAudioSource::releaseResources()
+void IntonixAudioSource::releaseResources ()
 {
-    if (! inputBuffer.hasBeenCleared())
-        inputBuffer.clear();
-    unit.requestReset();
+    if (!inputBuffer.hasBeenCleared ())
+        inputBuffer.clear ();
+    unit.requestReset ();
 }
 
-void IntonixAudioSource::parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter)
+void IntonixAudioSource::parameterChanged (
+    const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter)
 {
-    if (parameter.get() == params.isEnabled.def)
-        setIntonixEnabled (params.isEnabled.value.get());
+    if (parameter.get () == params.isEnabled.def)
+        setIntonixEnabled (params.isEnabled.value.get ());
 }
 
 void IntonixAudioSource::setIntonixEnabled (bool on)
@@ -93,51 +94,51 @@ void IntonixAudioSource::setIntonixEnabled (bool on)
     // The root, the dry ring and the recording belong to the audio thread: it moves the root
     // back (off) and empties them (off, and on for the fresh instance) at its next block.
     pendingAtBlockStart.fetch_or (on ? emptyPending : rewindPending | emptyPending);
-    if (! on)
+    if (!on)
         return;
-    while (audioThreadInside.load())
-        std::this_thread::yield();
-    unit.configure (tarvon::ProcessingSetup ((float) sampleRate, blockSize), {});
-    processingEnabled.store (inputBuffer.getNumSamples() > 0);
+    while (audioThreadInside.load ())
+        std::this_thread::yield ();
+    unit.configure (tarvon::ProcessingSetup ((float)sampleRate, blockSize), {});
+    processingEnabled.store (inputBuffer.getNumSamples () > 0);
 }
 
-void IntonixAudioSource::switchAtBlockStart()
+void IntonixAudioSource::switchAtBlockStart ()
 {
     const int pending = pendingAtBlockStart.exchange (0);
     if (pending == 0)
         return;
-    auto* root = (pending & rewindPending) != 0 ? getRootSource() : nullptr;
+    auto* root = (pending & rewindPending) != 0 ? getRootSource () : nullptr;
     if (root != nullptr)
     {
-        const int position = (int) root->getNextReadPosition();
-        const int total = (int) root->getTotalLength();
-        const int held = dryDelay.getNumFramesAvailable();
+        const int position = (int)root->getNextReadPosition ();
+        const int total = (int)root->getTotalLength ();
+        const int held = dryDelay.getNumFramesAvailable ();
         if (position != 0 && total != 0)
         {
             int back = position - held;
             if (back < 0)
-                back = root->isLooping() ? (back % total + total) % total : 0;
+                back = root->isLooping () ? (back % total + total) % total : 0;
             root->setNextReadPosition (back);
         }
     }
     dryDelay.reset (false);
-    unit.requestReset();
+    unit.requestReset ();
     recordInfo.startSample = 0;
     recordInfo.numSamples = 0;
 }
 
 void IntonixAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    auto* input = getInput() != nullptr ? getInput()->getAudioSource() : nullptr;
+    auto* input = getInput () != nullptr ? getInput ()->getAudioSource () : nullptr;
     if (input == nullptr)
     {
-        info.clearActiveBufferRegion();
+        info.clearActiveBufferRegion ();
         return;
     }
 
     audioThreadInside.store (true);
-    switchAtBlockStart();
-    if (! processingEnabled.load())
+    switchAtBlockStart ();
+    if (!processingEnabled.load ())
     {
         audioThreadInside.store (false);
         input->getNextAudioBlock (info);
@@ -148,16 +149,18 @@ void IntonixAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
     juce::AudioSourceChannelInfo w (info);
     const int length = w.numSamples;
 
-    if (recordInfo.numSamples > 0 && ! crossfadeRendering)
+    if (recordInfo.numSamples > 0 && !crossfadeRendering)
     {
         const int replayed = juce::jmin (length, recordInfo.numSamples);
-        if (auto* root = getRootSource())
+        if (auto* root = getRootSource ())
             root->setNextReadPosition (replayReadPosition);
-        const int channels = juce::jmin (w.buffer->getNumChannels(), recordBuffer.getNumChannels());
-        for (int c = 0; c < w.buffer->getNumChannels(); ++c)
+        const int channels =
+            juce::jmin (w.buffer->getNumChannels (), recordBuffer.getNumChannels ());
+        for (int c = 0; c < w.buffer->getNumChannels (); ++c)
         {
-            if (c < channels && ! recordBuffer.hasBeenCleared())
-                w.buffer->copyFrom (c, w.startSample, recordBuffer, c, recordInfo.startSample, replayed);
+            if (c < channels && !recordBuffer.hasBeenCleared ())
+                w.buffer->copyFrom (c, w.startSample, recordBuffer, c, recordInfo.startSample,
+                                    replayed);
             else
                 w.buffer->clear (c, w.startSample, replayed);
         }
@@ -187,16 +190,17 @@ void IntonixAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
                 recordInfo.startSample = 0;
             // The recording stays within its buffer; a longer pre-render is not kept whole.
             const int offset = recordInfo.startSample + recordInfo.numSamples;
-            const int kept = juce::jmin (piece.numSamples, recordBuffer.getNumSamples() - offset);
+            const int kept = juce::jmin (piece.numSamples, recordBuffer.getNumSamples () - offset);
             if (kept > 0)
             {
-                const int channels = juce::jmin (piece.buffer->getNumChannels(), recordBuffer.getNumChannels());
+                const int channels =
+                    juce::jmin (piece.buffer->getNumChannels (), recordBuffer.getNumChannels ());
                 for (int c = 0; c < channels; ++c)
                     recordBuffer.copyFrom (c, offset, *piece.buffer, c, piece.startSample, kept);
                 recordInfo.numSamples += kept;
             }
-            if (auto* root = getRootSource())
-                replayReadPosition = (int) root->getNextReadPosition();
+            if (auto* root = getRootSource ())
+                replayReadPosition = (int)root->getNextReadPosition ();
         }
         done += asked;
     }
@@ -205,13 +209,14 @@ void IntonixAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
 
 void IntonixAudioSource::correct (juce::AudioSource& input, juce::AudioSourceChannelInfo& piece)
 {
-    auto* engine = unit.takePendingReset();
+    auto* engine = unit.takePendingReset ();
     if (engine == nullptr)
     {
         piece.buffer->clear (piece.startSample, piece.numSamples);
         return;
     }
-    const int need = juce::jlimit (0, inputBuffer.getNumSamples(), engine->setBlockSize (piece.numSamples));
+    const int need =
+        juce::jlimit (0, inputBuffer.getNumSamples (), engine->setBlockSize (piece.numSamples));
     inputInfo.startSample = 0;
     inputInfo.numSamples = need;
     if (need > 0)
@@ -219,19 +224,20 @@ void IntonixAudioSource::correct (juce::AudioSource& input, juce::AudioSourceCha
         inputBuffer.clear (0, need);
         input.getNextAudioBlock (inputInfo);
         // The ring copies the frames at once: inputBuffer is overwritten below.
-        if (dryDelay.write (const_cast<float**> (inputBuffer.getArrayOfWritePointers()), need))
-            dryDelay.compact();
+        if (dryDelay.write (const_cast<float**> (inputBuffer.getArrayOfWritePointers ()), need))
+            dryDelay.compact ();
     }
     params.pushInto (*engine);
     unit.processBlock (inputInfo, piece);
 
-    const int produced = juce::jmin (piece.numSamples, inputBuffer.getNumSamples());
+    const int produced = juce::jmin (piece.numSamples, inputBuffer.getNumSamples ());
     if (produced <= 0)
         return;
-    if (! dryDelay.read (const_cast<float**> (inputBuffer.getArrayOfWritePointers()), produced))
+    if (!dryDelay.read (const_cast<float**> (inputBuffer.getArrayOfWritePointers ()), produced))
         inputBuffer.clear (0, produced);
-    const float wet = (float) params.dryWetFactor.direct->load (std::memory_order_relaxed);
-    const int channels = juce::jmin (piece.buffer->getNumChannels(), inputBuffer.getNumChannels());
+    const float wet = (float)params.dryWetFactor.direct->load (std::memory_order_relaxed);
+    const int channels =
+        juce::jmin (piece.buffer->getNumChannels (), inputBuffer.getNumChannels ());
     for (int c = 0; c < channels; ++c)
     {
         float* o = piece.buffer->getWritePointer (c, piece.startSample);

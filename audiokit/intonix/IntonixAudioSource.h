@@ -46,31 +46,32 @@ public:
 
     /** recordWhilePreRendering: keep and replay what a cross-fade pre-render produced. */
     explicit IntonixAudioSource (bool recordWhilePreRendering = true);
-    ~IntonixAudioSource() override;
+    ~IntonixAudioSource () override;
 
-    juce::AudioSource* getAudioSource() override { return this; }
-    bool hasControllable() override { return true; }
-    tvnControllableAPI::Controllable* getControllable() override { return this; }
+    juce::AudioSource* getAudioSource () override { return this; }
+    bool hasControllable () override { return true; }
+    tvnControllableAPI::Controllable* getControllable () override { return this; }
     void inputChanged (AudioSourceChain*, AudioSourceProvider*, AudioSourceProvider*) override {}
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
-    void releaseResources() override;
+    void releaseResources () override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
-    void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter) override;
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter) override;
 
     void setIntonixEnabled (bool on);
 
-    bool isProcessingEnabled() const noexcept { return processingEnabled.load(); }
-    IntonixUnit& getUnit() noexcept { return unit; }
-    int getDryFramesHeld() const noexcept { return dryDelay.getNumFramesAvailable(); }
-    int getFramesToReplay() const noexcept { return recordInfo.numSamples; }
-    int getBufferFrames() const noexcept { return inputBuffer.getNumSamples(); }
+    bool isProcessingEnabled () const noexcept { return processingEnabled.load (); }
+    IntonixUnit& getUnit () noexcept { return unit; }
+    int getDryFramesHeld () const noexcept { return dryDelay.getNumFramesAvailable (); }
+    int getFramesToReplay () const noexcept { return recordInfo.numSamples; }
+    int getBufferFrames () const noexcept { return inputBuffer.getNumSamples (); }
 
     static constexpr int maxPieceFrames = 128;
 
 private:
-    juce::PositionableAudioSource* getRootSource() const;
-    void switchAtBlockStart();
+    juce::PositionableAudioSource* getRootSource () const;
+    void switchAtBlockStart ();
     void correct (juce::AudioSource& input, juce::AudioSourceChannelInfo& piece);
 
     IntonixParameterSet params;
@@ -83,14 +84,14 @@ private:
     CBuffSrc dryDelay;
     const bool recordWhilePreRendering;
 
-    std::atomic<bool> processingEnabled { false };
-    std::atomic<bool> audioThreadInside { false };
+    std::atomic<bool> processingEnabled{false};
+    std::atomic<bool> audioThreadInside{false};
     enum
     {
         rewindPending = 1,
         emptyPending = 2
     };
-    std::atomic<int> pendingAtBlockStart { 0 };
+    std::atomic<int> pendingAtBlockStart{0};
 
     JUCE_DECLARE_NON_COPYABLE (IntonixAudioSource)
 };

@@ -15,10 +15,10 @@ struct IntonixScale
 
 /** The named scales in the order scale lists show them; also the tie-break of
     IntonixMapping::findScaleName. Built once, read-only. */
-const juce::Array<IntonixScale>& getIntonixScales();
+const juce::Array<IntonixScale>& getIntonixScales ();
 
 /** The twelve note names, index = pitch class ("C" .. "B"). */
-const juce::StringArray& getIntonixNoteNames();
+const juce::StringArray& getIntonixNoteNames ();
 
 /** The editable choice of the pitch correction: for each pitch class counted from the key's
     root, the class it is corrected to and whether it takes part. It is a model object that
@@ -55,14 +55,14 @@ public:
     class Listener
     {
     public:
-        virtual ~Listener() = default;
+        virtual ~Listener () = default;
         virtual void mappingEditStarted (int /*note*/) {}
         virtual void mappingChanged (Entry newEntry, Entry previousEntry, int mode) = 0;
         virtual void mappingEditEnded (int /*note*/) {}
     };
 
-    IntonixMapping();
-    ~IntonixMapping();
+    IntonixMapping ();
+    ~IntonixMapping ();
 
     Entry getEntry (int index) const;
 
@@ -82,7 +82,7 @@ public:
     void callListeners (void (Listener::*callback) (int), int note);
 
 private:
-    int size() const;
+    int size () const;
 
     juce::CriticalSection lock;
     juce::Array<Entry> entries;

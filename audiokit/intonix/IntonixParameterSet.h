@@ -18,7 +18,7 @@ namespace tvnControllableAudio
 */
 struct IntonixParameterSet
 {
-    IntonixParameterSet();
+    IntonixParameterSet ();
 
     /** Sends the analysis settings and the twelve pitch-class offsets, rotated from the
         root's degrees to absolute classes (0 = C). */
@@ -27,14 +27,15 @@ struct IntonixParameterSet
     /** The offset in semitones of absolute pitch class (degree + root) mod 12. */
     static float offsetOf (int degree, int mapPoint, int pitchOffset) noexcept;
 
-    tvnControllableHandle::FloatParamDefHandle sensitivityFactor { "intonix.sensitivityFactor" };
-    tvnControllableHandle::FloatParamDefHandle transientFactor { "intonix.transientFactor" };
-    tvnControllableHandle::FloatParamDefHandle smoothingFactor { "intonix.smoothingFactor" };
-    tvnControllableHandle::FloatParamDefHandle pitchCorrectFactor { "intonix.pitchCorrectFactor" };
-    tvnControllableHandle::FloatParamDefHandle dryWetFactor { "intonix.dryWetFactor" };
-    tvnControllableHandle::IntParamDefHandle rootPitch { "intonix.rootPitch" };
-    tvnControllableHandle::IntParamDefHandle pitchOffsetInSemitones { "intonix.pitchOffsetInSemitones" };
-    tvnControllableHandle::BoolParamDefHandle isEnabled { "intonix.isEnabled" };
+    tvnControllableHandle::FloatParamDefHandle sensitivityFactor{"intonix.sensitivityFactor"};
+    tvnControllableHandle::FloatParamDefHandle transientFactor{"intonix.transientFactor"};
+    tvnControllableHandle::FloatParamDefHandle smoothingFactor{"intonix.smoothingFactor"};
+    tvnControllableHandle::FloatParamDefHandle pitchCorrectFactor{"intonix.pitchCorrectFactor"};
+    tvnControllableHandle::FloatParamDefHandle dryWetFactor{"intonix.dryWetFactor"};
+    tvnControllableHandle::IntParamDefHandle rootPitch{"intonix.rootPitch"};
+    tvnControllableHandle::IntParamDefHandle pitchOffsetInSemitones{
+        "intonix.pitchOffsetInSemitones"};
+    tvnControllableHandle::BoolParamDefHandle isEnabled{"intonix.isEnabled"};
     std::array<std::unique_ptr<tvnControllableHandle::IntParamDefHandle>, 12> mapPoints;
 };
 } // namespace tvnControllableAudio

@@ -9,20 +9,21 @@ namespace tvnControllableAudio
 {
 namespace
 {
-    /** Copies frames of every shared channel into dest from destStart. */
-    void copyFrames (juce::AudioBuffer<float>& dest, int destStart, const juce::AudioBuffer<float>& source, int frames)
-    {
-        const int channels = juce::jmin (dest.getNumChannels(), source.getNumChannels());
-        for (int c = 0; c < channels; ++c)
-            dest.copyFrom (c, destStart, source, c, 0, frames);
-    }
+/** Copies frames of every shared channel into dest from destStart. */
+void copyFrames (juce::AudioBuffer<float>& dest, int destStart,
+                 const juce::AudioBuffer<float>& source, int frames)
+{
+    const int channels = juce::jmin (dest.getNumChannels (), source.getNumChannels ());
+    for (int c = 0; c < channels; ++c)
+        dest.copyFrom (c, destStart, source, c, 0, frames);
+}
 } // namespace
 
-void IntonixAudioChain::armRestart()
+void IntonixAudioChain::armRestart ()
 {
     // Guarded like a block: a switch on the message thread rewrites these members.
     audioThreadInside.store (true);
-    if (processingEnabled.load())
+    if (processingEnabled.load ())
     {
         armedBlockGate = 1.0;
         restartArmed = true;
@@ -30,11 +31,11 @@ void IntonixAudioChain::armRestart()
     audioThreadInside.store (false);
 }
 
-void IntonixAudioChain::requestRestart()
+void IntonixAudioChain::requestRestart ()
 {
     audioThreadInside.store (true);
     // With the correction off there is nothing to hand over: switching on starts afresh.
-    if (processingEnabled.load())
+    if (processingEnabled.load ())
     {
         if (restartArmed && armedBlockGate > 0.0)
         {
@@ -43,7 +44,7 @@ void IntonixAudioChain::requestRestart()
         else
         {
             dryDelay.reset (false);
-            units[(size_t) currentUnit].requestReset();
+            units[(size_t)currentUnit].requestReset ();
             switchPending = true;
             restartArmed = false;
             restartInBlock = false;
@@ -52,12 +53,12 @@ void IntonixAudioChain::requestRestart()
     audioThreadInside.store (false);
 }
 
-void IntonixAudioChain::joinWorker()
+void IntonixAudioChain::joinWorker ()
 {
     if (auto* thread = workerThread.exchange (nullptr))
     {
-        if (thread->joinable())
-            thread->join();
+        if (thread->joinable ())
+            thread->join ();
         delete thread;
     }
     workerUnit.store (-1);
@@ -65,13 +66,16 @@ void IntonixAudioChain::joinWorker()
 
 void IntonixAudioChain::runWorker (int unitIndex)
 {
-    auto& unit = units[(size_t) unitIndex];
-    const int produced = unit.getActiveInstance() != nullptr ? unit.processBlock (workerInputInfo, alternateOutputInfo) : 0;
+    auto& unit = units[(size_t)unitIndex];
+    const int produced = unit.getActiveInstance () != nullptr
+                             ? unit.processBlock (workerInputInfo, alternateOutputInfo)
+                             : 0;
     alternateOutputInfo.numSamples = produced;
     workerDone.store (true);
 }
 
-std::thread* IntonixAudioChain::startRealtimeWorker (IntonixAudioChain& chain, int unitIndex) noexcept
+std::thread* IntonixAudioChain::startRealtimeWorker (IntonixAudioChain& chain,
+                                                     int unitIndex) noexcept
 {
     std::thread* thread = nullptr;
     try
@@ -83,12 +87,13 @@ std::thread* IntonixAudioChain::startRealtimeWorker (IntonixAudioChain& chain, i
         return nullptr; // no worker: the next restart processes on the audio thread
     }
     int policy = 0;
-    sched_param param {};
-    if (pthread_getschedparam (thread->native_handle(), &policy, &param) == 0)
+    sched_param param{};
+    if (pthread_getschedparam (thread->native_handle (), &policy, &param) == 0)
     {
         const int low = sched_get_priority_min (SCHED_RR), high = sched_get_priority_max (SCHED_RR);
         param.sched_priority = low + (high - low) / 10;
-        pthread_setschedparam (thread->native_handle(), SCHED_RR, &param); // refused without the privilege: ignored
+        pthread_setschedparam (thread->native_handle (), SCHED_RR,
+                               &param); // refused without the privilege: ignored
     }
     return thread;
 }
@@ -99,10 +104,10 @@ void IntonixAudioChain::switchUnits (juce::AudioSourceChannelInfo& out)
     const int left = currentUnit;
     const int next = (left + 1) % 2;
 
-    if (! workerDone.load() || inputParametersChanged.load())
+    if (!workerDone.load () || inputParametersChanged.load ())
     {
         inputParametersChanged.store (false);
-        joinWorker(); // waits for a worker that has not finished
+        joinWorker (); // waits for a worker that has not finished
     }
 
     // No worker runs now: it was joined or it has finished.
@@ -111,11 +116,11 @@ void IntonixAudioChain::switchUnits (juce::AudioSourceChannelInfo& out)
     if (inputInfo.numSamples > 0)
         copyFrames (workerInputBuffer, 0, inputBuffer, inputInfo.numSamples);
 
-    if (workerThread.load() == nullptr)
+    if (workerThread.load () == nullptr)
     {
-        auto& other = units[(size_t) next];
-        other.requestReset();
-        if (auto* engine = other.takePendingReset())
+        auto& other = units[(size_t)next];
+        other.requestReset ();
+        if (auto* engine = other.takePendingReset ())
         {
             engine->setBlockSize (out.numSamples);
             alternateOutputInfo.startSample = 0;
@@ -128,7 +133,7 @@ void IntonixAudioChain::switchUnits (juce::AudioSourceChannelInfo& out)
     }
     else
     {
-        joinWorker(); // finished: returns at once
+        joinWorker (); // finished: returns at once
     }
 
     // Into the caller's range: the caller's buffer keeps its size and its start.
@@ -139,7 +144,8 @@ void IntonixAudioChain::switchUnits (juce::AudioSourceChannelInfo& out)
 
     workerDone.store (false);
     workerUnit.store (left);
-    auto* thread = workerStarter != nullptr ? workerStarter->start (*this, left) : startRealtimeWorker (*this, left);
+    auto* thread = workerStarter != nullptr ? workerStarter->start (*this, left)
+                                            : startRealtimeWorker (*this, left);
     workerThread.store (thread);
     if (thread == nullptr)
         workerUnit.store (-1);
@@ -148,9 +154,9 @@ void IntonixAudioChain::switchUnits (juce::AudioSourceChannelInfo& out)
 
 void IntonixAudioChain::finishInBlockRestart (const juce::AudioSourceChannelInfo& piece, int frames)
 {
-    const int m = juce::jmin (frames, restartBuffer.getNumSamples());
+    const int m = juce::jmin (frames, restartBuffer.getNumSamples ());
     dryDelay.reset (false);
-    units[(size_t) currentUnit].requestReset();
+    units[(size_t)currentUnit].requestReset ();
     switchPending = true;
 
     restartInfo = juce::AudioSourceChannelInfo (&restartBuffer, 0, m);
@@ -159,15 +165,16 @@ void IntonixAudioChain::finishInBlockRestart (const juce::AudioSourceChannelInfo
     updateEngine (restartInfo);
 
     const int faded = juce::jmin (m, restartInfo.numSamples);
-    if (faded > 0 && ! restartBuffer.hasBeenCleared())
+    if (faded > 0 && !restartBuffer.hasBeenCleared ())
     {
-        for (int c = 0; c < restartBuffer.getNumChannels(); ++c)
+        for (int c = 0; c < restartBuffer.getNumChannels (); ++c)
         {
             float* x = restartBuffer.getWritePointer (c);
             for (int i = 0; i < faded; ++i)
-                x[i] *= (float) i / (float) m;
+                x[i] *= (float)i / (float)m;
         }
-        const int channels = juce::jmin (piece.buffer->getNumChannels(), restartBuffer.getNumChannels());
+        const int channels =
+            juce::jmin (piece.buffer->getNumChannels (), restartBuffer.getNumChannels ());
         for (int c = 0; c < channels; ++c)
             piece.buffer->addFrom (c, piece.startSample, restartBuffer, c, 0, faded);
     }

@@ -20,30 +20,35 @@ class IntonixUnit : public tarvon::AbstractThreadSafeProcessingUnit<IntonixIf>
 public:
     struct EngineFactory
     {
-        int (*create) (IntonixIf*& out, int maxBlockSize, int numChannels, float sampleRate) = nullptr;
+        int (*create) (IntonixIf*& out, int maxBlockSize, int numChannels,
+                       float sampleRate) = nullptr;
         int (*destroy) (IntonixIf*& instance) = nullptr;
     };
 
-    IntonixUnit() = default;
-    ~IntonixUnit() override = default;
+    IntonixUnit () = default;
+    ~IntonixUnit () override = default;
 
-    bool prepareInstance (const tarvon::ProcessingSetup&, const juce::NamedValueSet&) override { return true; }
+    bool prepareInstance (const tarvon::ProcessingSetup&, const juce::NamedValueSet&) override
+    {
+        return true;
+    }
 
     /** Feeds input.numSamples frames of every input channel; writes at output.startSample
         and sets output.numSamples to the frames the engine produced. */
-    int process (juce::AudioSourceChannelInfo& input, juce::AudioSourceChannelInfo& output) override;
+    int process (juce::AudioSourceChannelInfo& input,
+                 juce::AudioSourceChannelInfo& output) override;
 
-    void requestReset() override { resetRequested.store (true); }
-    std::unique_ptr<InstanceDisposal> createInstanceDisposal() override;
+    void requestReset () override { resetRequested.store (true); }
+    std::unique_ptr<InstanceDisposal> createInstanceDisposal () override;
 
     /** Carries out a pending reset on the active instance; returns that instance (or null). */
-    IntonixIf* takePendingReset();
+    IntonixIf* takePendingReset ();
 
     /** Installs a factory for every unit's later configure; returns the previous one. */
     static EngineFactory setEngineFactory (EngineFactory factory);
-    static EngineFactory getEngineFactory();
+    static EngineFactory getEngineFactory ();
 
-    std::atomic<bool> resetRequested { false };
+    std::atomic<bool> resetRequested{false};
 
     /** Channels one process call handles; more are ignored. */
     static constexpr int maxChannels = 8;

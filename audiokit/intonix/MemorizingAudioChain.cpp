@@ -4,19 +4,20 @@
 
 namespace tvnControllableAudio
 {
-MemorizingAudioChain::MemorizingAudioChain (tvnControllableLib::ForwardingStrategy* strategy, int memoryFrames)
+MemorizingAudioChain::MemorizingAudioChain (tvnControllableLib::ForwardingStrategy* strategy,
+                                            int memoryFrames)
     : IntonixAudioChain (strategy)
 {
     memorizedFrames = 0;
     setMemorySize (memoryFrames);
 }
 
-MemorizingAudioChain::~MemorizingAudioChain()
+MemorizingAudioChain::~MemorizingAudioChain ()
 {
     setMemorySize (0);
 }
 
-void MemorizingAudioChain::destroyRings()
+void MemorizingAudioChain::destroyRings ()
 {
     for (auto*& ring : memory)
     {
@@ -31,7 +32,7 @@ void MemorizingAudioChain::destroyRings()
 
 void MemorizingAudioChain::setMemorySize (int frames)
 {
-    destroyRings();
+    destroyRings ();
     if (frames < 1)
     {
         memorySize = 0;
@@ -42,7 +43,7 @@ void MemorizingAudioChain::setMemorySize (int frames)
     memorySize = memory[0]->size;
 }
 
-int MemorizingAudioChain::getPendingFrames() const noexcept
+int MemorizingAudioChain::getPendingFrames () const noexcept
 {
     if (memory[0] == nullptr)
         return 0;
@@ -69,21 +70,21 @@ void MemorizingAudioChain::discardMemory (int frames)
 
 void MemorizingAudioChain::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    if (memorySize == 0 || info.buffer->getNumChannels() < 1)
+    if (memorySize == 0 || info.buffer->getNumChannels () < 1)
     {
         IntonixAudioChain::getNextAudioBlock (info);
         return;
     }
 
     auto& out = *info.buffer;
-    const int served = juce::jmin (getPendingFrames(), memorizedFrames, info.numSamples);
+    const int served = juce::jmin (getPendingFrames (), memorizedFrames, info.numSamples);
     if (served >= 1)
     {
         for (int c = 0; c < 2; ++c)
         {
             auto& ring = *memory[c];
             const int first = juce::jmin (served, ring.size - ring.readIndex);
-            if (c < out.getNumChannels())
+            if (c < out.getNumChannels ())
             {
                 out.copyFrom (c, info.startSample, ring.data + ring.readIndex, first);
                 if (served > first)
@@ -114,7 +115,8 @@ void MemorizingAudioChain::record (const juce::AudioBuffer<float>& source, int s
     {
         auto& ring = *memory[c];
         // A mono output is memorized on both channels.
-        const float* from = source.getReadPointer (juce::jmin (c, source.getNumChannels() - 1), start);
+        const float* from =
+            source.getReadPointer (juce::jmin (c, source.getNumChannels () - 1), start);
         const int first = juce::jmin (frames, ring.size - ring.writeIndex);
         std::copy (from, from + first, ring.data + ring.writeIndex);
         std::copy (from + first, from + frames, ring.data);

@@ -22,8 +22,9 @@ class MemorizingAudioChain : public IntonixAudioChain
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<MemorizingAudioChain>;
 
-    explicit MemorizingAudioChain (tvnControllableLib::ForwardingStrategy* strategy, int memoryFrames = 0);
-    ~MemorizingAudioChain() override;
+    explicit MemorizingAudioChain (tvnControllableLib::ForwardingStrategy* strategy,
+                                   int memoryFrames = 0);
+    ~MemorizingAudioChain () override;
 
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
@@ -37,20 +38,20 @@ public:
     /** Forgets the memory and tells memoryDiscarded how many memorized frames it dropped. */
     void discardMemory (int frames);
 
-    int getMemorySize() const noexcept { return memorySize; }
-    int getMemorizedFrames() const noexcept { return memorizedFrames; }
-    int getPendingFrames() const noexcept;
+    int getMemorySize () const noexcept { return memorySize; }
+    int getMemorizedFrames () const noexcept { return memorizedFrames; }
+    int getPendingFrames () const noexcept;
 
 protected:
     virtual void memoryDiscarded (int /*frames*/) {}
 
 private:
-    void destroyRings();
+    void destroyRings ();
     void record (const juce::AudioBuffer<float>& source, int start, int frames);
 
     int memorySize = 0;
     int memorizedFrames = 0;
-    tvnfRingBuffer* memory[2] = { nullptr, nullptr };
+    tvnfRingBuffer* memory[2] = {nullptr, nullptr};
 
     JUCE_DECLARE_NON_COPYABLE (MemorizingAudioChain)
 };

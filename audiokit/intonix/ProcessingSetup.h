@@ -9,13 +9,13 @@ namespace tarvon
     otherwise). A plain value. */
 struct ProcessingSetup
 {
-    ProcessingSetup() = default;
+    ProcessingSetup () = default;
     ProcessingSetup (float rate, int block) : sampleRate (rate), blockSize (block) {}
 
-    int getNumChannels() const noexcept { return channelSlots.size(); }
+    int getNumChannels () const noexcept { return channelSlots.size (); }
 
     float sampleRate = -1.0f;
     int blockSize = 0;
-    juce::Array<int> channelSlots { 0, 0 };
+    juce::Array<int> channelSlots{0, 0};
 };
 } // namespace tarvon

@@ -11,11 +11,13 @@ namespace tvnControllableAudio
 
     Lifecycle: reference counted, immutable. Threads: any.
 */
-template <typename T>
-class StringConverter : public tvnControllableLib::DefaultValueConverter
+template <typename T> class StringConverter : public tvnControllableLib::DefaultValueConverter
 {
 public:
-    explicit StringConverter (std::function<juce::String (T)> toTextFunction) : toText (std::move (toTextFunction)) {}
+    explicit StringConverter (std::function<juce::String (T)> toTextFunction)
+        : toText (std::move (toTextFunction))
+    {
+    }
 
     int doubleToText (const double& in, juce::String& out) const override
     {

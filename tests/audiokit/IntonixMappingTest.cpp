@@ -19,12 +19,12 @@ class Recorder : public IntonixMapping::Listener
 public:
     void mappingChanged (IntonixMapping::Entry now, IntonixMapping::Entry before, int mode) override
     {
-        changes.push_back ({ now, before, mode });
+        changes.push_back ({now, before, mode});
         if (onChange)
-            onChange();
+            onChange ();
     }
     std::vector<Change> changes;
-    std::function<void()> onChange;
+    std::function<void ()> onChange;
 };
 
 std::vector<int> targetsOf (const IntonixMapping& m)
@@ -45,7 +45,7 @@ IntonixScale nameOf (const IntonixMapping& m)
 
 const IntonixScale& scaleNamed (const char* name)
 {
-    for (auto& s : getIntonixScales())
+    for (auto& s : getIntonixScales ())
         if (s.name == name)
             return s;
     throw std::runtime_error (name);
@@ -62,8 +62,8 @@ TEST (IntonixMapping, ANewMappingIsTheIdentityAndHasNoScaleName)
         EXPECT_TRUE (m.getEntry (i).enabled);
     }
     const auto scale = nameOf (m);
-    EXPECT_TRUE (scale.name.isEmpty());
-    EXPECT_EQ (scale.notes, (std::set<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }));
+    EXPECT_TRUE (scale.name.isEmpty ());
+    EXPECT_EQ (scale.notes, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
 TEST (IntonixMapping, AssignMovesEveryClassDownToTheNearestScaleNote)
@@ -74,10 +74,10 @@ TEST (IntonixMapping, AssignMovesEveryClassDownToTheNearestScaleNote)
         std::vector<int> targets;
     };
     const Case cases[] = {
-        { "major", { 0, 0, 2, 2, 4, 5, 5, 7, 7, 9, 9, 11 } },
-        { "fifth", { 0, 0, 0, 0, 0, 0, 0, 7, 7, 7, 7, 7 } },
-        { "one note", { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
-        { "japanese", { 0, 1, 1, 1, 1, 5, 5, 7, 8, 8, 8, 8 } },
+        {"major", {0, 0, 2, 2, 4, 5, 5, 7, 7, 9, 9, 11}},
+        {"fifth", {0, 0, 0, 0, 0, 0, 0, 7, 7, 7, 7, 7}},
+        {"one note", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"japanese", {0, 1, 1, 1, 1, 5, 5, 7, 8, 8, 8, 8}},
     };
     for (const auto& c : cases)
     {
@@ -93,7 +93,7 @@ TEST (IntonixMapping, AssignMovesEveryClassDownToTheNearestScaleNote)
 
 TEST (IntonixMapping, EveryScaleRowIsNamedBackAfterAssign)
 {
-    for (auto& scale : getIntonixScales())
+    for (auto& scale : getIntonixScales ())
     {
         SCOPED_TRACE (scale.name);
         IntonixMapping m;
@@ -101,8 +101,8 @@ TEST (IntonixMapping, EveryScaleRowIsNamedBackAfterAssign)
         EXPECT_EQ (nameOf (m).name, scale.name);
         EXPECT_EQ (nameOf (m).notes, scale.notes);
     }
-    EXPECT_EQ (getIntonixScales().size(), 19);
-    EXPECT_EQ (getIntonixNoteNames().joinIntoString (" "), "C C# D D# E F F# G G# A A# B");
+    EXPECT_EQ (getIntonixScales ().size (), 19);
+    EXPECT_EQ (getIntonixNoteNames ().joinIntoString (" "), "C C# D D# E F F# G G# A A# B");
 }
 
 TEST (IntonixMapping, FindScaleNameCollapsesDuplicatesAndSkipsDisabledEntries)
@@ -110,8 +110,8 @@ TEST (IntonixMapping, FindScaleNameCollapsesDuplicatesAndSkipsDisabledEntries)
     IntonixMapping m;
     for (int i = 0; i < 12; ++i)
         m.setEntry (i, i, false, IntonixMapping::silent, false);
-    EXPECT_TRUE (nameOf (m).name.isEmpty());
-    EXPECT_TRUE (nameOf (m).notes.empty());
+    EXPECT_TRUE (nameOf (m).name.isEmpty ());
+    EXPECT_TRUE (nameOf (m).notes.empty ());
 
     m.setEntry (0, 0, true, IntonixMapping::silent, false);
     m.setEntry (7, 7, true, IntonixMapping::silent, false);
@@ -119,8 +119,8 @@ TEST (IntonixMapping, FindScaleNameCollapsesDuplicatesAndSkipsDisabledEntries)
     m.setEntry (9, 7, true, IntonixMapping::silent, false);
     EXPECT_EQ (nameOf (m).name, "fifth") << "two entries targeting 7 count once";
     m.setEntry (5, 5, true, IntonixMapping::silent, false);
-    EXPECT_TRUE (nameOf (m).name.isEmpty());
-    EXPECT_EQ (nameOf (m).notes, (std::set<int> { 0, 5, 7 }));
+    EXPECT_TRUE (nameOf (m).name.isEmpty ());
+    EXPECT_EQ (nameOf (m).notes, (std::set<int>{0, 5, 7}));
 }
 
 TEST (IntonixMapping, SetEntryTellsListenersByModeAndForce)
@@ -135,11 +135,11 @@ TEST (IntonixMapping, SetEntryTellsListenersByModeAndForce)
         bool told;
     };
     const Case cases[] = {
-        { "unchanged, no force", 4, true, IntonixMapping::edit, false, false },
-        { "unchanged, forced", 4, true, IntonixMapping::edit, true, true },
-        { "target changed", 2, true, IntonixMapping::edit, false, true },
-        { "enabled changed", 4, false, IntonixMapping::fromParameter, false, true },
-        { "silent change", 2, false, IntonixMapping::silent, true, false },
+        {"unchanged, no force", 4, true, IntonixMapping::edit, false, false},
+        {"unchanged, forced", 4, true, IntonixMapping::edit, true, true},
+        {"target changed", 2, true, IntonixMapping::edit, false, true},
+        {"enabled changed", 4, false, IntonixMapping::fromParameter, false, true},
+        {"silent change", 2, false, IntonixMapping::silent, true, false},
     };
     for (const auto& c : cases)
     {
@@ -153,8 +153,8 @@ TEST (IntonixMapping, SetEntryTellsListenersByModeAndForce)
         m.setEntry (4, c.target, c.enabled, c.mode, c.force);
         EXPECT_EQ (m.getEntry (4).target, c.target) << "the entry is written in every mode";
         EXPECT_EQ (m.getEntry (4).enabled, c.enabled);
-        ASSERT_EQ (first.changes.size(), c.told ? 1u : 0u);
-        EXPECT_EQ (second.changes.size(), first.changes.size());
+        ASSERT_EQ (first.changes.size (), c.told ? 1u : 0u);
+        EXPECT_EQ (second.changes.size (), first.changes.size ());
         if (c.told)
         {
             EXPECT_EQ (first.changes[0].now.note, 4);
@@ -173,11 +173,11 @@ TEST (IntonixMapping, AssignTellsAllTwelveEntriesEvenUnchanged)
     Recorder r;
     m.addListener (&r);
     m.assign (scaleNamed ("major"));
-    ASSERT_EQ (r.changes.size(), 12u);
+    ASSERT_EQ (r.changes.size (), 12u);
     for (int i = 0; i < 12; ++i)
     {
-        EXPECT_EQ (r.changes[(size_t) i].now.note, i);
-        EXPECT_EQ (r.changes[(size_t) i].mode, IntonixMapping::edit);
+        EXPECT_EQ (r.changes[(size_t)i].now.note, i);
+        EXPECT_EQ (r.changes[(size_t)i].mode, IntonixMapping::edit);
     }
 }
 
@@ -191,7 +191,7 @@ TEST (IntonixMapping, AListenerRemovedDuringACallIsNotCalledLaterInThatPass)
     m.addListener (&a);
     m.addListener (&b);
     m.setEntry (1, 0, true, IntonixMapping::edit, false);
-    EXPECT_EQ (a.changes.size() + b.changes.size(), 1u);
+    EXPECT_EQ (a.changes.size () + b.changes.size (), 1u);
 
     IntonixMapping n;
     Recorder c, added;
@@ -199,9 +199,9 @@ TEST (IntonixMapping, AListenerRemovedDuringACallIsNotCalledLaterInThatPass)
     n.addListener (&c);
     n.setEntry (1, 0, true, IntonixMapping::edit, false);
     n.setEntry (2, 0, true, IntonixMapping::edit, false);
-    EXPECT_EQ (c.changes.size(), 2u);
-    ASSERT_GE (added.changes.size(), 1u);
-    EXPECT_EQ (added.changes.back().now.note, 2);
+    EXPECT_EQ (c.changes.size (), 2u);
+    ASSERT_GE (added.changes.size (), 1u);
+    EXPECT_EQ (added.changes.back ().now.note, 2);
     m.removeListener (&a);
     IntonixMapping never;
     never.removeListener (&a); // before any addListener: nothing happens
@@ -213,7 +213,7 @@ TEST (IntonixMapping, WeakReferencesTurnNullWithTheMapping)
     {
         IntonixMapping m;
         ref = &m;
-        EXPECT_EQ (ref.get(), &m);
+        EXPECT_EQ (ref.get (), &m);
     }
-    EXPECT_EQ (ref.get(), nullptr);
+    EXPECT_EQ (ref.get (), nullptr);
 }

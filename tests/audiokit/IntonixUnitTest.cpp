@@ -17,35 +17,35 @@ TEST (IntonixUnit, AnUnconfiguredUnitProcessesNothingAndLeavesTheOutput)
     FakeIntonixScope fake;
     IntonixUnit unit;
     juce::AudioBuffer<float> in (2, 128), out (2, 128);
-    in.clear();
-    out.clear();
+    in.clear ();
+    out.clear ();
     out.setSample (0, 5, 0.75f);
     juce::AudioSourceChannelInfo input (&in, 0, 128), output (&out, 0, 128);
     EXPECT_EQ (unit.processBlock (input, output), 0);
     EXPECT_EQ (output.numSamples, 128);
     EXPECT_EQ (out.getSample (0, 5), 0.75f);
-    EXPECT_EQ (FakeIntonixLog::get().created, 0);
+    EXPECT_EQ (FakeIntonixLog::get ().created, 0);
 }
 
 TEST (IntonixUnit, ConfigureRetiresOneInstanceAndDisposesTheOneBefore)
 {
     FakeIntonixScope fake;
-    auto& log = FakeIntonixLog::get();
+    auto& log = FakeIntonixLog::get ();
     {
         IntonixUnit unit;
         unit.configure (setup44, {});
-        auto* first = unit.getActiveInstance();
+        auto* first = unit.getActiveInstance ();
         ASSERT_NE (first, nullptr);
-        EXPECT_EQ (unit.getRetiredInstance(), nullptr);
+        EXPECT_EQ (unit.getRetiredInstance (), nullptr);
 
         unit.configure (setup44, {});
-        auto* second = unit.getActiveInstance();
+        auto* second = unit.getActiveInstance ();
         EXPECT_NE (second, first);
-        EXPECT_EQ (unit.getRetiredInstance(), first);
+        EXPECT_EQ (unit.getRetiredInstance (), first);
         EXPECT_EQ (log.destroyed, 0);
 
         unit.configure (setup44, {});
-        EXPECT_EQ (unit.getRetiredInstance(), second);
+        EXPECT_EQ (unit.getRetiredInstance (), second);
         EXPECT_EQ (log.destroyed, 1) << "the third configure disposes the first instance";
         EXPECT_EQ (log.created, 3);
     }
@@ -57,40 +57,40 @@ TEST (IntonixUnit, ARefusedSampleRateKeepsTheOldInstance)
     FakeIntonixScope fake;
     IntonixUnit unit;
     unit.configure (setup44, {});
-    auto* kept = unit.getActiveInstance();
+    auto* kept = unit.getActiveInstance ();
     unit.configure (tarvon::ProcessingSetup (11024.0f, 128), {});
-    EXPECT_EQ (unit.getActiveInstance(), kept);
-    EXPECT_EQ (FakeIntonixLog::get().created, 1);
-    EXPECT_EQ (unit.getSetup().sampleRate, 11024.0f);
+    EXPECT_EQ (unit.getActiveInstance (), kept);
+    EXPECT_EQ (FakeIntonixLog::get ().created, 1);
+    EXPECT_EQ (unit.getSetup ().sampleRate, 11024.0f);
 }
 
 TEST (IntonixUnit, ConfigureClearsAPendingReset)
 {
     FakeIntonixScope fake;
     IntonixUnit unit;
-    unit.requestReset();
-    EXPECT_TRUE (unit.resetRequested.load());
+    unit.requestReset ();
+    EXPECT_TRUE (unit.resetRequested.load ());
     unit.configure (setup44, {});
-    EXPECT_FALSE (unit.resetRequested.load());
-    unit.requestReset();
-    EXPECT_EQ (unit.takePendingReset(), unit.getActiveInstance());
-    EXPECT_FALSE (unit.resetRequested.load());
-    EXPECT_EQ (FakeIntonixLog::get().resets, 1);
+    EXPECT_FALSE (unit.resetRequested.load ());
+    unit.requestReset ();
+    EXPECT_EQ (unit.takePendingReset (), unit.getActiveInstance ());
+    EXPECT_FALSE (unit.resetRequested.load ());
+    EXPECT_EQ (FakeIntonixLog::get ().resets, 1);
 }
 
 TEST (IntonixUnit, ProcessWritesAtBothStartsAndReportsTheProducedCount)
 {
     FakeIntonixScope fake;
-    FakeIntonixLog::get().latency = 0;
+    FakeIntonixLog::get ().latency = 0;
     IntonixUnit unit;
     unit.configure (setup44, {});
-    auto* engine = unit.getActiveInstance();
+    auto* engine = unit.getActiveInstance ();
     ASSERT_EQ (engine->setBlockSize (64), 64);
     juce::AudioBuffer<float> in (2, 200), out (2, 300);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 200; ++i)
-            in.setSample (c, i, (float) (i + 1000 * c));
-    out.clear();
+            in.setSample (c, i, (float)(i + 1000 * c));
+    out.clear ();
     juce::AudioSourceChannelInfo input (&in, 10, 64), output (&out, 100, 128);
     EXPECT_EQ (unit.processBlock (input, output), 64);
     EXPECT_EQ (output.numSamples, 64);
@@ -104,9 +104,9 @@ TEST (IntonixUnit, TheRealEngineIsTheDefaultFactory)
 {
     IntonixUnit unit;
     unit.configure (setup44, {});
-    ASSERT_NE (unit.getActiveInstance(), nullptr);
-    EXPECT_EQ (unit.getActiveInstance()->getLatency(), 6656);
+    ASSERT_NE (unit.getActiveInstance (), nullptr);
+    EXPECT_EQ (unit.getActiveInstance ()->getLatency (), 6656);
     IntonixUnit refused;
     refused.configure (tarvon::ProcessingSetup (11024.0f, 128), {});
-    EXPECT_EQ (refused.getActiveInstance(), nullptr);
+    EXPECT_EQ (refused.getActiveInstance (), nullptr);
 }
