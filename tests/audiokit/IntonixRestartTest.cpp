@@ -243,3 +243,22 @@ TEST (IntonixRestart, SwitchingOffAndOnJoinsTheWorkerAndStartsOverOnUnitZero)
     p.render (p.out, 128);
     p.expectStart (p.out, 0);
 }
+
+TEST (IntonixRestart, TheDefaultRealtimeWorkerServesTheNextRestart)
+{
+    // Without the privilege for SCHED_RR the worker runs at its normal priority.
+    Playing p;
+    p.chain->setWorkerStarter (nullptr);
+    p.restart ();
+    p.render (p.out, 128);
+    const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (5);
+    while (FakeIntonixLog::get ().callsSnapshot ().back ().thread == std::this_thread::get_id () &&
+           std::chrono::steady_clock::now () < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    pumpMessagesFor (30);
+    p.restart ();
+    const int before = p.audioThreadProcessCalls ();
+    p.render (p.out, 128);
+    EXPECT_EQ (p.audioThreadProcessCalls (), before);
+    p.expectStart (p.out, 0);
+}
