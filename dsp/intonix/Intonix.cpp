@@ -166,9 +166,11 @@ int Intonix::process (float** in, int numFrames, float** out)
         buildTargets();
         targetsDirty = false;
     }
+    int firstInput = 0;
     if (in != nullptr)
     {
         inputFifo.write (in, std::max (0, numFrames));
+        firstInput = std::max (0, numFrames);
     }
     else
     {
@@ -202,9 +204,15 @@ int Intonix::process (float** in, int numFrames, float** out)
     // the output lag by exactly the latency D·hop + N. Dropping them before the first read
     // keeps the lag exact for blocks of any size; blocks larger than the first real output
     // would otherwise let output through unaligned.
+    //
+    // A caller that front-loads (feeds what setBlockSize asked: up to the latency more than
+    // the block) wants the output to keep step with its input, so that input frame i comes
+    // out as its own output frame i. The extra input beyond the block is latency already
+    // paid for: that much more is dropped, never more than the latency.
     if (! started)
     {
-        const int skip = std::clamp (fftSize / 2 - hop, 0, outputFifo.getNumFramesAvailable());
+        const int frontLoaded = std::clamp (firstInput - blockSize, 0, getLatency());
+        const int skip = std::clamp (fftSize / 2 - hop + frontLoaded, 0, outputFifo.getNumFramesAvailable());
         outputFifo.skip (skip);
         started = true;
         inputCount = fftSize / 2;

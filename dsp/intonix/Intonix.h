@@ -9,8 +9,9 @@
 #include "dsp/stretch/CTBuffer.h"
 
 /** The processor behind IntonixIf: block buffering around a hop-wise core of pitch analysis,
-    note tracking and peak resynthesis, with one-time output alignment so that the output lags
-    the input by exactly getLatency frames.
+    note tracking and peak resynthesis, with one-time output alignment: a caller that feeds
+    blocks of the output size hears the input exactly getLatency frames late; a caller that
+    feeds what setBlockSize asks (the latency up front) hears input frame i as output frame i.
 
     Lifecycle and threads as IntonixIf; created only through IntonixIf::CreateInstance, from
     library memory.

@@ -120,6 +120,48 @@ TEST (IntonixProcessor, ImpulseReappearsAfterExactlyTheLatencyInEveryBlock)
     }
 }
 
+TEST (IntonixProcessor, FedWhatSetBlockSizeAsksTheOutputKeepsStepWithTheInput)
+{
+    // A caller that front-loads the latency hears input frame i as output frame i: the
+    // impulse comes out where it went in, every block is full, and the caller's input runs
+    // ahead of its output without the output ever waiting for it.
+    struct Case
+    {
+        float rate;
+        int block;
+    };
+    for (const Case c : { Case { 44100.0f, 128 }, Case { 48000.0f, 128 }, Case { 44100.0f, 96 }, Case { 22050.0f, 128 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, " << c.block);
+        Processor p (128, 1, c.rate);
+        ASSERT_EQ (p.status, 0);
+        const int impulseAt = 20000, total = 40000;
+        std::vector<float> x (static_cast<std::size_t> (total + 20000), 0.0f), y (static_cast<std::size_t> (total), 0.0f);
+        x[impulseAt] = 1.0f;
+        int consumed = 0;
+        const int firstNeed = p->setBlockSize (c.block);
+        EXPECT_GE (firstNeed, c.block + p->getLatency());
+        for (int pos = 0; pos + c.block <= total; pos += c.block)
+        {
+            const int need = p->setBlockSize (c.block);
+            float* in[1] = { x.data() + consumed };
+            float* out[1] = { y.data() + pos };
+            ASSERT_EQ (p->process (in, need, out), c.block) << pos;
+            consumed += need;
+            ASSERT_GE (consumed - pos - c.block, 0);
+        }
+        int loudest = 0;
+        for (int i = 1; i < total; ++i)
+            if (std::fabs (y[static_cast<std::size_t> (i)]) > std::fabs (y[static_cast<std::size_t> (loudest)]))
+                loudest = i;
+        EXPECT_EQ (loudest, impulseAt);
+        EXPECT_GT (y[static_cast<std::size_t> (loudest)], 0.5f);
+        // Reset starts the same alignment again.
+        EXPECT_EQ (p->reset(), 0);
+        EXPECT_EQ (p->setBlockSize (c.block), firstNeed);
+    }
+}
+
 TEST (IntonixProcessor, SettersAcceptTheirRangesAndRefuseBeyond)
 {
     Processor p (128, 2, 44100.0f);

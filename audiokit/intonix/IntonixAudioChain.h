@@ -1,0 +1,168 @@
+#pragma once
+
+#include "audiokit/intonix/IntonixParameterSet.h"
+#include "audiokit/intonix/IntonixUnit.h"
+#include "audiokit/stretch/EventCrossfadeAudioChain.h"
+#include "dsp/resample/CBuffSrc.h"
+
+#include <array>
+#include <atomic>
+#include <thread>
+
+namespace tvnControllableAudio
+{
+/** An event cross-fade chain whose whole output passes through the pitch correction: the
+    members render into the chain's input buffer, the engine corrects it, and the result is
+    mixed with the dry signal, which a ring delays by the engine's latency. Fed what the
+    engine asks, the corrected output keeps step with the uncorrected one, so the members and
+    the timeline run ahead of the output by the latency. Each block publishes the smoothed
+    levels of the twelve pitch classes in "intonix.chroma".
+
+    Restarts: the owner calls armRestart when a loop's trigger is released and requestRestart
+    when it is triggered. A restart switches to the other of two units, which is already
+    reset; the unit left behind is reset and fed the restart's first block by a short-lived
+    worker thread, so that the next restart of the same audio only copies that block.
+
+    "intonix.isEnabled" switches the correction; an owner given with setLoopOwner limits how
+    many of its loops have it on (none given: the chain is no loop and never limited).
+
+    Lifecycle: reference counted. prepareToPlay sizes every buffer for blocks of up to
+    maxPieceFrames frames (larger blocks are rendered in pieces of that size), creates the
+    engine instances when the correction is on; releaseResources asks both units to reset.
+    The destructor joins the worker.
+    Threads: blocks, armRestart and requestRestart on the audio thread; parameterChanged and
+    setIntonixEnabled on the message or preparing thread. A switch waits until the audio
+    thread has left the corrected path, and joins the worker, before it touches the units or
+    the dry ring, so no instance is disposed while a block or a worker may use it. The audio
+    thread waits only for an unfinished worker at a restart.
+*/
+class IntonixAudioChain : public EventCrossfadeAudioChain
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<IntonixAudioChain>;
+
+    /** Answers the owner's questions about its other loops. */
+    class LoopOwner
+    {
+    public:
+        virtual ~LoopOwner () = default;
+        /** Loops other than this one whose "intonix.isEnabled" is true. */
+        virtual int countOtherLoopsWithIntonixOn (const IntonixAudioChain& loop) = 0;
+        /** The largest number of loops that may have the correction on at once. */
+        virtual int getMaxIntonixInstanceCount () = 0;
+    };
+
+    /** Starts the worker of a restart: a thread that calls chain.runWorker (unitIndex). */
+    class WorkerStarter
+    {
+    public:
+        virtual ~WorkerStarter () = default;
+        /** The started thread, or null when none could be started. Must not throw. */
+        virtual std::thread* start (IntonixAudioChain& chain, int unitIndex) = 0;
+    };
+
+    explicit IntonixAudioChain (tvnControllableLib::ForwardingStrategy* strategy);
+    ~IntonixAudioChain () override;
+
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources () override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter) override;
+
+    void setIntonixEnabled (bool on);
+
+    void armRestart ();
+    void requestRestart ();
+
+    /** The worker's body: feeds the worker input to unit unitIndex. */
+    void runWorker (int unitIndex);
+
+    /** Not owned; null makes the chain no loop. Set before the correction is switched. */
+    void setLoopOwner (LoopOwner* owner) noexcept { loopOwner = owner; }
+    /** Not owned; null restores the default (a real-time thread). */
+    void setWorkerStarter (WorkerStarter* starter) noexcept { workerStarter = starter; }
+
+    /** The default start: a std::thread given SCHED_RR at a tenth above the policy's
+        minimum when the system allows it; null when the thread cannot be created. */
+    static std::thread* startRealtimeWorker (IntonixAudioChain& chain, int unitIndex) noexcept;
+
+    bool isProcessingEnabled () const noexcept { return processingEnabled.load (); }
+    int getCurrentUnit () const noexcept { return currentUnit; }
+    IntonixUnit& getUnit (int index) noexcept { return units[(size_t)index]; }
+    const std::array<float, 13>& getLevels () const noexcept { return levels; }
+    float getFallCoefficient () const noexcept { return fallCoefficient; }
+    int getDryFramesHeld () const noexcept { return dryDelay.getNumFramesAvailable (); }
+    int getBufferFrames () const noexcept { return inputBuffer.getNumSamples (); }
+    bool isRestartPending () const noexcept
+    {
+        return restartArmed || restartInBlock || switchPending;
+    }
+
+    /** The largest piece the buffers are sized for. */
+    static constexpr int maxPieceFrames = 128;
+
+protected:
+    void updateEngine (juce::AudioSourceChannelInfo& out);
+
+private:
+    class ChainParametersListener : public tvnControllableAPI::ParameterChangeListener
+    {
+    public:
+        explicit ChainParametersListener (IntonixAudioChain& owner) : chain (owner) {}
+        ~ChainParametersListener () override { stopListening (); }
+        void parameterChanged (
+            const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override;
+        void listenTo (tvnControllableAPI::Controllable& controllable);
+        void stopListening ();
+
+    private:
+        IntonixAudioChain& chain;
+        juce::ReferenceCountedArray<tvnControllableAPI::Parameter> parameters;
+    };
+
+    void renderPiece (const juce::AudioSourceChannelInfo& piece, bool first);
+    void switchUnits (juce::AudioSourceChannelInfo& out);
+    void finishInBlockRestart (const juce::AudioSourceChannelInfo& piece, int frames);
+    void pushParameters ();
+    void meterLevels (int need);
+    void mixDry (juce::AudioSourceChannelInfo& out);
+    void joinWorker ();
+    void waitForAudioThreadToLeave () const;
+    void setEnabledParameter (bool value);
+
+    IntonixParameterSet params;
+    tvnControllableHandle::FloatParamDefHandle chroma;
+    tvnControllableHandle::BoolParamDefHandle wasDisabledDueToInstanceLimit{
+        "intonix.wasDisabledDueToInstanceLimit"};
+
+    std::array<IntonixUnit, 2> units;
+    int currentUnit = 0;
+    int blockSize = 0;
+    float riseCoefficient = 0.0f, fallCoefficient = 0.0f;
+    std::array<float, 13> levels{};
+    double sampleRate = 44100.0;
+    double armedBlockGate = 0.0;
+
+    juce::AudioBuffer<float> inputBuffer, restartBuffer, workerInputBuffer, alternateOutputBuffer;
+    juce::AudioSourceChannelInfo inputInfo, restartInfo, workerInputInfo, alternateOutputInfo;
+    CBuffSrc dryDelay;
+
+    bool restartArmed = false, restartInBlock = false, switchPending = false;
+    std::atomic<std::thread*> workerThread{nullptr};
+    std::atomic<bool> workerDone{true};
+    std::atomic<bool> inputParametersChanged{false};
+    std::atomic<bool> processingEnabled{false};
+    std::atomic<bool> audioThreadInside{false};
+    std::atomic<int> workerUnit{-1};
+    // The value this chain last wrote into "intonix.isEnabled" itself (-1: none pending), so
+    // that the late report of its own write is not taken for the user's.
+    int ownEnabledWrite = -1;
+
+    LoopOwner* loopOwner = nullptr;
+    WorkerStarter* workerStarter = nullptr;
+    ChainParametersListener parametersListener{*this};
+
+    JUCE_DECLARE_NON_COPYABLE (IntonixAudioChain)
+};
+} // namespace tvnControllableAudio

@@ -1,0 +1,184 @@
+// The restart hand-over of IntonixAudioChain: switching units at a restart, the worker that
+// prepares the unit left behind, and the in-block restart that fades the new start in.
+#include "audiokit/intonix/IntonixAudioChain.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+namespace tvnControllableAudio
+{
+namespace
+{
+/** Copies frames of every shared channel into dest from destStart. */
+void copyFrames (juce::AudioBuffer<float>& dest, int destStart,
+                 const juce::AudioBuffer<float>& source, int frames)
+{
+    const int channels = juce::jmin (dest.getNumChannels (), source.getNumChannels ());
+    for (int c = 0; c < channels; ++c)
+        dest.copyFrom (c, destStart, source, c, 0, frames);
+}
+} // namespace
+
+void IntonixAudioChain::armRestart ()
+{
+    // Guarded like a block: a switch on the message thread rewrites these members.
+    audioThreadInside.store (true);
+    if (processingEnabled.load ())
+    {
+        armedBlockGate = 1.0;
+        restartArmed = true;
+    }
+    audioThreadInside.store (false);
+}
+
+void IntonixAudioChain::requestRestart ()
+{
+    audioThreadInside.store (true);
+    // With the correction off there is nothing to hand over: switching on starts afresh.
+    if (processingEnabled.load ())
+    {
+        if (restartArmed && armedBlockGate > 0.0)
+        {
+            restartInBlock = true;
+        }
+        else
+        {
+            dryDelay.reset (false);
+            units[(size_t)currentUnit].requestReset ();
+            switchPending = true;
+            restartArmed = false;
+            restartInBlock = false;
+        }
+    }
+    audioThreadInside.store (false);
+}
+
+void IntonixAudioChain::joinWorker ()
+{
+    if (auto* thread = workerThread.exchange (nullptr))
+    {
+        if (thread->joinable ())
+            thread->join ();
+        delete thread;
+    }
+    workerUnit.store (-1);
+}
+
+void IntonixAudioChain::runWorker (int unitIndex)
+{
+    auto& unit = units[(size_t)unitIndex];
+    const int produced = unit.getActiveInstance () != nullptr
+                             ? unit.processBlock (workerInputInfo, alternateOutputInfo)
+                             : 0;
+    alternateOutputInfo.numSamples = produced;
+    workerDone.store (true);
+}
+
+std::thread* IntonixAudioChain::startRealtimeWorker (IntonixAudioChain& chain,
+                                                     int unitIndex) noexcept
+{
+    std::thread* thread = nullptr;
+    try
+    {
+        thread = new std::thread ([&chain, unitIndex] { chain.runWorker (unitIndex); });
+    }
+    catch (...)
+    {
+        return nullptr; // no worker: the next restart processes on the audio thread
+    }
+    int policy = 0;
+    sched_param param{};
+    if (pthread_getschedparam (thread->native_handle (), &policy, &param) == 0)
+    {
+        const int low = sched_get_priority_min (SCHED_RR), high = sched_get_priority_max (SCHED_RR);
+        param.sched_priority = low + (high - low) / 10;
+        pthread_setschedparam (thread->native_handle (), SCHED_RR,
+                               &param); // refused without the privilege: ignored
+    }
+    return thread;
+}
+
+void IntonixAudioChain::switchUnits (juce::AudioSourceChannelInfo& out)
+{
+    switchPending = false;
+    const int left = currentUnit;
+    const int next = (left + 1) % 2;
+
+    if (!workerDone.load () || inputParametersChanged.load ())
+    {
+        inputParametersChanged.store (false);
+        joinWorker (); // waits for a worker that has not finished
+    }
+
+    // No worker runs now: it was joined or it has finished.
+    workerInputInfo.startSample = inputInfo.startSample;
+    workerInputInfo.numSamples = inputInfo.numSamples;
+    if (inputInfo.numSamples > 0)
+        copyFrames (workerInputBuffer, 0, inputBuffer, inputInfo.numSamples);
+
+    if (workerThread.load () == nullptr)
+    {
+        auto& other = units[(size_t)next];
+        other.requestReset ();
+        if (auto* engine = other.takePendingReset ())
+        {
+            engine->setBlockSize (out.numSamples);
+            alternateOutputInfo.startSample = 0;
+            other.processBlock (inputInfo, alternateOutputInfo);
+        }
+        else
+        {
+            alternateOutputInfo.numSamples = 0;
+        }
+    }
+    else
+    {
+        joinWorker (); // finished: returns at once
+    }
+
+    // Into the caller's range: the caller's buffer keeps its size and its start.
+    const int produced = juce::jmin (alternateOutputInfo.numSamples, out.numSamples);
+    if (produced > 0)
+        copyFrames (*out.buffer, out.startSample, alternateOutputBuffer, produced);
+    out.numSamples = produced;
+
+    workerDone.store (false);
+    workerUnit.store (left);
+    auto* thread = workerStarter != nullptr ? workerStarter->start (*this, left)
+                                            : startRealtimeWorker (*this, left);
+    workerThread.store (thread);
+    if (thread == nullptr)
+        workerUnit.store (-1);
+    currentUnit = next;
+}
+
+void IntonixAudioChain::finishInBlockRestart (const juce::AudioSourceChannelInfo& piece, int frames)
+{
+    const int m = juce::jmin (frames, restartBuffer.getNumSamples ());
+    dryDelay.reset (false);
+    units[(size_t)currentUnit].requestReset ();
+    switchPending = true;
+
+    restartInfo = juce::AudioSourceChannelInfo (&restartBuffer, 0, m);
+    if (m > 0)
+        restartBuffer.clear (0, m);
+    updateEngine (restartInfo);
+
+    const int faded = juce::jmin (m, restartInfo.numSamples);
+    if (faded > 0 && !restartBuffer.hasBeenCleared ())
+    {
+        for (int c = 0; c < restartBuffer.getNumChannels (); ++c)
+        {
+            float* x = restartBuffer.getWritePointer (c);
+            for (int i = 0; i < faded; ++i)
+                x[i] *= (float)i / (float)m;
+        }
+        const int channels =
+            juce::jmin (piece.buffer->getNumChannels (), restartBuffer.getNumChannels ());
+        for (int c = 0; c < channels; ++c)
+            piece.buffer->addFrom (c, piece.startSample, restartBuffer, c, 0, faded);
+    }
+    restartArmed = false;
+    restartInBlock = false;
+}
+} // namespace tvnControllableAudio

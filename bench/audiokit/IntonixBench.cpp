@@ -1,0 +1,332 @@
+// The Intonix chain with the real engine, 128-frame stereo blocks at 44.1 kHz.
+//
+// 1. A loop (memorizing Intonix chain over a looping memory source, correction on) against
+//    the bare engine fed the same material: mean and worst block, the chain's overhead, and
+//    how many such loops one core carries against the limit of 4 loops with the correction on.
+// 2. The first block after an engine reset (a restart computed on the audio thread) against
+//    the 2.902 ms block deadline, for the chain and for the bare engine.
+// 3. A restart that copies a finished worker's result against a plain block.
+// 4. Starting and joining a worker thread.
+// Rounds alternate so that a loaded machine hits both sides alike; medians are printed.
+
+#include "audiokit/core/MemoryAudioSource.h"
+#include "audiokit/intonix/MemorizingAudioChain.h"
+#include "controllable/lib/ForwardToFirstStrategy.h"
+#include "dsp/intonix/IntonixIf.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace tvnControllableAudio;
+using Clock = std::chrono::steady_clock;
+
+constexpr int blockSize = 128;
+constexpr int blocksPerRound = 2000;
+constexpr int rounds = 5;
+constexpr double budgetMicros = 1.0e6 * blockSize / 44100.0;
+
+double microsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro> (Clock::now () - start).count ();
+}
+
+juce::AudioBuffer<float> material ()
+{
+    // A sung-like tone a little off pitch, with a vibrato, so the engine corrects something.
+    juce::AudioBuffer<float> b (2, 4 * 44100);
+    double phase = 0.0;
+    for (int i = 0; i < b.getNumSamples (); ++i)
+    {
+        const double hz =
+            226.0 * (1.0 + 0.01 * std::sin (2.0 * 3.14159265358979 * 5.0 * i / 44100.0));
+        phase += 2.0 * 3.14159265358979 * hz / 44100.0;
+        const float x = (float)(0.3 * std::sin (phase) + 0.1 * std::sin (2.0 * phase) +
+                                0.05 * std::sin (3.0 * phase));
+        b.setSample (0, i, x);
+        b.setSample (1, i, x);
+    }
+    return b;
+}
+
+struct Timing
+{
+    double meanMicros = 0.0;
+    double worstMicros = 0.0;
+    std::size_t allocations = 0;
+};
+
+template <typename RenderBlock> Timing timeBlocks (int count, RenderBlock&& renderBlock)
+{
+    Timing t;
+    sonivo::test::AllocationCounter counter;
+    double total = 0.0;
+    for (int b = 0; b < count; ++b)
+    {
+        const auto start = Clock::now ();
+        renderBlock (b);
+        const double micros = microsSince (start);
+        total += micros;
+        t.worstMicros = std::max (t.worstMicros, micros);
+    }
+    t.meanMicros = total / count;
+    t.allocations = counter.count ();
+    return t;
+}
+
+Timing median (std::vector<Timing> v)
+{
+    std::sort (v.begin (), v.end (),
+               [] (const Timing& a, const Timing& b) { return a.meanMicros < b.meanMicros; });
+    return v[v.size () / 2];
+}
+
+/** The engine driven directly, fed what it asks from the material in a loop. */
+class BareEngine
+{
+public:
+    explicit BareEngine (const juce::AudioBuffer<float>& source)
+        : material (source), input (2, 1 << 14)
+    {
+        IntonixIf::CreateInstance (engine, blockSize, 2, 44100.0f);
+        engine->setPitchCorrectFactor (1.0f);
+    }
+    ~BareEngine () { IntonixIf::DestroyInstance (engine); }
+
+    void render (juce::AudioBuffer<float>& out)
+    {
+        const int needed = engine->setBlockSize (blockSize);
+        for (int c = 0; c < 2; ++c)
+        {
+            int done = 0, pos = position;
+            while (done < needed)
+            {
+                const int n = std::min (needed - done, material.getNumSamples () - pos);
+                input.copyFrom (c, done, material, c, pos, n);
+                done += n;
+                pos = (pos + n) % material.getNumSamples ();
+            }
+        }
+        position = (position + needed) % material.getNumSamples ();
+        float* in[2] = {input.getWritePointer (0), input.getWritePointer (1)};
+        float* o[2] = {out.getWritePointer (0), out.getWritePointer (1)};
+        engine->process (in, needed, o);
+    }
+
+    void reset ()
+    {
+        engine->reset ();
+        position = 0;
+    }
+
+private:
+    const juce::AudioBuffer<float>& material;
+    juce::AudioBuffer<float> input;
+    int position = 0;
+    IntonixIf* engine = nullptr;
+};
+
+/** Starts the real worker and measures how long the start takes on the audio thread. */
+class TimedStarter : public IntonixAudioChain::WorkerStarter
+{
+public:
+    std::thread* start (IntonixAudioChain& chain, int unit) override
+    {
+        const auto begin = Clock::now ();
+        auto* thread = IntonixAudioChain::startRealtimeWorker (chain, unit);
+        lastMicros = microsSince (begin);
+        return thread;
+    }
+    double lastMicros = 0.0;
+};
+
+/** Never starts a worker: every restart is computed on the audio thread. */
+class NoWorker : public IntonixAudioChain::WorkerStarter
+{
+public:
+    std::thread* start (IntonixAudioChain&, int) override { return nullptr; }
+};
+
+struct Loop
+{
+    explicit Loop (const juce::AudioBuffer<float>& loop)
+        : buffer (loop), memory (new MemoryAudioSource ()),
+          chain (
+              new MemorizingAudioChain (new tvnControllableLib::ForwardToFirstStrategy (), 27648))
+    {
+        memory->setBuffer (&buffer, false);
+        memory->findParameter ("sourceLooping")->getValue ()->setAsBool (true);
+        chain->setRootAudioSource (memory.get (), false);
+        chain->getControllable ()
+            ->findParameter ("intonix.pitchCorrectFactor")
+            ->getValue ()
+            ->setAsDouble (1.0);
+        chain->getControllable ()
+            ->findParameter ("intonix.isEnabled")
+            ->getValue ()
+            ->setAsBool (true);
+        chain->prepareToPlay (blockSize, 44100.0);
+        chain->setIntonixEnabled (true);
+    }
+    void render (juce::AudioBuffer<float>& out)
+    {
+        chain->getNextAudioBlock (juce::AudioSourceChannelInfo (out));
+    }
+    void restart ()
+    {
+        memory->setNextReadPosition (0);
+        chain->requestRestart ();
+    }
+
+    juce::AudioBuffer<float> buffer;
+    MemoryAudioSource::Ptr memory;
+    MemorizingAudioChain::Ptr chain;
+};
+
+double benchLoop (const juce::AudioBuffer<float>& loop)
+{
+    Loop l (loop);
+    BareEngine bare (loop);
+    juce::AudioBuffer<float> out (2, blockSize);
+    for (int b = 0; b < 200; ++b)
+    {
+        l.render (out);
+        bare.render (out);
+    }
+    std::vector<Timing> chainRounds, engineRounds;
+    for (int r = 0; r < rounds; ++r)
+    {
+        chainRounds.push_back (timeBlocks (blocksPerRound, [&] (int) { l.render (out); }));
+        engineRounds.push_back (timeBlocks (blocksPerRound, [&] (int) { bare.render (out); }));
+    }
+    const auto c = median (chainRounds);
+    const auto e = median (engineRounds);
+    std::printf (
+        "Loop with the correction on against the bare engine, median of %d rounds of %d blocks\n",
+        rounds, blocksPerRound);
+    std::printf ("%-22s %10s %10s %12s %12s\n", "", "mean µs", "worst µs", "worst/budget",
+                 "allocations");
+    std::printf ("%-22s %10.2f %10.2f %12.3f %12zu\n", "Intonix chain (loop)", c.meanMicros,
+                 c.worstMicros, c.worstMicros / budgetMicros, c.allocations);
+    std::printf ("%-22s %10.2f %10.2f %12.3f %12zu\n", "bare IntonixIf", e.meanMicros,
+                 e.worstMicros, e.worstMicros / budgetMicros, e.allocations);
+    std::printf ("chain overhead: %.1f%% of the bare engine (target under 10%%)\n",
+                 100.0 * (c.meanMicros / e.meanMicros - 1.0));
+    const double perCore = budgetMicros / c.meanMicros;
+    std::printf ("loops with the correction on per core: %.1f (mean load %.1f%% per loop); the "
+                 "limit allows 4 (at most 32)\n\n",
+                 perCore, 100.0 * c.meanMicros / budgetMicros);
+    return c.meanMicros;
+}
+
+void benchFirstBlock (const juce::AudioBuffer<float>& loop)
+{
+    Loop l (loop);
+    NoWorker none;
+    l.chain->setWorkerStarter (&none);
+    BareEngine bare (loop);
+    juce::AudioBuffer<float> out (2, blockSize);
+    std::vector<Timing> chainRounds, engineRounds;
+    for (int r = 0; r < rounds; ++r)
+    {
+        chainRounds.push_back (timeBlocks (40,
+                                           [&] (int)
+                                           {
+                                               l.restart ();
+                                               l.render (out);
+                                           }));
+        engineRounds.push_back (timeBlocks (40,
+                                            [&] (int)
+                                            {
+                                                bare.reset ();
+                                                bare.render (out);
+                                            }));
+    }
+    const auto c = median (chainRounds);
+    const auto e = median (engineRounds);
+    const auto resetOnly = timeBlocks (40, [&] (int) { bare.reset (); });
+    std::printf (
+        "First block after a reset (restart computed on the audio thread), deadline %.3f ms\n",
+        budgetMicros / 1000.0);
+    std::printf ("%-22s mean %8.1f µs  worst %8.1f µs  (%.2f of the deadline)\n", "Intonix chain",
+                 c.meanMicros, c.worstMicros, c.worstMicros / budgetMicros);
+    std::printf ("%-22s mean %8.1f µs  worst %8.1f µs  (%.2f of the deadline)\n", "bare IntonixIf",
+                 e.meanMicros, e.worstMicros, e.worstMicros / budgetMicros);
+    std::printf ("%-22s mean %8.1f µs  worst %8.1f µs\n\n", "engine reset alone",
+                 resetOnly.meanMicros, resetOnly.worstMicros);
+}
+
+void benchRestartWithWorker (const juce::AudioBuffer<float>& loop, double plainMeanMicros)
+{
+    Loop l (loop);
+    TimedStarter starter;
+    l.chain->setWorkerStarter (&starter);
+    juce::AudioBuffer<float> out (2, blockSize);
+    std::vector<double> restartBlocks, starts;
+    l.restart ();
+    l.render (out);
+    for (int i = 0; i < 200; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (3)); // the worker finishes
+        for (int b = 0; b < 4; ++b)
+            l.render (out);
+        // The same audio starts over with no parameter changed: the worker's block is copied.
+        l.restart ();
+        const auto start = Clock::now ();
+        l.render (out);
+        restartBlocks.push_back (microsSince (start));
+        starts.push_back (starter.lastMicros);
+    }
+    const auto stats = [] (std::vector<double> v)
+    {
+        std::sort (v.begin (), v.end ());
+        return std::make_pair (v[v.size () / 2], v.back ());
+    };
+    const auto r = stats (restartBlocks);
+    const auto t = stats (starts);
+    std::printf ("Restart with a finished worker's result (%zu restarts)\n", restartBlocks.size ());
+    std::printf ("%-22s median %8.1f µs  worst %8.1f µs  (%.2fx a mean plain block of %.1f µs)\n",
+                 "restart block", r.first, r.second, r.first / plainMeanMicros, plainMeanMicros);
+    std::printf ("%-22s median %8.1f µs  worst %8.1f µs\n", "of which thread start", t.first,
+                 t.second);
+    std::printf ("%-22s median %8.1f µs\n\n", "the rest of the block", r.first - t.first);
+}
+
+void benchThreadStartAndJoin ()
+{
+    std::vector<double> plain;
+    for (int i = 0; i < 500; ++i)
+    {
+        const auto start = Clock::now ();
+        std::thread t ([] {});
+        t.join ();
+        plain.push_back (microsSince (start));
+    }
+    std::sort (plain.begin (), plain.end ());
+    std::printf (
+        "Worker thread start and join (empty body, 500 times): median %.1f µs, worst %.1f µs\n",
+        plain[plain.size () / 2], plain.back ());
+}
+} // namespace
+
+int main ()
+{
+    // Controllables are torn down under the message manager's lock.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto loop = material ();
+    const double plainMean = benchLoop (loop);
+    benchFirstBlock (loop);
+    benchRestartWithWorker (loop, plainMean);
+    benchThreadStartAndJoin ();
+    std::printf ("\nFigures from a shared, loaded machine: compare ratios within one run, not "
+                 "across runs.\n");
+    return 0;
+}
