@@ -5,7 +5,6 @@
 #include "controllable/lib/ParameterTypeInt.h"
 #include "controllable/lib/ParameterTypeString.h"
 #include "downloader/core/AppDataFolder.h"
-#include "downloader/views/MainWindow.h"
 #include "library/database/SonivoLibraryDatabase.h"
 #include "library/schema/LibraryDatabaseFile.h"
 
@@ -36,7 +35,7 @@ void setParameterChangeDelivery (bool run)
 
 App::App() : App (Setup{}) {}
 
-App::App (Setup setup)
+App::App (Setup setup) : makeUserInterface (std::move (setup.makeUserInterface))
 {
     // File::hasWriteAccess looks at the nearest existing ancestor when the file is missing.
     const auto databaseFile = LibraryDatabaseFile::getLocation();
@@ -52,6 +51,9 @@ App::App (Setup setup)
 
     importController = std::make_unique<ImportController> (*this);
     soundbankFolderController = std::make_unique<SoundbankFolderController> (*this);
+    loginController = std::make_unique<LoginController> (*this);
+    if (setup.makeProductLoader)
+        productLoader = setup.makeProductLoader (*this);
 
     logger = std::make_unique<AppLogger> (AppLogger::getDefaultFile(), juce::String(), AppLogger::maxInitialSize);
     juce::Logger::setCurrentLogger (logger.get());
@@ -101,13 +103,17 @@ App::~App()
     if (soundbankFolderController != nullptr)
         soundbankFolderController->stopJobs();
 
+    // The view controller leaves the controllers' lists with the window.
+    userInterface.reset();
+    mainWindow = nullptr;
     database.reset();
-    mainWindow.reset();
 
     // Balances the start: otherwise the types' timers would be deleted at static destruction,
     // after the framework's timer thread is gone.
     setParameterChangeDelivery (false);
 
+    productLoader.reset();
+    loginController.reset();
     soundbankFolderController.reset();
     importController.reset();
     downloadController.reset();
@@ -132,14 +138,24 @@ const juce::String App::getApplicationVersion()
 
 void App::initialise (const juce::String&)
 {
-    mainWindow = std::make_unique<MainWindow> (*this);
-    // The first screen comes with the downloader's views.
+    if (! makeUserInterface)
+        return;
+    userInterface = makeUserInterface (*this);
+    userInterface->open();
+
+    if (! databaseWritable)
+        userInterface->showDatabaseNotWritableError();
+    else if (settings->userSettings->getBoolValue (SettingsKeys::wasInitialSoundbankFolderChosenByUser))
+        loginController->tryToLoginWithStoredCredentials();
+    else
+        userInterface->showWelcome();
 }
 
 void App::shutdown()
 {
     juce::Logger::writeToLog ("[App] shutdown");
-    mainWindow.reset();
+    userInterface.reset();
+    mainWindow = nullptr;
 }
 
 void App::systemRequestedQuit()

@@ -4,8 +4,11 @@
 #include "downloader/core/AppSettings.h"
 #include "downloader/core/DownloadController.h"
 #include "downloader/core/ImportController.h"
+#include "downloader/core/LoginController.h"
+#include "downloader/core/ProductLoader.h"
 #include "downloader/core/SoundbankDatabase.h"
 #include "downloader/core/SoundbankFolderController.h"
+#include "downloader/core/UserInterface.h"
 #include "downloader/webclient/Api.h"
 #include "library/schema/LibrarySchema.h"
 
@@ -27,6 +30,11 @@ class MainWindow;
     the library, logs its soundbanks and resolves the soundbank folder. When it is not writable
     the log says "[App] Database file is not writable: <path>" and nothing is opened or wired.
 
+    initialise opens the window through the UserInterface that the program supplies (none: no
+    window, as in the core's tests) and chooses the first screen: the database error when the
+    library cannot be written, the welcome view on the first start, otherwise the stored-key
+    login, posted so that it runs after initialise has returned.
+
     Destruction stops every thread pool that uses the library (waiting for the running job, no
     thread is killed) before the library is closed, and keeps the log installed until the
     controllers are gone, so their last lines reach the file.
@@ -46,6 +54,10 @@ public:
         LibrarySchema::UpdateRunner schemaUpdateRunner = LibrarySchema::runInProgressWindow;
         /** Turns an archive into library rows; empty: the library's own loader. */
         SoundbankDatabase::ArchiveLoader archiveLoader;
+        /** Builds the window side (the views library's makeMainInterface); empty: no window. */
+        std::function<std::unique_ptr<UserInterface> (App&)> makeUserInterface;
+        /** Builds what loads the product list after a login; empty: nothing is loaded. */
+        std::function<std::unique_ptr<ProductLoader> (App&)> makeProductLoader;
     };
 
     App();
@@ -78,9 +90,13 @@ public:
     std::unique_ptr<DownloadController::Impl> downloadController;
     std::unique_ptr<ImportController> importController;
     std::unique_ptr<SoundbankFolderController> soundbankFolderController;
+    std::unique_ptr<LoginController> loginController;
+    std::unique_ptr<ProductLoader> productLoader;
     std::unique_ptr<SoundbankDatabase> database;
-    /** The one window; null until initialise and after shutdown. */
-    std::unique_ptr<MainWindow> mainWindow;
+    /** The window side; null until initialise and after shutdown. */
+    std::unique_ptr<UserInterface> userInterface;
+    /** The one window, owned by userInterface; null until initialise and after shutdown. */
+    MainWindow* mainWindow = nullptr;
 
     /** products and soundbankFolder are replaced on the message thread and read by the
         download thread, which works on copies. Writers replace them through these, under the
@@ -110,4 +126,6 @@ private:
     mutable juce::CriticalSection sharedStateLock;
 
     void openLibrary (Setup& setup);
+
+    std::function<std::unique_ptr<UserInterface> (App&)> makeUserInterface;
 };

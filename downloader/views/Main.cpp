@@ -1,5 +1,23 @@
-// The downloader program's entry: the framework creates the application object and runs it.
+// The downloader program's entry: the framework creates the application object, with the
+// downloader's window, and runs it.
 
 #include "downloader/core/App.h"
+#include "downloader/views/MainInterface.h"
 
-START_JUCE_APPLICATION (App)
+namespace
+{
+App::Setup makeProgramSetup ()
+{
+    App::Setup setup;
+    setup.makeUserInterface = makeMainInterface ();
+    return setup;
+}
+} // namespace
+
+class KestrovaDownloaderApplication : public App
+{
+public:
+    KestrovaDownloaderApplication () : App (makeProgramSetup ()) {}
+};
+
+START_JUCE_APPLICATION (KestrovaDownloaderApplication)

@@ -50,10 +50,11 @@ void MainWindow::Constrainer::resizeEnd ()
 }
 
 //==============================================================================
-MainWindow::MainWindow (App& app)
+MainWindow::MainWindow (App& app, DesktopServices desktopServices)
     : juce::DocumentWindow ("Kestrova Downloader", juce::Colour (0xff555555),
                             juce::DocumentWindow::allButtons),
-      application (app), mainComponent (std::make_unique<MainComponent> (app))
+      services (std::move (desktopServices)), application (app),
+      mainComponent (std::make_unique<MainComponent> (app))
 {
     setResizable (true, true);
     constrainer = std::make_unique<Constrainer> (*this);
@@ -97,7 +98,8 @@ void MainWindow::paint (juce::Graphics& g)
 
 void MainWindow::closeButtonPressed ()
 {
-    juce::JUCEApplicationBase::quit ();
+    if (services.quit)
+        services.quit ();
 }
 
 void MainWindow::mouseUp (const juce::MouseEvent&)
@@ -106,7 +108,7 @@ void MainWindow::mouseUp (const juce::MouseEvent&)
 }
 
 //==============================================================================
-MainWindow::MainComponent::MainComponent (App& app) : application (app)
+MainWindow::MainComponent::MainComponent (App& app) : header (app), application (app)
 {
     addAndMakeVisible (header);
     addAndMakeVisible (footer);

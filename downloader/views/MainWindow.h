@@ -1,6 +1,8 @@
 #pragma once
 
+#include "downloader/views/DesktopServices.h"
 #include "downloader/views/Footer.h"
+#include "downloader/views/Header.h"
 #include "downloader/views/KestrovaDownloaderLookAndFeel.h"
 #include "downloader/views/MessageOverlay.h"
 #include "downloader/views/OverlayContainer.h"
@@ -55,7 +57,8 @@ public:
         juce::Component& window;
     };
 
-    explicit MainWindow (App& application);
+    explicit MainWindow (App& application,
+                         DesktopServices services = DesktopServices::makeDefault ());
     ~MainWindow () override;
 
     void mouseUp (const juce::MouseEvent& event) override;
@@ -66,6 +69,9 @@ public:
 
     /** The window's first bounds: 1067 × 600 centred on the user area, clipped into it. */
     static juce::Rectangle<int> initialBounds (juce::Rectangle<int> userArea);
+
+    /** The folder chooser, browser and quit that the views use. */
+    const DesktopServices services;
 
 private:
     App& application;
@@ -103,8 +109,7 @@ public:
     static juce::Point<int> popupPosition (juce::Rectangle<int> anchor, int width, int height,
                                            int W, int H);
 
-    /** The header bar's place; its content comes with the sign-in views. */
-    juce::Component header;
+    Header header;
     Footer footer;
 
 private:

@@ -4,9 +4,11 @@
 #include "downloader/core/App.h"
 #include "downloader/views/AboutOverlay.h"
 #include "downloader/views/LicenseAgreementOverlay.h"
+#include "downloader/views/LoginView.h"
 #include "downloader/views/MainWindow.h"
 #include "downloader/views/PopupWindow.h"
 #include "downloader/views/ProgressOverlay.h"
+#include "downloader/views/WelcomeView.h"
 #include "library/schema/SchemaUpdateJob.h"
 #include "screenshots/ScreenshotRunner.h"
 
@@ -58,8 +60,50 @@ std::vector<ScreenshotView> makeViews (App& app)
                 std::make_unique<MessageOverlay> (title, text, type, details, nullptr));
         };
     };
+    const auto signIn = [&app] (MainWindow& window)
+    {
+        app.currentUser = "ann.example@example.com";
+        window.getMainComponent ().header.loginSucceeded ();
+    };
     return {
         windowView (app, "downloader-window-empty", [] (MainWindow&) {}),
+        windowView (app, "downloader-welcome",
+                    [&app] (MainWindow& window)
+                    {
+                        window.getMainComponent ().setContent (
+                            std::make_unique<WelcomeView> (app));
+                    }),
+        windowView (app, "downloader-login-form",
+                    [&app] (MainWindow& window)
+                    {
+                        app.lastLoginName = "ann.example@example.com";
+                        auto form = std::make_unique<LoginView> (app);
+                        form->passwordEditor.setText ("secret");
+                        form->stayLoggedInBox->setToggleState (true, juce::dontSendNotification);
+                        window.getMainComponent ().setContent (std::move (form));
+                    }),
+        windowView (app, "downloader-login-progress",
+                    [] (MainWindow& window)
+                    {
+                        auto view = std::make_unique<LoginLoadingView> ();
+                        view->progress = (double)(0.5f * 0.9f + 0.1f);
+                        window.getMainComponent ().setContent (std::move (view));
+                    }),
+        windowView (app, "downloader-signed-in-header",
+                    [signIn] (MainWindow& window)
+                    {
+                        signIn (window);
+                        auto view = std::make_unique<LoginLoadingView> ();
+                        view->progress = (double)0.1f;
+                        window.getMainComponent ().setContent (std::move (view));
+                    }),
+        windowView (app, "downloader-login-failed",
+                    [&app] (MainWindow& window)
+                    {
+                        auto& main = window.getMainComponent ();
+                        main.setContent (std::make_unique<LoginView> (app));
+                        main.showErrorMessage ("Failed to login", "Email or password is incorrect!");
+                    }),
         windowView (
             app, "downloader-message-info",
             message (Type::info, "Soundbank folder", "The soundbank folder was changed.", "")),
@@ -104,19 +148,16 @@ std::vector<ScreenshotView> makeViews (App& app)
                             std::make_unique<LicenseAgreementOverlay> (app, nullptr));
                     }),
         windowView (app, "downloader-popup",
-                    [] (MainWindow& window)
+                    [signIn] (MainWindow& window)
                     {
-                        auto& main = window.getMainComponent ();
-                        // A stand-in for the header's options button, at its right end.
-                        auto* anchor = new juce::TextButton ("Options");
-                        main.header.addAndMakeVisible (anchor);
-                        anchor->setBounds (main.header.getWidth () - 110, 0, 100, 35);
-                        auto popup = std::make_unique<PopupWindow> ();
-                        for (const char* entry :
-                             {"Change soundbank folder", "License agreement", "About", "Logout"})
-                            popup->addItem (std::make_unique<juce::TextButton> (entry));
-                        main.showPopup (std::move (popup), 210, PopupWindow::heightForEntries (4),
-                                        *anchor);
+                        signIn (window);
+                        window.getMainComponent ().header.showOptionsMenu ();
+                    }),
+        windowView (app, "downloader-help-popup",
+                    [signIn] (MainWindow& window)
+                    {
+                        signIn (window);
+                        window.getMainComponent ().header.showHelpMenu ();
                     }),
     };
 }

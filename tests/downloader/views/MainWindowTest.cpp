@@ -74,6 +74,7 @@ TEST_F (DownloaderWindow, InitialiseOpensTheWindowAndShutdownClosesIt)
 
     // The window paints the ground; the main component paints nothing itself.
     window.setSize (MainWindow::logicalWidth, MainWindow::logicalHeight);
+    window.getMainComponent ().setContent (std::make_unique<juce::Component> ());
     const auto image = window.createComponentSnapshot (window.getLocalBounds ());
     EXPECT_EQ (image.getPixelAt (500, 300), juce::Colour (0xff191919));
 

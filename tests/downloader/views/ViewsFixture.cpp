@@ -1,5 +1,6 @@
 #include "tests/downloader/views/ViewsFixture.h"
 
+#include "downloader/views/MainInterface.h"
 #include "library/schema/SchemaUpdateJob.h"
 
 namespace kestrova::test
@@ -10,6 +11,7 @@ void WithApp::SetUp ()
     setup.api.baseUrl = "https://127.0.0.1:9/rest";
     setup.api.watchdogIntervalMs = 3600 * 1000;
     setup.schemaUpdateRunner = [] (SchemaUpdateJob& job) { job.run (nullptr); };
+    setup.makeUserInterface = makeMainInterface ();
     app = std::make_unique<App> (std::move (setup));
 }
 

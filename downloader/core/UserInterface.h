@@ -1,0 +1,24 @@
+#pragma once
+
+/** The window side of the application, supplied by the program that runs it (the views
+    library builds the real one), so that the core does not depend on its views.
+
+    App::initialise calls open() first: it opens the main window (App::mainWindow) and
+    registers the view controller with the controllers. The application then chooses the first
+    screen and asks for it here, or starts the stored-key login, whose outcome reaches the view
+    controller as login events. Destroying the interface unregisters the view controller and
+    closes the window.
+
+    Threads: message thread only.
+*/
+class UserInterface
+{
+public:
+    virtual ~UserInterface() = default;
+
+    virtual void open() = 0;
+    /** The error message over an empty window; confirming or closing it quits. */
+    virtual void showDatabaseNotWritableError() = 0;
+    /** The first start's request for a soundbank folder. */
+    virtual void showWelcome() = 0;
+};

@@ -1,0 +1,88 @@
+#include "downloader/views/ViewController.h"
+
+#include "downloader/core/App.h"
+#include "downloader/views/LoginView.h"
+#include "downloader/views/MainWindow.h"
+#include "library/schema/LibraryDatabaseFile.h"
+
+ViewController::ViewController (App& app) : application (app) {}
+
+ViewController::~ViewController ()
+{
+    application.loginController->removeListener (this);
+    application.downloadController->removeListener (this);
+    application.soundbankFolderController->removeListener (this);
+    application.importController->removeListener (this);
+}
+
+void ViewController::registerWithControllers ()
+{
+    application.loginController->addListener (this);
+    application.downloadController->addListener (this);
+    application.soundbankFolderController->addListener (this);
+    application.importController->addListener (this);
+}
+
+LoginLoadingView* ViewController::findLoadingView () const
+{
+    if (application.mainWindow == nullptr)
+        return nullptr;
+    return dynamic_cast<LoginLoadingView*> (
+        application.mainWindow->getMainComponent ().getContent ());
+}
+
+void ViewController::loginStarted ()
+{
+    if (application.mainWindow != nullptr)
+        application.mainWindow->getMainComponent ().setContent (
+            std::make_unique<LoginLoadingView> ());
+}
+
+void ViewController::loginSucceeded ()
+{
+    if (auto* view = findLoadingView ())
+        view->progress = (double)0.1f;
+}
+
+void ViewController::productsLoadingProgress (float progress)
+{
+    if (auto* view = findLoadingView ())
+        view->progress = (double)(progress * 0.9f + 0.1f);
+}
+
+void ViewController::loginFailed (juce::String error)
+{
+    if (application.mainWindow != nullptr)
+        application.mainWindow->getMainComponent ().showErrorMessage ("Failed to login", error);
+}
+
+void ViewController::productsLoadingFailed (juce::String error)
+{
+    if (application.mainWindow != nullptr)
+        application.mainWindow->getMainComponent ().showErrorMessage ("Error loading products",
+                                                                      error);
+}
+
+void ViewController::loggedOut ()
+{
+    if (application.mainWindow != nullptr)
+        application.mainWindow->getMainComponent ().setContent (
+            std::make_unique<LoginView> (application));
+}
+
+void ViewController::showDatabaseNotWritableError ()
+{
+    if (application.mainWindow == nullptr)
+        return;
+    auto* window = application.mainWindow;
+    const auto path = LibraryDatabaseFile::getLocation ().getFullPathName ();
+    window->getMainComponent ().setOverlay (std::make_unique<MessageOverlay> (
+        "Database is not writable",
+        "Please make sure that you have write access to " + path.quoted () + ".",
+        MessageOverlay::MessageType::error, juce::String (),
+        [window] (bool)
+        {
+            if (window->services.quit)
+                window->services.quit ();
+        }));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "downloader/core/ControllerListeners.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class App;
+
+/** Where the controllers meet the window: turns login and product-list events into the content
+    of the main component (login form, login progress) and into messages.
+
+        loginStarted            a new LoginLoadingView at 0
+        loginSucceeded          0.1 when the progress view is the content, else nothing
+        productsLoadingProgress 0.1 + 0.9 × p (single precision) likewise
+        loginFailed             error message "Failed to login"
+        productsLoadingFailed   error message "Error loading products"
+        loggedOut               a new LoginView; an open message stays in front of it
+
+    It owns no view: the main component owns what it is given.
+
+    Lifecycle: built with the window by the program's user interface, registered with the
+    controllers there, and removed from them by its destructor.
+    Threads: message thread only. */
+class ViewController : public LoginControllerListener,
+                       public ProductControllerListener,
+                       public DownloadControllerListener,
+                       public SoundbankFolderControllerListener,
+                       public ImportControllerListener
+{
+public:
+    explicit ViewController (App& application);
+    ~ViewController ();
+
+    /** Adds itself to the login, download, soundbank folder and import controllers' lists. */
+    void registerWithControllers ();
+
+    void loginStarted () override;
+    void loginSucceeded () override;
+    void loginFailed (juce::String error) override;
+    void loggedOut () override;
+
+    void productsLoadingProgress (float progress) override;
+    void productsLoadingFailed (juce::String error) override;
+
+    void soundbankFolderChanged () override {}
+
+    /** "Database is not writable" over an empty window; OK and the close button both quit. */
+    void showDatabaseNotWritableError ();
+
+private:
+    /** The login progress view when it is the content, else null. */
+    class LoginLoadingView* findLoadingView () const;
+
+    App& application;
+};
