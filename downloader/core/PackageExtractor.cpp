@@ -84,7 +84,8 @@ public:
         if (resolvedRoot.isEmpty())
             return fail ("Error creating directory " + soundbankFolder.getFullPathName().quoted());
 
-        freeSpace = soundbankFolder.getBytesFreeOnVolume();
+        freeSpace = options.getBytesFreeOnVolume ? options.getBytesFreeOnVolume (soundbankFolder)
+                                                 : soundbankFolder.getBytesFreeOnVolume();
         ratioAllowance = juce::jmax (options.minUnpackedAllowance,
                                      (juce::int64) ((double) package.getSize() * options.maxUnpackedRatio));
         buffer.calloc (PackageExtractor::copyBufferSize);
@@ -130,6 +131,11 @@ private:
         if (! staysInside (parent, resolvedRoot))
             return "Unsafe entry path in archive: " + path.quoted();
 
+        // Refused before anything is made for it, so a package too large leaves no trace.
+        const juce::int64 declared = archive_entry_size_is_set (entry) ? archive_entry_size (entry) : -1;
+        if (declared > freeSpace - written)
+            return "Error writing to " + target.getFullPathName().quoted() + ": not enough free space";
+
         files.push_back (target);
 
         // Whatever is not a folder is replaced, a symbolic link included (not what it names).
@@ -146,10 +152,6 @@ private:
         }
         if (! staysInside (parent, resolvedRoot))
             return "Unsafe entry path in archive: " + path.quoted();
-
-        const juce::int64 declared = archive_entry_size_is_set (entry) ? archive_entry_size (entry) : -1;
-        if (declared > freeSpace - written)
-            return "Error writing to " + target.getFullPathName().quoted() + ": not enough free space";
 
         auto stream = std::make_unique<juce::FileOutputStream> (target, PackageExtractor::copyBufferSize);
         if (stream->failedToOpen())
