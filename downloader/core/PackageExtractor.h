@@ -54,6 +54,7 @@ struct PackageExtractor
         return extract (package, soundbankFolder, Options{});
     }
 
-    /** The copy buffer and the output streams' buffer, in bytes. */
+    /** The copy buffer, in bytes, through which every soundbank file is written whole buffers
+        at a time. */
     static constexpr int copyBufferSize = 16834;
 };
