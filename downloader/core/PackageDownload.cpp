@@ -167,7 +167,13 @@ void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
     }
     // From here no callback of the transfer touches the context any more.
     info.detachFromTransfers();
-    context.cancelled = ! finished;
+    // A transfer aborted through its token (the stop above, or the watchdog) reports the abort
+    // as an error, which may arrive before the loop has looked at the token: it is a stop all
+    // the same, never a failure. One that ended whole stays a success.
+    const bool aborted = token->isCancelled() && ! (finished && context.result.error.isEmpty());
+    if (aborted)
+        context.result = {};
+    context.cancelled = ! finished || aborted;
 
     if (context.result.error.isNotEmpty())
         throw DownloadError (context.result.error, context.result);
@@ -178,7 +184,7 @@ void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
     juce::Logger::writeToLog ("[DownloadController] extracting soundbank package (id : " + juce::String (packageId)
                               + ")...");
 
-    auto outcome = PackageExtractor::extract (workFiles.first, context.soundbankFolder);
+    auto outcome = PackageExtractor::extract (workFiles.first, context.soundbankFolder, context.extraction);
     deleteWorkFiles (workFiles);
     if (outcome.error.isNotEmpty())
         throw DownloadError (outcome.error, { "Couldn't extract downloaded soundbank package (E02)",

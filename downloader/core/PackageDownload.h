@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloader/core/ControllerListeners.h"
+#include "downloader/core/PackageExtractor.h"
 #include "downloader/webclient/UserProduct.h"
 
 #include <juce_core/juce_core.h>
@@ -25,6 +26,7 @@ struct DownloadContext
     std::vector<juce::File> files; ///< the soundbank files unpacked, in archive order
     std::function<bool()> shouldStop;                                     ///< asked every 200 ms
     std::function<void (float progress, float speed, bool extracting)> onProgress;
+    PackageExtractor::Options extraction; ///< the defaults but in tests
 };
 
 /** A failure of one package: what() is the log text, result what the listeners are told. */

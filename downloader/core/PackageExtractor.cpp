@@ -84,7 +84,8 @@ public:
         if (resolvedRoot.isEmpty())
             return fail ("Error creating directory " + soundbankFolder.getFullPathName().quoted());
 
-        freeSpace = soundbankFolder.getBytesFreeOnVolume();
+        freeSpace = options.getBytesFreeOnVolume ? options.getBytesFreeOnVolume (soundbankFolder)
+                                                 : soundbankFolder.getBytesFreeOnVolume();
         ratioAllowance = juce::jmax (options.minUnpackedAllowance,
                                      (juce::int64) ((double) package.getSize() * options.maxUnpackedRatio));
         buffer.calloc (PackageExtractor::copyBufferSize);
@@ -130,6 +131,11 @@ private:
         if (! staysInside (parent, resolvedRoot))
             return "Unsafe entry path in archive: " + path.quoted();
 
+        // Refused before anything is made for it, so a package too large leaves no trace.
+        const juce::int64 declared = archive_entry_size_is_set (entry) ? archive_entry_size (entry) : -1;
+        if (declared > freeSpace - written)
+            return "Error writing to " + target.getFullPathName().quoted() + ": not enough free space";
+
         files.push_back (target);
 
         // Whatever is not a folder is replaced, a symbolic link included (not what it names).
@@ -147,11 +153,10 @@ private:
         if (! staysInside (parent, resolvedRoot))
             return "Unsafe entry path in archive: " + path.quoted();
 
-        const juce::int64 declared = archive_entry_size_is_set (entry) ? archive_entry_size (entry) : -1;
-        if (declared > freeSpace - written)
-            return "Error writing to " + target.getFullPathName().quoted() + ": not enough free space";
-
-        auto stream = std::make_unique<juce::FileOutputStream> (target, PackageExtractor::copyBufferSize);
+        // The copy buffer is the stream's buffer: every write hands whole buffers to the file
+        // and a failed one shows at once, without forcing the data to the disk (flush() would
+        // sync the file, which costs a large soundbank most of its unpacking time).
+        auto stream = std::make_unique<juce::FileOutputStream> (target, 0);
         if (stream->failedToOpen())
             return "Error opening file for writing: " + target.getFullPathName();
 
@@ -165,19 +170,15 @@ private:
     juce::String copyEntry (archive* reader, juce::FileOutputStream& stream, const juce::File& target,
                             juce::int64 declared)
     {
+        const auto capacity = (size_t) PackageExtractor::copyBufferSize;
         juce::int64 entryBytes = 0;
+        size_t filled = 0;
         for (;;)
         {
-            const auto count = archive_read_data (reader, buffer.get(), PackageExtractor::copyBufferSize);
+            // A read may give less than asked: the buffer is filled before it is written.
+            const auto count = archive_read_data (reader, buffer.get() + filled, capacity - filled);
             if (count < 0)
                 return "Error reading archive: " + getReason (reader);
-            if (count == 0)
-            {
-                // The stream's buffer reaches the disk only now: a full volume shows here.
-                stream.flush();
-                return stream.getStatus().wasOk() ? juce::String()
-                                                  : "Error writing to " + target.getFullPathName().quoted();
-            }
 
             entryBytes += (juce::int64) count;
             written += (juce::int64) count;
@@ -188,8 +189,16 @@ private:
             if (written > ratioAllowance)
                 return "Error reading archive: unpacked size exceeds "
                        + juce::String (options.maxUnpackedRatio) + " times the package size";
-            if (! stream.write (buffer.get(), (size_t) count))
-                return "Error writing to " + target.getFullPathName().quoted();
+
+            filled += (size_t) count;
+            if (filled == capacity || (count == 0 && filled > 0))
+            {
+                if (! stream.write (buffer.get(), filled))
+                    return "Error writing to " + target.getFullPathName().quoted();
+                filled = 0;
+            }
+            if (count == 0)
+                return {};
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <vector>
 
 /** Unpacks the soundbank files (entries whose name ends in ".sonivo", case included) of a
@@ -33,6 +34,9 @@ struct PackageExtractor
         size_t blockSize = 1024;
         double maxUnpackedRatio = 100.0;
         juce::int64 minUnpackedAllowance = (juce::int64) 64 * 1024 * 1024;
+        /** The bytes free on the soundbank folder's volume, asked once per package; empty:
+            what the file system reports (juce::File::getBytesFreeOnVolume). */
+        std::function<juce::int64 (const juce::File& soundbankFolder)> getBytesFreeOnVolume;
     };
 
     /** The first error's text for the log ("Error opening archive: <reason>" and so on),
@@ -50,6 +54,7 @@ struct PackageExtractor
         return extract (package, soundbankFolder, Options{});
     }
 
-    /** The copy buffer and the output streams' buffer, in bytes. */
+    /** The copy buffer, in bytes, through which every soundbank file is written whole buffers
+        at a time. */
     static constexpr int copyBufferSize = 16834;
 };

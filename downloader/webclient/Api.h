@@ -61,6 +61,8 @@ public:
     public:
         virtual ~SoundBankDownloadCancellationToken() = default;
         virtual void cancel() = 0;
+        /** True once a holder (the caller or the watchdog) has called cancel(); a transfer
+            that ended on an error of its own is not cancelled. */
         virtual bool isCancelled() const = 0;
         /** Waits up to the time (-1: without limit) for the transfer to have ended, that is to
             have closed its partial file for good; true once it has. A cancelled transfer may

@@ -26,13 +26,20 @@ public:
     {
     }
 
-    void cancel() override { source.cancel(); }
-    bool isCancelled() const override { return source.get_token().is_canceled(); }
+    void cancel() override
+    {
+        cancelledByHolder = true;
+        source.cancel();
+    }
+    // The transfer also cancels the source itself when it fails (a partial file that cannot be
+    // written); that is a failure to report, not a stop by a holder.
+    bool isCancelled() const override { return cancelledByHolder; }
     bool waitForEnd (int timeoutMs) const override { return ended->wait (timeoutMs); }
     pplx::cancellation_token_source getSource() const { return source; }
 
 private:
     pplx::cancellation_token_source source;
+    std::atomic<bool> cancelledByHolder { false };
     std::shared_ptr<juce::WaitableEvent> ended;
 };
 

@@ -398,4 +398,22 @@ TEST_F (SoundbankDownloadTest, AFileThatCannotBeOpenedRaisesAndSendsNothing)
     EXPECT_THROW (api->downloadSoundBank (*info), std::exception);
     EXPECT_EQ (server->getRequestCount(), 0u);
 }
+
+TEST_F (SoundbankDownloadTest, APartialFileThatCannotBeWrittenFailsAndIsNoCancellation)
+{
+    // A link to the always-full device: every write fails as on a full volume. The transfer
+    // aborts itself, which its holders must not take for their own stop.
+    addPackage (82, 600000);
+    DownloadRecorder recorder;
+    auto info = makeRequest (82, recorder);
+    info->partFile = folder.getChildFile ("full.part");
+    ASSERT_TRUE (juce::File ("/dev/full").createSymbolicLink (info->partFile, true));
+
+    const auto token = api->downloadSoundBank (*info);
+    ASSERT_TRUE (waitForFinish (recorder));
+    ASSERT_EQ (recorder.finished.size(), 1u);
+    EXPECT_TRUE (recorder.finished[0].isNotEmpty());
+    EXPECT_FALSE (token->isCancelled());
+    EXPECT_TRUE (info->partFile.isSymbolicLink());
+}
 } // namespace

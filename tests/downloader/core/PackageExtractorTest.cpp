@@ -192,5 +192,67 @@ TEST_F (PackageExtractorTest, AnUnpackedSizeFarBeyondThePackagesIsRefused)
     options.minUnpackedAllowance = 0;
     EXPECT_EQ (PackageExtractor::extract (package, soundbankFolder, options).error, "");
 }
+
+TEST_F (PackageExtractorTest, APackageBeyondTheVolumesFreeSpaceIsRefusedBeforeAnythingIsWritten)
+{
+    juce::MemoryBlock second (300000);
+    juce::Random (11).fillBitsRandomly (second.getData(), second.getSize());
+    const auto bankSize = (juce::int64) bank.getSize();
+    const auto bothSizes = bankSize + (juce::int64) second.getSize();
+
+    const struct
+    {
+        const char* name;
+        juce::int64 freeSpace;
+        juce::StringArray expectedFiles; // what the soundbank folder holds afterwards
+        bool refused;
+    } cases[] = {
+        { "one byte too few", bankSize - 1, { "Bank", "Bank/Drums.sonivo" }, true },
+        { "no space at all", 0, { "Bank", "Bank/Drums.sonivo" }, true },
+        // The soundbank that fitted stays, as after any other error.
+        { "the second does not fit", bothSizes - 1, { "A.sonivo", "Bank", "Bank/Drums.sonivo" }, true },
+        { "exactly enough", bothSizes, { "A.sonivo", "B.sonivo", "Bank", "Bank/Drums.sonivo" }, false },
+    };
+
+    for (auto format : allFormats)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (toString (format) + ", " + c.name);
+            soundbankFolder.deleteRecursively();
+            ASSERT_TRUE (soundbankFolder.createDirectory());
+            // An older copy of a soundbank must survive a refused package.
+            ASSERT_TRUE (soundbankFolder.getChildFile ("Bank/Drums.sonivo").create());
+            ASSERT_TRUE (soundbankFolder.getChildFile ("Bank/Drums.sonivo").replaceWithText ("old"));
+            ASSERT_TRUE (writePackage (package, format, { { "A.sonivo", bank }, { "B.sonivo", second } }));
+
+            juce::File askedFor;
+            PackageExtractor::Options options;
+            options.getBytesFreeOnVolume = [&] (const juce::File& folder)
+            {
+                askedFor = folder;
+                return c.freeSpace;
+            };
+            const auto outcome = PackageExtractor::extract (package, soundbankFolder, options);
+            EXPECT_EQ (askedFor, soundbankFolder);
+            if (c.refused)
+            {
+                EXPECT_TRUE (outcome.error.startsWith ("Error writing to ")
+                             && outcome.error.endsWith (": not enough free space"))
+                    << outcome.error;
+            }
+            else
+            {
+                EXPECT_EQ (outcome.error, "");
+            }
+            EXPECT_EQ (listFiles (soundbankFolder), c.expectedFiles);
+            EXPECT_EQ (soundbankFolder.getChildFile ("Bank/Drums.sonivo").loadFileAsString(), "old");
+            if (c.expectedFiles.contains ("A.sonivo"))
+            {
+                EXPECT_EQ (sha256 (readBytes (soundbankFolder.getChildFile ("A.sonivo"))), sha256 (bank));
+            }
+        }
+    }
+}
 } // namespace
 } // namespace kestrova::test
