@@ -61,7 +61,6 @@ IntonixAudioChain::~IntonixAudioChain ()
     params.isEnabled.def->removeListener (this, false);
     wasDisabledDueToInstanceLimit.def->removeListener (this, false);
     processingEnabled.store (false);
-    joinWorker ();
     IntonixAudioChain::releaseResources ();
     parametersListener.stopListening ();
 }
@@ -101,7 +100,7 @@ void IntonixAudioChain::prepareToPlay (int samplesPerBlockExpected, double rate)
 
     processingEnabled.store (false);
     waitForAudioThreadToLeave ();
-    joinWorker ();
+    stopWorker ();
 
     parametersListener.stopListening ();
     parametersListener.listenTo (*controllable);
@@ -143,10 +142,15 @@ void IntonixAudioChain::prepareToPlay (int samplesPerBlockExpected, double rate)
 
 void IntonixAudioChain::releaseResources ()
 {
+    // The audio thread is kept off the corrected path while the worker is joined.
+    const bool wasProcessing = processingEnabled.exchange (false);
+    waitForAudioThreadToLeave ();
+    stopWorker ();
     EventCrossfadeAudioChain::releaseResources ();
     dryDelay.reset (false);
     units[0].requestReset ();
     units[1].requestReset ();
+    processingEnabled.store (wasProcessing);
 }
 
 void IntonixAudioChain::waitForAudioThreadToLeave () const
@@ -161,7 +165,7 @@ void IntonixAudioChain::setIntonixEnabled (bool on)
     // path (and the worker is joined) nothing else uses the units or the dry ring.
     processingEnabled.store (false);
     waitForAudioThreadToLeave ();
-    joinWorker ();
+    stopWorker ();
     dryDelay.reset (false);
     switchPending = false;
     restartInBlock = false;
@@ -175,11 +179,15 @@ void IntonixAudioChain::setIntonixEnabled (bool on)
     }
     const tarvon::ProcessingSetup setup ((float)sampleRate, blockSize);
     inputParametersChanged.store (false);
-    workerDone.store (true);
     currentUnit = 0;
     units[0].configure (setup, {});
     units[1].configure (setup, {});
-    processingEnabled.store (inputBuffer.getNumSamples () > 0);
+    const bool prepared = inputBuffer.getNumSamples () > 0;
+    // Started here, off the audio thread, so that a restart only has to wake it.
+    if (prepared)
+        worker = workerStarter != nullptr ? workerStarter->start (*this)
+                                          : startRealtimeWorker (*this);
+    processingEnabled.store (prepared);
 }
 
 void IntonixAudioChain::setEnabledParameter (bool value)
@@ -309,7 +317,7 @@ void IntonixAudioChain::updateEngine (juce::AudioSourceChannelInfo& out)
 
 void IntonixAudioChain::pushParameters ()
 {
-    const bool workerRunning = workerThread.load () != nullptr && !workerDone.load ();
+    const bool workerRunning = !workerDone.load ();
     for (int u = 0; u < 2; ++u)
     {
         // The unit a running worker feeds is left alone until the worker is done.

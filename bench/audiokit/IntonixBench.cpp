@@ -5,8 +5,11 @@
 //    how many such loops one core carries against the limit of 4 loops with the correction on.
 // 2. The first block after an engine reset (a restart computed on the audio thread) against
 //    the 2.902 ms block deadline, for the chain and for the bare engine.
-// 3. A restart that copies a finished worker's result against a plain block.
-// 4. Starting and joining a worker thread.
+// 3. A restart that copies a finished worker's result against a plain block (the chain's
+//    worker was started when the correction went on; the restart only wakes it).
+// 4. Starting and joining the chain's worker (done when the correction is switched on and
+//    off, never on the audio thread), a bare std::thread for comparison, and how long a
+//    woken worker takes to begin its job.
 // Rounds alternate so that a loaded machine hits both sides alike; medians are printed.
 
 #include "audiokit/core/MemoryAudioSource.h"
@@ -18,6 +21,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -134,25 +138,11 @@ private:
     IntonixIf* engine = nullptr;
 };
 
-/** Starts the real worker and measures how long the start takes on the audio thread. */
-class TimedStarter : public IntonixAudioChain::WorkerStarter
-{
-public:
-    std::thread* start (IntonixAudioChain& chain, int unit) override
-    {
-        const auto begin = Clock::now ();
-        auto* thread = IntonixAudioChain::startRealtimeWorker (chain, unit);
-        lastMicros = microsSince (begin);
-        return thread;
-    }
-    double lastMicros = 0.0;
-};
-
 /** Never starts a worker: every restart is computed on the audio thread. */
 class NoWorker : public IntonixAudioChain::WorkerStarter
 {
 public:
-    std::thread* start (IntonixAudioChain&, int) override { return nullptr; }
+    std::unique_ptr<IntonixWorker> start (IntonixAudioChain&) override { return nullptr; }
 };
 
 struct Loop
@@ -232,6 +222,7 @@ void benchFirstBlock (const juce::AudioBuffer<float>& loop)
     Loop l (loop);
     NoWorker none;
     l.chain->setWorkerStarter (&none);
+    l.chain->setIntonixEnabled (true);
     BareEngine bare (loop);
     juce::AudioBuffer<float> out (2, blockSize);
     std::vector<Timing> chainRounds, engineRounds;
@@ -266,54 +257,88 @@ void benchFirstBlock (const juce::AudioBuffer<float>& loop)
 
 void benchRestartWithWorker (const juce::AudioBuffer<float>& loop, double plainMeanMicros)
 {
-    Loop l (loop);
-    TimedStarter starter;
-    l.chain->setWorkerStarter (&starter);
+    Loop l (loop); // the default real-time worker, started when the correction went on
     juce::AudioBuffer<float> out (2, blockSize);
-    std::vector<double> restartBlocks, starts;
+    std::vector<double> restartBlocks;
     l.restart ();
     l.render (out);
+    std::size_t allocations = 0;
     for (int i = 0; i < 200; ++i)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (3)); // the worker finishes
         for (int b = 0; b < 4; ++b)
             l.render (out);
         // The same audio starts over with no parameter changed: the worker's block is copied.
+        sonivo::test::AllocationCounter counter;
         l.restart ();
         const auto start = Clock::now ();
         l.render (out);
         restartBlocks.push_back (microsSince (start));
-        starts.push_back (starter.lastMicros);
+        allocations += counter.count ();
     }
-    const auto stats = [] (std::vector<double> v)
-    {
-        std::sort (v.begin (), v.end ());
-        return std::make_pair (v[v.size () / 2], v.back ());
-    };
-    const auto r = stats (restartBlocks);
-    const auto t = stats (starts);
+    std::sort (restartBlocks.begin (), restartBlocks.end ());
+    const double median = restartBlocks[restartBlocks.size () / 2];
     std::printf ("Restart with a finished worker's result (%zu restarts)\n", restartBlocks.size ());
-    std::printf ("%-22s median %8.1f µs  worst %8.1f µs  (%.2fx a mean plain block of %.1f µs)\n",
-                 "restart block", r.first, r.second, r.first / plainMeanMicros, plainMeanMicros);
-    std::printf ("%-22s median %8.1f µs  worst %8.1f µs\n", "of which thread start", t.first,
-                 t.second);
-    std::printf ("%-22s median %8.1f µs\n\n", "the rest of the block", r.first - t.first);
+    std::printf ("%-22s median %8.1f µs  worst %8.1f µs  (%.2fx a mean plain block of %.1f µs; "
+                 "goal: no dearer)\n",
+                 "restart block", median, restartBlocks.back (), median / plainMeanMicros,
+                 plainMeanMicros);
+    std::printf ("%-22s %zu\n\n", "allocations", allocations);
+}
+
+std::pair<double, double> medianAndWorst (std::vector<double> v)
+{
+    std::sort (v.begin (), v.end ());
+    return {v[v.size () / 2], v.back ()};
 }
 
 void benchThreadStartAndJoin ()
 {
-    std::vector<double> plain;
-    for (int i = 0; i < 500; ++i)
+    constexpr int times = 500;
+    std::vector<double> plain, worker, wake;
+    std::atomic<int> jobs{0};
+    std::atomic<double> wakeMicros{0.0};
+    Clock::time_point posted;
+    for (int i = 0; i < times; ++i)
     {
-        const auto start = Clock::now ();
+        auto start = Clock::now ();
         std::thread t ([] {});
         t.join ();
         plain.push_back (microsSince (start));
+
+        start = Clock::now ();
+        auto w = IntonixWorker::start (
+            [&] (int)
+            {
+                wakeMicros.store (microsSince (posted));
+                ++jobs;
+            });
+        double micros = microsSince (start);
+        if (w == nullptr)
+            continue;
+        std::this_thread::sleep_for (std::chrono::microseconds (200)); // parked on its wait
+        const int before = jobs.load ();
+        posted = Clock::now ();
+        w->post (0);
+        while (jobs.load () == before)
+            std::this_thread::yield ();
+        wake.push_back (wakeMicros.load ());
+        start = Clock::now ();
+        w.reset ();
+        micros += microsSince (start);
+        worker.push_back (micros);
     }
-    std::sort (plain.begin (), plain.end ());
-    std::printf (
-        "Worker thread start and join (empty body, 500 times): median %.1f µs, worst %.1f µs\n",
-        plain[plain.size () / 2], plain.back ());
+    std::printf ("Thread start and join, %d times (off the audio thread)\n", times);
+    const auto row = [] (const char* name, const std::vector<double>& v)
+    {
+        if (v.empty ())
+            return;
+        const auto r = medianAndWorst (v);
+        std::printf ("%-34s median %8.1f µs  worst %8.1f µs\n", name, r.first, r.second);
+    };
+    row ("bare std::thread, empty body", plain);
+    row ("chain's worker (switch on, off)", worker);
+    row ("worker wake-up, post to job start", wake);
 }
 } // namespace
 

@@ -254,23 +254,24 @@ struct FakeIntonixScope
     tvnControllableAudio::IntonixUnit::EngineFactory previous;
 };
 
-/** Starts workers that wait for release before they run, so a test can hold one unfinished. */
+/** Starts the chain's worker with a job that waits for release before it runs, so a test can
+    hold one unfinished; counts the workers started and the jobs finished. */
 class GatedWorkerStarter : public tvnControllableAudio::IntonixAudioChain::WorkerStarter
 {
 public:
-    std::thread* start (tvnControllableAudio::IntonixAudioChain& chain, int unitIndex) override
+    std::unique_ptr<tvnControllableAudio::IntonixWorker>
+    start (tvnControllableAudio::IntonixAudioChain& chain) override
     {
         ++started;
         if (refuse)
             return nullptr;
-        return new std::thread (
-            [this, &chain, unitIndex]
+        return tvnControllableAudio::IntonixWorker::start (
+            [this, &chain] (int unitIndex)
             {
                 {
                     std::unique_lock<std::mutex> l (m);
                     cv.wait (l, [this] { return open; });
                 }
-                workerThreadId = std::this_thread::get_id ();
                 chain.runWorker (unitIndex);
                 ++finished;
             });
@@ -289,7 +290,6 @@ public:
 
     std::atomic<int> started{0}, finished{0};
     std::atomic<bool> refuse{false};
-    std::thread::id workerThreadId;
 
 private:
     std::mutex m;
