@@ -185,8 +185,8 @@ void IntonixAudioChain::setIntonixEnabled (bool on)
     const bool prepared = inputBuffer.getNumSamples () > 0;
     // Started here, off the audio thread, so that a restart only has to wake it.
     if (prepared)
-        worker = workerStarter != nullptr ? workerStarter->start (*this)
-                                          : startRealtimeWorker (*this);
+        worker =
+            workerStarter != nullptr ? workerStarter->start (*this) : startRealtimeWorker (*this);
     processingEnabled.store (prepared);
 }
 

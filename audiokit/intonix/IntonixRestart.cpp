@@ -78,8 +78,8 @@ void IntonixAudioChain::runWorker (int unitIndex)
     workerDone.store (true);
 }
 
-std::unique_ptr<IntonixWorker> IntonixAudioChain::startRealtimeWorker (
-    IntonixAudioChain& chain) noexcept
+std::unique_ptr<IntonixWorker>
+IntonixAudioChain::startRealtimeWorker (IntonixAudioChain& chain) noexcept
 {
     try
     {

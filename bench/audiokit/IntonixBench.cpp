@@ -20,6 +20,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -255,34 +258,71 @@ void benchFirstBlock (const juce::AudioBuffer<float>& loop)
                  resetOnly.meanMicros, resetOnly.worstMicros);
 }
 
+/** Gives the calling thread a real-time priority above the restart worker's, as a host gives
+    its audio thread; false when the system refuses it. */
+bool makeThisThreadAnAudioThread ()
+{
+    const int low = sched_get_priority_min (SCHED_FIFO), high = sched_get_priority_max (SCHED_FIFO);
+    sched_param param{};
+    param.sched_priority = low + (high - low) / 2;
+    return pthread_setschedparam (pthread_self (), SCHED_FIFO, &param) == 0;
+}
+
 void benchRestartWithWorker (const juce::AudioBuffer<float>& loop, double plainMeanMicros)
 {
+    constexpr int restarts = 400;
     Loop l (loop); // the default real-time worker, started when the correction went on
     juce::AudioBuffer<float> out (2, blockSize);
     std::vector<double> restartBlocks;
-    l.restart ();
-    l.render (out);
+    restartBlocks.reserve (restarts);
+    Timing plain;
     std::size_t allocations = 0;
-    for (int i = 0; i < 200; ++i)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (3)); // the worker finishes
-        for (int b = 0; b < 4; ++b)
+    bool realtime = false;
+    // The blocks run on a thread of their own, as on a host's audio thread (on the message
+    // thread the parameter framework would post its reports as messages).
+    std::thread audio (
+        [&]
+        {
+            realtime = makeThisThreadAnAudioThread ();
+            // The peer: plain blocks past the latency fill, on this same thread.
+            for (int b = 0; b < 200; ++b)
+                l.render (out);
+            plain = timeBlocks (blocksPerRound, [&] (int) { l.render (out); });
+            l.restart ();
             l.render (out);
-        // The same audio starts over with no parameter changed: the worker's block is copied.
-        sonivo::test::AllocationCounter counter;
-        l.restart ();
-        const auto start = Clock::now ();
-        l.render (out);
-        restartBlocks.push_back (microsSince (start));
-        allocations += counter.count ();
-    }
+            for (int i = 0; i < restarts; ++i)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (3)); // the worker ends
+                for (int b = 0; b < 4; ++b)
+                    l.render (out);
+                // The same audio starts over with no parameter changed: the worker's block
+                // is copied.
+                double micros = 0.0;
+                {
+                    sonivo::test::AllocationCounter counter;
+                    l.restart ();
+                    const auto start = Clock::now ();
+                    l.render (out);
+                    micros = microsSince (start);
+                    allocations += counter.count ();
+                }
+                restartBlocks.push_back (micros);
+            }
+        });
+    audio.join ();
     std::sort (restartBlocks.begin (), restartBlocks.end ());
     const double median = restartBlocks[restartBlocks.size () / 2];
-    std::printf ("Restart with a finished worker's result (%zu restarts)\n", restartBlocks.size ());
-    std::printf ("%-22s median %8.1f µs  worst %8.1f µs  (%.2fx a mean plain block of %.1f µs; "
-                 "goal: no dearer)\n",
-                 "restart block", median, restartBlocks.back (), median / plainMeanMicros,
-                 plainMeanMicros);
+    std::printf ("Restart with a finished worker's result (%zu restarts; audio thread %s)\n",
+                 restartBlocks.size (),
+                 realtime ? "at a real-time priority above the worker's"
+                          : "at normal priority: the system refused a real-time one");
+    std::printf ("%-22s median %8.1f µs  worst %8.1f µs\n", "restart block", median,
+                 restartBlocks.back ());
+    std::printf ("%-22s mean   %8.1f µs  worst %8.1f µs  (%d blocks on the same thread)\n",
+                 "plain block", plain.meanMicros, plain.worstMicros, blocksPerRound);
+    std::printf ("restart / plain block: %.2fx (goal: no dearer); %.2fx the loop's mean plain "
+                 "block above (%.1f µs)\n",
+                 median / plain.meanMicros, median / plainMeanMicros, plainMeanMicros);
     std::printf ("%-22s %zu\n\n", "allocations", allocations);
 }
 
