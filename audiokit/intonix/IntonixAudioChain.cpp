@@ -179,6 +179,7 @@ void IntonixAudioChain::setIntonixEnabled (bool on)
     }
     const tarvon::ProcessingSetup setup ((float)sampleRate, blockSize);
     inputParametersChanged.store (false);
+    restartFrames = restartNeed = 0; // new instances: their first need is learnt again
     currentUnit = 0;
     units[0].configure (setup, {});
     units[1].configure (setup, {});
@@ -279,7 +280,12 @@ void IntonixAudioChain::updateEngine (juce::AudioSourceChannelInfo& out)
     inputInfo.startSample = 0;
     auto& unit = units[(size_t)currentUnit];
     int need = 0;
-    auto* engine = unit.takePendingReset ();
+    // At a switch the unit left behind is only asked how many input frames a reset engine
+    // needs; once that is known for this block size, its reset is left to the worker that
+    // feeds it, which keeps the reset off the audio thread.
+    const bool resetOnWorker =
+        switchPending && worker != nullptr && restartNeed > 0 && restartFrames == out.numSamples;
+    auto* engine = resetOnWorker ? unit.getActiveInstance () : unit.takePendingReset ();
     if (engine == nullptr && !switchPending)
     {
         // Without an engine the chain is silent rather than leaving the range as it was.
@@ -288,8 +294,20 @@ void IntonixAudioChain::updateEngine (juce::AudioSourceChannelInfo& out)
     }
     if (engine != nullptr)
     {
-        need =
-            juce::jlimit (0, inputBuffer.getNumSamples (), engine->setBlockSize (out.numSamples));
+        if (resetOnWorker)
+        {
+            need = restartNeed;
+        }
+        else
+        {
+            need = juce::jlimit (0, inputBuffer.getNumSamples (),
+                                 engine->setBlockSize (out.numSamples));
+            if (switchPending)
+            {
+                restartFrames = out.numSamples;
+                restartNeed = need;
+            }
+        }
         inputInfo.numSamples = need;
         if (need > 0)
         {

@@ -162,6 +162,10 @@ private:
     std::unique_ptr<IntonixWorker> worker;
     // A job was posted at the last switch: its result may serve the next one.
     bool workerResultPending = false;
+    // The output frames of the posted job's block, for a reset the worker carries out.
+    int workerBlockFrames = 0;
+    // The input a reset engine asked for restartFrames output frames at the last switch.
+    int restartFrames = 0, restartNeed = 0;
     std::atomic<bool> workerDone{true};
     std::atomic<bool> inputParametersChanged{false};
     std::atomic<bool> processingEnabled{false};

@@ -71,9 +71,15 @@ void IntonixAudioChain::waitForWorker () const
 void IntonixAudioChain::runWorker (int unitIndex)
 {
     auto& unit = units[(size_t)unitIndex];
-    const int produced = unit.getActiveInstance () != nullptr
-                             ? unit.processBlock (workerInputInfo, alternateOutputInfo)
-                             : 0;
+    auto* engine = unit.getActiveInstance ();
+    // A reset the audio thread left pending is carried out here, before the first block.
+    if (engine != nullptr && unit.resetRequested.exchange (false))
+    {
+        engine->reset ();
+        engine->setBlockSize (workerBlockFrames);
+    }
+    const int produced =
+        engine != nullptr ? unit.processBlock (workerInputInfo, alternateOutputInfo) : 0;
     alternateOutputInfo.numSamples = produced;
     workerDone.store (true);
 }
@@ -94,6 +100,7 @@ IntonixAudioChain::startRealtimeWorker (IntonixAudioChain& chain) noexcept
 void IntonixAudioChain::switchUnits (juce::AudioSourceChannelInfo& out)
 {
     switchPending = false;
+    const int frames = out.numSamples;
     const int left = currentUnit;
     const int next = (left + 1) % 2;
 
@@ -118,7 +125,7 @@ void IntonixAudioChain::switchUnits (juce::AudioSourceChannelInfo& out)
         other.requestReset ();
         if (auto* engine = other.takePendingReset ())
         {
-            engine->setBlockSize (out.numSamples);
+            engine->setBlockSize (frames);
             alternateOutputInfo.startSample = 0;
             other.processBlock (inputInfo, alternateOutputInfo);
         }
@@ -129,13 +136,14 @@ void IntonixAudioChain::switchUnits (juce::AudioSourceChannelInfo& out)
     }
 
     // Into the caller's range: the caller's buffer keeps its size and its start.
-    const int produced = juce::jmin (alternateOutputInfo.numSamples, out.numSamples);
+    const int produced = juce::jmin (alternateOutputInfo.numSamples, frames);
     if (produced > 0)
         copyFrames (*out.buffer, out.startSample, alternateOutputBuffer, produced);
     out.numSamples = produced;
 
     if (worker != nullptr)
     {
+        workerBlockFrames = frames;
         workerUnit.store (left);
         workerDone.store (false);
         workerResultPending = true;

@@ -50,6 +50,12 @@ struct Playing : Fixture
     {
         return FakeIntonixLog::get ().processCallsOn (std::this_thread::get_id ());
     }
+    int audioThreadResets ()
+    {
+        auto& log = FakeIntonixLog::get ();
+        std::lock_guard<std::mutex> g (log.lock);
+        return log.resetsOnMainThread;
+    }
 
     void expectStart (const juce::AudioBuffer<float>& block, int first, int start = 0)
     {
@@ -80,8 +86,10 @@ TEST (IntonixRestart, ASecondRestartOfTheSameAudioCopiesTheWorkersBlock)
 
     p.restart ();
     const int before = p.audioThreadProcessCalls ();
+    const int resetsBefore = p.audioThreadResets ();
     p.render (p.out, 128);
     EXPECT_EQ (p.audioThreadProcessCalls (), before) << "no engine processed on the audio thread";
+    EXPECT_EQ (p.audioThreadResets (), resetsBefore) << "the worker resets the unit it feeds";
     p.expectStart (p.out, 0);
     EXPECT_EQ (p.chain->getCurrentUnit (), 0);
     p.waitForWorkers (2);

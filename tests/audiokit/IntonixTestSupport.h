@@ -35,6 +35,7 @@ struct FakeIntonixLog
     int created = 0;
     int destroyed = 0;
     int resets = 0;
+    int resetsOnMainThread = 0;
     float lastRate = 0.0f;
     std::vector<Call> calls;
     std::vector<int> blockSizes;
@@ -59,7 +60,7 @@ struct FakeIntonixLog
         latency = 256;
         gain = 1.0f;
         weights.fill (0.0f);
-        created = destroyed = resets = 0;
+        created = destroyed = resets = resetsOnMainThread = 0;
         lastRate = 0.0f;
         calls.clear ();
         calls.reserve (200000);
@@ -128,6 +129,8 @@ public:
         auto& log = FakeIntonixLog::get ();
         std::lock_guard<std::mutex> g (log.lock);
         ++log.resets;
+        if (std::this_thread::get_id () == log.mainThread)
+            ++log.resetsOnMainThread;
         return 0;
     }
     int getFramesNeeded () override
