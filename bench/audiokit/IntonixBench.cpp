@@ -316,8 +316,12 @@ void benchRestartWithWorker (const juce::AudioBuffer<float>& loop, double plainM
                  restartBlocks.size (),
                  realtime ? "at a real-time priority above the worker's"
                           : "at normal priority: the system refused a real-time one");
-    std::printf ("%-22s median %8.1f µs  worst %8.1f µs\n", "restart block", median,
-                 restartBlocks.back ());
+    const auto overBudget = std::count_if (restartBlocks.begin (), restartBlocks.end (),
+                                           [] (double micros) { return micros > budgetMicros; });
+    std::printf ("%-22s median %8.1f µs  90%% %8.1f µs  worst %8.1f µs  (%d over the block "
+                 "budget: a worker not yet done is waited for)\n",
+                 "restart block", median, restartBlocks[restartBlocks.size () * 9 / 10],
+                 restartBlocks.back (), (int)overBudget);
     std::printf ("%-22s mean   %8.1f µs  worst %8.1f µs  (%d blocks on the same thread)\n",
                  "plain block", plain.meanMicros, plain.worstMicros, blocksPerRound);
     std::printf ("restart / plain block: %.2fx (goal: no dearer); %.2fx the loop's mean plain "
