@@ -61,7 +61,6 @@ IntonixAudioChain::~IntonixAudioChain ()
     params.isEnabled.def->removeListener (this, false);
     wasDisabledDueToInstanceLimit.def->removeListener (this, false);
     processingEnabled.store (false);
-    joinWorker ();
     IntonixAudioChain::releaseResources ();
     parametersListener.stopListening ();
 }
@@ -101,7 +100,7 @@ void IntonixAudioChain::prepareToPlay (int samplesPerBlockExpected, double rate)
 
     processingEnabled.store (false);
     waitForAudioThreadToLeave ();
-    joinWorker ();
+    stopWorker ();
 
     parametersListener.stopListening ();
     parametersListener.listenTo (*controllable);
@@ -143,10 +142,15 @@ void IntonixAudioChain::prepareToPlay (int samplesPerBlockExpected, double rate)
 
 void IntonixAudioChain::releaseResources ()
 {
+    // The audio thread is kept off the corrected path while the worker is joined.
+    const bool wasProcessing = processingEnabled.exchange (false);
+    waitForAudioThreadToLeave ();
+    stopWorker ();
     EventCrossfadeAudioChain::releaseResources ();
     dryDelay.reset (false);
     units[0].requestReset ();
     units[1].requestReset ();
+    processingEnabled.store (wasProcessing);
 }
 
 void IntonixAudioChain::waitForAudioThreadToLeave () const
@@ -161,7 +165,7 @@ void IntonixAudioChain::setIntonixEnabled (bool on)
     // path (and the worker is joined) nothing else uses the units or the dry ring.
     processingEnabled.store (false);
     waitForAudioThreadToLeave ();
-    joinWorker ();
+    stopWorker ();
     dryDelay.reset (false);
     switchPending = false;
     restartInBlock = false;
@@ -175,11 +179,16 @@ void IntonixAudioChain::setIntonixEnabled (bool on)
     }
     const tarvon::ProcessingSetup setup ((float)sampleRate, blockSize);
     inputParametersChanged.store (false);
-    workerDone.store (true);
+    restartFrames = restartNeed = 0; // new instances: their first need is learnt again
     currentUnit = 0;
     units[0].configure (setup, {});
     units[1].configure (setup, {});
-    processingEnabled.store (inputBuffer.getNumSamples () > 0);
+    const bool prepared = inputBuffer.getNumSamples () > 0;
+    // Started here, off the audio thread, so that a restart only has to wake it.
+    if (prepared)
+        worker =
+            workerStarter != nullptr ? workerStarter->start (*this) : startRealtimeWorker (*this);
+    processingEnabled.store (prepared);
 }
 
 void IntonixAudioChain::setEnabledParameter (bool value)
@@ -271,7 +280,12 @@ void IntonixAudioChain::updateEngine (juce::AudioSourceChannelInfo& out)
     inputInfo.startSample = 0;
     auto& unit = units[(size_t)currentUnit];
     int need = 0;
-    auto* engine = unit.takePendingReset ();
+    // At a switch the unit left behind is only asked how many input frames a reset engine
+    // needs; once that is known for this block size, its reset is left to the worker that
+    // feeds it, which keeps the reset off the audio thread.
+    const bool resetOnWorker =
+        switchPending && worker != nullptr && restartNeed > 0 && restartFrames == out.numSamples;
+    auto* engine = resetOnWorker ? unit.getActiveInstance () : unit.takePendingReset ();
     if (engine == nullptr && !switchPending)
     {
         // Without an engine the chain is silent rather than leaving the range as it was.
@@ -280,8 +294,20 @@ void IntonixAudioChain::updateEngine (juce::AudioSourceChannelInfo& out)
     }
     if (engine != nullptr)
     {
-        need =
-            juce::jlimit (0, inputBuffer.getNumSamples (), engine->setBlockSize (out.numSamples));
+        if (resetOnWorker)
+        {
+            need = restartNeed;
+        }
+        else
+        {
+            need = juce::jlimit (0, inputBuffer.getNumSamples (),
+                                 engine->setBlockSize (out.numSamples));
+            if (switchPending)
+            {
+                restartFrames = out.numSamples;
+                restartNeed = need;
+            }
+        }
         inputInfo.numSamples = need;
         if (need > 0)
         {
@@ -309,7 +335,7 @@ void IntonixAudioChain::updateEngine (juce::AudioSourceChannelInfo& out)
 
 void IntonixAudioChain::pushParameters ()
 {
-    const bool workerRunning = workerThread.load () != nullptr && !workerDone.load ();
+    const bool workerRunning = !workerDone.load ();
     for (int u = 0; u < 2; ++u)
     {
         // The unit a running worker feeds is left alone until the worker is done.

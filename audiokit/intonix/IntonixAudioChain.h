@@ -2,12 +2,13 @@
 
 #include "audiokit/intonix/IntonixParameterSet.h"
 #include "audiokit/intonix/IntonixUnit.h"
+#include "audiokit/intonix/IntonixWorker.h"
 #include "audiokit/stretch/EventCrossfadeAudioChain.h"
 #include "dsp/resample/CBuffSrc.h"
 
 #include <array>
 #include <atomic>
-#include <thread>
+#include <memory>
 
 namespace tvnControllableAudio
 {
@@ -20,16 +21,19 @@ namespace tvnControllableAudio
 
     Restarts: the owner calls armRestart when a loop's trigger is released and requestRestart
     when it is triggered. A restart switches to the other of two units, which is already
-    reset; the unit left behind is reset and fed the restart's first block by a short-lived
-    worker thread, so that the next restart of the same audio only copies that block.
+    reset; the unit left behind is reset and fed the restart's first block by the chain's
+    worker thread, so that the next restart of the same audio only copies that block. The
+    worker is started when the correction is switched on and sleeps between restarts; a
+    restart only wakes it, so the audio thread neither creates threads nor allocates.
 
     "intonix.isEnabled" switches the correction; an owner given with setLoopOwner limits how
     many of its loops have it on (none given: the chain is no loop and never limited).
 
     Lifecycle: reference counted. prepareToPlay sizes every buffer for blocks of up to
     maxPieceFrames frames (larger blocks are rendered in pieces of that size), creates the
-    engine instances when the correction is on; releaseResources asks both units to reset.
-    The destructor joins the worker.
+    engine instances and the worker when the correction is on; releaseResources asks both
+    units to reset and joins the worker (the next prepareToPlay starts one again). Switching
+    the correction off and the destructor join the worker too.
     Threads: blocks, armRestart and requestRestart on the audio thread; parameterChanged and
     setIntonixEnabled on the message or preparing thread. A switch waits until the audio
     thread has left the corrected path, and joins the worker, before it touches the units or
@@ -52,13 +56,14 @@ public:
         virtual int getMaxIntonixInstanceCount () = 0;
     };
 
-    /** Starts the worker of a restart: a thread that calls chain.runWorker (unitIndex). */
+    /** Starts the chain's restart worker, whose job calls chain.runWorker (unitIndex). */
     class WorkerStarter
     {
     public:
         virtual ~WorkerStarter () = default;
-        /** The started thread, or null when none could be started. Must not throw. */
-        virtual std::thread* start (IntonixAudioChain& chain, int unitIndex) = 0;
+        /** Called off the audio thread when the correction is switched on: the worker, or
+            null when none could be started. Must not throw. */
+        virtual std::unique_ptr<IntonixWorker> start (IntonixAudioChain& chain) = 0;
     };
 
     explicit IntonixAudioChain (tvnControllableLib::ForwardingStrategy* strategy);
@@ -80,12 +85,15 @@ public:
 
     /** Not owned; null makes the chain no loop. Set before the correction is switched. */
     void setLoopOwner (LoopOwner* owner) noexcept { loopOwner = owner; }
-    /** Not owned; null restores the default (a real-time thread). */
+    /** Not owned; null restores the default (a real-time thread). Takes effect when the
+        correction is next switched on. */
     void setWorkerStarter (WorkerStarter* starter) noexcept { workerStarter = starter; }
 
-    /** The default start: a std::thread given SCHED_RR at a tenth above the policy's
-        minimum when the system allows it; null when the thread cannot be created. */
-    static std::thread* startRealtimeWorker (IntonixAudioChain& chain, int unitIndex) noexcept;
+    /** The default start: an IntonixWorker that runs chain.runWorker; null when its thread
+        cannot be created. */
+    static std::unique_ptr<IntonixWorker> startRealtimeWorker (IntonixAudioChain& chain) noexcept;
+
+    bool hasWorker () const noexcept { return worker != nullptr; }
 
     bool isProcessingEnabled () const noexcept { return processingEnabled.load (); }
     int getCurrentUnit () const noexcept { return currentUnit; }
@@ -127,7 +135,8 @@ private:
     void pushParameters ();
     void meterLevels (int need);
     void mixDry (juce::AudioSourceChannelInfo& out);
-    void joinWorker ();
+    void stopWorker ();
+    void waitForWorker () const;
     void waitForAudioThreadToLeave () const;
     void setEnabledParameter (bool value);
 
@@ -149,7 +158,14 @@ private:
     CBuffSrc dryDelay;
 
     bool restartArmed = false, restartInBlock = false, switchPending = false;
-    std::atomic<std::thread*> workerThread{nullptr};
+    // Changed only while the audio thread is kept off the corrected path.
+    std::unique_ptr<IntonixWorker> worker;
+    // A job was posted at the last switch: its result may serve the next one.
+    bool workerResultPending = false;
+    // The output frames of the posted job's block, for a reset the worker carries out.
+    int workerBlockFrames = 0;
+    // The input a reset engine asked for restartFrames output frames at the last switch.
+    int restartFrames = 0, restartNeed = 0;
     std::atomic<bool> workerDone{true};
     std::atomic<bool> inputParametersChanged{false};
     std::atomic<bool> processingEnabled{false};

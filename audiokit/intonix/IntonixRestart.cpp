@@ -2,8 +2,7 @@
 // prepares the unit left behind, and the in-block restart that fades the new start in.
 #include "audiokit/intonix/IntonixAudioChain.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include <thread>
 
 namespace tvnControllableAudio
 {
@@ -53,76 +52,80 @@ void IntonixAudioChain::requestRestart ()
     audioThreadInside.store (false);
 }
 
-void IntonixAudioChain::joinWorker ()
+void IntonixAudioChain::stopWorker ()
 {
-    if (auto* thread = workerThread.exchange (nullptr))
-    {
-        if (thread->joinable ())
-            thread->join ();
-        delete thread;
-    }
+    worker.reset (); // a posted job runs to its end first
+    workerResultPending = false;
     workerUnit.store (-1);
+    workerDone.store (true);
+}
+
+void IntonixAudioChain::waitForWorker () const
+{
+    // Only at a restart that comes before the worker has finished: the worker holds the unit
+    // the audio thread is about to use.
+    while (!workerDone.load ())
+        std::this_thread::yield ();
 }
 
 void IntonixAudioChain::runWorker (int unitIndex)
 {
     auto& unit = units[(size_t)unitIndex];
-    const int produced = unit.getActiveInstance () != nullptr
-                             ? unit.processBlock (workerInputInfo, alternateOutputInfo)
-                             : 0;
+    auto* engine = unit.getActiveInstance ();
+    // A reset the audio thread left pending is carried out here, before the first block.
+    if (engine != nullptr && unit.resetRequested.exchange (false))
+    {
+        engine->reset ();
+        engine->setBlockSize (workerBlockFrames);
+    }
+    const int produced =
+        engine != nullptr ? unit.processBlock (workerInputInfo, alternateOutputInfo) : 0;
     alternateOutputInfo.numSamples = produced;
     workerDone.store (true);
 }
 
-std::thread* IntonixAudioChain::startRealtimeWorker (IntonixAudioChain& chain,
-                                                     int unitIndex) noexcept
+std::unique_ptr<IntonixWorker>
+IntonixAudioChain::startRealtimeWorker (IntonixAudioChain& chain) noexcept
 {
-    std::thread* thread = nullptr;
     try
     {
-        thread = new std::thread ([&chain, unitIndex] { chain.runWorker (unitIndex); });
+        return IntonixWorker::start ([&chain] (int unitIndex) { chain.runWorker (unitIndex); });
     }
     catch (...)
     {
-        return nullptr; // no worker: the next restart processes on the audio thread
+        return nullptr; // the job could not be made: no worker
     }
-    int policy = 0;
-    sched_param param{};
-    if (pthread_getschedparam (thread->native_handle (), &policy, &param) == 0)
-    {
-        const int low = sched_get_priority_min (SCHED_RR), high = sched_get_priority_max (SCHED_RR);
-        param.sched_priority = low + (high - low) / 10;
-        pthread_setschedparam (thread->native_handle (), SCHED_RR,
-                               &param); // refused without the privilege: ignored
-    }
-    return thread;
 }
 
 void IntonixAudioChain::switchUnits (juce::AudioSourceChannelInfo& out)
 {
     switchPending = false;
+    const int frames = out.numSamples;
     const int left = currentUnit;
     const int next = (left + 1) % 2;
 
+    bool useWorkerResult = workerResultPending;
+    workerResultPending = false;
     if (!workerDone.load () || inputParametersChanged.load ())
     {
         inputParametersChanged.store (false);
-        joinWorker (); // waits for a worker that has not finished
+        waitForWorker ();
+        useWorkerResult = false;
     }
 
-    // No worker runs now: it was joined or it has finished.
+    // No job runs now: there was none, or it has finished.
     workerInputInfo.startSample = inputInfo.startSample;
     workerInputInfo.numSamples = inputInfo.numSamples;
     if (inputInfo.numSamples > 0)
         copyFrames (workerInputBuffer, 0, inputBuffer, inputInfo.numSamples);
 
-    if (workerThread.load () == nullptr)
+    if (!useWorkerResult)
     {
         auto& other = units[(size_t)next];
         other.requestReset ();
         if (auto* engine = other.takePendingReset ())
         {
-            engine->setBlockSize (out.numSamples);
+            engine->setBlockSize (frames);
             alternateOutputInfo.startSample = 0;
             other.processBlock (inputInfo, alternateOutputInfo);
         }
@@ -131,24 +134,21 @@ void IntonixAudioChain::switchUnits (juce::AudioSourceChannelInfo& out)
             alternateOutputInfo.numSamples = 0;
         }
     }
-    else
-    {
-        joinWorker (); // finished: returns at once
-    }
 
     // Into the caller's range: the caller's buffer keeps its size and its start.
-    const int produced = juce::jmin (alternateOutputInfo.numSamples, out.numSamples);
+    const int produced = juce::jmin (alternateOutputInfo.numSamples, frames);
     if (produced > 0)
         copyFrames (*out.buffer, out.startSample, alternateOutputBuffer, produced);
     out.numSamples = produced;
 
-    workerDone.store (false);
-    workerUnit.store (left);
-    auto* thread = workerStarter != nullptr ? workerStarter->start (*this, left)
-                                            : startRealtimeWorker (*this, left);
-    workerThread.store (thread);
-    if (thread == nullptr)
-        workerUnit.store (-1);
+    if (worker != nullptr)
+    {
+        workerBlockFrames = frames;
+        workerUnit.store (left);
+        workerDone.store (false);
+        workerResultPending = true;
+        worker->post (left);
+    }
     currentUnit = next;
 }
 

@@ -5,8 +5,11 @@
 //    how many such loops one core carries against the limit of 4 loops with the correction on.
 // 2. The first block after an engine reset (a restart computed on the audio thread) against
 //    the 2.902 ms block deadline, for the chain and for the bare engine.
-// 3. A restart that copies a finished worker's result against a plain block.
-// 4. Starting and joining a worker thread.
+// 3. A restart that copies a finished worker's result against a plain block (the chain's
+//    worker was started when the correction went on; the restart only wakes it).
+// 4. Starting and joining the chain's worker (done when the correction is switched on and
+//    off, never on the audio thread), a bare std::thread for comparison, and how long a
+//    woken worker takes to begin its job.
 // Rounds alternate so that a loaded machine hits both sides alike; medians are printed.
 
 #include "audiokit/core/MemoryAudioSource.h"
@@ -17,7 +20,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -134,25 +141,11 @@ private:
     IntonixIf* engine = nullptr;
 };
 
-/** Starts the real worker and measures how long the start takes on the audio thread. */
-class TimedStarter : public IntonixAudioChain::WorkerStarter
-{
-public:
-    std::thread* start (IntonixAudioChain& chain, int unit) override
-    {
-        const auto begin = Clock::now ();
-        auto* thread = IntonixAudioChain::startRealtimeWorker (chain, unit);
-        lastMicros = microsSince (begin);
-        return thread;
-    }
-    double lastMicros = 0.0;
-};
-
 /** Never starts a worker: every restart is computed on the audio thread. */
 class NoWorker : public IntonixAudioChain::WorkerStarter
 {
 public:
-    std::thread* start (IntonixAudioChain&, int) override { return nullptr; }
+    std::unique_ptr<IntonixWorker> start (IntonixAudioChain&) override { return nullptr; }
 };
 
 struct Loop
@@ -232,6 +225,7 @@ void benchFirstBlock (const juce::AudioBuffer<float>& loop)
     Loop l (loop);
     NoWorker none;
     l.chain->setWorkerStarter (&none);
+    l.chain->setIntonixEnabled (true);
     BareEngine bare (loop);
     juce::AudioBuffer<float> out (2, blockSize);
     std::vector<Timing> chainRounds, engineRounds;
@@ -264,56 +258,131 @@ void benchFirstBlock (const juce::AudioBuffer<float>& loop)
                  resetOnly.meanMicros, resetOnly.worstMicros);
 }
 
+/** Gives the calling thread a real-time priority above the restart worker's, as a host gives
+    its audio thread; false when the system refuses it. */
+bool makeThisThreadAnAudioThread ()
+{
+    const int low = sched_get_priority_min (SCHED_FIFO), high = sched_get_priority_max (SCHED_FIFO);
+    sched_param param{};
+    param.sched_priority = low + (high - low) / 2;
+    return pthread_setschedparam (pthread_self (), SCHED_FIFO, &param) == 0;
+}
+
 void benchRestartWithWorker (const juce::AudioBuffer<float>& loop, double plainMeanMicros)
 {
-    Loop l (loop);
-    TimedStarter starter;
-    l.chain->setWorkerStarter (&starter);
+    constexpr int restarts = 400;
+    Loop l (loop); // the default real-time worker, started when the correction went on
     juce::AudioBuffer<float> out (2, blockSize);
-    std::vector<double> restartBlocks, starts;
-    l.restart ();
-    l.render (out);
-    for (int i = 0; i < 200; ++i)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (3)); // the worker finishes
-        for (int b = 0; b < 4; ++b)
+    std::vector<double> restartBlocks;
+    restartBlocks.reserve (restarts);
+    Timing plain;
+    std::size_t allocations = 0;
+    bool realtime = false;
+    // The blocks run on a thread of their own, as on a host's audio thread (on the message
+    // thread the parameter framework would post its reports as messages).
+    std::thread audio (
+        [&]
+        {
+            realtime = makeThisThreadAnAudioThread ();
+            // The peer: plain blocks past the latency fill, on this same thread.
+            for (int b = 0; b < 200; ++b)
+                l.render (out);
+            plain = timeBlocks (blocksPerRound, [&] (int) { l.render (out); });
+            l.restart ();
             l.render (out);
-        // The same audio starts over with no parameter changed: the worker's block is copied.
-        l.restart ();
-        const auto start = Clock::now ();
-        l.render (out);
-        restartBlocks.push_back (microsSince (start));
-        starts.push_back (starter.lastMicros);
-    }
-    const auto stats = [] (std::vector<double> v)
-    {
-        std::sort (v.begin (), v.end ());
-        return std::make_pair (v[v.size () / 2], v.back ());
-    };
-    const auto r = stats (restartBlocks);
-    const auto t = stats (starts);
-    std::printf ("Restart with a finished worker's result (%zu restarts)\n", restartBlocks.size ());
-    std::printf ("%-22s median %8.1f µs  worst %8.1f µs  (%.2fx a mean plain block of %.1f µs)\n",
-                 "restart block", r.first, r.second, r.first / plainMeanMicros, plainMeanMicros);
-    std::printf ("%-22s median %8.1f µs  worst %8.1f µs\n", "of which thread start", t.first,
-                 t.second);
-    std::printf ("%-22s median %8.1f µs\n\n", "the rest of the block", r.first - t.first);
+            for (int i = 0; i < restarts; ++i)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (3)); // the worker ends
+                for (int b = 0; b < 4; ++b)
+                    l.render (out);
+                // The same audio starts over with no parameter changed: the worker's block
+                // is copied.
+                double micros = 0.0;
+                {
+                    sonivo::test::AllocationCounter counter;
+                    l.restart ();
+                    const auto start = Clock::now ();
+                    l.render (out);
+                    micros = microsSince (start);
+                    allocations += counter.count ();
+                }
+                restartBlocks.push_back (micros);
+            }
+        });
+    audio.join ();
+    std::sort (restartBlocks.begin (), restartBlocks.end ());
+    const double median = restartBlocks[restartBlocks.size () / 2];
+    std::printf ("Restart with a finished worker's result (%zu restarts; audio thread %s)\n",
+                 restartBlocks.size (),
+                 realtime ? "at a real-time priority above the worker's"
+                          : "at normal priority: the system refused a real-time one");
+    const auto overBudget = std::count_if (restartBlocks.begin (), restartBlocks.end (),
+                                           [] (double micros) { return micros > budgetMicros; });
+    std::printf ("%-22s median %8.1f µs  90%% %8.1f µs  worst %8.1f µs  (%d over the block "
+                 "budget: a worker not yet done is waited for)\n",
+                 "restart block", median, restartBlocks[restartBlocks.size () * 9 / 10],
+                 restartBlocks.back (), (int)overBudget);
+    std::printf ("%-22s mean   %8.1f µs  worst %8.1f µs  (%d blocks on the same thread)\n",
+                 "plain block", plain.meanMicros, plain.worstMicros, blocksPerRound);
+    std::printf ("restart / plain block: %.2fx (goal: no dearer); %.2fx the loop's mean plain "
+                 "block above (%.1f µs)\n",
+                 median / plain.meanMicros, median / plainMeanMicros, plainMeanMicros);
+    std::printf ("%-22s %zu\n\n", "allocations", allocations);
+}
+
+std::pair<double, double> medianAndWorst (std::vector<double> v)
+{
+    std::sort (v.begin (), v.end ());
+    return {v[v.size () / 2], v.back ()};
 }
 
 void benchThreadStartAndJoin ()
 {
-    std::vector<double> plain;
-    for (int i = 0; i < 500; ++i)
+    constexpr int times = 500;
+    std::vector<double> plain, worker, wake;
+    std::atomic<int> jobs{0};
+    std::atomic<double> wakeMicros{0.0};
+    Clock::time_point posted;
+    for (int i = 0; i < times; ++i)
     {
-        const auto start = Clock::now ();
+        auto start = Clock::now ();
         std::thread t ([] {});
         t.join ();
         plain.push_back (microsSince (start));
+
+        start = Clock::now ();
+        auto w = IntonixWorker::start (
+            [&] (int)
+            {
+                wakeMicros.store (microsSince (posted));
+                ++jobs;
+            });
+        double micros = microsSince (start);
+        if (w == nullptr)
+            continue;
+        std::this_thread::sleep_for (std::chrono::microseconds (200)); // parked on its wait
+        const int before = jobs.load ();
+        posted = Clock::now ();
+        w->post (0);
+        while (jobs.load () == before)
+            std::this_thread::yield ();
+        wake.push_back (wakeMicros.load ());
+        start = Clock::now ();
+        w.reset ();
+        micros += microsSince (start);
+        worker.push_back (micros);
     }
-    std::sort (plain.begin (), plain.end ());
-    std::printf (
-        "Worker thread start and join (empty body, 500 times): median %.1f µs, worst %.1f µs\n",
-        plain[plain.size () / 2], plain.back ());
+    std::printf ("Thread start and join, %d times (off the audio thread)\n", times);
+    const auto row = [] (const char* name, const std::vector<double>& v)
+    {
+        if (v.empty ())
+            return;
+        const auto r = medianAndWorst (v);
+        std::printf ("%-34s median %8.1f µs  worst %8.1f µs\n", name, r.first, r.second);
+    };
+    row ("bare std::thread, empty body", plain);
+    row ("chain's worker (switch on, off)", worker);
+    row ("worker wake-up, post to job start", wake);
 }
 } // namespace
 

@@ -1,9 +1,11 @@
 #include "tests/audiokit/IntonixTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 using namespace tvnControllableAudio;
 using namespace sonivo::test;
@@ -12,11 +14,17 @@ namespace
 {
 using Fixture = IntonixChainFixture<>;
 
-/** A chain on the stand-in engine, switched on and played for a few blocks. */
+/** A chain on the stand-in engine (or the real one), switched on and played for a few
+    blocks; its worker is the gated one unless the default is asked for. */
 struct Playing : Fixture
 {
-    Playing ()
+    explicit Playing (bool defaultWorker = false, bool realEngine = false)
+        : Fixture (realEngine ? 1 << 17 : 1 << 16, realEngine ? 330.0 : 0.0)
     {
+        if (!realEngine)
+            fake = std::make_unique<FakeIntonixScope> ();
+        if (defaultWorker)
+            chain->setWorkerStarter (nullptr);
         chain->prepareToPlay (128, 44100.0);
         enable ();
         for (int b = 0; b < 4; ++b)
@@ -42,6 +50,12 @@ struct Playing : Fixture
     {
         return FakeIntonixLog::get ().processCallsOn (std::this_thread::get_id ());
     }
+    int audioThreadResets ()
+    {
+        auto& log = FakeIntonixLog::get ();
+        std::lock_guard<std::mutex> g (log.lock);
+        return log.resetsOnMainThread;
+    }
 
     void expectStart (const juce::AudioBuffer<float>& block, int first, int start = 0)
     {
@@ -49,7 +63,7 @@ struct Playing : Fixture
             ASSERT_EQ (block.getSample (0, start + i), sampleAt (first + i)) << i;
     }
 
-    FakeIntonixScope fake;
+    std::unique_ptr<FakeIntonixScope> fake;
     juce::AudioBuffer<float> out{2, 128};
 };
 } // namespace
@@ -72,11 +86,15 @@ TEST (IntonixRestart, ASecondRestartOfTheSameAudioCopiesTheWorkersBlock)
 
     p.restart ();
     const int before = p.audioThreadProcessCalls ();
+    const int resetsBefore = p.audioThreadResets ();
     p.render (p.out, 128);
     EXPECT_EQ (p.audioThreadProcessCalls (), before) << "no engine processed on the audio thread";
+    EXPECT_EQ (p.audioThreadResets (), resetsBefore) << "the worker resets the unit it feeds";
     p.expectStart (p.out, 0);
     EXPECT_EQ (p.chain->getCurrentUnit (), 0);
-    EXPECT_EQ (p.starter.started.load (), 2);
+    p.waitForWorkers (2);
+    EXPECT_EQ (p.starter.finished.load (), 2) << "the second restart handed a job over too";
+    EXPECT_EQ (p.starter.started.load (), 1) << "one worker serves every restart";
 
     // The unit the worker prepared carries on seamlessly.
     for (int b = 1; b < 6; ++b)
@@ -194,6 +212,9 @@ TEST (IntonixRestart, WithoutAWorkerThreadTheNextRestartRecomputesOnTheAudioThre
 {
     Playing p;
     p.starter.refuse = true;
+    p.chain->setIntonixEnabled (true); // switched on again: no worker can be started
+    EXPECT_FALSE (p.chain->hasWorker ());
+    EXPECT_TRUE (p.chain->isProcessingEnabled ());
     p.restart ();
     p.render (p.out, 128);
     p.expectStart (p.out, 0);
@@ -203,6 +224,7 @@ TEST (IntonixRestart, WithoutAWorkerThreadTheNextRestartRecomputesOnTheAudioThre
     EXPECT_EQ (p.audioThreadProcessCalls (), before + 1);
     p.expectStart (p.out, 0);
     EXPECT_EQ (p.starter.started.load (), 2);
+    EXPECT_EQ (p.starter.finished.load (), 0);
 }
 
 TEST (IntonixRestart, TheParameterPushLeavesARunningWorkersUnitAlone)
@@ -247,8 +269,8 @@ TEST (IntonixRestart, SwitchingOffAndOnJoinsTheWorkerAndStartsOverOnUnitZero)
 TEST (IntonixRestart, TheDefaultRealtimeWorkerServesTheNextRestart)
 {
     // Without the privilege for SCHED_RR the worker runs at its normal priority.
-    Playing p;
-    p.chain->setWorkerStarter (nullptr);
+    Playing p (true);
+    EXPECT_TRUE (p.chain->hasWorker ());
     p.restart ();
     p.render (p.out, 128);
     const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (5);
@@ -261,4 +283,89 @@ TEST (IntonixRestart, TheDefaultRealtimeWorkerServesTheNextRestart)
     p.render (p.out, 128);
     EXPECT_EQ (p.audioThreadProcessCalls (), before);
     p.expectStart (p.out, 0);
+}
+
+TEST (IntonixRestart, TheWorkerIsStartedWhenTheCorrectionGoesOnAndJoinedWhenItGoesOff)
+{
+    Playing p;
+    EXPECT_TRUE (p.chain->hasWorker ());
+    EXPECT_EQ (p.starter.started.load (), 1);
+    for (int r = 0; r < 3; ++r)
+    {
+        p.restart ();
+        p.render (p.out, 128);
+        p.waitForWorkers (r + 1);
+    }
+    EXPECT_EQ (p.starter.started.load (), 1) << "restarts start no thread";
+
+    p.param ("intonix.isEnabled")->getValue ()->setAsBool (false);
+    pumpMessagesUntil ([&] { return !p.chain->isProcessingEnabled (); }, 300);
+    EXPECT_FALSE (p.chain->hasWorker ());
+    p.enable ();
+    EXPECT_TRUE (p.chain->hasWorker ());
+    EXPECT_EQ (p.starter.started.load (), 2);
+
+    // Released, the chain keeps no thread; prepared again, it has one.
+    p.chain->releaseResources ();
+    EXPECT_FALSE (p.chain->hasWorker ());
+    p.chain->prepareToPlay (128, 44100.0);
+    EXPECT_TRUE (p.chain->hasWorker ());
+    EXPECT_EQ (p.starter.started.load (), 3);
+    p.restart ();
+    p.render (p.out, 128);
+    p.expectStart (p.out, 0);
+}
+
+TEST (IntonixRestart, RestartBlocksAllocateNothingOnTheAudioThreadWithTheRealEngine)
+{
+    // Every restart path: the first (computed on the audio thread), one that copies the
+    // worker's block, one recomputed after a parameter change, and a release and trigger
+    // within one block. The blocks run on a thread of their own, as on an audio thread: on
+    // the message thread the parameter framework posts its reports as messages instead.
+    Playing p (false, true);
+    juce::AudioBuffer<float> wide (2, 512);
+    const auto allocationsOnAudioThread = [&] (const std::function<void ()>& blocks)
+    {
+        std::size_t count = 0;
+        std::thread audio (
+            [&]
+            {
+                AllocationCounter counter;
+                blocks ();
+                count = counter.count ();
+            });
+        audio.join ();
+        return count;
+    };
+    const auto restartAndRender = [&] (int frames)
+    {
+        return allocationsOnAudioThread (
+            [&]
+            {
+                p.restart ();
+                p.render (wide, frames);
+                p.render (wide, 128);
+            });
+    };
+    EXPECT_EQ (restartAndRender (128), 0u) << "first restart";
+    p.waitForWorkers (1);
+    EXPECT_EQ (restartAndRender (512), 0u) << "worker's block";
+    p.waitForWorkers (2);
+    p.set ("intonix.sensitivityFactor", 0.2);
+    pumpMessagesFor (50);
+    EXPECT_EQ (restartAndRender (128), 0u) << "recomputed";
+    p.waitForWorkers (3);
+    EXPECT_EQ (allocationsOnAudioThread (
+                   [&]
+                   {
+                       p.chain->armRestart ();
+                       p.chain->requestRestart ();
+                       p.render (wide, 128);
+                       p.render (wide, 128);
+                   }),
+               0u)
+        << "in-block restart";
+    p.waitForWorkers (4);
+    EXPECT_EQ (p.starter.finished.load (), 4) << "every restart handed a job to the worker";
+    EXPECT_EQ (p.starter.started.load (), 1);
 }

@@ -35,6 +35,7 @@ struct FakeIntonixLog
     int created = 0;
     int destroyed = 0;
     int resets = 0;
+    int resetsOnMainThread = 0;
     float lastRate = 0.0f;
     std::vector<Call> calls;
     std::vector<int> blockSizes;
@@ -59,7 +60,7 @@ struct FakeIntonixLog
         latency = 256;
         gain = 1.0f;
         weights.fill (0.0f);
-        created = destroyed = resets = 0;
+        created = destroyed = resets = resetsOnMainThread = 0;
         lastRate = 0.0f;
         calls.clear ();
         calls.reserve (200000);
@@ -128,6 +129,8 @@ public:
         auto& log = FakeIntonixLog::get ();
         std::lock_guard<std::mutex> g (log.lock);
         ++log.resets;
+        if (std::this_thread::get_id () == log.mainThread)
+            ++log.resetsOnMainThread;
         return 0;
     }
     int getFramesNeeded () override
@@ -254,23 +257,24 @@ struct FakeIntonixScope
     tvnControllableAudio::IntonixUnit::EngineFactory previous;
 };
 
-/** Starts workers that wait for release before they run, so a test can hold one unfinished. */
+/** Starts the chain's worker with a job that waits for release before it runs, so a test can
+    hold one unfinished; counts the workers started and the jobs finished. */
 class GatedWorkerStarter : public tvnControllableAudio::IntonixAudioChain::WorkerStarter
 {
 public:
-    std::thread* start (tvnControllableAudio::IntonixAudioChain& chain, int unitIndex) override
+    std::unique_ptr<tvnControllableAudio::IntonixWorker>
+    start (tvnControllableAudio::IntonixAudioChain& chain) override
     {
         ++started;
         if (refuse)
             return nullptr;
-        return new std::thread (
-            [this, &chain, unitIndex]
+        return tvnControllableAudio::IntonixWorker::start (
+            [this, &chain] (int unitIndex)
             {
                 {
                     std::unique_lock<std::mutex> l (m);
                     cv.wait (l, [this] { return open; });
                 }
-                workerThreadId = std::this_thread::get_id ();
                 chain.runWorker (unitIndex);
                 ++finished;
             });
@@ -289,7 +293,6 @@ public:
 
     std::atomic<int> started{0}, finished{0};
     std::atomic<bool> refuse{false};
-    std::thread::id workerThreadId;
 
 private:
     std::mutex m;
