@@ -85,9 +85,11 @@ TEST_F (OverlayFixture, PressWhileTheLabelIsEditedDoesNothing)
     label->showEditor ();
     ASSERT_TRUE (label->isBeingEdited ());
     windowTest::sendMouse (*label, {20, 10}, Mouse::down);
+    EXPECT_FALSE (overlay->isTimerRunning ());
+    // (The editor may close meanwhile when another window on the shared X server takes the
+    // focus; the press stays ignored.)
     pumpMessagesFor (350);
     EXPECT_FALSE (shown ());
-    EXPECT_TRUE (label->isBeingEdited ());
     EXPECT_EQ (label->findColour (juce::Label::textColourId), white);
     windowTest::sendMouse (*label, {20, 10}, Mouse::up);
     label->hideEditor (true);

@@ -35,7 +35,9 @@ enum class Mouse
 /** Sends one mouse event at a point of the component through its window's peer, with the
     real pointer moved there first (the framework asks the X server where the pointer is when
     it decides whether the mouse is over a component). */
-inline void sendMouse (juce::Component& target, juce::Point<int> local, Mouse what)
+inline void sendMouse (
+    juce::Component& target, juce::Point<int> local, Mouse what,
+    juce::MouseInputSource::InputSourceType type = juce::MouseInputSource::InputSourceType::mouse)
 {
     auto* peer = target.getPeer ();
     if (peer == nullptr)
@@ -46,13 +48,13 @@ inline void sendMouse (juce::Component& target, juce::Point<int> local, Mouse wh
                           : juce::ModifierKeys ();
     juce::Desktop::setMousePosition (target.localPointToGlobal (local));
     juce::ModifierKeys::currentModifiers = mods;
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                            juce::MouseInputSource::defaultPressure,
+    peer->handleMouseEvent (type, position, mods, juce::MouseInputSource::defaultPressure,
                             juce::MouseInputSource::defaultOrientation,
                             juce::Time::currentTimeMillis ());
 }
 
-/** A press and release in the middle of the component. */
+/** A press and release in the middle of the component (each event moves the real pointer
+    there first). */
 inline void click (juce::Component& target)
 {
     const auto centre = target.getLocalBounds ().getCentre ();
