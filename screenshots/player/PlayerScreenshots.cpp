@@ -1,6 +1,7 @@
 // Draws the player's views at their default sizes into PNG files (scripts/screenshots).
 
 #include "screenshots/ScreenshotRunner.h"
+#include "screenshots/player/DialogViews.h"
 #include "screenshots/player/LayoutTextViews.h"
 #include "screenshots/player/LookAndFeelViews.h"
 #include "screenshots/player/ToolkitViews.h"
@@ -42,6 +43,14 @@ int main (int argc, char** argv)
         {"job-queue-progress-bar", 220, 14, createJobQueueProgressBarView},
         {"look-and-feel", 900, 470, createLookAndFeelSheet},
         {"icons-and-button-images", 900, 710, createIconSheet},
+        {"dialog-ok", 672, 503, createOkDialogView},
+        {"dialog-two-choice", 672, 503, createTwoChoiceDialogView},
+        {"dialog-text", 672, 503, createTextDialogView},
+        {"dialog-text-with-message", 672, 503, createTextDialogWithMessageView},
+        {"dialog-window", 672, 503, createDialogWindowView},
+        {"factory-page", 520, 420, createFactoryPageView},
+        {"device-selector", 560, 360, createDeviceSelectorView},
+        {"tabbed-component", 560, 300, createTabbedComponentView},
     };
     return runScreenshots (argc, argv, views);
 }

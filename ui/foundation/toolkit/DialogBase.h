@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tarvon
+{
+/** The base of the player's in-window modal dialogs: a component whose modal state ends with
+    result 0 on Escape (while closeOnEscape is set) and on command-Q (Ctrl-Q on Linux). Any
+    component inside a dialog ends that dialog with exitEnclosingDialog.
+
+    Lifecycle: built by its constructor, shown modally by the code that owns it, which gets the
+    result from the modal loop and then deletes it. Message thread only. */
+class DialogBase : public juce::Component
+{
+public:
+    DialogBase ();
+
+    /** Escape and command-Q end the dialog with 0; any other key goes on to the parent. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** Ends the outermost dialog around the component (the component included) that is the
+        foremost modal component with the result; without one, ends the component's own modal
+        state (nothing when it is not modal). A null component does nothing. */
+    static void exitEnclosingDialog (juce::Component* component, int result);
+
+    bool closeOnEscape = true;
+};
+} // namespace tarvon
