@@ -37,7 +37,7 @@ endfunction()
 # manager, so tests never touch the real user's files. GoogleTest's header is always
 # precompiled; PCH adds the outside headers the program's sources share.
 function(sonivo_add_test name)
-    cmake_parse_arguments(ARG "TSAN" "" "SOURCES;LIBS;PCH" ${ARGN})
+    cmake_parse_arguments(ARG "TSAN" "LOCK" "SOURCES;LIBS;PCH" ${ARGN})
     if(SONIVO_TSAN_BUILD AND NOT ARG_TSAN)
         return()
     endif()
@@ -50,7 +50,13 @@ function(sonivo_add_test name)
         set(label threads)
         set_property(GLOBAL APPEND PROPERTY SONIVO_TSAN_PROGRAMS ${name})
     endif()
+    # LOCK names a shared resource (such as the X server's one mouse pointer): CTest never
+    # runs two tests holding the same lock at once.
+    set(lock)
+    if(ARG_LOCK)
+        set(lock RESOURCE_LOCK ${ARG_LOCK})
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${label} TIMEOUT 600)
+        PROPERTIES LABELS ${label} TIMEOUT 600 ${lock})
 endfunction()
