@@ -125,8 +125,7 @@ TEST_F (ProductFixture, AFailedLoadKeepsTheListAndItsImagesAndLogsTheUserOut)
     ASSERT_EQ (recorder.events.size(), before + 3);
     EXPECT_EQ (recorder.events[before], "progress 0");
     EXPECT_EQ (recorder.events[before + 1], "progress 1");
-    EXPECT_TRUE (recorder.events[before + 2].startsWith ("failed "));
-    EXPECT_GT (recorder.events[before + 2].length(), 7);
+    EXPECT_EQ (recorder.events[before + 2], "failed boom") << "the facade's text, as it came";
     ASSERT_EQ (app->products.size(), 1u);
     EXPECT_TRUE (app->products.front().image.isValid());
     EXPECT_FALSE (app->settings->userSettings->getBoolValue (SettingsKeys::wasSoundbankLicenseAgreementAccepted))
@@ -314,6 +313,35 @@ TEST_F (ProductFixture, ADownloadedProductImportsItselfAndUninstallsToMissing)
     EXPECT_EQ (countSoundbankRows ("Drums"), 0);
     EXPECT_EQ (controller().getProductStatus (1), Missing);
     EXPECT_EQ (app->downloadController->getDownloadState (61), DownloadController::None);
+}
+
+TEST_F (ProductFixture, FilesThatCannotBeDeletedAreListedOneLineEachWhileTheRowsGo)
+{
+    app->publishProducts ({ makeProduct (1, "Both", { "Drums", "Keys" }, { { 61, "Drums", 1 }, { 62, "Keys", 1 } }) });
+    const auto drums = soundbankFolder.getChildFile ("Drums.sonivo");
+    const auto keys = soundbankFolder.getChildFile ("Keys.sonivo");
+    ASSERT_TRUE (drums.replaceWithData (drumsArchive.getData(), drumsArchive.getSize()));
+    ASSERT_TRUE (keys.replaceWithData (keysArchive.getData(), keysArchive.getSize()));
+    app->downloadController->soundbankFolderChanged();
+    app->importController->importSoundbankIntoDatabase (drums);
+    app->importController->importSoundbankIntoDatabase (keys);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return countSoundbankRows ("Drums") == 1 && countSoundbankRows ("Keys") == 1
+                                                 && ! app->importController->isImporting (keys); },
+                                    20000));
+
+    // Each archive turns into a folder with content, which a file deletion cannot remove.
+    for (const auto& file : { drums, keys })
+    {
+        ASSERT_TRUE (file.deleteFile());
+        ASSERT_TRUE (file.getChildFile ("inside").create().wasOk());
+    }
+    const auto before = recorder.events.size();
+    controller().uninstallSoundBanksForProduct (1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.events.size() > before + 1; }, 20000));
+    EXPECT_EQ (recorder.events[before + 1], "uninstallFinished 1 " + drums.getFullPathName() + ": Could not delete file.\n"
+                                                + keys.getFullPathName() + ": Could not delete file.");
+    EXPECT_EQ (countSoundbankRows ("Drums"), 0);
+    EXPECT_EQ (countSoundbankRows ("Keys"), 0);
 }
 
 TEST_F (ProductFixture, UninstallingAnUnknownProductEndsTheWaitWithAnError)
