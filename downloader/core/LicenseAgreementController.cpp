@@ -7,14 +7,16 @@ LicenseAgreementController::LicenseAgreementController (App& app) : application 
     application.loginController->addListener (this);
 }
 
-LicenseAgreementController::~LicenseAgreementController()
+LicenseAgreementController::~LicenseAgreementController ()
 {
     application.loginController->removeListener (this);
 }
 
-void LicenseAgreementController::obtainSoundbankLicenseAgreementAcceptance (std::function<void (bool)>&& callback)
+void LicenseAgreementController::obtainSoundbankLicenseAgreementAcceptance (
+    std::function<void (bool)>&& callback)
 {
-    if (application.settings->userSettings->getBoolValue (SettingsKeys::wasSoundbankLicenseAgreementAccepted))
+    if (application.settings->userSettings->getBoolValue (
+            SettingsKeys::wasSoundbankLicenseAgreementAccepted))
     {
         callback (true);
         return;
@@ -28,7 +30,7 @@ void LicenseAgreementController::obtainSoundbankLicenseAgreementAcceptance (std:
         [weakThis = juce::WeakReference<LicenseAgreementController> (this),
          callback = std::move (callback)] (bool accepted)
         {
-            if (auto* controller = weakThis.get())
+            if (auto* controller = weakThis.get ())
                 controller->decided (accepted, callback);
         });
 }
@@ -37,13 +39,16 @@ void LicenseAgreementController::decided (bool accepted, const std::function<voi
 {
     if (accepted)
     {
-        application.settings->userSettings->setValue (SettingsKeys::wasSoundbankLicenseAgreementAccepted, true);
-        juce::Logger::writeToLog ("[LicenseAgreementController] Soundbank license agreement was accepted.");
+        application.settings->userSettings->setValue (
+            SettingsKeys::wasSoundbankLicenseAgreementAccepted, true);
+        juce::Logger::writeToLog (
+            "[LicenseAgreementController] Soundbank license agreement was accepted.");
     }
     callback (accepted);
 }
 
-void LicenseAgreementController::loggedOut()
+void LicenseAgreementController::loggedOut ()
 {
-    application.settings->userSettings->setValue (SettingsKeys::wasSoundbankLicenseAgreementAccepted, false);
+    application.settings->userSettings->setValue (
+        SettingsKeys::wasSoundbankLicenseAgreementAccepted, false);
 }

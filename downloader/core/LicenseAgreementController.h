@@ -17,14 +17,14 @@ class LicenseAgreementController : public LoginControllerListener
 {
 public:
     explicit LicenseAgreementController (App& app);
-    ~LicenseAgreementController();
+    ~LicenseAgreementController ();
 
     /** Calls back with true at once (before returning) when the agreement was accepted before;
         otherwise shows it through the application's user interface and calls back with the
         user's decision later. Without a user interface nobody can accept: false at once. */
     void obtainSoundbankLicenseAgreementAcceptance (std::function<void (bool)>&& callback);
 
-    void loggedOut() override;
+    void loggedOut () override;
 
 private:
     void decided (bool accepted, const std::function<void (bool)>& callback);

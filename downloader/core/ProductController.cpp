@@ -19,26 +19,29 @@ juce::String describe (const UserProduct& product)
 
 void logNoProductForPackage (long long packageId)
 {
-    juce::Logger::writeToLog ("[ProductController] WARNING: no product for soundbank package ID "
-                              + juce::String (packageId));
+    juce::Logger::writeToLog ("[ProductController] WARNING: no product for soundbank package ID " +
+                              juce::String (packageId));
 }
 } // namespace
 
-void runAsync (juce::ThreadPool& pool, std::function<void (std::function<bool()>)>&& function)
+void runAsync (juce::ThreadPool& pool, std::function<void (std::function<bool ()>)>&& function)
 {
     class Task : public juce::ThreadPoolJob
     {
     public:
-        explicit Task (std::function<void (std::function<bool()>)>&& f) : juce::ThreadPoolJob ("Task"), work (std::move (f)) {}
-
-        JobStatus runJob() override
+        explicit Task (std::function<void (std::function<bool ()>)>&& f)
+            : juce::ThreadPoolJob ("Task"), work (std::move (f))
         {
-            work ([this] { return shouldExit(); });
+        }
+
+        JobStatus runJob () override
+        {
+            work ([this] { return shouldExit (); });
             return jobHasFinished;
         }
 
     private:
-        std::function<void (std::function<bool()>)> work;
+        std::function<void (std::function<bool ()>)> work;
     };
     pool.addJob (new Task (std::move (function)), true);
 }
@@ -57,10 +60,10 @@ ProductController::ProductController (App& application) : app (application)
     app.importController->addListener (this);
 }
 
-ProductController::~ProductController()
+ProductController::~ProductController ()
 {
-    masterReference.clear();
-    listeners.clear();
+    masterReference.clear ();
+    listeners.clear ();
     if (app.downloadController != nullptr)
         app.downloadController->removeListener (this);
     if (app.importController != nullptr)
@@ -79,18 +82,19 @@ void ProductController::removeListener (Listener* listener)
 }
 
 //==============================================================================
-void ProductController::loadProducts()
+void ProductController::loadProducts ()
 {
     listeners.call ([] (Listener& l) { l.productsLoadingProgress (0.0f); });
-    statusCache.clear();
+    statusCache.clear ();
 
     app.api->listProducts (
-        [weakThis = juce::WeakReference<ProductController> (this)] (std::vector<UserProduct> products, juce::String error)
+        [weakThis = juce::WeakReference<ProductController> (this)] (
+            std::vector<UserProduct> products, juce::String error)
         {
-            auto* self = weakThis.get();
+            auto* self = weakThis.get ();
             if (self == nullptr)
                 return;
-            if (error.isNotEmpty())
+            if (error.isNotEmpty ())
             {
                 self->listeners.call ([] (Listener& l) { l.productsLoadingProgress (1.0f); });
                 self->listeners.call ([&] (Listener& l) { l.productsLoadingFailed (error); });
@@ -98,34 +102,38 @@ void ProductController::loadProducts()
             }
 
             // Built here, where the facade's settings may be read; the job gets its own list.
-            auto cache = std::make_shared<ProductImageCache> (getAppDataFolder().getChildFile ("images"), *self->app.api);
+            auto cache = std::make_shared<ProductImageCache> (
+                getAppDataFolder ().getChildFile ("images"), *self->app.api);
             runAsync (self->threadPool,
-                      [weakThis, cache, list = std::move (products)] (std::function<bool()> shouldExit) mutable
+                      [weakThis, cache,
+                       list = std::move (products)] (std::function<bool ()> shouldExit) mutable
                       {
                           auto post = [weakThis] (float p)
                           {
                               juce::MessageManager::callAsync (
                                   [weakThis, p]
                                   {
-                                      if (auto* s = weakThis.get())
-                                          s->listeners.call ([p] (Listener& l) { l.productsLoadingProgress (p); });
+                                      if (auto* s = weakThis.get ())
+                                          s->listeners.call ([p] (Listener& l)
+                                                             { l.productsLoadingProgress (p); });
                                   });
                           };
                           post (0.1f);
                           try
                           {
-                              cache->updateProductImages (list, shouldExit,
-                                                          [post] (float p) { post (0.1f + 0.9f * p); });
+                              cache->updateProductImages (
+                                  list, shouldExit, [post] (float p) { post (0.1f + 0.9f * p); });
                           }
                           catch (const std::exception& e)
                           {
-                              juce::Logger::writeToLog ("[ProductController] Error updating product images: "
-                                                        + juce::String (e.what()));
+                              juce::Logger::writeToLog (
+                                  "[ProductController] Error updating product images: " +
+                                  juce::String (e.what ()));
                           }
                           juce::MessageManager::callAsync (
-                              [weakThis, published = std::move (list)]() mutable
+                              [weakThis, published = std::move (list)] () mutable
                               {
-                                  if (auto* s = weakThis.get())
+                                  if (auto* s = weakThis.get ())
                                       s->publish (std::move (published));
                               });
                       });
@@ -134,22 +142,25 @@ void ProductController::loadProducts()
 
 void ProductController::publish (std::vector<UserProduct> products)
 {
-    std::sort (products.begin(), products.end(),
-               [this] (const UserProduct& a, const UserProduct& b) { return compareProducts (a, b, app.productSortMode); });
+    std::sort (products.begin (), products.end (),
+               [this] (const UserProduct& a, const UserProduct& b)
+               { return compareProducts (a, b, app.productSortMode); });
     app.publishProducts (std::move (products));
     for (const auto& product : app.products)
-        if (product.soundBankTitles.empty())
-            juce::Logger::writeToLog ("[ProductController] WARNING: Product has no sound bank titles configured "
-                                      + describe (product));
+        if (product.soundBankTitles.empty ())
+            juce::Logger::writeToLog (
+                "[ProductController] WARNING: Product has no sound bank titles configured " +
+                describe (product));
     listeners.call ([] (Listener& l) { l.productsLoadingProgress (1.0f); });
-    listeners.call ([] (Listener& l) { l.productsUpdated(); });
+    listeners.call ([] (Listener& l) { l.productsUpdated (); });
 }
 
-void ProductController::sortProducts()
+void ProductController::sortProducts ()
 {
-    auto sorted = app.copyProducts();
-    std::sort (sorted.begin(), sorted.end(),
-               [this] (const UserProduct& a, const UserProduct& b) { return compareProducts (a, b, app.productSortMode); });
+    auto sorted = app.copyProducts ();
+    std::sort (sorted.begin (), sorted.end (),
+               [this] (const UserProduct& a, const UserProduct& b)
+               { return compareProducts (a, b, app.productSortMode); });
     app.publishProducts (std::move (sorted));
 }
 
@@ -157,42 +168,47 @@ void ProductController::sortProducts()
 bool ProductController::areAllSoundBanksDownloaded (long long productId)
 {
     const auto product = findProductById (app.products, productId);
-    if (! product)
+    if (!product)
         return false;
-    const auto downloaded = app.downloadController->getDownloadedSoundbanks();
-    return std::all_of (product->soundBankTitles.begin(), product->soundBankTitles.end(),
-                        [&] (const juce::String& title) { return downloaded.count (title.trim()) > 0; });
+    const auto downloaded = app.downloadController->getDownloadedSoundbanks ();
+    return std::all_of (product->soundBankTitles.begin (), product->soundBankTitles.end (),
+                        [&] (const juce::String& title)
+                        { return downloaded.count (title.trim ()) > 0; });
 }
 
-std::vector<juce::String> ProductController::getDownloadedSoundBankFiles (const UserProduct& product)
+std::vector<juce::String>
+ProductController::getDownloadedSoundBankFiles (const UserProduct& product)
 {
-    const auto downloaded = app.downloadController->getDownloadedSoundbanks();
+    const auto downloaded = app.downloadController->getDownloadedSoundbanks ();
     std::vector<juce::String> files;
     for (const auto& title : product.soundBankTitles)
     {
-        const auto found = downloaded.find (title.trim());
-        files.push_back (found != downloaded.end() ? found->second.getFullPathName() : juce::String());
+        const auto found = downloaded.find (title.trim ());
+        files.push_back (found != downloaded.end () ? found->second.getFullPathName ()
+                                                    : juce::String ());
     }
     return files;
 }
 
 int ProductController::getProductStatus (long long productId)
 {
-    if (const auto cached = statusCache.find (productId); cached != statusCache.end())
+    if (const auto cached = statusCache.find (productId); cached != statusCache.end ())
         return cached->second;
 
     int status = Missing;
     const auto product = findProductById (app.products, productId);
-    if (product && ! product->soundBankTitles.empty())
+    if (product && !product->soundBankTitles.empty ())
     {
         if (areAllSoundBanksDownloaded (productId))
         {
-            const bool installed = app.database != nullptr
-                                   && std::all_of (product->soundBankTitles.begin(), product->soundBankTitles.end(),
-                                                   [this] (const juce::String& title)
-                                                   { return app.database->findInstalledSoundbank (title.trim()).has_value(); });
+            const bool installed =
+                app.database != nullptr &&
+                std::all_of (
+                    product->soundBankTitles.begin (), product->soundBankTitles.end (),
+                    [this] (const juce::String& title)
+                    { return app.database->findInstalledSoundbank (title.trim ()).has_value (); });
             status = installed ? Installed : NotImported;
-            if (! installed)
+            if (!installed)
                 for (const auto& path : getDownloadedSoundBankFiles (*product))
                     if (app.importController->isImporting (juce::File (path)))
                     {
@@ -228,7 +244,7 @@ void ProductController::postStatusChanged (long long productId)
     juce::MessageManager::callAsync (
         [weakThis = juce::WeakReference<ProductController> (this), productId]
         {
-            if (auto* self = weakThis.get())
+            if (auto* self = weakThis.get ())
                 self->notifyProductStatusChanged (productId);
         });
 }
@@ -237,15 +253,17 @@ void ProductController::postStatusChanged (long long productId)
 void ProductController::importSoundBanksForProduct (long long productId)
 {
     const auto product = findProductById (app.products, productId);
-    if (! product)
+    if (!product)
     {
-        juce::Logger::writeToLog ("[ProductController] Error importing soundbanks for product (id: "
-                                  + juce::String (productId) + "): could not find product in model");
+        juce::Logger::writeToLog (
+            "[ProductController] Error importing soundbanks for product (id: " +
+            juce::String (productId) + "): could not find product in model");
         return;
     }
-    juce::Logger::writeToLog ("[ProductController] Importing soundbanks for product " + describe (*product) + "...");
+    juce::Logger::writeToLog ("[ProductController] Importing soundbanks for product " +
+                              describe (*product) + "...");
     for (const auto& path : getDownloadedSoundBankFiles (*product))
-        if (path.isNotEmpty())
+        if (path.isNotEmpty ())
             app.importController->importSoundbankIntoDatabase (juce::File (path));
     postStatusChanged (productId);
 }
@@ -257,16 +275,17 @@ void ProductController::downloadSoundBanksForProduct (long long productId)
     app.licenseAgreementController->obtainSoundbankLicenseAgreementAcceptance (
         [weakThis = juce::WeakReference<ProductController> (this), productId] (bool accepted)
         {
-            auto* self = weakThis.get();
-            if (self == nullptr || ! accepted)
+            auto* self = weakThis.get ();
+            if (self == nullptr || !accepted)
                 return;
-            if (! findProductById (self->app.products, productId))
+            if (!findProductById (self->app.products, productId))
             {
-                juce::Logger::writeToLog ("[ProductController] Error downloading soundbanks for product (id: "
-                                          + juce::String (productId) + "): could not find product in model");
+                juce::Logger::writeToLog (
+                    "[ProductController] Error downloading soundbanks for product (id: " +
+                    juce::String (productId) + "): could not find product in model");
                 return;
             }
-            if (! self->areAllSoundBanksDownloaded (productId))
+            if (!self->areAllSoundBanksDownloaded (productId))
                 self->downloadSoundBanksForProductInternal (productId);
         });
 }
@@ -274,23 +293,27 @@ void ProductController::downloadSoundBanksForProduct (long long productId)
 void ProductController::downloadSoundBanksForProductInternal (long long productId)
 {
     const auto product = findProductById (app.products, productId);
-    if (! product)
+    if (!product)
         return;
-    juce::Logger::writeToLog ("[ProductController] Downloading soundbanks for product " + describe (*product) + "...");
+    juce::Logger::writeToLog ("[ProductController] Downloading soundbanks for product " +
+                              describe (*product) + "...");
 
     auto& downloads = *app.downloadController;
     for (const auto& package : product->soundBankPackages)
     {
         const auto owner = findProductForSoundBankPackage (app.products, package.id);
-        if (! owner)
+        if (!owner)
             break;
-        if (owner->soundBankTitles.empty())
+        if (owner->soundBankTitles.empty ())
         {
-            const DownloadResult result { "Product has no sound bank titles configured", DownloadResult::internalError };
-            downloads.listeners.call ([&] (DownloadControllerListener& l) { l.downloadFinished (package.id, {}, result); });
-            juce::Logger::writeToLog ("[DownloadController] ERROR: Cannot download sound bank package for product that "
-                                      "has no sound bank titles configured "
-                                      + describe (*owner));
+            const DownloadResult result{"Product has no sound bank titles configured",
+                                        DownloadResult::internalError};
+            downloads.listeners.call ([&] (DownloadControllerListener& l)
+                                      { l.downloadFinished (package.id, {}, result); });
+            juce::Logger::writeToLog (
+                "[DownloadController] ERROR: Cannot download sound bank package for product that "
+                "has no sound bank titles configured " +
+                describe (*owner));
             postStatusChanged (productId);
             return;
         }
@@ -300,15 +323,15 @@ void ProductController::downloadSoundBanksForProductInternal (long long productI
     for (const auto& package : product->soundBankPackages)
     {
         const auto state = downloads.getDownloadState (package.id);
-        if (state == DownloadController::None || state == DownloadController::Queued
-            || state == DownloadController::Paused)
+        if (state == DownloadController::None || state == DownloadController::Queued ||
+            state == DownloadController::Paused)
             ids.push_back (package.id);
     }
 
     bool running = false;
     {
         const juce::ScopedLock guard (downloads.queueLock);
-        running = downloads.thread.isWorking();
+        running = downloads.thread.isWorking ();
     }
     if (running)
         downloads.appendDownloads (std::move (ids));
@@ -317,15 +340,15 @@ void ProductController::downloadSoundBanksForProductInternal (long long productI
     postStatusChanged (productId);
 }
 
-void ProductController::downloadSoundBanksForAllProducts()
+void ProductController::downloadSoundBanksForAllProducts ()
 {
     if (app.licenseAgreementController == nullptr)
         return;
     app.licenseAgreementController->obtainSoundbankLicenseAgreementAcceptance (
         [weakThis = juce::WeakReference<ProductController> (this)] (bool accepted)
         {
-            auto* self = weakThis.get();
-            if (self == nullptr || ! accepted)
+            auto* self = weakThis.get ();
+            if (self == nullptr || !accepted)
                 return;
             std::vector<long long> ids;
             for (const auto& product : self->app.products)
@@ -344,29 +367,33 @@ void ProductController::downloadStarted (long long packageId)
         logNoProductForPackage (packageId);
 }
 
-void ProductController::downloadProgress (long long packageId, float progress, float speed, bool extracting)
+void ProductController::downloadProgress (long long packageId, float progress, float speed,
+                                          bool extracting)
 {
     const auto product = findProductForSoundBankPackage (app.products, packageId);
-    if (! product)
+    if (!product)
         return;
 
     // Packages weigh by their size; when the sizes say nothing (all 0) each weighs the same.
     float totalSize = 0.0f;
     for (const auto& package : product->soundBankPackages)
-        totalSize += (float) package.sizeMb;
+        totalSize += (float)package.sizeMb;
     const bool equalWeights = totalSize <= 0.0f;
     if (equalWeights)
-        totalSize = (float) product->soundBankPackages.size();
+        totalSize = (float)product->soundBankPackages.size ();
 
     float done = 0.0f;
     for (const auto& package : product->soundBankPackages)
     {
-        const float p = package.id == packageId ? progress : app.downloadController->getDownloadProgress (package.id);
-        done += (equalWeights ? 1.0f : (float) package.sizeMb) * p;
+        const float p = package.id == packageId
+                            ? progress
+                            : app.downloadController->getDownloadProgress (package.id);
+        done += (equalWeights ? 1.0f : (float)package.sizeMb) * p;
     }
     const float combined = totalSize > 0.0f ? done / totalSize : 0.0f;
     const auto productId = product->productId;
-    listeners.call ([&] (Listener& l) { l.productDownloadProgress (productId, combined, speed, extracting); });
+    listeners.call ([&] (Listener& l)
+                    { l.productDownloadProgress (productId, combined, speed, extracting); });
 }
 
 void ProductController::downloadStopped (long long packageId)
@@ -374,10 +401,11 @@ void ProductController::downloadStopped (long long packageId)
     downloadFinished (packageId, {}, {});
 }
 
-void ProductController::downloadFinished (long long packageId, std::vector<juce::File>, DownloadResult)
+void ProductController::downloadFinished (long long packageId, std::vector<juce::File>,
+                                          DownloadResult)
 {
     const auto product = findProductForSoundBankPackage (app.products, packageId);
-    if (! product)
+    if (!product)
     {
         logNoProductForPackage (packageId);
         return;
@@ -390,15 +418,15 @@ void ProductController::downloadFinished (long long packageId, std::vector<juce:
 
 void ProductController::soundbankImported (juce::File soundbankFile, ImportResult)
 {
-    for (const auto& [title, file] : app.downloadController->getDownloadedSoundbanks())
+    for (const auto& [title, file] : app.downloadController->getDownloadedSoundbanks ())
     {
         if (file != soundbankFile)
             continue;
-        if (title.isEmpty())
+        if (title.isEmpty ())
             return;
         for (const auto& product : app.products)
-            if (std::find (product.soundBankTitles.begin(), product.soundBankTitles.end(), title)
-                != product.soundBankTitles.end())
+            if (std::find (product.soundBankTitles.begin (), product.soundBankTitles.end (),
+                           title) != product.soundBankTitles.end ())
             {
                 notifyProductStatusChanged (product.productId);
                 return;
@@ -413,27 +441,31 @@ void ProductController::uninstallSoundBanksForProduct (long long productId)
     listeners.call ([productId] (Listener& l) { l.uninstallStarted (productId); });
 
     const auto product = findProductById (app.products, productId);
-    if (! product)
+    if (!product)
     {
-        juce::Logger::writeToLog ("[ProductController] Error uninstalling soundbanks of product (id: "
-                                  + juce::String (productId) + "): could not find product in model");
+        juce::Logger::writeToLog (
+            "[ProductController] Error uninstalling soundbanks of product (id: " +
+            juce::String (productId) + "): could not find product in model");
         // Ends the wait that uninstallStarted began.
-        uninstallFinished (productId, "Could not find the product to uninstall (id: " + juce::String (productId) + ").");
+        uninstallFinished (productId, "Could not find the product to uninstall (id: " +
+                                          juce::String (productId) + ").");
         return;
     }
-    juce::Logger::writeToLog ("[ProductController] Uninstalling soundbanks of product " + describe (*product) + "...");
+    juce::Logger::writeToLog ("[ProductController] Uninstalling soundbanks of product " +
+                              describe (*product) + "...");
     for (const auto& package : product->soundBankPackages)
         app.downloadController->thread.setCompleted (package.id, false);
 
     // The worker keeps its own copy: a load may replace the list meanwhile.
     runAsync (threadPool,
-              [weakThis = juce::WeakReference<ProductController> (this), this, copy = *product] (std::function<bool()>)
+              [weakThis = juce::WeakReference<ProductController> (this), this,
+               copy = *product] (std::function<bool ()>)
               {
                   const auto error = uninstall (copy);
                   juce::MessageManager::callAsync (
                       [weakThis, id = copy.productId, error]
                       {
-                          if (auto* self = weakThis.get())
+                          if (auto* self = weakThis.get ())
                               self->uninstallFinished (id, error);
                       });
               });
@@ -444,34 +476,35 @@ juce::String ProductController::uninstall (const UserProduct& product)
     juce::StringArray lines;
     for (const auto& path : getDownloadedSoundBankFiles (product))
     {
-        if (path.isEmpty())
+        if (path.isEmpty ())
             continue;
         if (app.database != nullptr)
             app.database->withLibrary (
                 [&] (SonivoLibraryDatabase& library)
                 {
-                    for (auto* soundbank : library.getSoundbanks())
-                        if (soundbank->getFullPathName() == path)
+                    for (auto* soundbank : library.getSoundbanks ())
+                        if (soundbank->getFullPathName () == path)
                         {
-                            const auto text = library.deleteSoundbank ({ soundbank->getId() }, false);
-                            if (text.isNotEmpty())
+                            const auto text =
+                                library.deleteSoundbank ({soundbank->getId ()}, false);
+                            if (text.isNotEmpty ())
                                 lines.add (path + ": " + text);
                             break;
                         }
                 });
 
         const juce::File file (path);
-        bool gone = file.deleteFile();
+        bool gone = file.deleteFile ();
         // Deletion may take a moment to show; a file made again (by a download) must not
         // keep the worker here, so the wait is bounded.
-        for (int waited = 0; gone && file.existsAsFile(); waited += 200)
+        for (int waited = 0; gone && file.existsAsFile (); waited += 200)
         {
             if (waited >= deleteWaitMs)
                 gone = false;
             else
                 juce::Thread::sleep (200);
         }
-        if (! gone)
+        if (!gone)
             lines.add (path + ": Could not delete file.");
     }
     return lines.joinIntoString ("\n");
@@ -479,7 +512,7 @@ juce::String ProductController::uninstall (const UserProduct& product)
 
 void ProductController::uninstallFinished (long long productId, const juce::String& error)
 {
-    app.downloadController->soundbankFolderChanged();
+    app.downloadController->soundbankFolderChanged ();
     listeners.call ([&] (Listener& l) { l.uninstallFinished (productId, error); });
     notifyProductStatusChanged (productId);
 }

@@ -33,7 +33,7 @@ enum ProductStatus
 
 /** Runs the function once on the pool, in a job named "Task", with a predicate telling whether
     the job is asked to exit. */
-void runAsync (juce::ThreadPool& pool, std::function<void (std::function<bool()>)>&& function);
+void runAsync (juce::ThreadPool& pool, std::function<void (std::function<bool ()>)>&& function);
 
 /** Whether a goes before b in the sort mode: newest dateAdded first for byDateAdded, else by
     name, code point by code point, case-sensitive. */
@@ -69,9 +69,9 @@ public:
     static constexpr int deleteWaitMs = 3000;
 
     explicit ProductController (App& app);
-    ~ProductController() override;
+    ~ProductController () override;
 
-    void loadProducts() override;
+    void loadProducts () override;
 
     int getProductStatus (long long productId);
     void notifyProductStatusChanged (long long productId);
@@ -80,10 +80,10 @@ public:
     /** Behind the licence agreement; does nothing when every title is downloaded. */
     void downloadSoundBanksForProduct (long long productId);
     void downloadSoundBanksForProductInternal (long long productId);
-    void downloadSoundBanksForAllProducts();
+    void downloadSoundBanksForAllProducts ();
     void uninstallSoundBanksForProduct (long long productId);
 
-    void sortProducts();
+    void sortProducts ();
     bool areAllSoundBanksDownloaded (long long productId);
     /** The downloaded file of each title, in title order; an empty path for a title without
         one. Any thread. */
@@ -93,9 +93,11 @@ public:
     void removeListener (Listener* listener);
 
     void downloadStarted (long long packageId) override;
-    void downloadProgress (long long packageId, float progress, float speed, bool extracting) override;
+    void downloadProgress (long long packageId, float progress, float speed,
+                           bool extracting) override;
     void downloadStopped (long long packageId) override;
-    void downloadFinished (long long packageId, std::vector<juce::File> files, DownloadResult result) override;
+    void downloadFinished (long long packageId, std::vector<juce::File> files,
+                           DownloadResult result) override;
     void soundbankImported (juce::File soundbankFile, ImportResult result) override;
 
 private:
@@ -108,7 +110,7 @@ private:
     App& app;
     juce::ListenerList<Listener> listeners;
     std::map<long long, int> statusCache;
-    juce::ThreadPool threadPool { 1 };
+    juce::ThreadPool threadPool{1};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProductController)
     JUCE_DECLARE_NON_COPYABLE (ProductController)

@@ -27,12 +27,12 @@ public:
     static constexpr size_t maxImageBytes = 16 * 1024 * 1024;
 
     ProductImageCache (juce::File cacheFolder, const Api& api);
-    ~ProductImageCache();
+    ~ProductImageCache ();
 
     /** Fills the products' images in place, in list order. shouldExit is asked before each
         product; progress is told the product's position over the list length after each product
         that got its image from a cache file. */
-    void updateProductImages (std::vector<UserProduct>& products, std::function<bool()> shouldExit,
+    void updateProductImages (std::vector<UserProduct>& products, std::function<bool ()> shouldExit,
                               std::function<void (float)> progress);
 
     /** The cache file of a product: "product<id>" in the cache folder. */

@@ -18,16 +18,22 @@ struct ProductRecorder : ProductController::Listener
         progress.push_back (p);
         events.add ("progress " + juce::String (p));
     }
-    void productsUpdated() override { events.add ("updated"); }
+    void productsUpdated () override { events.add ("updated"); }
     void productsLoadingFailed (juce::String error) override { events.add ("failed " + error); }
-    void productDownloadProgress (long long id, float p, float, bool) override { productProgress[id].push_back (p); }
+    void productDownloadProgress (long long id, float p, float, bool) override
+    {
+        productProgress[id].push_back (p);
+    }
     void productStatusChanged (long long id) override
     {
         events.add ("status " + juce::String (id));
         if (onStatusChanged)
             onStatusChanged (id);
     }
-    void uninstallStarted (long long id) override { events.add ("uninstallStarted " + juce::String (id)); }
+    void uninstallStarted (long long id) override
+    {
+        events.add ("uninstallStarted " + juce::String (id));
+    }
     void uninstallFinished (long long id, juce::String error) override
     {
         events.add ("uninstallFinished " + juce::String (id) + " " + error);
@@ -42,9 +48,9 @@ struct ProductRecorder : ProductController::Listener
 /** The window side as far as the licence agreement goes: keeps the decision handler. */
 struct AgreementWindow : UserInterface
 {
-    void open() override {}
-    void showDatabaseNotWritableError() override {}
-    void showWelcome() override {}
+    void open () override {}
+    void showDatabaseNotWritableError () override {}
+    void showWelcome () override {}
     void showLicenseAgreement (std::function<void (bool)> onDecision) override
     {
         ++shown;
@@ -61,28 +67,30 @@ struct AgreementWindow : UserInterface
 class ProductFixture : public WebClientFixture
 {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    void SetUp () override;
+    void TearDown () override;
 
-    void startApp();
-    ProductController& controller() { return *app->productController; }
+    void startApp ();
+    ProductController& controller () { return *app->productController; }
 
     /** Logs in with the password; waits until the product load has ended. */
-    void loginAndLoad();
+    void loginAndLoad ();
     /** Loads again; waits until the load has ended. */
-    void reload();
+    void reload ();
     bool waitForLoadEnd (int before);
 
 public:
     /** A product record for the list; titles and packages as given. */
-    static UserProduct makeProduct (long long id, const juce::String& name, std::vector<juce::String> titles,
-                                    std::vector<UserProduct::SoundBankPackage> packages, juce::int64 dateAdded = 0);
+    static UserProduct makeProduct (long long id, const juce::String& name,
+                                    std::vector<juce::String> titles,
+                                    std::vector<UserProduct::SoundBankPackage> packages,
+                                    juce::int64 dateAdded = 0);
 
     /** A PNG of the size, generated. */
     static std::string makePng (int width, int height);
 
 protected:
-    int imageRequests() const;
+    int imageRequests () const;
     int countLog (const juce::String& line) const;
     /** Number of Soundbank rows of the title in the library file, read with SQL. */
     int countSoundbankRows (const juce::String& title) const;
