@@ -288,6 +288,37 @@ TEST_F (ProductFixture, ADownloadQueuesOnlyWhatIsMissingAndAPackageOfAProductWit
     app->downloadController->removeListener (&listener);
 }
 
+TEST_F (ProductFixture, ADownloadJoinsTheTailWhileTheThreadRuns)
+{
+    app->publishProducts (
+        {makeProduct (1, "Drums", {"Drums"}, {{61, "Drums", 1}}),
+         makeProduct (2, "Keys", {"Keys"}, {{62, "Keys", 1}}),
+         makeProduct (3, "Later", {"Later"}, {{63, "Later", 1}, {64, "More", 1}})});
+    app->settings->userSettings->setValue (SettingsKeys::wasSoundbankLicenseAgreementAccepted,
+                                           true);
+    auto& downloads = *app->downloadController;
+    standin::ScriptedReply slow;
+    slow.contentType = "application/octet-stream";
+    slow.body = std::string (200000, 'x');
+    slow.chunkSize = 1000;
+    slow.chunkDelay = std::chrono::milliseconds (20);
+    server->scriptOnce ("GET", "/rest/downloader/1.0/download/7/62", slow);
+
+    controller ().downloadSoundBanksForProduct (2);
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return downloads.getDownloadState (62) == DownloadController::Downloading; }, 20000));
+    controller ().downloadSoundBanksForProduct (3);
+    controller ().downloadSoundBanksForProduct (1);
+    {
+        const juce::ScopedLock guard (downloads.queueLock);
+        EXPECT_EQ (downloads.thread.currentPackageId, 62) << "the running download goes on";
+        EXPECT_EQ (
+            std::vector<long long> (downloads.thread.queue.begin (), downloads.thread.queue.end ()),
+            (std::vector<long long>{63, 64, 61}));
+    }
+    downloads.clearQueue ();
+}
+
 TEST_F (ProductFixture, CombinedProgressWeighsPackagesBySizeAndEquallyWhenTheSizesSayNothing)
 {
     app->publishProducts ({makeProduct (1, "Sized", {"A"}, {{71, "A", 3}, {72, "B", 1}}),
