@@ -458,7 +458,8 @@ TEST_F (ImageCache, AFailedFetchStopsTheStepForTheRemainingProducts)
     ProductImageCache cache (cacheFolder (), *app->api);
     ASSERT_TRUE (cacheFolder ().createDirectory ());
     ASSERT_TRUE (cache.getCacheFile (3).replaceWithData (imagePng.data (), imagePng.size ()));
-    images["/images/two.png"] = standin::StandInService::makeErrorReply (404, "Not Found", "no");
+    setImageReply ("/images/two.png",
+                   standin::StandInService::makeErrorReply (404, "Not Found", "no"));
 
     auto products = threeProducts ();
     std::vector<float> progress;
@@ -496,7 +497,7 @@ TEST_F (ImageCache, ABrokenOrOversizedTransferLeavesNoFileAndNoOtherAddressIsFet
     broken.body = imagePng + std::string (5000, 'x');
     broken.chunkSize = 500;
     broken.closeAfterBodyBytes = 1000;
-    images["/images/one.png"] = broken;
+    setImageReply ("/images/one.png", broken);
 
     auto products = threeProducts ();
     EXPECT_ANY_THROW (cache.updateProductImages (products, [] { return false; }, {}));
@@ -505,7 +506,7 @@ TEST_F (ImageCache, ABrokenOrOversizedTransferLeavesNoFileAndNoOtherAddressIsFet
     standin::ScriptedReply huge;
     huge.contentType = "image/png";
     huge.body = std::string (ProductImageCache::maxImageBytes + 1, 'x');
-    images["/images/one.png"] = huge;
+    setImageReply ("/images/one.png", huge);
     products = threeProducts ();
     cache.updateProductImages (products, [] { return false; }, {});
     EXPECT_FALSE (cache.getCacheFile (1).exists ());

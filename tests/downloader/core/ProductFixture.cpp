@@ -55,11 +55,18 @@ void ProductFixture::SetUp ()
                           standin::ScriptedReply reply;
                           reply.contentType = "image/png";
                           reply.body = imagePng;
+                          const std::lock_guard<std::mutex> guard (imagesLock);
                           if (auto found = images.find (request.getPath ()); found != images.end ())
                               reply = found->second;
                           return reply;
                       });
     startApp ();
+}
+
+void ProductFixture::setImageReply (const std::string& path, const standin::ScriptedReply& reply)
+{
+    const std::lock_guard<std::mutex> guard (imagesLock);
+    images[path] = reply;
 }
 
 void ProductFixture::TearDown ()

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 
 namespace kestrova::test
 {
@@ -102,10 +103,13 @@ protected:
     std::unique_ptr<CapturingLogger> logger;
     ProductRecorder recorder;
     AgreementWindow* window = nullptr;
-    std::map<std::string, standin::ScriptedReply> images; // by path
+    /** Scripts the reply for an image path (the server thread reads the table). */
+    void setImageReply (const std::string& path, const standin::ScriptedReply& reply);
     std::string imagePng;
 
 private:
     juce::String previous;
+    std::mutex imagesLock;
+    std::map<std::string, standin::ScriptedReply> images; // by path, guarded by imagesLock
 };
 } // namespace kestrova::test
