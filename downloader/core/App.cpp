@@ -54,6 +54,12 @@ App::App (Setup setup) : makeUserInterface (std::move (setup.makeUserInterface))
     loginController = std::make_unique<LoginController> (*this);
     if (setup.makeProductLoader)
         productLoader = setup.makeProductLoader (*this);
+    productController = dynamic_cast<ProductController*> (productLoader.get());
+    if (productController != nullptr)
+    {
+        productController->addListener (loginController.get());
+        productController->addListener (downloadController.get());
+    }
 
     logger = std::make_unique<AppLogger> (AppLogger::getDefaultFile(), juce::String(), AppLogger::maxInitialSize);
     juce::Logger::setCurrentLogger (logger.get());
@@ -80,6 +86,7 @@ void App::openLibrary (Setup& setup)
     database->loadAndLogSoundbanks();
 
     lastLoginName = settings->userSettings->getValue (SettingsKeys::lastLoginName);
+    licenseAgreementController = std::make_unique<LicenseAgreementController> (*this);
     soundbankFolderController->addListener (downloadController.get());
 
     const auto defaultFolder = getAppDataFolder().getChildFile ("soundbanks");
@@ -106,13 +113,16 @@ App::~App()
     // The view controller leaves the controllers' lists with the window.
     userInterface.reset();
     mainWindow = nullptr;
+    // Its pool may be uninstalling from the library.
+    productController = nullptr;
+    productLoader.reset();
     database.reset();
 
     // Balances the start: otherwise the types' timers would be deleted at static destruction,
     // after the framework's timer thread is gone.
     setParameterChangeDelivery (false);
 
-    productLoader.reset();
+    licenseAgreementController.reset();
     loginController.reset();
     soundbankFolderController.reset();
     importController.reset();

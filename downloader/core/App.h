@@ -4,7 +4,9 @@
 #include "downloader/core/AppSettings.h"
 #include "downloader/core/DownloadController.h"
 #include "downloader/core/ImportController.h"
+#include "downloader/core/LicenseAgreementController.h"
 #include "downloader/core/LoginController.h"
+#include "downloader/core/ProductController.h"
 #include "downloader/core/ProductLoader.h"
 #include "downloader/core/SoundbankDatabase.h"
 #include "downloader/core/SoundbankFolderController.h"
@@ -56,7 +58,8 @@ public:
         SoundbankDatabase::ArchiveLoader archiveLoader;
         /** Builds the window side (the views library's makeMainInterface); empty: no window. */
         std::function<std::unique_ptr<UserInterface> (App&)> makeUserInterface;
-        /** Builds what loads the product list after a login; empty: nothing is loaded. */
+        /** Builds what loads the product list after a login (the program: a ProductController);
+            empty: nothing is loaded. */
         std::function<std::unique_ptr<ProductLoader> (App&)> makeProductLoader;
     };
 
@@ -92,6 +95,10 @@ public:
     std::unique_ptr<SoundbankFolderController> soundbankFolderController;
     std::unique_ptr<LoginController> loginController;
     std::unique_ptr<ProductLoader> productLoader;
+    /** productLoader when it is the real product controller (tests may supply a double). */
+    ProductController* productController = nullptr;
+    /** Made only when the library can be written. */
+    std::unique_ptr<LicenseAgreementController> licenseAgreementController;
     std::unique_ptr<SoundbankDatabase> database;
     /** The window side; null until initialise and after shutdown. */
     std::unique_ptr<UserInterface> userInterface;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 /** The window side of the application, supplied by the program that runs it (the views
     library builds the real one), so that the core does not depend on its views.
 
@@ -21,4 +23,7 @@ public:
     virtual void showDatabaseNotWritableError() = 0;
     /** The first start's request for a soundbank folder. */
     virtual void showWelcome() = 0;
+    /** Shows the soundbank licence agreement and later calls back with the user's decision.
+        The default (a window side without the agreement) declines at once. */
+    virtual void showLicenseAgreement (std::function<void (bool)> onDecision) { onDecision (false); }
 };

@@ -10,6 +10,7 @@ App::Setup makeProgramSetup ()
 {
     App::Setup setup;
     setup.makeUserInterface = makeMainInterface ();
+    setup.makeProductLoader = [] (App& app) { return std::make_unique<ProductController> (app); };
     return setup;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "downloader/views/MainInterface.h"
 
 #include "downloader/core/App.h"
+#include "downloader/views/LicenseAgreementOverlay.h"
 #include "downloader/views/MainWindow.h"
 #include "downloader/views/ViewController.h"
 #include "downloader/views/WelcomeView.h"
@@ -34,6 +35,17 @@ void MainInterface::showDatabaseNotWritableError ()
 void MainInterface::showWelcome ()
 {
     window->getMainComponent ().setContent (std::make_unique<WelcomeView> (application));
+}
+
+void MainInterface::showLicenseAgreement (std::function<void (bool)> onDecision)
+{
+    if (window == nullptr)
+    {
+        onDecision (false);
+        return;
+    }
+    window->getMainComponent ().setOverlay (
+        std::make_unique<LicenseAgreementOverlay> (application, std::move (onDecision)));
 }
 
 std::function<std::unique_ptr<UserInterface> (App&)> makeMainInterface (DesktopServices services)

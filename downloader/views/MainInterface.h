@@ -22,6 +22,7 @@ public:
     void open () override;
     void showDatabaseNotWritableError () override;
     void showWelcome () override;
+    void showLicenseAgreement (std::function<void (bool)> onDecision) override;
 
     ViewController* getViewController () const { return viewController.get (); }
 

@@ -10,6 +10,8 @@ ViewController::ViewController (App& app) : application (app) {}
 ViewController::~ViewController ()
 {
     application.loginController->removeListener (this);
+    if (application.productController != nullptr)
+        application.productController->removeListener (this);
     application.downloadController->removeListener (this);
     application.soundbankFolderController->removeListener (this);
     application.importController->removeListener (this);
@@ -18,6 +20,8 @@ ViewController::~ViewController ()
 void ViewController::registerWithControllers ()
 {
     application.loginController->addListener (this);
+    if (application.productController != nullptr)
+        application.productController->addListener (this);
     application.downloadController->addListener (this);
     application.soundbankFolderController->addListener (this);
     application.importController->addListener (this);
@@ -61,6 +65,25 @@ void ViewController::productsLoadingFailed (juce::String error)
     if (application.mainWindow != nullptr)
         application.mainWindow->getMainComponent ().showErrorMessage ("Error loading products",
                                                                       error);
+}
+
+void ViewController::uninstallStarted (long long)
+{
+    if (application.mainWindow != nullptr)
+        application.mainWindow->getMainComponent ().showPleaseWait (
+            "Uninstall soundbank", "Uninstalling soundbank. Please wait...", false, juce::String ());
+}
+
+void ViewController::uninstallFinished (long long, juce::String error)
+{
+    if (application.mainWindow == nullptr)
+        return;
+    auto& main = application.mainWindow->getMainComponent ();
+    if (error.isNotEmpty ())
+        main.showErrorMessage ("Uninstall soundbank", error);
+    else
+        main.showSuccessMessage ("Uninstall soundbank", "Successfully uninstalled soundbank!",
+                                 juce::String ());
 }
 
 void ViewController::loggedOut ()

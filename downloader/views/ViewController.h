@@ -14,6 +14,8 @@ class App;
         productsLoadingProgress 0.1 + 0.9 × p (single precision) likewise
         loginFailed             error message "Failed to login"
         productsLoadingFailed   error message "Error loading products"
+        uninstallStarted        waiting message "Uninstalling soundbank. Please wait..."
+        uninstallFinished       error message with the error text, or the success message
         loggedOut               a new LoginView; an open message stays in front of it
 
     It owns no view: the main component owns what it is given.
@@ -31,7 +33,8 @@ public:
     explicit ViewController (App& application);
     ~ViewController ();
 
-    /** Adds itself to the login, download, soundbank folder and import controllers' lists. */
+    /** Adds itself to the login, product, download, soundbank folder and import controllers'
+        lists. */
     void registerWithControllers ();
 
     void loginStarted () override;
@@ -41,6 +44,8 @@ public:
 
     void productsLoadingProgress (float progress) override;
     void productsLoadingFailed (juce::String error) override;
+    void uninstallStarted (long long productId) override;
+    void uninstallFinished (long long productId, juce::String error) override;
 
     void soundbankFolderChanged () override {}
 

@@ -211,6 +211,7 @@ void Api::Impl::runListProducts (
             product.productId = model->getProductId();
             product.productName = fromUtf8 (model->getProductName());
             product.serialRegistrationId = model->getSerialRegistrationId();
+            product.dateAdded = model->getRegistrationDate();
             product.shopLink = juce::URL (fromUtf8 (model->getProductShopLink()));
             product.imageUrl = juce::URL (fromUtf8 (model->getProductImageUrl()));
             for (const auto& title : model->getSoundbankProperties())

@@ -21,6 +21,9 @@ struct UserProduct
     long long productId = 0;
     juce::String productName;
     long long serialRegistrationId = 0;
+    /** When the product entered the user's account ("registration_date"), larger meaning
+        later; 0 when the list leaves it out. */
+    juce::int64 dateAdded = 0;
     std::vector<SoundBankPackage> soundBankPackages;
     std::vector<juce::String> soundBankTitles;
     juce::URL shopLink;

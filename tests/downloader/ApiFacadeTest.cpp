@@ -238,7 +238,7 @@ TEST_F (ApiFacadeTest, ProductsAreConvertedWithTrimmedTitlesAndAnsweredOncePerCa
         {"product_id": 9007199254740993, "product_name": "Grand \u00e9tude",
          "product_shop_link": "https://shop.example/p/1",
          "product_image_url": "https://img.example/1.png",
-         "serial_registration_id": 77,
+         "serial_registration_id": 77, "registration_date": 1765584000123,
          "soundbanks": [{"id": 5, "name": " Drums ", "size_mb": 120},
                         {"id": 6, "name": "Keys", "size_mb": 3}],
          "soundbank_properties": ["  Drum Kit \t", "Keys"]},
@@ -257,6 +257,8 @@ TEST_F (ApiFacadeTest, ProductsAreConvertedWithTrimmedTitlesAndAnsweredOncePerCa
     EXPECT_EQ (first.productId, 9007199254740993LL);
     EXPECT_EQ (first.productName, juce::String::fromUTF8 ("Grand \xc3\xa9tude"));
     EXPECT_EQ (first.serialRegistrationId, 77);
+    EXPECT_EQ (first.dateAdded, 1765584000123LL);
+    EXPECT_EQ (outcome->products[1].dateAdded, 0) << "a missing date reads as 0";
     EXPECT_EQ (first.shopLink.toString (false), "https://shop.example/p/1");
     EXPECT_EQ (first.imageUrl.toString (false), "https://img.example/1.png");
     ASSERT_EQ (first.soundBankTitles.size(), 2u);

@@ -17,6 +17,8 @@ web::json::value UserProduct::toJson() const
         json["product_image_url"] = ModelBase::toJson (productImageUrl);
     if (serialRegistrationIdIsSet)
         json["serial_registration_id"] = ModelBase::toJson (serialRegistrationId);
+    if (registrationDateIsSet)
+        json["registration_date"] = ModelBase::toJson (registrationDate);
     if (soundbanksIsSet)
         json["soundbanks"] = ModelBase::toJson (soundbanks);
     if (soundbankPropertiesIsSet)
@@ -34,6 +36,7 @@ bool UserProduct::fromJson (const web::json::value& json)
     ok = readJsonField (json, "serial_registration_id", serialRegistrationId,
                         serialRegistrationIdIsSet)
          && ok;
+    ok = readJsonField (json, "registration_date", registrationDate, registrationDateIsSet) && ok;
     ok = readJsonField (json, "soundbanks", soundbanks, soundbanksIsSet) && ok;
     ok = readJsonField (json, "soundbank_properties", soundbankProperties, soundbankPropertiesIsSet)
          && ok;
@@ -130,6 +133,17 @@ void UserProduct::setProductImageUrl (const std::string& value)
 {
     productImageUrl = value;
     productImageUrlIsSet = true;
+}
+
+int64_t UserProduct::getRegistrationDate() const
+{
+    return registrationDate;
+}
+
+void UserProduct::setRegistrationDate (int64_t value)
+{
+    registrationDate = value;
+    registrationDateIsSet = true;
 }
 
 int64_t UserProduct::getSerialRegistrationId() const

@@ -37,6 +37,9 @@ public:
     void setProductImageUrl (const std::string& value);
     int64_t getSerialRegistrationId() const;
     void setSerialRegistrationId (int64_t value);
+    /** The date the product entered the account, larger meaning later; 0 when missing. */
+    int64_t getRegistrationDate() const;
+    void setRegistrationDate (int64_t value);
     std::vector<std::shared_ptr<SoundBank>>& getSoundbanks();
     void setSoundbanks (const std::vector<std::shared_ptr<SoundBank>>& value);
     std::vector<std::string>& getSoundbankProperties();
@@ -53,6 +56,8 @@ private:
     bool productImageUrlIsSet = false;
     int64_t serialRegistrationId = 0;
     bool serialRegistrationIdIsSet = false;
+    int64_t registrationDate = 0;
+    bool registrationDateIsSet = false;
     std::vector<std::shared_ptr<SoundBank>> soundbanks;
     bool soundbanksIsSet = false;
     std::vector<std::string> soundbankProperties;
