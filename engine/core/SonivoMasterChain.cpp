@@ -40,16 +40,17 @@ SonivoMasterChain::SonivoMasterChain (SonivoEngine& e, SonivoLoopMixer* mixer, S
     triggerPlayModeAvailable.defaultValue.set (true);
     controllable->addParameter (triggerPlayModeAvailable.def, true);
 
-    // 0.0 means "no tempo yet": the tempo rules below let the other tempo fill it in.
+    // 0.0 means "no tempo yet": the tempo rules below let the other tempo fill it in. It is
+    // stored before the bounds exist, since writes are clamped to them.
+    masterBpm.value.set (0.0);
     masterBpm.minimum.set (30.0);
     masterBpm.maximum.set (300.0);
-    masterBpm.value.set (0.0);
     controllable->addParameter (masterBpm.def, false);
     masterBpm.def->addListener (this, true);
 
+    outputBpm.value.set (masterBpm.value.get());
     outputBpm.minimum.set (30.0);
     outputBpm.maximum.set (300.0);
-    outputBpm.value.set (masterBpm.value.get());
     outputBpm.def->setConverter (new OutputBpmConverter());
     controllable->addParameter (outputBpm.def, false);
     outputBpm.def->addListener (this, true);
@@ -119,10 +120,10 @@ void SonivoMasterChain::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
     if (! renderingCrossfade)
         applyTriggerRequests();
     AudioSourceChain::getNextAudioBlock (info);
-    mixCrossfade (info);
+    applyCrossfade (info);
 }
 
-void SonivoMasterChain::mixCrossfade (const juce::AudioSourceChannelInfo& info)
+void SonivoMasterChain::applyCrossfade (const juce::AudioSourceChannelInfo& info)
 {
     if (crossfadeRemaining <= 0)
         return;

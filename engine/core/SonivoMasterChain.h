@@ -53,6 +53,9 @@ public:
     /** Arms a cross-fade with the given 64 frames (2 channels), faded out here. */
     void armCrossfade (const juce::AudioBuffer<float>& nextFrames);
 
+    /** Mixes the armed cross-fade into the start of a rendered block (channels 0 and 1). */
+    void applyCrossfade (const juce::AudioSourceChannelInfo& info);
+
     void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter) override;
 
     int getCrossfadeRemaining() const noexcept { return crossfadeRemaining; }
@@ -69,7 +72,6 @@ public:
 private:
     bool isRealtimeStretchingOn() const noexcept;
     void applyTriggerRequests();
-    void mixCrossfade (const juce::AudioSourceChannelInfo& info);
     void setStretchFactor (double factor);
 
     SonivoEngine& engine;
