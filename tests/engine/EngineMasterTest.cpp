@@ -293,3 +293,22 @@ TEST (EngineThreads, MessageThreadReactionsWhileTheAudioThreadRenders)
     for (int i = 0; i < SonivoEngine::numLoops; ++i)
         EXPECT_FALSE (f.trigger (i)) << i;
 }
+
+TEST (EngineQueries, SettingFlagAndLoopSample)
+{
+    EngineFixture f (true);
+    struct Case
+    {
+        bool realtime, force, off;
+    };
+    for (const Case c : { Case { true, false, false }, Case { false, false, true }, Case { false, true, false },
+                          Case { true, true, false } })
+    {
+        SonivoSettings::getInstance()->enableMasterRealtimeStretching.value.set (c.realtime);
+        EXPECT_EQ (SonivoEngine::isSettingFlagOff (c.force), c.off) << c.realtime << c.force;
+    }
+    // Loop 0 plays the generated signal; loop 20 has no source.
+    EXPECT_TRUE (f.engine->loopHasSample (0));
+    EXPECT_FALSE (f.engine->loopHasSample (20));
+    EXPECT_FALSE (f.engine->loopHasSample (72));
+}
