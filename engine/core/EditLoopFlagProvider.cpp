@@ -7,22 +7,22 @@ EditLoopFlagProvider::EditLoopFlagProvider (tvnControllableAPI::Parameter* index
 {
 }
 
-EditLoopFlagProvider::~EditLoopFlagProvider()
+EditLoopFlagProvider::~EditLoopFlagProvider ()
 {
-    listener->disconnect();
+    listener->disconnect ();
 }
 
 int EditLoopFlagProvider::getValue (tvnControllableAPI::ParameterValue*, bool& out)
 {
-    out = editLoopIndex.get() == loopIndex;
+    out = editLoopIndex.get () == loopIndex;
     return 0;
 }
 
 int EditLoopFlagProvider::setValue (tvnControllableAPI::ParameterValue*, bool value)
 {
-    if (! value)
+    if (!value)
         return -1;
-    if (editLoopIndex.get() != loopIndex)
+    if (editLoopIndex.get () != loopIndex)
         editLoopIndex.set (loopIndex);
     return 0;
 }

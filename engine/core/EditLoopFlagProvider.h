@@ -20,7 +20,7 @@ class EditLoopFlagProvider : public tvnControllableLib::DynamicValueProvider<boo
 public:
     EditLoopFlagProvider (tvnControllableAPI::Parameter* editLoopIndex, int loopIndex,
                           tvnControllableAPI::Parameter* flag);
-    ~EditLoopFlagProvider() override;
+    ~EditLoopFlagProvider () override;
 
     int getValue (tvnControllableAPI::ParameterValue* asking, bool& out) override;
     int setValue (tvnControllableAPI::ParameterValue* asking, bool value) override;

@@ -18,7 +18,7 @@ int SnapModeValueConverter::textToInt (const juce::String& in, int& out) const
         return 1;
     const auto digits = in.substring (slash + 1).initialSectionContainingOnly ("0123456789");
     // Bounded so that an over-long count fails instead of overflowing.
-    const int divisions = digits.length() > 9 ? 0 : digits.getIntValue();
+    const int divisions = digits.length () > 9 ? 0 : digits.getIntValue ();
     if (divisions < 1)
         return 1;
     out = divisions;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controllable/api/ParameterDef.h"
 #include "controllable/api/ParameterChangeListener.h"
+#include "controllable/api/ParameterDef.h"
 
 /** Makes the snap pairs of the engine, a snap-mode parameter (number of grid divisions, int)
     and a snap-times parameter (float) whose value list holds the grid {0, 1/N, ..., 1}, and
@@ -22,18 +22,19 @@ class SnapParameterFactory : public tvnControllableAPI::ParameterChangeListener
 public:
     using Parameter = tvnControllableAPI::Parameter;
 
-    SnapParameterFactory() = default;
-    ~SnapParameterFactory() override;
+    SnapParameterFactory () = default;
+    ~SnapParameterFactory () override;
 
     /** Creates a pair: timesOut gets the float snap-times parameter, modeOut the int snap-mode
         parameter (value 16, grid filled). Neither is added to a controllable. */
-    void createSnapParameters (const juce::String& timesName, const juce::String& modeName,
-                               juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef>& timesOut,
-                               juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef>& modeOut);
+    void createSnapParameters (
+        const juce::String& timesName, const juce::String& modeName,
+        juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef>& timesOut,
+        juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef>& modeOut);
 
     void parameterChanged (const juce::ReferenceCountedObjectPtr<Parameter>& parameter) override;
 
-    int getNumPairs() const noexcept { return modes.size(); }
+    int getNumPairs () const noexcept { return modes.size (); }
 
 private:
     void updateTimes (int pairIndex);

@@ -9,15 +9,16 @@ juce::StringArray SonivoEngine::keyNames;
 
 SonivoEngine::SonivoEngine (SonivoSampleLibrary* sampleLibrary) : library (sampleLibrary)
 {
-    auto* settings = SonivoSettings::getInstance();
+    auto* settings = SonivoSettings::getInstance ();
     jassert (settings != nullptr);
-    sampleManager = std::make_unique<SonivoSampleManager> (library, SampleCacheSettings::from (*settings));
+    sampleManager =
+        std::make_unique<SonivoSampleManager> (library, SampleCacheSettings::from (*settings));
 
-    snapFactory = std::make_unique<SnapParameterFactory>();
+    snapFactory = std::make_unique<SnapParameterFactory> ();
     loopMixer = new SonivoLoopMixer (loops);
     dispatcher = new SonivoEngineDispatcher (*this);
 
-    masterChain = new SonivoMasterChain (*this, loopMixer.get(), *snapFactory);
+    masterChain = new SonivoMasterChain (*this, loopMixer.get (), *snapFactory);
     loopMixer->attachTempo (masterChain->masterBpm.def);
 
     for (int i = 0; i < numLoops; ++i)
@@ -25,45 +26,48 @@ SonivoEngine::SonivoEngine (SonivoSampleLibrary* sampleLibrary) : library (sampl
         SonivoLoop::Ptr loop (new SonivoLoop (loopMemorySize));
         loop->engineLoopIndex = i;
         loops.add (loop);
-        dispatcher->addLoopControllable (loop->getControllable());
-        auto* triggerValue = loopTriggerValues.add (new tvnControllableLib::BoolShortcutValue());
-        triggerValue->attach (loop->getControllable()->findParameter ("trigger")->getValue());
+        dispatcher->addLoopControllable (loop->getControllable ());
+        auto* triggerValue = loopTriggerValues.add (new tvnControllableLib::BoolShortcutValue ());
+        triggerValue->attach (loop->getControllable ()->findParameter ("trigger")->getValue ());
     }
 
-    defaultLoopState = std::make_unique<juce::XmlElement> (tvnControllableToolbox::saveControllableToXml (loops.getFirst()->getControllable()));
+    defaultLoopState = std::make_unique<juce::XmlElement> (
+        tvnControllableToolbox::saveControllableToXml (loops.getFirst ()->getControllable ()));
 
-    outputSource = std::make_unique<tvnControllableAudio::SampleRateConverter> (masterChain.get(), outputChannels);
+    outputSource = std::make_unique<tvnControllableAudio::SampleRateConverter> (masterChain.get (),
+                                                                                outputChannels);
 
-    if (keyNames.isEmpty())
+    if (keyNames.isEmpty ())
     {
-        const juce::StringArray notes { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+        const juce::StringArray notes{"C",  "C#", "D",  "D#", "E",  "F",
+                                      "F#", "G",  "G#", "A",  "A#", "B"};
         for (int n = 0; n < numLoops; ++n)
             keyNames.add (notes[n % 12] + juce::String (n / 12 + 1));
     }
 }
 
-SonivoEngine::~SonivoEngine()
+SonivoEngine::~SonivoEngine ()
 {
-    loopTriggerValues.clear();
+    loopTriggerValues.clear ();
     dispatcher = nullptr;
-    loopMixer->releaseResources();
+    loopMixer->releaseResources ();
     outputSource = nullptr; // it pulls the master chain
     masterChain = nullptr;
-    loops.clear();
+    loops.clear ();
     snapFactory = nullptr;
     sampleManager = nullptr;
     defaultLoopState = nullptr;
     loopMixer = nullptr;
 }
 
-juce::AudioSource* SonivoEngine::getAudioSource()
+juce::AudioSource* SonivoEngine::getAudioSource ()
 {
-    return outputSource.get();
+    return outputSource.get ();
 }
 
-tvnControllableAPI::Controllable* SonivoEngine::getControllable()
+tvnControllableAPI::Controllable* SonivoEngine::getControllable ()
 {
-    return dispatcher.get();
+    return dispatcher.get ();
 }
 
 void SonivoEngine::rewindOtherLoops (SonivoLoop* triggered, int frames)
@@ -71,13 +75,14 @@ void SonivoEngine::rewindOtherLoops (SonivoLoop* triggered, int frames)
     if (frames < 1)
         return;
     for (auto* loop : loops)
-        if (loop != triggered && loop->getMemorySize() > 0 && loop->getMemorizedFrames() >= frames)
+        if (loop != triggered && loop->getMemorySize () > 0 &&
+            loop->getMemorizedFrames () >= frames)
             loop->rewindMemory (frames);
 }
 
 void SonivoEngine::prepareLoopRestart (SonivoLoop* loop)
 {
-    const int n = masterChain->prepareCrossfadeOut();
+    const int n = masterChain->prepareCrossfadeOut ();
     rewindOtherLoops (loop, n);
     if (loop != nullptr)
         loop->discardMemory (juce::jmax (0, n));
@@ -85,10 +90,10 @@ void SonivoEngine::prepareLoopRestart (SonivoLoop* loop)
 
 void SonivoEngine::setLoopTriggered (int loopIndex, bool on, float velocity)
 {
-    if ((unsigned) loopIndex >= (unsigned) loopTriggerValues.size())
+    if ((unsigned)loopIndex >= (unsigned)loopTriggerValues.size ())
         return;
     auto* triggerValue = loopTriggerValues.getUnchecked (loopIndex);
-    if (triggerValue->get() == on)
+    if (triggerValue->get () == on)
         return;
 
     auto* loop = loops.getObjectPointerUnchecked (loopIndex);
@@ -99,22 +104,22 @@ void SonivoEngine::setLoopTriggered (int loopIndex, bool on, float velocity)
     if (on)
     {
         loop->writeVelocity (velocity);
-        loop->requestRestart();
+        loop->requestRestart ();
     }
     else
     {
-        loop->armRestart();
+        loop->armRestart ();
     }
     triggerValue->set (on);
 }
 
 void SonivoEngine::requestLoopTriggered (int loopIndex, bool on, float velocity) noexcept
 {
-    if (juce::isPositiveAndBelow (loopIndex, loops.size()))
+    if (juce::isPositiveAndBelow (loopIndex, loops.size ()))
         loops.getObjectPointerUnchecked (loopIndex)->requestTrigger (on, velocity);
 }
 
-void SonivoEngine::requestAllLoopsOff() noexcept
+void SonivoEngine::requestAllLoopsOff () noexcept
 {
     for (auto* loop : loops)
         loop->requestTrigger (false, 1.0f);
@@ -124,17 +129,17 @@ bool SonivoEngine::isSettingFlagOff (bool force)
 {
     if (force)
         return false;
-    auto* settings = SonivoSettings::getInstance();
-    return settings != nullptr && ! settings->enableMasterRealtimeStretching.value.get();
+    auto* settings = SonivoSettings::getInstance ();
+    return settings != nullptr && !settings->enableMasterRealtimeStretching.value.get ();
 }
 
 bool SonivoEngine::loopHasSample (int loopIndex)
 {
-    auto* loop = loops[loopIndex].get();
+    auto* loop = loops[loopIndex].get ();
     if (loop == nullptr)
         return false;
-    auto* totalLength = loop->getControllable()->findParameter ("totalLength");
-    return totalLength != nullptr && totalLength->getValue()->getAsInt() >= 1;
+    auto* totalLength = loop->getControllable ()->findParameter ("totalLength");
+    return totalLength != nullptr && totalLength->getValue ()->getAsInt () >= 1;
 }
 
 juce::String SonivoEngine::getKeyName (int loopIndex)

@@ -38,11 +38,11 @@ public:
     static constexpr int outputChannels = 32;
 
     explicit SonivoEngine (SonivoSampleLibrary* library);
-    ~SonivoEngine() override;
+    ~SonivoEngine () override;
 
-    juce::AudioSource* getAudioSource() override;
-    bool hasControllable() override { return true; }
-    tvnControllableAPI::Controllable* getControllable() override;
+    juce::AudioSource* getAudioSource () override;
+    bool hasControllable () override { return true; }
+    tvnControllableAPI::Controllable* getControllable () override;
 
     /** Switches a loop's trigger with a master cross-fade (see the class comment of
         SonivoMasterChain). Indices outside 0..71 and an unchanged state do nothing. */
@@ -54,21 +54,24 @@ public:
 
     /** Leaves a trigger request for the next block (any thread). */
     void requestLoopTriggered (int loopIndex, bool on, float velocity) noexcept;
-    void requestAllLoopsOff() noexcept;
+    void requestAllLoopsOff () noexcept;
 
     static bool isSettingFlagOff (bool force);
     bool loopHasSample (int loopIndex);
     static juce::String getKeyName (int loopIndex);
 
-    const juce::ReferenceCountedArray<SonivoLoop>& getLoops() const noexcept { return loops; }
-    SonivoLoop* getLoop (int index) const noexcept { return loops[index].get(); }
-    SonivoMasterChain* getMasterChain() const noexcept { return masterChain.get(); }
-    SonivoLoopMixer* getLoopMixer() const noexcept { return loopMixer.get(); }
-    SonivoEngineDispatcher* getDispatcher() const noexcept { return dispatcher.get(); }
-    SnapParameterFactory& getSnapFactory() noexcept { return *snapFactory; }
-    SonivoSampleManager* getSampleManager() const noexcept { return sampleManager.get(); }
-    SonivoSampleLibrary* getLibrary() const noexcept { return library; }
-    const juce::XmlElement* getDefaultLoopState() const noexcept { return defaultLoopState.get(); }
+    const juce::ReferenceCountedArray<SonivoLoop>& getLoops () const noexcept { return loops; }
+    SonivoLoop* getLoop (int index) const noexcept { return loops[index].get (); }
+    SonivoMasterChain* getMasterChain () const noexcept { return masterChain.get (); }
+    SonivoLoopMixer* getLoopMixer () const noexcept { return loopMixer.get (); }
+    SonivoEngineDispatcher* getDispatcher () const noexcept { return dispatcher.get (); }
+    SnapParameterFactory& getSnapFactory () noexcept { return *snapFactory; }
+    SonivoSampleManager* getSampleManager () const noexcept { return sampleManager.get (); }
+    SonivoSampleLibrary* getLibrary () const noexcept { return library; }
+    const juce::XmlElement* getDefaultLoopState () const noexcept
+    {
+        return defaultLoopState.get ();
+    }
 
     static juce::StringArray keyNames;
 

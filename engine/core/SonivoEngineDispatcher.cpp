@@ -9,21 +9,21 @@ SonivoEngineDispatcher::SonivoEngineDispatcher (SonivoEngine& engine)
     editLoopIndex.defaultValue.set (0);
     editLoopIndex.minimum.set (0);
     editLoopIndex.maximum.set (0);
-    editLoopReader.attach (editLoopIndex.def->getValue());
+    editLoopReader.attach (editLoopIndex.def->getValue ());
     addParameter (editLoopIndex.def, true);
     addParameter (triggerSwitch.def, false);
 }
 
-SonivoEngineDispatcher::~SonivoEngineDispatcher()
+SonivoEngineDispatcher::~SonivoEngineDispatcher ()
 {
     // The "editLoop." parameters ask the strategy for their target until they go.
-    parameters.clear();
-    loopControllables.clear();
+    parameters.clear ();
+    loopControllables.clear ();
 }
 
 void SonivoEngineDispatcher::addLoopControllable (Controllable* loop)
 {
-    const int index = loopControllables.size();
+    const int index = loopControllables.size ();
     loopControllables.add (loop);
     editLoopIndex.maximum.set (index);
     editLoopIndex.choices.add (index);

@@ -24,19 +24,25 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<SonivoEngineDispatcher>;
 
     explicit SonivoEngineDispatcher (SonivoEngine& engine);
-    ~SonivoEngineDispatcher() override;
+    ~SonivoEngineDispatcher () override;
 
-    juce::ReferenceCountedArray<Controllable> getTargets() override { return loopControllables; }
-    juce::ReferenceCountedArray<Controllable>& getLoopControllables() noexcept { return loopControllables; }
+    juce::ReferenceCountedArray<Controllable> getTargets () override { return loopControllables; }
+    juce::ReferenceCountedArray<Controllable>& getLoopControllables () noexcept
+    {
+        return loopControllables;
+    }
 
     /** Appends a loop's controllable and widens "editLoopIndex" to cover it. */
     void addLoopControllable (Controllable* loop);
 
-    int getEditLoopIndex() const noexcept { return editLoopReader.get(); }
-    tvnControllableAPI::Parameter* getEditLoopIndexParameter() const noexcept { return editLoopIndex.def; }
+    int getEditLoopIndex () const noexcept { return editLoopReader.get (); }
+    tvnControllableAPI::Parameter* getEditLoopIndexParameter () const noexcept
+    {
+        return editLoopIndex.def;
+    }
 
-    tvnControllableHandle::BoolParamDefHandle triggerSwitch { "triggerSwitch" };
-    tvnControllableHandle::IntParamDefHandle editLoopIndex { "editLoopIndex" };
+    tvnControllableHandle::BoolParamDefHandle triggerSwitch{"triggerSwitch"};
+    tvnControllableHandle::IntParamDefHandle editLoopIndex{"editLoopIndex"};
 
 private:
     juce::ReferenceCountedArray<Controllable> loopControllables;

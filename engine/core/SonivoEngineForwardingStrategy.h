@@ -18,20 +18,22 @@ class SonivoEngineDispatcher;
     back pointers.
     Threads: message thread.
 */
-class SonivoEngineForwardingStrategy : public tvnControllableLib::AbstractForwardingStrategy,
-                                       public tvnControllableLib::DynamicValueProvider<tvnControllableAPI::Controllable*>
+class SonivoEngineForwardingStrategy
+    : public tvnControllableLib::AbstractForwardingStrategy,
+      public tvnControllableLib::DynamicValueProvider<tvnControllableAPI::Controllable*>
 {
 public:
     SonivoEngineForwardingStrategy (SonivoEngine& engine, SonivoEngineDispatcher& dispatcher);
 
     void buildForwardedParameters (const juce::ReferenceCountedArray<Controllable>& targets,
                                    juce::ReferenceCountedArray<Parameter>& out) override;
-    int getSelectionPolicy (const juce::String&, const juce::ReferenceCountedArray<Controllable>&) override
+    int getSelectionPolicy (const juce::String&,
+                            const juce::ReferenceCountedArray<Controllable>&) override
     {
         return takeFirst;
     }
 
-    Controllable* getEditLoopControllable() const;
+    Controllable* getEditLoopControllable () const;
 
     int getValue (tvnControllableAPI::ParameterValue* asking, Controllable*& out) override;
     int setValue (tvnControllableAPI::ParameterValue* asking, Controllable* value) override;

@@ -3,7 +3,7 @@
 #include "controllable/lib/ForwardToFirstStrategy.h"
 
 SonivoLoop::SonivoLoop (int memoryFrames)
-    : MemorizingAudioChain (new tvnControllableLib::ForwardToFirstStrategy(), memoryFrames)
+    : MemorizingAudioChain (new tvnControllableLib::ForwardToFirstStrategy (), memoryFrames)
 {
     trigger.defaultValue.set (false);
     gainFine.minimum.set (0.0);
@@ -11,11 +11,11 @@ SonivoLoop::SonivoLoop (int memoryFrames)
     gainFine.defaultValue.set (1.0);
     controllable->addParameter (trigger.def, true); // a saved state never starts loops
     controllable->addParameter (gainFine.def, false);
-    velocityWriter.attach (gainFine.def->getValue());
+    velocityWriter.attach (gainFine.def->getValue ());
     trigger.def->addListener (&triggerFollower, true);
 }
 
-SonivoLoop::~SonivoLoop()
+SonivoLoop::~SonivoLoop ()
 {
     trigger.def->removeListener (&triggerFollower, true);
 }
@@ -28,5 +28,5 @@ void SonivoLoop::requestTrigger (bool on, float velocity) noexcept
 
 void SonivoLoop::writeVelocity (float velocity)
 {
-    velocityWriter.set ((double) velocity);
+    velocityWriter.set ((double)velocity);
 }

@@ -30,7 +30,7 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<SonivoLoop>;
 
     explicit SonivoLoop (int memoryFrames);
-    ~SonivoLoop() override;
+    ~SonivoLoop () override;
 
     /** Asks for the loop to be switched on or off at the master chain's next block. */
     void requestTrigger (bool on, float velocity) noexcept;
@@ -42,11 +42,11 @@ public:
         back by as much. Empty here. */
     virtual void rewindSource (int /*frames*/) {}
 
-    tvnControllableAPI::Parameter* getTriggerParameter() const noexcept { return trigger.def; }
-    tvnControllableAPI::Parameter* getGainFineParameter() const noexcept { return gainFine.def; }
+    tvnControllableAPI::Parameter* getTriggerParameter () const noexcept { return trigger.def; }
+    tvnControllableAPI::Parameter* getGainFineParameter () const noexcept { return gainFine.def; }
 
-    std::atomic<bool> triggerRequest { false };
-    std::atomic<float> triggerRequestVelocity { 1.0f };
+    std::atomic<bool> triggerRequest{false};
+    std::atomic<float> triggerRequestVelocity{1.0f};
     /** The loop's index in the engine, cached by the master chain; -1 until found. */
     int engineLoopIndex = -1;
 
@@ -58,19 +58,20 @@ private:
     {
     public:
         explicit TriggerFollower (SonivoLoop& l) : loop (l) {}
-        void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& p) override
+        void parameterChanged (
+            const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& p) override
         {
-            loop.triggerRequest.store (p->getValue()->getAsBool());
+            loop.triggerRequest.store (p->getValue ()->getAsBool ());
         }
 
     private:
         SonivoLoop& loop;
     };
 
-    tvnControllableHandle::BoolParamDefHandle trigger { "trigger" };
-    tvnControllableHandle::FloatParamDefHandle gainFine { "gain.fine" };
+    tvnControllableHandle::BoolParamDefHandle trigger{"trigger"};
+    tvnControllableHandle::FloatParamDefHandle gainFine{"gain.fine"};
     tvnControllableLib::FloatShortcutValue velocityWriter;
-    TriggerFollower triggerFollower { *this };
+    TriggerFollower triggerFollower{*this};
 
     JUCE_DECLARE_NON_COPYABLE (SonivoLoop)
 };

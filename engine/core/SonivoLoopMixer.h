@@ -21,17 +21,17 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<SonivoLoopMixer>;
 
     explicit SonivoLoopMixer (const juce::ReferenceCountedArray<SonivoLoop>& loops);
-    ~SonivoLoopMixer() override;
+    ~SonivoLoopMixer () override;
 
-    juce::AudioSource* getAudioSource() override { return this; }
-    bool hasControllable() override { return false; }
+    juce::AudioSource* getAudioSource () override { return this; }
+    bool hasControllable () override { return false; }
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
-    void releaseResources() override;
+    void releaseResources () override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
     void attachTempo (tvnControllableAPI::Parameter* masterBpm);
-    double getMasterTempo() const noexcept { return masterTempo.get(); }
+    double getMasterTempo () const noexcept { return masterTempo.get (); }
 
 private:
     const juce::ReferenceCountedArray<SonivoLoop>& loops;

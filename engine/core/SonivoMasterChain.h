@@ -41,14 +41,15 @@ public:
     static constexpr int crossfadeLength = 64;
     static constexpr int processingBlockSize = 128;
 
-    SonivoMasterChain (SonivoEngine& engine, SonivoLoopMixer* mixer, SnapParameterFactory& snapFactory);
-    ~SonivoMasterChain() override;
+    SonivoMasterChain (SonivoEngine& engine, SonivoLoopMixer* mixer,
+                       SnapParameterFactory& snapFactory);
+    ~SonivoMasterChain () override;
 
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
     /** Pre-renders and fades out the next 64 frames of the mix for a cross-fade, resets the
         stretch source and returns its read-ahead in frames; below 1 nothing is done. */
-    int prepareCrossfadeOut();
+    int prepareCrossfadeOut ();
 
     /** Arms a cross-fade with the given 64 frames (2 channels), faded out here. */
     void armCrossfade (const juce::AudioBuffer<float>& nextFrames);
@@ -56,37 +57,39 @@ public:
     /** Mixes the armed cross-fade into the start of a rendered block (channels 0 and 1). */
     void applyCrossfade (const juce::AudioSourceChannelInfo& info);
 
-    void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter) override;
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter) override;
 
-    int getCrossfadeRemaining() const noexcept { return crossfadeRemaining; }
-    SonivoMasterTimeline& getMasterTimeline() noexcept { return *timeline; }
-    tvnControllableAudio::DurmixAudioSource& getStretchSource() noexcept { return *stretch; }
-    int readAheadFrames() const noexcept;
+    int getCrossfadeRemaining () const noexcept { return crossfadeRemaining; }
+    SonivoMasterTimeline& getMasterTimeline () noexcept { return *timeline; }
+    tvnControllableAudio::DurmixAudioSource& getStretchSource () noexcept { return *stretch; }
+    int readAheadFrames () const noexcept;
 
-    tvnControllableHandle::BoolParamDefHandle triggerPlayMode { "triggerPlayMode" };
-    tvnControllableHandle::BoolParamDefHandle triggerPlayModeAvailable { "triggerPlayModeAvailable" };
-    tvnControllableHandle::FloatParamDefHandle masterBpm { "masterBpm" };
-    tvnControllableHandle::FloatParamDefHandle outputBpm { "outputBpm" };
-    tvnControllableHandle::BoolParamDefHandle renderTrigger { "renderTrigger" };
+    tvnControllableHandle::BoolParamDefHandle triggerPlayMode{"triggerPlayMode"};
+    tvnControllableHandle::BoolParamDefHandle triggerPlayModeAvailable{"triggerPlayModeAvailable"};
+    tvnControllableHandle::FloatParamDefHandle masterBpm{"masterBpm"};
+    tvnControllableHandle::FloatParamDefHandle outputBpm{"outputBpm"};
+    tvnControllableHandle::BoolParamDefHandle renderTrigger{"renderTrigger"};
 
 private:
-    bool isRealtimeStretchingOn() const noexcept;
-    void applyTriggerRequests();
+    bool isRealtimeStretchingOn () const noexcept;
+    void applyTriggerRequests ();
     void setStretchFactor (double factor);
 
     SonivoEngine& engine;
     tvnControllableLib::FloatShortcutValue stretchFactorValue;
     tvnControllableLib::FloatShortcutValue readAheadValue;
     int crossfadeRemaining = 0;
-    juce::AudioBuffer<float> crossfadeBuffer { 2, crossfadeLength };
-    juce::AudioBuffer<float> preRenderBuffer { 2, crossfadeLength };
+    juce::AudioBuffer<float> crossfadeBuffer{2, crossfadeLength};
+    juce::AudioBuffer<float> preRenderBuffer{2, crossfadeLength};
     bool renderingCrossfade = false;
 
     juce::ReferenceCountedObjectPtr<SonivoMasterTimeline> timeline;
     tvnControllableAudio::DurmixAudioSource::Ptr stretch;
     juce::ReferenceCountedObjectPtr<tvnControllableAudio::BlockSizeLimitingSource> limiter;
     juce::ReferenceCountedObjectPtr<tvnControllableAudio::GainAudioSource> gain;
-    juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef> triggerSyncSnapTimes, triggerSyncSnapMode;
+    juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef> triggerSyncSnapTimes,
+        triggerSyncSnapMode;
     tvnControllableAPI::Parameter::Ptr realtimeStretchingSetting;
 
     JUCE_DECLARE_NON_COPYABLE (SonivoMasterChain)

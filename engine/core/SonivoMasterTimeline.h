@@ -20,21 +20,22 @@ class SonivoMasterTimeline : public tvnControllableAudio::AudioEventTimeline
 public:
     static constexpr double sampleRate = 44100.0;
 
-    SonivoMasterTimeline (tvnControllableAPI::Parameter* outputBpm, tvnControllableAPI::Parameter* triggerPlayMode);
-    ~SonivoMasterTimeline() override;
+    SonivoMasterTimeline (tvnControllableAPI::Parameter* outputBpm,
+                          tvnControllableAPI::Parameter* triggerPlayMode);
+    ~SonivoMasterTimeline () override;
 
     int barsToSamples (double bars) const noexcept;
     double samplesToBars (double frames) const noexcept;
 
-    double getPosition() const noexcept override;
+    double getPosition () const noexcept override;
     void setPosition (const double& time) override;
     void parameterChanged (const Parameter::Ptr& parameter) override;
-    double getTimeScale() const override;
+    double getTimeScale () const override;
     int samplesUntil (const double& time) const override;
     void advanceBy (const int& numSamples) override;
-    bool isAhead (const double& time) const override { return time >= getPosition(); }
+    bool isAhead (const double& time) const override { return time >= getPosition (); }
 
-    std::int64_t getSamplePosition() const noexcept { return samplePosition.load(); }
+    std::int64_t getSamplePosition () const noexcept { return samplePosition.load (); }
 
     /** Moves to a frame position exactly (as setPosition does with bars). */
     void setSamplePosition (std::int64_t frames);
@@ -42,10 +43,10 @@ public:
     const int beatsPerBar = 4;
 
 private:
-    double tempo() const noexcept { return bpm.get(); }
-    void countCycleAndResort();
+    double tempo () const noexcept { return bpm.get (); }
+    void countCycleAndResort ();
 
-    std::atomic<std::int64_t> samplePosition { 0 };
+    std::atomic<std::int64_t> samplePosition{0};
     tvnControllableLib::FloatShortcutValue bpm;
     Parameter::Ptr triggerPlayMode;
 };

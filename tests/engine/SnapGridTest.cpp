@@ -10,8 +10,8 @@ using DefPtr = juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef>
 std::vector<double> gridOf (tvnControllableAPI::Parameter& times)
 {
     std::vector<double> out;
-    for (auto* v : times.getValueList()->getItems())
-        out.push_back (v->getAsDouble());
+    for (auto* v : times.getValueList ()->getItems ())
+        out.push_back (v->getAsDouble ());
     return out;
 }
 
@@ -29,16 +29,16 @@ TEST (SnapGrid, ModeDefinesTheGridAndStartsAtSixteen)
 {
     SnapParameterFactory factory;
     SnapPair pair (factory, "triggerSync");
-    EXPECT_EQ (pair.mode->getValue()->getAsInt(), 16);
-    EXPECT_EQ (pair.mode->getDefaultValue()->getAsInt(), 16);
-    EXPECT_EQ (gridOf (*pair.times).size(), 17u);
+    EXPECT_EQ (pair.mode->getValue ()->getAsInt (), 16);
+    EXPECT_EQ (pair.mode->getDefaultValue ()->getAsInt (), 16);
+    EXPECT_EQ (gridOf (*pair.times).size (), 17u);
 
-    pair.mode->getValue()->setAsInt (4);
-    EXPECT_EQ (gridOf (*pair.times), (std::vector<double> { 0.0, 0.25, 0.5, 0.75, 1.0 }));
+    pair.mode->getValue ()->setAsInt (4);
+    EXPECT_EQ (gridOf (*pair.times), (std::vector<double>{0.0, 0.25, 0.5, 0.75, 1.0}));
 
-    pair.mode->getValue()->setAsInt (3);
+    pair.mode->getValue ()->setAsInt (3);
     const auto thirds = gridOf (*pair.times);
-    ASSERT_EQ (thirds.size(), 4u);
+    ASSERT_EQ (thirds.size (), 4u);
     EXPECT_DOUBLE_EQ (thirds[1], 1.0 / 3.0);
     EXPECT_DOUBLE_EQ (thirds[3], 1.0);
 }
@@ -48,21 +48,21 @@ TEST (SnapGrid, PairsFollowTheirOwnModeOnly)
     SnapParameterFactory factory;
     SnapPair first (factory, "a");
     SnapPair second (factory, "b");
-    EXPECT_EQ (factory.getNumPairs(), 2);
-    second.mode->getValue()->setAsInt (2);
-    EXPECT_EQ (gridOf (*second.times), (std::vector<double> { 0.0, 0.5, 1.0 }));
-    EXPECT_EQ (gridOf (*first.times).size(), 17u);
+    EXPECT_EQ (factory.getNumPairs (), 2);
+    second.mode->getValue ()->setAsInt (2);
+    EXPECT_EQ (gridOf (*second.times), (std::vector<double>{0.0, 0.5, 1.0}));
+    EXPECT_EQ (gridOf (*first.times).size (), 17u);
 }
 
 TEST (SnapGrid, ModeBelowOneKeepsTheGrid)
 {
     SnapParameterFactory factory;
     SnapPair pair (factory, "x");
-    pair.mode->getValue()->setAsInt (4);
-    for (int bad : { 0, -3 })
+    pair.mode->getValue ()->setAsInt (4);
+    for (int bad : {0, -3})
     {
-        pair.mode->getValue()->setAsInt (bad);
-        EXPECT_EQ (gridOf (*pair.times), (std::vector<double> { 0.0, 0.25, 0.5, 0.75, 1.0 })) << bad;
+        pair.mode->getValue ()->setAsInt (bad);
+        EXPECT_EQ (gridOf (*pair.times), (std::vector<double>{0.0, 0.25, 0.5, 0.75, 1.0})) << bad;
     }
 }
 
@@ -74,12 +74,12 @@ TEST (SnapGrid, LoopSnapModeAloneOffersOff)
     factory.createSnapParameters ("gain.snapTimes", "gain.snapMode", sliceTimes, sliceMode);
     factory.createSnapParameters ("x", "loopSnapMode2", nearTimes, nearMode);
 
-    const std::vector<int> expected { 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64 };
+    const std::vector<int> expected{1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
     auto modesOf = [] (tvnControllableAPI::Parameter& p)
     {
         std::vector<int> out;
-        for (auto* v : p.getValueList()->getItems())
-            out.push_back (v->getAsInt());
+        for (auto* v : p.getValueList ()->getItems ())
+            out.push_back (v->getAsInt ());
         return out;
     };
     EXPECT_EQ (modesOf (*sliceMode), expected);
@@ -87,10 +87,10 @@ TEST (SnapGrid, LoopSnapModeAloneOffersOff)
     auto withOff = expected;
     withOff.push_back (1024);
     EXPECT_EQ (modesOf (*loopMode), withOff);
-    EXPECT_EQ (loopMode->getValueList()->getItem (12)->toString(), "Off");
+    EXPECT_EQ (loopMode->getValueList ()->getItem (12)->toString (), "Off");
 
-    loopMode->getValue()->setAsInt (1024);
-    EXPECT_EQ (gridOf (*loopTimes).size(), 1025u);
+    loopMode->getValue ()->setAsInt (1024);
+    EXPECT_EQ (gridOf (*loopTimes).size (), 1025u);
 }
 
 TEST (SnapGrid, ModeTextConversion)
@@ -103,9 +103,9 @@ TEST (SnapGrid, ModeTextConversion)
         int value;
     };
     const Case cases[] = {
-        { "1/16", 0, 16 }, { "Off", 0, 1024 }, { "1/3", 0, 3 },   { "2/8x", 0, 8 },
-        { "1/0", 1, -7 },  { "16", 1, -7 },    { "x/abc", 1, -7 }, { "1/-4", 1, -7 },
-        { "1/99999999999", 1, -7 },
+        {"1/16", 0, 16},  {"Off", 0, 1024}, {"1/3", 0, 3},
+        {"2/8x", 0, 8},   {"1/0", 1, -7},   {"16", 1, -7},
+        {"x/abc", 1, -7}, {"1/-4", 1, -7},  {"1/99999999999", 1, -7},
     };
     for (const auto& c : cases)
     {
@@ -114,7 +114,8 @@ TEST (SnapGrid, ModeTextConversion)
         EXPECT_EQ (out, c.value) << c.text;
     }
 
-    const std::pair<int, const char*> texts[] = { { 1024, "Off" }, { 3, "1/3" }, { 16, "1/16" }, { -2, "1/-2" } };
+    const std::pair<int, const char*> texts[] = {
+        {1024, "Off"}, {3, "1/3"}, {16, "1/16"}, {-2, "1/-2"}};
     for (const auto& [value, text] : texts)
     {
         juce::String out;
@@ -127,15 +128,15 @@ TEST (SnapGrid, BadTextKeepsTheModeAndItsGrid)
 {
     SnapParameterFactory factory;
     SnapPair pair (factory, "s");
-    EXPECT_EQ (pair.mode->getValue()->setFromString ("1/4"), 0);
-    EXPECT_EQ (pair.mode->getValue()->getAsInt(), 4);
-    for (const char* bad : { "1/0", "16", "x/abc" })
+    EXPECT_EQ (pair.mode->getValue ()->setFromString ("1/4"), 0);
+    EXPECT_EQ (pair.mode->getValue ()->getAsInt (), 4);
+    for (const char* bad : {"1/0", "16", "x/abc"})
     {
-        EXPECT_NE (pair.mode->getValue()->setFromString (bad), 0) << bad;
-        EXPECT_EQ (pair.mode->getValue()->getAsInt(), 4) << bad;
-        EXPECT_EQ (gridOf (*pair.times).size(), 5u);
+        EXPECT_NE (pair.mode->getValue ()->setFromString (bad), 0) << bad;
+        EXPECT_EQ (pair.mode->getValue ()->getAsInt (), 4) << bad;
+        EXPECT_EQ (gridOf (*pair.times).size (), 5u);
     }
-    EXPECT_EQ (pair.mode->getValue()->toString(), "1/4");
-    EXPECT_EQ (pair.mode->getValue()->setFromString ("Off"), 0);
-    EXPECT_EQ (pair.mode->getValue()->getAsInt(), 1024);
+    EXPECT_EQ (pair.mode->getValue ()->toString (), "1/4");
+    EXPECT_EQ (pair.mode->getValue ()->setFromString ("Off"), 0);
+    EXPECT_EQ (pair.mode->getValue ()->getAsInt (), 1024);
 }
