@@ -1,0 +1,93 @@
+#pragma once
+
+#include "audiokit/core/AudioSourceProvider.h"
+#include "audiokit/core/SampleRateConverter.h"
+#include "controllable/lib/ShortcutValues.h"
+#include "engine/core/SnapParameterFactory.h"
+#include "engine/core/SonivoEngineDispatcher.h"
+#include "engine/core/SonivoLoop.h"
+#include "engine/core/SonivoLoopMixer.h"
+#include "engine/core/SonivoMasterChain.h"
+
+#include <memory>
+
+class SonivoSampleLibrary;
+class SonivoSampleManager;
+
+/** The audio engine of one player instance: the 72 loops, the mixer that sums them, the
+    master chain that stretches, limits and levels the mix and applies loop triggers with a
+    cross-fade, the sample manager with its preparation and housekeeping threads, and the
+    output converter from the internal 44100 Hz to the host's rate. Its controllable, the
+    dispatcher, reaches every engine parameter by dotted path.
+
+    Lifecycle: reference counted; built and destroyed on the message thread by the player
+    instance, over the instance's sample library and the process settings, both of which must
+    outlive it. The output source is prepared, pulled and released by the processor.
+    Threads: setLoopTriggered and prepareLoopRestart on the audio thread only (they allocate
+    and lock nothing); requestLoopTriggered from any thread; everything else on the message
+    thread. keyNames is filled by the first engine of the process and read-only afterwards.
+*/
+class SonivoEngine : public tvnControllableAudio::AudioSourceProvider
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<SonivoEngine>;
+
+    static constexpr int numLoops = 72;
+    static constexpr int loopMemorySize = 27648;
+    static constexpr double internalSampleRate = 44100.0;
+    static constexpr int outputChannels = 32;
+
+    explicit SonivoEngine (SonivoSampleLibrary* library);
+    ~SonivoEngine () override;
+
+    juce::AudioSource* getAudioSource () override;
+    bool hasControllable () override { return true; }
+    tvnControllableAPI::Controllable* getControllable () override;
+
+    /** Switches a loop's trigger with a master cross-fade (see the class comment of
+        SonivoMasterChain). Indices outside 0..71 and an unchanged state do nothing. */
+    void setLoopTriggered (int loopIndex, bool on, float velocity);
+
+    /** The cross-fade and memory part of setLoopTriggered for a loop that restarts without a
+        trigger change; null rewinds every loop with enough memory. */
+    void prepareLoopRestart (SonivoLoop* loop);
+
+    /** Leaves a trigger request for the next block (any thread). */
+    void requestLoopTriggered (int loopIndex, bool on, float velocity) noexcept;
+    void requestAllLoopsOff () noexcept;
+
+    static bool isSettingFlagOff (bool force);
+    bool loopHasSample (int loopIndex);
+    static juce::String getKeyName (int loopIndex);
+
+    const juce::ReferenceCountedArray<SonivoLoop>& getLoops () const noexcept { return loops; }
+    SonivoLoop* getLoop (int index) const noexcept { return loops[index].get (); }
+    SonivoMasterChain* getMasterChain () const noexcept { return masterChain.get (); }
+    SonivoLoopMixer* getLoopMixer () const noexcept { return loopMixer.get (); }
+    SonivoEngineDispatcher* getDispatcher () const noexcept { return dispatcher.get (); }
+    SnapParameterFactory& getSnapFactory () noexcept { return *snapFactory; }
+    SonivoSampleManager* getSampleManager () const noexcept { return sampleManager.get (); }
+    SonivoSampleLibrary* getLibrary () const noexcept { return library; }
+    const juce::XmlElement* getDefaultLoopState () const noexcept
+    {
+        return defaultLoopState.get ();
+    }
+
+    static juce::StringArray keyNames;
+
+private:
+    void rewindOtherLoops (SonivoLoop* triggered, int frames);
+
+    juce::ReferenceCountedArray<SonivoLoop> loops;
+    juce::OwnedArray<tvnControllableLib::BoolShortcutValue> loopTriggerValues;
+    SonivoMasterChain::Ptr masterChain;
+    std::unique_ptr<tvnControllableAudio::SampleRateConverter> outputSource;
+    SonivoLoopMixer::Ptr loopMixer;
+    juce::ReferenceCountedObjectPtr<SonivoEngineDispatcher> dispatcher;
+    std::unique_ptr<SonivoSampleManager> sampleManager;
+    SonivoSampleLibrary* const library;
+    std::unique_ptr<SnapParameterFactory> snapFactory;
+    std::unique_ptr<juce::XmlElement> defaultLoopState;
+
+    JUCE_DECLARE_NON_COPYABLE (SonivoEngine)
+};

@@ -1,0 +1,244 @@
+#include "engine/core/SonivoMasterChain.h"
+
+#include "audiokit/core/OutputBpmConverter.h"
+#include "controllable/lib/ForwardToFirstStrategy.h"
+#include "engine/core/SnapParameterFactory.h"
+#include "engine/core/SonivoEngine.h"
+#include "engine/settings/SonivoSettings.h"
+
+#include <cmath>
+
+using namespace tvnControllableAudio;
+
+SonivoMasterChain::SonivoMasterChain (SonivoEngine& e, SonivoLoopMixer* mixer,
+                                      SnapParameterFactory& snapFactory)
+    : AudioSourceChain (new tvnControllableLib::ForwardToFirstStrategy ()), engine (e)
+{
+    crossfadeBuffer.clear ();
+    preRenderBuffer.clear ();
+
+    timeline = new SonivoMasterTimeline (outputBpm.def, triggerPlayMode.def);
+    setTimeline (new tvnControllableLib::ForwardToFirstStrategy (), timeline.get ());
+    setRootProvider (mixer);
+
+    stretch = new DurmixAudioSource (true);
+    stretch->findParameter ("durmixProcMode")->getValue ()->setFromString ("Pro");
+    appendProvider (stretch.get ());
+
+    limiter = new BlockSizeLimitingSource ();
+    limiter->setMaxBlockSize (processingBlockSize);
+    appendProvider (limiter.get ());
+
+    gain = new GainAudioSource ();
+    gain->findParameter ("detectClipping")->getValue ()->setAsBool (true);
+    gain->findParameter ("gain")->getMinimum ()->setAsDouble (0.0001);
+    addFilterAudioSource (gain.get (), false);
+
+    triggerPlayMode.defaultValue.set (false);
+    controllable->addParameter (triggerPlayMode.def, true);
+    triggerPlayMode.def->addListener (this, false);
+
+    triggerPlayModeAvailable.defaultValue.set (true);
+    controllable->addParameter (triggerPlayModeAvailable.def, true);
+
+    // 0.0 means "no tempo yet": the tempo rules below let the other tempo fill it in. It is
+    // stored before the bounds exist, since writes are clamped to them.
+    masterBpm.value.set (0.0);
+    masterBpm.minimum.set (30.0);
+    masterBpm.maximum.set (300.0);
+    controllable->addParameter (masterBpm.def, false);
+    masterBpm.def->addListener (this, true);
+
+    outputBpm.value.set (masterBpm.value.get ());
+    outputBpm.minimum.set (30.0);
+    outputBpm.maximum.set (300.0);
+    outputBpm.def->setConverter (new OutputBpmConverter ());
+    controllable->addParameter (outputBpm.def, false);
+    outputBpm.def->addListener (this, true);
+
+    renderTrigger.defaultValue.set (false);
+    controllable->addParameter (renderTrigger.def, false);
+    renderTrigger.def->addListener (this, true);
+
+    stretchFactorValue.attach (stretch->findParameter ("stretchFactor")->getValue ());
+    readAheadValue.attach (stretch->findParameter ("durmixReadAhead")->getValue ());
+
+    if (auto* settings = SonivoSettings::getInstance ())
+    {
+        realtimeStretchingSetting = settings->enableMasterRealtimeStretching.def;
+        realtimeStretchingSetting->addListener (this, false);
+    }
+
+    // The trigger-sync grid: one bar in quarters.
+    snapFactory.createSnapParameters ("triggerSyncSnapTimes", "triggerSyncSnapMode",
+                                      triggerSyncSnapTimes, triggerSyncSnapMode);
+    triggerSyncSnapMode->getValue ()->setAsInt (4);
+    controllable->addParameter (triggerSyncSnapTimes.get (), true);
+    controllable->addParameter (triggerSyncSnapMode.get (), true);
+}
+
+SonivoMasterChain::~SonivoMasterChain ()
+{
+    masterBpm.def->removeListener (this, true);
+    outputBpm.def->removeListener (this, true);
+    renderTrigger.def->removeListener (this, true);
+    triggerPlayMode.def->removeListener (this, false);
+    if (realtimeStretchingSetting != nullptr)
+        realtimeStretchingSetting->removeListener (this, false);
+}
+
+bool SonivoMasterChain::isRealtimeStretchingOn () const noexcept
+{
+    return realtimeStretchingSetting != nullptr &&
+           realtimeStretchingSetting->getValue ()->getAsBool ();
+}
+
+int SonivoMasterChain::readAheadFrames () const noexcept
+{
+    // Nearest integer, an exact half to the even neighbour.
+    return (int)std::nearbyint (readAheadValue.get ());
+}
+
+void SonivoMasterChain::applyTriggerRequests ()
+{
+    const auto& loops = engine.getLoops ();
+    for (int i = 0; i < loops.size (); ++i)
+    {
+        auto* loop = loops.getObjectPointerUnchecked (i);
+        const bool wanted = loop->triggerRequest.load ();
+        if (wanted == loop->getTriggerParameter ()->getValue ()->getAsBool ())
+            continue;
+        const float velocity = loop->triggerRequestVelocity.load ();
+        if (loop->engineLoopIndex < 0)
+            loop->engineLoopIndex = i;
+        engine.setLoopTriggered (loop->engineLoopIndex, wanted, velocity);
+    }
+}
+
+void SonivoMasterChain::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    // A pre-render nested in setLoopTriggered must not apply further requests: they would be
+    // applied inside another loop's trigger change and their fades lost.
+    if (!renderingCrossfade)
+        applyTriggerRequests ();
+    AudioSourceChain::getNextAudioBlock (info);
+    applyCrossfade (info);
+}
+
+void SonivoMasterChain::applyCrossfade (const juce::AudioSourceChannelInfo& info)
+{
+    if (crossfadeRemaining <= 0)
+        return;
+    const int r = crossfadeRemaining;
+    const int m = juce::jmin (r, info.numSamples);
+    const int from = crossfadeLength - r;
+    auto& block = *info.buffer;
+    const bool blockClear = block.hasBeenCleared ();
+    const bool fadeClear = crossfadeBuffer.hasBeenCleared ();
+    const int channels = juce::jmin (2, block.getNumChannels ());
+    if (!blockClear)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            block.applyGainRamp (c, info.startSample, m, (float)from / crossfadeLength,
+                                 (float)(from + m) / crossfadeLength);
+            if (!fadeClear)
+                block.addFrom (c, info.startSample, crossfadeBuffer, c, from, m);
+        }
+    }
+    else if (!fadeClear)
+    {
+        for (int c = 0; c < channels; ++c)
+            block.copyFrom (c, info.startSample, crossfadeBuffer, c, from, m);
+    }
+    crossfadeRemaining = r - m;
+}
+
+void SonivoMasterChain::armCrossfade (const juce::AudioBuffer<float>& nextFrames)
+{
+    bool silent = true;
+    for (int c = 0; c < 2; ++c)
+    {
+        if (c < nextFrames.getNumChannels () && !nextFrames.hasBeenCleared ())
+        {
+            crossfadeBuffer.copyFrom (c, 0, nextFrames, c, 0, crossfadeLength);
+            silent = false;
+        }
+    }
+    if (silent)
+        crossfadeBuffer.clear ();
+    else
+        for (int c = 0; c < 2; ++c)
+            crossfadeBuffer.applyGainRamp (c, 0, crossfadeLength, 1.0f, 0.0f);
+    crossfadeRemaining = crossfadeLength;
+}
+
+int SonivoMasterChain::prepareCrossfadeOut ()
+{
+    int n = readAheadFrames ();
+    if (n < 1)
+        return n;
+
+    const auto position = timeline->getSamplePosition ();
+    stretch->feedSilence = true;
+    renderingCrossfade = true;
+    preRenderBuffer.clear ();
+    getNextAudioBlock (juce::AudioSourceChannelInfo (&preRenderBuffer, 0, crossfadeLength));
+    renderingCrossfade = false;
+    stretch->feedSilence = false;
+    timeline->setSamplePosition (position);
+
+    armCrossfade (preRenderBuffer);
+    n = readAheadFrames ();
+    stretch->reset ();
+    return n;
+}
+
+void SonivoMasterChain::setStretchFactor (double factor)
+{
+    if (stretchFactorValue.isAttached ())
+        stretchFactorValue.set (factor);
+}
+
+void SonivoMasterChain::parameterChanged (
+    const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter)
+{
+    auto* p = parameter.get ();
+    const bool realtime = isRealtimeStretchingOn ();
+    const bool tempo = p == masterBpm.def || p == outputBpm.def;
+    const bool rerender = (p == renderTrigger.def && renderTrigger.value.get ()) ||
+                          (p == realtimeStretchingSetting.get () && !realtime);
+
+    const double m = masterBpm.value.get ();
+    const double o = outputBpm.value.get ();
+    if (tempo)
+    {
+        if (m != 0.0 && o == 0.0)
+        {
+            outputBpm.value.set (m);
+            return;
+        }
+        if (o != 0.0 && m == 0.0)
+        {
+            masterBpm.value.set (o);
+            return;
+        }
+        if (realtime && m > 0.0 && o > 0.0)
+            setStretchFactor (m / o);
+    }
+
+    if (rerender || (tempo && !realtime))
+    {
+        if (o != m)
+        {
+            // Only the audio thread switches triggers: the loops stop at the next block.
+            engine.requestAllLoopsOff ();
+            setStretchFactor (1.0);
+            masterBpm.value.set (o);
+        }
+        renderTrigger.value.set (false);
+    }
+
+    if (p == triggerPlayMode.def && !triggerPlayMode.value.get ())
+        engine.requestAllLoopsOff ();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "audiokit/core/AudioSourceChain.h"
+#include "audiokit/core/BlockSizeLimitingSource.h"
+#include "audiokit/core/GainAudioSource.h"
+#include "audiokit/stretch/DurmixAudioSource.h"
+#include "engine/core/SonivoLoopMixer.h"
+#include "engine/core/SonivoMasterTimeline.h"
+
+#include <atomic>
+
+class SonivoEngine;
+class SnapParameterFactory;
+
+/** The last stage of the engine at 44100 Hz: pulls the loop mixer through the master stretch
+    source, a 128-frame block limiter and the master gain. Around that it applies the loops'
+    trigger requests at the start of every block, mixes a 64-frame cross-fade into the first
+    stereo pair after a trigger change, and follows the tempo:
+
+    - "masterBpm" / "outputBpm": the one that is still 0 (no tempo yet) takes the other's
+      value; with real-time master stretching on the mix is stretched by master / output,
+      otherwise a differing output tempo stops every loop and becomes the master tempo;
+    - "renderTrigger" does the same stop-and-adopt and always resets itself;
+    - "triggerPlayMode" off stops every loop.
+    Stopping loops is done by trigger requests (velocity 1.0) applied at the next block,
+    because only the audio thread may switch a loop's trigger.
+
+    Lifecycle: built by the engine (after the mixer and the snap factory), destroyed before
+    the loops; needs the process settings to outlive it.
+    Threads: getNextAudioBlock and prepareCrossfadeOut on the audio thread (the latter may
+    nest a render inside a block; that render does not poll trigger requests again); the
+    tempo reactions on the thread that changed the tempo; the play-mode and setting
+    reactions on the message thread.
+*/
+class SonivoMasterChain : public tvnControllableAudio::AudioSourceChain,
+                          public tvnControllableAPI::ParameterChangeListener
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<SonivoMasterChain>;
+
+    static constexpr int crossfadeLength = 64;
+    static constexpr int processingBlockSize = 128;
+
+    SonivoMasterChain (SonivoEngine& engine, SonivoLoopMixer* mixer,
+                       SnapParameterFactory& snapFactory);
+    ~SonivoMasterChain () override;
+
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    /** Pre-renders and fades out the next 64 frames of the mix for a cross-fade, resets the
+        stretch source and returns its read-ahead in frames; below 1 nothing is done. */
+    int prepareCrossfadeOut ();
+
+    /** Arms a cross-fade with the given 64 frames (2 channels), faded out here. */
+    void armCrossfade (const juce::AudioBuffer<float>& nextFrames);
+
+    /** Mixes the armed cross-fade into the start of a rendered block (channels 0 and 1). */
+    void applyCrossfade (const juce::AudioSourceChannelInfo& info);
+
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter) override;
+
+    int getCrossfadeRemaining () const noexcept { return crossfadeRemaining; }
+    SonivoMasterTimeline& getMasterTimeline () noexcept { return *timeline; }
+    tvnControllableAudio::DurmixAudioSource& getStretchSource () noexcept { return *stretch; }
+    int readAheadFrames () const noexcept;
+
+    tvnControllableHandle::BoolParamDefHandle triggerPlayMode{"triggerPlayMode"};
+    tvnControllableHandle::BoolParamDefHandle triggerPlayModeAvailable{"triggerPlayModeAvailable"};
+    tvnControllableHandle::FloatParamDefHandle masterBpm{"masterBpm"};
+    tvnControllableHandle::FloatParamDefHandle outputBpm{"outputBpm"};
+    tvnControllableHandle::BoolParamDefHandle renderTrigger{"renderTrigger"};
+
+private:
+    bool isRealtimeStretchingOn () const noexcept;
+    void applyTriggerRequests ();
+    void setStretchFactor (double factor);
+
+    SonivoEngine& engine;
+    tvnControllableLib::FloatShortcutValue stretchFactorValue;
+    tvnControllableLib::FloatShortcutValue readAheadValue;
+    int crossfadeRemaining = 0;
+    juce::AudioBuffer<float> crossfadeBuffer{2, crossfadeLength};
+    juce::AudioBuffer<float> preRenderBuffer{2, crossfadeLength};
+    bool renderingCrossfade = false;
+
+    juce::ReferenceCountedObjectPtr<SonivoMasterTimeline> timeline;
+    tvnControllableAudio::DurmixAudioSource::Ptr stretch;
+    juce::ReferenceCountedObjectPtr<tvnControllableAudio::BlockSizeLimitingSource> limiter;
+    juce::ReferenceCountedObjectPtr<tvnControllableAudio::GainAudioSource> gain;
+    juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef> triggerSyncSnapTimes,
+        triggerSyncSnapMode;
+    tvnControllableAPI::Parameter::Ptr realtimeStretchingSetting;
+
+    JUCE_DECLARE_NON_COPYABLE (SonivoMasterChain)
+};
