@@ -1,6 +1,7 @@
 #include "engine/core/SonivoMasterChain.h"
 
 #include "audiokit/core/OutputBpmConverter.h"
+#include "controllable/api/ParameterDef.h"
 #include "controllable/lib/ForwardToFirstStrategy.h"
 #include "engine/core/SnapParameterFactory.h"
 #include "engine/core/SonivoEngine.h"
@@ -59,6 +60,11 @@ SonivoMasterChain::SonivoMasterChain (SonivoEngine& e, SonivoLoopMixer* mixer,
     renderTrigger.defaultValue.set (false);
     controllable->addParameter (renderTrigger.def, false);
     renderTrigger.def->addListener (this, true);
+
+    // The limiter keeps its parameter out of the chain's dispatch; the master chain lists it
+    // among its own, so that "master.maxBlockSize" reaches it by path.
+    if (auto* limit = dynamic_cast<tvnControllableAPI::ParameterDef*> (limiter->findParameter ("maxBlockSize")))
+        controllable->addParameter (limit, true);
 
     stretchFactorValue.attach (stretch->findParameter ("stretchFactor")->getValue ());
     readAheadValue.attach (stretch->findParameter ("durmixReadAhead")->getValue ());

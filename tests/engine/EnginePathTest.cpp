@@ -53,7 +53,7 @@ TEST (EnginePaths, ListOrderAndASecondRequestGivesTheSameList)
     EXPECT_FALSE (names.contains ("prelisten.gain"));
     for (const char* expected :
          {"master.masterBpm", "master.outputBpm", "master.triggerPlayMode", "master.durmixProcMode",
-          "master.gain", "master.triggerSyncSnapMode", "loop71.trigger", "loop12.gain.fine",
+          "master.gain", "master.maxBlockSize", "master.triggerSyncSnapMode", "loop71.trigger", "loop12.gain.fine",
           "editLoop.trigger"})
         EXPECT_TRUE (names.contains (expected)) << expected;
 
@@ -65,6 +65,7 @@ TEST (EnginePaths, ListOrderAndASecondRequestGivesTheSameList)
     EXPECT_EQ (again.getFirst (), first);
     EXPECT_EQ (f.param ("master.triggerSyncSnapMode")->getValue ()->getAsInt (), 4);
     EXPECT_EQ (f.param ("master.durmixProcMode")->getValue ()->toString (), "Pro");
+    EXPECT_EQ (f.param ("master.maxBlockSize")->getValue ()->getAsInt (), 128);
 }
 
 TEST (EnginePaths, EditIndexRangeAndChoices)
