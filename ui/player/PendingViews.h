@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Views of the main window whose own classes are built separately: each stands in under
+    its real name and draws that name as a labelled placeholder, so the main component can
+    lay them out and show them now.
+    Lifecycle: owned by the main component. Threads: message thread only. */
+class PendingViewPlaceholder : public juce::Component
+{
+public:
+    explicit PendingViewPlaceholder (const juce::String& viewName);
+    void paint (juce::Graphics& g) override;
+};
+
+/** The top bar (placeholder). */
+class TopBarComponent : public PendingViewPlaceholder
+{
+public:
+    TopBarComponent () : PendingViewPlaceholder ("TopBarComponent") {}
+};
+
+/** The library browser screen (placeholder). */
+class BrowserScreen : public PendingViewPlaceholder
+{
+public:
+    BrowserScreen () : PendingViewPlaceholder ("BrowserScreen") {}
+};
+
+/** The holder of the loop editor (placeholder). */
+class WavelensScreen : public PendingViewPlaceholder
+{
+public:
+    WavelensScreen () : PendingViewPlaceholder ("WavelensScreen") { setOpaque (true); }
+};
+
+/** The key assignment area (placeholder). */
+class KeyAssignmentArea : public PendingViewPlaceholder
+{
+public:
+    KeyAssignmentArea () : PendingViewPlaceholder ("KeyAssignmentArea") {}
+};
