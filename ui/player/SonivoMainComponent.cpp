@@ -253,31 +253,36 @@ tarvon::Layout::Section* SonivoMainComponent::showOverlay (tarvon::Layout::Secti
     return added;
 }
 
-int SonivoMainComponent::showModalDialog (juce::Component* dialog, bool layerOwnsDialog,
-                                          bool alwaysDim, int placement)
+std::unique_ptr<tarvon::Layout::LayoutRoot> SonivoMainComponent::createDialogLayer (
+    juce::Component* dialog, bool layerOwnsDialog, bool alwaysDim, int placement)
 {
-    tarvon::Layout::LayoutRoot layer;
-    placeOverlayLayer (layer, placement, overlayDimsWholeView);
+    auto layer = std::make_unique<tarvon::Layout::LayoutRoot> ();
+    placeOverlayLayer (*layer, placement, overlayDimsWholeView);
 
     // An overlay shown right now already dims the view. The layer's own visible flag stays
     // set after the overlay is hidden, so whether it is attached here is what counts.
     const bool overlayShown = overlayRoot.layoutComponent.getParentComponent () == this;
-    layer.setBackground (juce::Colour (0xff191919).withAlpha (
+    layer->setBackground (juce::Colour (0xff191919).withAlpha (
         (juce::uint8) (!alwaysDim && overlayShown ? 0x00 : 0xcc)));
 
-    auto* content = layer.getContent ();
-    content->attachComponent (dialog, layerOwnsDialog);
+    layer->getContent ()->attachComponent (dialog, layerOwnsDialog);
+    layer->setHostComponent (this);
+    layer->rootSection.setBounds (getLocalBounds ());
+    return layer;
+}
 
-    layer.setHostComponent (this);
-    layer.rootSection.setBounds (getLocalBounds ());
+int SonivoMainComponent::showModalDialog (juce::Component* dialog, bool layerOwnsDialog,
+                                          bool alwaysDim, int placement)
+{
+    auto layer = createDialogLayer (dialog, layerOwnsDialog, alwaysDim, placement);
 
     const int result = dialog->runModalLoop ();
 
     if (layerOwnsDialog)
-        layer.createContentRoot (); // deletes "Content" and the dialog with it
+        layer->createContentRoot (); // deletes "Content" and the dialog with it
     else if (auto* parent = dialog->getParentComponent ())
         parent->removeChildComponent (dialog);
-    layer.setHostComponent (nullptr);
+    layer->setHostComponent (nullptr);
     return result;
 }
 

@@ -63,6 +63,12 @@ public:
     int showModalDialog (juce::Component* dialog, bool layerOwnsDialog, bool alwaysDim,
                          int placement);
 
+    /** The dimmed layer over the covered rectangle with the dialog in it, attached to this
+        component; showModalDialog runs the dialog's loop in it. */
+    std::unique_ptr<tarvon::Layout::LayoutRoot> createDialogLayer (juce::Component* dialog,
+                                                                   bool layerOwnsDialog,
+                                                                   bool alwaysDim, int placement);
+
     /** Re-applies the window size rule to the editor showing this view; nothing outside an
         editor or before an editor installed its constrainer. */
     void applyWindowConstraints ();
