@@ -284,3 +284,41 @@ TEST (MainComponentTooltips, TwoMainComponentsShareOneTooltipWindowThatTheSettin
         EXPECT_FALSE (def->hasListeners ()) << def->getName ();
     EXPECT_FALSE (keep->hasListeners ());
 }
+
+namespace
+{
+/** Sets or clears the OpenGL switch for one scope. */
+struct ScopedOpenGLSwitch
+{
+    explicit ScopedOpenGLSwitch (const char* value)
+    {
+        if (value == nullptr)
+            unsetenv ("SONIVO_DISABLE_OPENGL");
+        else
+            setenv ("SONIVO_DISABLE_OPENGL", value, 1);
+    }
+    ~ScopedOpenGLSwitch () { unsetenv ("SONIVO_DISABLE_OPENGL"); }
+};
+} // namespace
+
+TEST_F (MainComponentFixture, TheOpenGLContextFollowsTheWindowShowingTheViewUnlessSwitchedOff)
+{
+    windowTest::Window first ({20, 20, 672, 503});
+    windowTest::Window second ({60, 60, 672, 503});
+    {
+        ScopedOpenGLSwitch on ("0");
+        first.addAndMakeVisible (main);
+        EXPECT_EQ (main.openGLContext.getTargetComponent (), &first);
+        second.addAndMakeVisible (main); // a second editor for the same instance
+        EXPECT_EQ (main.openGLContext.getTargetComponent (), &second);
+        sonivo::test::pumpMessagesFor (100);
+        second.removeChildComponent (&main);
+        EXPECT_EQ (main.openGLContext.getTargetComponent (), nullptr);
+    }
+    {
+        ScopedOpenGLSwitch off ("1");
+        first.addAndMakeVisible (main);
+        EXPECT_EQ (main.openGLContext.getTargetComponent (), nullptr);
+        first.removeChildComponent (&main);
+    }
+}

@@ -61,6 +61,10 @@ SonivoMainComponent::SonivoMainComponent (PlayerViewServices& servicesToUse)
         }
     }
 
+    openGLContext.setImageCacheSize (0x800000);
+    openGLContext.setTextureMagnificationFilter (juce::OpenGLContext::linear);
+    openGLContext.setComponentPaintingEnabled (true);
+
     addAndMakeVisible (*wavelensScreen);
     addAndMakeVisible (*browserScreen);
     addAndMakeVisible (*keyAssignmentArea);
@@ -96,6 +100,8 @@ SonivoMainComponent::~SonivoMainComponent ()
 
     listenToSettings (false);
     browserOnlyMode.def->removeListener (this, false);
+
+    openGLContext.detach ();
 
     // The last main component to let go of the holder deletes the tooltip window.
     {
@@ -328,9 +334,28 @@ void SonivoMainComponent::parameterChanged (
     applyWindowConstraints ();
 }
 
+bool SonivoMainComponent::isOpenGLDisabled ()
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable ("SONIVO_DISABLE_OPENGL", {});
+    return value.isNotEmpty () && value != "0";
+}
+
 void SonivoMainComponent::parentHierarchyChanged ()
 {
-    // The OpenGL context that follows the editor is not built in yet (see the closing note).
+    auto* parent = getParentComponent ();
+    if (parent == nullptr)
+    {
+        openGLContext.detach ();
+        return;
+    }
+    if (isOpenGLDisabled () || openGLContext.getTargetComponent () == parent)
+        return;
+
+    if (auto* peer = getPeer ())
+        peer->setCurrentRenderingEngine (0);
+
+    openGLContext.detach ();
+    openGLContext.attachTo (*parent);
 }
 
 //==============================================================================

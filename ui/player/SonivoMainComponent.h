@@ -7,6 +7,7 @@
 #include "ui/player/PlayerViewServices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
 
 #include <memory>
 
@@ -105,6 +106,13 @@ public:
         int delayMs = -1;
     };
     std::shared_ptr<TooltipHolder> tooltipHolder;
+
+    /** Renders the window showing this view; follows the view from editor to editor. */
+    juce::OpenGLContext openGLContext;
+
+    /** True when the environment variable SONIVO_DISABLE_OPENGL is set to anything but "0":
+        the view is then drawn without OpenGL (for displays where GLX fails). */
+    static bool isOpenGLDisabled ();
 
 private:
     void placeOverlayLayer (tarvon::Layout::LayoutRoot& layer, int placement, bool dimWhole);
