@@ -34,9 +34,17 @@ public:
     WavelensScreen () : PendingViewPlaceholder ("WavelensScreen") { setOpaque (true); }
 };
 
-/** The key assignment area (placeholder). */
-class KeyAssignmentArea : public PendingViewPlaceholder
+/** The grid of keys or pads of all loops (placeholder). */
+class LoopsViewComponent : public PendingViewPlaceholder
 {
 public:
-    KeyAssignmentArea () : PendingViewPlaceholder ("KeyAssignmentArea") {}
+    LoopsViewComponent () : PendingViewPlaceholder ("LoopsViewComponent") {}
+};
+
+/** The small keyboard choosing the octave shown in pad view (placeholder): it owns its int
+    parameter "selectedViewOctave". */
+class OctaveSelector : public PendingViewPlaceholder, public juce::SettableTooltipClient
+{
+public:
+    OctaveSelector () : PendingViewPlaceholder ("OctaveSelector") {}
 };

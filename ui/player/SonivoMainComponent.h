@@ -3,6 +3,7 @@
 #include "controllable/api/ParameterChangeListener.h"
 #include "controllable/handle/ParamDefHandles.h"
 #include "ui/foundation/toolkit/LayoutRoot.h"
+#include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/PendingViews.h"
 #include "ui/player/PlayerViewServices.h"
 
