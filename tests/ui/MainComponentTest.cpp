@@ -322,3 +322,18 @@ TEST_F (MainComponentFixture, TheOpenGLContextFollowsTheWindowShowingTheViewUnle
         first.removeChildComponent (&main);
     }
 }
+
+TEST_F (MainComponentFixture, TheProductMarkSitsBelowTheRightEndOfTheTopBar)
+{
+    // 1344 × 897: top bar (0, 0, 1344, 36); s = min(1344, 5 × 36) = 180; the mark is fitted
+    // into x = 1344 - 180 - trunc(14.4) = 1150, y = trunc(41.4) = 41, 180 × 36, centred.
+    main.setSize (1344, 897);
+    const juce::Rectangle<float> area (1150.0f, 41.0f, 180.0f, 36.0f);
+    const auto drawn = main.logo.getDrawableBounds ().transformedBy (main.logo.getTransform ());
+    EXPECT_TRUE (area.expanded (0.01f).contains (drawn)) << drawn.toString ();
+    EXPECT_NEAR (drawn.getCentreX (), area.getCentreX (), 0.5f);
+    EXPECT_NEAR (drawn.getCentreY (), area.getCentreY (), 0.5f);
+    EXPECT_TRUE (juce::approximatelyEqual (drawn.getWidth (), 180.0f)
+                 || juce::approximatelyEqual (drawn.getHeight (), 36.0f));
+    EXPECT_EQ (main.getChildren ().getLast (), &main.logo);
+}
