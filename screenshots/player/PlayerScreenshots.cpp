@@ -4,6 +4,7 @@
 #include "screenshots/player/DialogViews.h"
 #include "screenshots/player/LayoutTextViews.h"
 #include "screenshots/player/LookAndFeelViews.h"
+#include "screenshots/player/MainViewViews.h"
 #include "screenshots/player/ToolkitViews.h"
 
 #include <X11/Xlib.h>
@@ -51,6 +52,14 @@ int main (int argc, char** argv)
         {"factory-page", 520, 420, createFactoryPageView},
         {"device-selector", 560, 360, createDeviceSelectorView},
         {"tabbed-component", 560, 300, createTabbedComponentView},
+        {"main-view-672x503", 672, 503, createMainViewSplit},
+        {"main-view-1344x897-split", 1344, 897, createMainViewSplit},
+        {"main-view-1344x897-browser-only", 1344, 897, createMainViewBrowserOnly},
+        {"main-view-1344x897-wavelens-only", 1344, 897, createMainViewWavelensOnly},
+        {"main-view-1344x897-about-overlay", 1344, 897, createMainViewWithAboutOverlay},
+        {"main-view-1344x897-dialog", 1344, 897, createMainViewWithDialog},
+        {"main-view-672x503-dialog", 672, 503, createMainViewWithDialog},
+        {"about-box", 672, 861, createAboutBoxView},
     };
     return runScreenshots (argc, argv, views);
 }

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "controllable/handle/ParamDefHandles.h"
+#include "ui/foundation/toolkit/LayoutRoot.h"
+#include "ui/foundation/toolkit/MultiStateButton.h"
+#include "ui/player/JobQueueProgressBar.h"
+#include "ui/player/PendingViews.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The lower block of the main view: a strip of controls (octave selector, play, pad/key
+    switch, the Vivaro button, select all, follow-MIDI link, snap grid, output bus or master
+    gain with clip indicator, undo and redo), the loops view and a footer (logo, progress bar,
+    version and credit text), laid out by its layout text.
+
+    Lifecycle: built by the main component with no engine objects; the children made with new
+    belong to the sections they are attached to, the Vivaro button is a member.
+    Threads: message thread only. */
+class KeyAssignmentArea : public juce::Component
+{
+public:
+    /** The Vivaro button's states: each draws its image fitted into the left 68 % of the
+        button. */
+    class FrameState : public tarvon::MultiStateButton::State
+    {
+    public:
+        explicit FrameState (juce::Image image);
+        void paint (juce::Graphics& g, bool isButtonDown, bool isMouseOver,
+                    juce::Rectangle<float> bounds) override;
+        int getAnimationInterval () override { return 0; }
+        float getAnimationProgress () override { return 1.0f; }
+        void finishAnimation () override {}
+        void stateEntered () override {}
+        void stateLeft () override {}
+
+        juce::Image image;
+    };
+    class DisableState : public FrameState
+    {
+    public:
+        using FrameState::FrameState;
+    };
+    class EnabledState : public FrameState
+    {
+    public:
+        using FrameState::FrameState;
+    };
+
+    /** The animated state: plays its frames every 25 ms up to count - tail, then loops from
+        the loop start; once asked to finish it plays on to the last frame. */
+    class OnState : public FrameState
+    {
+    public:
+        OnState (juce::Array<juce::Image> frames, int loopStart, int tail);
+        void paint (juce::Graphics& g, bool isButtonDown, bool isMouseOver,
+                    juce::Rectangle<float> bounds) override;
+        int getAnimationInterval () override { return 25; }
+        float getAnimationProgress () override;
+        void finishAnimation () override { finishing = true; }
+        void stateEntered () override {}
+        void stateLeft () override;
+
+        juce::Array<juce::Image> frames;
+        int loopStart, tail, frame = 0;
+        bool finishing = false, passedLoopStart = false;
+    };
+
+    KeyAssignmentArea ();
+    ~KeyAssignmentArea () override;
+
+    /** The texts of the layout and its constants. */
+    static const char* const layoutText;
+
+    tarvon::Layout::LayoutRoot layoutRoot{this};
+    JobQueueProgressBar* progressBar = nullptr;
+    LoopsViewComponent* loopsView = nullptr;
+    juce::DrawableButton* selectAllButton = nullptr;
+    juce::ImageButton* padKeySwitch = nullptr;
+    juce::DrawableButton* playButton = nullptr;
+    juce::DrawableButton* linkButton = nullptr;
+    juce::DrawableButton* undoButton = nullptr;
+    juce::DrawableButton* redoButton = nullptr;
+    tarvon::MultiStateButton vivaroButton;
+    juce::TextButton* clipButton = nullptr;
+    juce::Label* gainLabel = nullptr;
+    juce::Slider* gainSlider = nullptr;
+    juce::Label* infoLabel = nullptr;
+    juce::ComboBox* snapCombo = nullptr;
+    OctaveSelector* octaveSelector = nullptr;
+    juce::ComboBox* outputBusCombo = nullptr;
+    tvnControllableHandle::IntParamDefHandle selectedViewOctave{"selectedViewOctave"};
+};

@@ -1,0 +1,18 @@
+#include "ui/player/PendingViews.h"
+
+#include "ui/foundation/drawing/MonoFonts.h"
+
+PendingViewPlaceholder::PendingViewPlaceholder (const juce::String& viewName)
+{
+    setName (viewName);
+}
+
+void PendingViewPlaceholder::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff222324));
+    g.setColour (juce::Colour (0xff353838));
+    g.drawRect (getLocalBounds (), 1);
+    g.setColour (juce::Colour (0xffb9b9a4));
+    g.setFont (getMonoFont (juce::jlimit (8.0f, 16.0f, (float) getHeight () * 0.5f)));
+    g.drawFittedText (getName () + " (placeholder)", getLocalBounds ().reduced (4), juce::Justification::centred, 1);
+}

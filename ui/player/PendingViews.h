@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Views of the main window whose own classes are built separately: each stands in under
+    its real name and draws that name as a labelled placeholder, so the main component can
+    lay them out and show them now.
+    Lifecycle: owned by the main component. Threads: message thread only. */
+class PendingViewPlaceholder : public juce::Component
+{
+public:
+    explicit PendingViewPlaceholder (const juce::String& viewName);
+    void paint (juce::Graphics& g) override;
+};
+
+/** The top bar (placeholder). */
+class TopBarComponent : public PendingViewPlaceholder
+{
+public:
+    TopBarComponent () : PendingViewPlaceholder ("TopBarComponent") {}
+};
+
+/** The library browser screen (placeholder). */
+class BrowserScreen : public PendingViewPlaceholder
+{
+public:
+    BrowserScreen () : PendingViewPlaceholder ("BrowserScreen") {}
+};
+
+/** The holder of the loop editor (placeholder). */
+class WavelensScreen : public PendingViewPlaceholder
+{
+public:
+    WavelensScreen () : PendingViewPlaceholder ("WavelensScreen") { setOpaque (true); }
+};
+
+/** The grid of keys or pads of all loops (placeholder). */
+class LoopsViewComponent : public PendingViewPlaceholder
+{
+public:
+    LoopsViewComponent () : PendingViewPlaceholder ("LoopsViewComponent") {}
+};
+
+/** The small keyboard choosing the octave shown in pad view (placeholder): it owns its int
+    parameter "selectedViewOctave". */
+class OctaveSelector : public PendingViewPlaceholder, public juce::SettableTooltipClient
+{
+public:
+    OctaveSelector () : PendingViewPlaceholder ("OctaveSelector") {}
+};
