@@ -5,6 +5,8 @@
 # folder is left out of the keys (debug information then names the first clone's folder,
 # which only a debugger ever reads). The cache lives in the user's cache folder with a
 # bounded size, so the developer's build and CI's fresh clone on one machine share it.
+# Depend mode keys each result on the dependency file the compiler writes anyway, so a miss
+# costs one compile instead of a preprocessor run plus the compile.
 option(SONIVO_USE_CCACHE "Compile through ccache when it is installed" ON)
 set(SONIVO_CCACHE_MAXSIZE "8G" CACHE STRING "Upper bound of the compiler cache's size")
 
@@ -23,6 +25,7 @@ if(SONIVO_USE_CCACHE AND SONIVO_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCH
         "CCACHE_DIR=${sonivo_ccache_dir}"
         "CCACHE_MAXSIZE=${SONIVO_CCACHE_MAXSIZE}"
         CCACHE_NOHASHDIR=true
+        CCACHE_DEPEND=true
         CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
         "${SONIVO_CCACHE_PROGRAM}")
     set(CMAKE_C_COMPILER_LAUNCHER ${sonivo_launcher})

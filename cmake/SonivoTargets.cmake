@@ -15,6 +15,28 @@ function(sonivo_precompile target)
     endif()
 endfunction()
 
+# Unity builds: each target's sources are compiled a few at a time in combined translation
+# units, so that the headers, template instances and debug information they share are
+# produced once per batch instead of once per source. Files stay separate in the source tree.
+# A folder whose sources cannot share a unit (file-local helpers of the same name) sets
+# SONIVO_SEPARATE_SOURCES before adding its targets. The batches are kept small enough that
+# two cores still find work in parallel.
+option(SONIVO_UNITY_BUILD "Compile each target's sources in combined batches" ON)
+set(SONIVO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per combined translation unit")
+
+function(sonivo_unity target)
+    if(SONIVO_UNITY_BUILD AND NOT SONIVO_SEPARATE_SOURCES)
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${SONIVO_UNITY_BATCH_SIZE})
+        # GCC warns when a type from an anonymous namespace is used by a class defined in an
+        # included file, which in a combined unit every source but the first looks like.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
+    endif()
+endfunction()
+
 # sonivo_add_library(<name> ALIAS <ns::name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
 #                    [PCH <header>...])
 # One static library per folder; headers are included by their path from the repository root.
@@ -28,6 +50,7 @@ function(sonivo_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     sonivo_warnings(${name})
     sonivo_precompile(${name} ${ARG_PCH})
+    sonivo_unity(${name})
 endfunction()
 
 # sonivo_add_test(<name> SOURCES ... LIBS ... [TSAN] [PCH <header>...])
@@ -45,6 +68,7 @@ function(sonivo_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} sonivo::testsupport)
     sonivo_warnings(${name})
     sonivo_precompile(${name} <gtest/gtest.h> ${ARG_PCH})
+    sonivo_unity(${name})
     set(label unit)
     if(ARG_TSAN)
         set(label threads)

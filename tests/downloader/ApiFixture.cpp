@@ -7,6 +7,11 @@
 #include <openssl/evp.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
 namespace kestrova::test
 {
 void CapturingLog::write (const juce::String& message)
@@ -100,10 +105,21 @@ void ApiFixture::TearDown()
 
 std::string ApiFixture::addPackage (long long soundbankId, size_t size)
 {
-    juce::Random random (soundbankId * 7919 + (juce::int64)size);
+    // A splitmix64 sequence seeded by the package, written a word at a time: no stretch of it
+    // repeats, so a byte out of place shows in the digest. (Drawn a byte at a time from the
+    // framework's generator, the megabytes of the transfer tests took seconds under
+    // ThreadSanitizer.)
     std::string content (size, '\0');
-    for (auto& byte : content)
-        byte = static_cast<char> (random.nextInt (256));
+    auto state = static_cast<std::uint64_t> (soundbankId * 7919 + (long long)size);
+    for (size_t offset = 0; offset < size; offset += sizeof (state))
+    {
+        state += 0x9e3779b97f4a7c15ull;
+        auto word = state;
+        word = (word ^ (word >> 30)) * 0xbf58476d1ce4e5b9ull;
+        word = (word ^ (word >> 27)) * 0x94d049bb133111ebull;
+        word ^= word >> 31;
+        std::memcpy (content.data() + offset, &word, std::min (sizeof (word), size - offset));
+    }
 
     standin::StandInService::Package package;
     package.serialRegistrationId = 7;
@@ -148,9 +164,15 @@ std::string ApiFixture::sha256 (const juce::File& file)
 
 std::string ApiFixture::readFile (const juce::File& file)
 {
-    juce::MemoryBlock block;
-    if (! file.loadFileAsData (block))
+    // One read of the whole file: the framework's stream copies it in small pieces, each one a
+    // checked copy under ThreadSanitizer, which made reading the partial files slower than the
+    // transfers themselves.
+    std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
+    if (! in)
         return {};
-    return std::string (static_cast<const char*> (block.getData()), block.getSize());
+    std::string bytes ((size_t)std::max<juce::int64> (0, file.getSize()), '\0');
+    in.read (bytes.data(), (std::streamsize)bytes.size());
+    bytes.resize ((size_t)in.gcount());
+    return bytes;
 }
 } // namespace kestrova::test
