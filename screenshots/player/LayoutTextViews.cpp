@@ -2,6 +2,7 @@
 
 #include "screenshots/SectionOutline.h"
 #include "ui/foundation/layout/BasicArranger.h"
+#include "ui/player/KeyAssignmentArea.h"
 
 #include <locale>
 #include <sstream>
@@ -21,30 +22,6 @@ std::string printed (double value)
     out << value;
     return out.str();
 }
-
-// The key assignment area's layout text, line by line, with its two constants.
-const char* const keyAssignmentAreaMarkup =
-    "TOP arrange=horizontal relativeHeight=0.190421\n"
-    "{LEFT arrange=horizontal\n"
-    "{CONTENT arrange=horizontal {OCTAVESELECTOR}, SPACER width=1},\n"
-    "RIGHT arrange=horizontal\n"
-    "{S1 arrange=horizontal relativeWidth=relativSlotWidth\n"
-    "{PLAY {CONTENT}, SPACER width=1, PADKEYSELECTOR, SPACER width=1},\n"
-    "S2  arrange=horizontal relativeWidth=0.3333333 {VIVARO childSpacerPlacement=beforeAndAfter relativeWidth=0.75 {CONTENT relativeHeight=0.82}, SPACER width=1, SELECTALLLOOPS relativeHeight=1.0, SPACER width=1},\n"
-    "S3  arrange=horizontal relativeWidth=relativSlotWidth {LINK relativeHeight=1.0, SPACER width=1, SNAP relativeHeight=1, SPACER width=1},\n"
-    "S4  arrange=horizontal relativeWidth=relativSlotWidth {CONTENT relativeHeight=1.0 arrange=vertical childSpacerPlacement=all\n"
-    "{OUTPUTBUS arrange=horizontal relativeSize=[1.0 1.0],\n"
-    "OUTPUTGAIN arrange=horizontal relativeSize=[0.9 0.85] childSpacerPlacement=inBetween childSpacerSize=2\n"
-    "{GAIN relativeHeight=0.78, CLIPINFO relativeHeight=0.78 relativeWidth=0.1}},\n"
-    "SPACER width=1},\n"
-    "S5 arrange=horizontal relativeWidth=relativSlotWidth {UNDO {CONTENT}, SPACER width=1, REDO {CONTENT}, SPACER width=1}}},\n"
-    "MIDDLE arrange=horizontal relativeHeight=0.7013157\n"
-    "{CONTENT},\n"
-    "BOTTOM arrange=horizontal\n"
-    "{CONTENT arrange=horizontal relativeHeight=0.9 childSpacerPlacement=all childSpacerSize=5\n"
-    "{LOGO relativeHeight=0.9,\n"
-    "PROGRESSBAR relativeHeight=0.5,\n"
-    "INFO}}";
 
 // The choice dialog's text: stored with a leading line feed and the blanks of its indentation.
 const char* const choiceDialogMarkup =
@@ -70,7 +47,7 @@ std::unique_ptr<juce::Component> createKeyAssignmentAreaLayout()
     // Spacers of exactly 1 pixel between the rows.
     content.arranger = std::make_unique<BasicArranger> (BasicArranger::vertical, BasicArranger::SpacerSize { 1, 1 },
                                                         BasicArranger::inBetween);
-    content.applyMarkup (keyAssignmentAreaMarkup, { { "spacerExtend", "1" }, { "relativSlotWidth", "0.16666666" } });
+    content.applyMarkup (KeyAssignmentArea::layoutText, { { "spacerExtend", "1" }, { "relativSlotWidth", "0.16666666" } });
 
     // These sections use only their own limits.
     for (const char* path : { "*/TOP/LEFT", "*/TOP/RIGHT" })
