@@ -403,14 +403,6 @@ void IntonixAudioChain::mixDry (juce::AudioSourceChannelInfo& out)
         return;
     if (!dryDelay.read (const_cast<float**> (writePointers (inputBuffer)), frames))
         inputBuffer.clear (0, frames); // no instance: the dry part is silence
-    const float wet = (float)params.dryWetFactor.direct->load (std::memory_order_relaxed);
-    const int channels = juce::jmin (out.buffer->getNumChannels (), inputBuffer.getNumChannels ());
-    for (int c = 0; c < channels; ++c)
-    {
-        float* o = out.buffer->getWritePointer (c, out.startSample);
-        const float* dry = inputBuffer.getReadPointer (c);
-        for (int i = 0; i < frames; ++i)
-            o[i] = o[i] * wet + dry[i] * (1.0f - wet);
-    }
+    params.mixDryIntoWet (out, inputBuffer, frames);
 }
 } // namespace tvnControllableAudio

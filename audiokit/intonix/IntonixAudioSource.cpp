@@ -235,15 +235,6 @@ void IntonixAudioSource::correct (juce::AudioSource& input, juce::AudioSourceCha
         return;
     if (!dryDelay.read (const_cast<float**> (inputBuffer.getArrayOfWritePointers ()), produced))
         inputBuffer.clear (0, produced);
-    const float wet = (float)params.dryWetFactor.direct->load (std::memory_order_relaxed);
-    const int channels =
-        juce::jmin (piece.buffer->getNumChannels (), inputBuffer.getNumChannels ());
-    for (int c = 0; c < channels; ++c)
-    {
-        float* o = piece.buffer->getWritePointer (c, piece.startSample);
-        const float* dry = inputBuffer.getReadPointer (c);
-        for (int i = 0; i < produced; ++i)
-            o[i] = o[i] * wet + dry[i] * (1.0f - wet);
-    }
+    params.mixDryIntoWet (piece, inputBuffer, produced);
 }
 } // namespace tvnControllableAudio

@@ -73,6 +73,20 @@ float IntonixParameterSet::offsetOf (int degree, int mapPoint, int pitchOffset) 
     return mapPoint == -1 ? (float)pitchOffset : (float)(pitchOffset + (mapPoint - degree));
 }
 
+void IntonixParameterSet::mixDryIntoWet (const juce::AudioSourceChannelInfo& wet,
+                                         const juce::AudioBuffer<float>& dry, int frames) const noexcept
+{
+    const float w = (float)dryWetFactor.direct->load (std::memory_order_relaxed);
+    const int channels = juce::jmin (wet.buffer->getNumChannels (), dry.getNumChannels ());
+    for (int c = 0; c < channels; ++c)
+    {
+        float* o = wet.buffer->getWritePointer (c, wet.startSample);
+        const float* d = dry.getReadPointer (c);
+        for (int i = 0; i < frames; ++i)
+            o[i] = o[i] * w + d[i] * (1.0f - w);
+    }
+}
+
 void IntonixParameterSet::pushInto (IntonixIf& engine) const
 {
     engine.setSensitivity ((float)read (sensitivityFactor.direct));

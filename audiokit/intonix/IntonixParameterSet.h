@@ -3,6 +3,8 @@
 #include "controllable/handle/ParamDefHandles.h"
 #include "dsp/intonix/IntonixIf.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <array>
 #include <memory>
 
@@ -23,6 +25,11 @@ struct IntonixParameterSet
     /** Sends the analysis settings and the twelve pitch-class offsets, rotated from the
         root's degrees to absolute classes (0 = C). */
     void pushInto (IntonixIf& engine) const;
+
+    /** Blends the first frames of the dry signal into the corrected output in place, by
+        "intonix.dryWetFactor" (1 = corrected only), on the channels both buffers have. */
+    void mixDryIntoWet (const juce::AudioSourceChannelInfo& wet, const juce::AudioBuffer<float>& dry,
+                        int frames) const noexcept;
 
     /** The offset in semitones of absolute pitch class (degree + root) mod 12. */
     static float offsetOf (int degree, int mapPoint, int pitchOffset) noexcept;
