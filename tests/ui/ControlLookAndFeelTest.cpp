@@ -11,18 +11,11 @@
 
 namespace
 {
-const juce::Colour orange (0xffff5c00);
+using lafTest::orange;
+using lafTest::sameImages;
 const juce::Colour field (0xff222324);
 const juce::BorderSize<int> border (2, 4, 2, 4);
 
-bool sameImages (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight (); ++y)
-        for (int x = 0; x < a.getWidth (); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 
 int brightest (const juce::Image& image, juce::Rectangle<int> area)
 {

@@ -9,7 +9,7 @@
 
 namespace
 {
-const juce::Colour orange (0xffff5c00);
+using lafTest::orange;
 const juce::Colour frontFill (0xff353838);
 } // namespace
 

@@ -35,6 +35,26 @@ inline bool isShadeOf (juce::Colour pixel, juce::Colour colour, int minimumLevel
            near (pixel.getBlue (), colour.getBlue ());
 }
 
+/** The product's accent colour. */
+inline const juce::Colour orange (0xffff5c00);
+
+inline bool isOrange (juce::Colour c)
+{
+    return isShadeOf (c, orange);
+}
+
+/** Whether two images of the same size hold the same pixels. */
+inline bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds () != b.getBounds ())
+        return false;
+    for (int y = 0; y < a.getHeight (); ++y)
+        for (int x = 0; x < a.getWidth (); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 /** The smallest rectangle holding every pixel for which the test holds (empty when none). */
 inline juce::Rectangle<int> boundsWhere (const juce::Image& image,
                                          std::function<bool (juce::Colour)> test)

@@ -7,13 +7,10 @@
 
 namespace
 {
-const juce::Colour orange (0xffff5c00);
+using lafTest::orange;
+using lafTest::isOrange;
 const juce::Colour white (0xffffffff);
 
-bool isOrange (juce::Colour c)
-{
-    return lafTest::isShadeOf (c, orange);
-}
 bool isWhite (juce::Colour c)
 {
     return lafTest::isShadeOf (c, white, 60);

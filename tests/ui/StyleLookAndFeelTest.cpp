@@ -9,24 +9,13 @@
 
 namespace
 {
-const juce::Colour orange (0xffff5c00);
+using lafTest::orange;
+using lafTest::isOrange;
+using lafTest::sameImages;
 
-bool isOrange (juce::Colour c)
-{
-    return lafTest::isShadeOf (c, orange);
-}
 bool hasInk (juce::Colour c)
 {
     return c.getRed () > 0 || c.getGreen () > 0 || c.getBlue () > 0;
-}
-
-bool sameImages (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight (); ++y)
-        for (int x = 0; x < a.getWidth (); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 } // namespace
 
