@@ -362,33 +362,38 @@ double zeroCrossingFrequency (const juce::AudioBuffer<float>& b, int start, int 
 }
 } // namespace
 
-TEST (DurmixAudioSource, EveryModeStretchesAndShiftsASineByItsFactors)
+// One case per stretch mode, so that the modes run side by side.
+class DurmixEveryMode : public ::testing::TestWithParam<const char*>
 {
-    const char* modes[] = { "Pro V3", "Efficient V3", "Pro", "Efficient", "Transient" };
+};
+
+TEST_P (DurmixEveryMode, StretchesAndShiftsASineByItsFactors)
+{
     const double inputHz = 300.0;
     const double pitch = std::pow (2.0, 3.0 / 12.0);
-    for (auto* mode : modes)
-    {
-        SCOPED_TRACE (mode);
-        StretchChain c (true, 441000, inputHz);
-        c.setMode (mode);
-        c.set ("stretchFactor", 1.25);
-        c.set ("pitchSemitones", 3.0);
-        c.chain->prepareToPlay (128, 44100.0);
+    const char* mode = GetParam();
+    SCOPED_TRACE (mode);
+    StretchChain c (true, 441000, inputHz);
+    c.setMode (mode);
+    c.set ("stretchFactor", 1.25);
+    c.set ("pitchSemitones", 3.0);
+    c.chain->prepareToPlay (128, 44100.0);
 
-        const int total = 128 * 1034; // about three seconds
-        juce::AudioBuffer<float> out (2, total);
-        for (int done = 0; done < total; done += 128)
-            render (c, out, 128, done);
-        // Past the latency the input is consumed at 1 / stretch per output frame.
-        const auto inputAtOneSecond = c.rootPosition();
-        juce::AudioBuffer<float> more (2, 44100);
-        for (int done = 0; done < 44100; done += 100)
-            render (c, more, 100, done);
-        // within a hop of the coarsest engine over one second
-        EXPECT_NEAR ((double) (c.rootPosition() - inputAtOneSecond) / 44100.0, 1.0 / 1.25, 0.02);
+    const int total = 128 * 1034; // about three seconds
+    juce::AudioBuffer<float> out (2, total);
+    for (int done = 0; done < total; done += 128)
+        render (c, out, 128, done);
+    // Past the latency the input is consumed at 1 / stretch per output frame.
+    const auto inputAtOneSecond = c.rootPosition();
+    juce::AudioBuffer<float> more (2, 44100);
+    for (int done = 0; done < 44100; done += 100)
+        render (c, more, 100, done);
+    // within a hop of the coarsest engine over one second
+    EXPECT_NEAR ((double) (c.rootPosition() - inputAtOneSecond) / 44100.0, 1.0 / 1.25, 0.02);
 
-        EXPECT_NEAR (zeroCrossingFrequency (out, 44100, 88200) / (inputHz * pitch), 1.0, 0.01);
-        EXPECT_GT (out.getRMSLevel (0, 44100, 88200), 0.2f) << "the sine keeps its level";
-    }
+    EXPECT_NEAR (zeroCrossingFrequency (out, 44100, 88200) / (inputHz * pitch), 1.0, 0.01);
+    EXPECT_GT (out.getRMSLevel (0, 44100, 88200), 0.2f) << "the sine keeps its level";
 }
+
+INSTANTIATE_TEST_SUITE_P (Modes, DurmixEveryMode,
+                          ::testing::Values ("Pro V3", "Efficient V3", "Pro", "Efficient", "Transient"));

@@ -340,13 +340,20 @@ TEST_F (SoundbankDownloadTest, EveryInterruptionIsResumedToAByteIdenticalFile)
     }
 }
 
-TEST_F (SoundbankDownloadTest, CancellingWhileTheBodyFlowsEndsEveryTransferWithAPrefixOnDisk)
+// Twenty transfers in five groups, so that the groups run side by side.
+class CancelWhileBodyFlows : public SoundbankDownloadTest,
+                             public ::testing::WithParamInterface<long long>
+{
+};
+
+TEST_P (CancelWhileBodyFlows, EndsEveryTransferWithAPrefixOnDisk)
 {
     // The body keeps arriving in small pieces while the token is cancelled from the message
     // thread, so the cancellation meets the library's network threads in the middle of reads.
     // Every transfer must end once, with an error, and leave the start of the package behind.
     const size_t size = 1 << 20;
-    for (long long id = 90; id < 110; ++id)
+    const long long firstId = GetParam();
+    for (long long id = firstId; id < firstId + 4; ++id)
     {
         SCOPED_TRACE ("package " + std::to_string (id));
         const auto content = addPackage (id, size);
@@ -368,6 +375,8 @@ TEST_F (SoundbankDownloadTest, CancellingWhileTheBodyFlowsEndsEveryTransferWithA
         EXPECT_EQ (sha256 (info->partFile), sha256 (content.substr (0, (size_t)onDisk)));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (PackageGroups, CancelWhileBodyFlows, ::testing::Values (90, 94, 98, 102, 106));
 
 TEST_F (SoundbankDownloadTest, ADestroyedRecordGetsNoCallbacks)
 {
