@@ -39,6 +39,13 @@ void TriggerSyncMasterSource::getNextAudioBlock (const juce::AudioSourceChannelI
 {
     if (inputSource != nullptr)
         inputSource->getNextAudioBlock (info);
+
+    // While inactive (no master tempo, or play mode off) the event is not fired and so not
+    // re-timed; the master position passes it, and it would never be due again. Once active
+    // it moves to the next grid point, so that waiting loops start.
+    auto* timeline = getMasterTimeline ();
+    if (timeline != nullptr && syncEvent->isActive () && !timeline->isAhead (syncEvent->getTime ()))
+        syncEvent->setTime (nextSyncTime ());
 }
 
 tvnControllableAudio::AudioEventTimeline* TriggerSyncMasterSource::getMasterTimeline () const noexcept
