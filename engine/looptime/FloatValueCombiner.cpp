@@ -2,7 +2,14 @@
 
 FloatValueCombiner::FloatValueCombiner (ParameterValue* uToUse, ParameterValue* vToUse,
                                         ParameterValue* tToUse, ParameterValue* wToUse)
-    : u (uToUse), v (vToUse), w (wToUse), t (tToUse), resultParameter (tToUse->getParameter ())
+    : u (uToUse),
+      v (vToUse),
+      w (wToUse),
+      t (tToUse),
+      uParameter (uToUse->getParameter ()),
+      vParameter (vToUse->getParameter ()),
+      wParameter (wToUse != nullptr ? wToUse->getParameter () : nullptr),
+      resultParameter (tToUse->getParameter ())
 {
     uValue.attach (u.get ());
     vValue.attach (v.get ());
@@ -12,19 +19,19 @@ FloatValueCombiner::FloatValueCombiner (ParameterValue* uToUse, ParameterValue* 
     tMinimum.attach (resultParameter->getMinimum ());
     tMaximum.attach (resultParameter->getMaximum ());
 
-    u->getParameter ()->addListener (this, true);
-    v->getParameter ()->addListener (this, true);
-    if (w != nullptr)
-        w->getParameter ()->addListener (this, true);
+    uParameter->addListener (this, true);
+    vParameter->addListener (this, true);
+    if (wParameter != nullptr)
+        wParameter->addListener (this, true);
 }
 
 FloatValueCombiner::~FloatValueCombiner ()
 {
     // The inputs may outlive the combiner (a sequencer can be given a new one).
-    u->getParameter ()->removeListener (this, true);
-    v->getParameter ()->removeListener (this, true);
-    if (w != nullptr)
-        w->getParameter ()->removeListener (this, true);
+    uParameter->removeListener (this, true);
+    vParameter->removeListener (this, true);
+    if (wParameter != nullptr)
+        wParameter->removeListener (this, true);
 }
 
 void FloatValueCombiner::parameterChanged (const Parameter::Ptr&)

@@ -38,7 +38,9 @@ protected:
 
 private:
     ParameterValue::Ptr u, v, w, t;
-    Parameter::Ptr resultParameter;
+    // A value keeps only a raw pointer to its parameter: the parameters are held too, so that
+    // the combiner can unregister whatever order things are released in.
+    Parameter::Ptr uParameter, vParameter, wParameter, resultParameter;
     tvnControllableLib::FloatShortcutValue uValue, vValue, wValue, tValue, tMinimum, tMaximum;
 
     JUCE_DECLARE_NON_COPYABLE (FloatValueCombiner)

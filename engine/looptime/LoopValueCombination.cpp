@@ -3,7 +3,7 @@
 #include "engine/looptime/ResamplingValueCombiner.h"
 
 FloatValueCombiner* LoopValueCombination::addSliceSequencer (
-    tvnControllableLib::BasicControllable& loop, juce::ReferenceCountedArray<SliceSequencer>& list,
+    const RegisterSaved& registerSaved, juce::ReferenceCountedArray<SliceSequencer>& list,
     SliceSequencer* sequencer, ParameterDef* base, ParameterDef* fine, double d, double lo,
     double hi, const LoopTempoInputs& tempo)
 {
@@ -15,7 +15,7 @@ FloatValueCombiner* LoopValueCombination::addSliceSequencer (
         base->getMinimum ()->setAsDouble (lo);
         base->getMaximum ()->setAsDouble (hi);
     }
-    loop.addParameter (base, false);
+    registerSaved (base);
     list.add (sequencer);
 
     auto* slices = sequencer->getSlicesParameter ();

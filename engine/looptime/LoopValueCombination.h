@@ -1,7 +1,8 @@
 #pragma once
 
-#include "controllable/lib/BasicControllable.h"
 #include "engine/looptime/SliceSequencer.h"
+
+#include <functional>
 
 /** The extra inputs of the "resamplingRatio" combiner: the resampler's "resamplingMode",
     the sample source's "sourceBpm" and "relativeBpm" and the master chain's "masterBpm". */
@@ -26,12 +27,15 @@ struct LoopValueCombination
     using Parameter = tvnControllableAPI::Parameter;
     using ParameterDef = tvnControllableAPI::ParameterDef;
 
+    /** Registers a parameter on the loop's controllable as a saved one. */
+    using RegisterSaved = std::function<void (ParameterDef*)>;
+
     /** Gives base its default and range unless it has a range already, registers it on the
-        loop (saved), appends the sequencer to the loop's list, sets the slices parameter's
+        loop (saved, through registerSaved), appends the sequencer to the loop's list, sets the slices parameter's
         default and range, and for a known target builds the combiner and the slice events.
         fine may be null; tempo is needed for "resamplingRatio" only. Returns the combiner
         given to the sequencer, or null. */
-    static FloatValueCombiner* addSliceSequencer (tvnControllableLib::BasicControllable& loop,
+    static FloatValueCombiner* addSliceSequencer (const RegisterSaved& registerSaved,
                                                   juce::ReferenceCountedArray<SliceSequencer>& list,
                                                   SliceSequencer* sequencer, ParameterDef* base,
                                                   ParameterDef* fine, double defaultValue,
