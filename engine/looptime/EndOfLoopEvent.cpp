@@ -143,20 +143,9 @@ void EndOfLoopEvent::writeBeginSliceValues (double begin)
         const juce::ScopedTryLock tl (sequencer->getLock ());
         if (!tl.isLocked ())
             continue;
-        auto* values = sequencer->getSlicesParameter ()->getValueList ();
-        auto* times = sequencer->getSnapTimesParameter ()->getValueList ();
-        const int n = values->size ();
-        if (n < 1 || times->size () != n + 1)
-            continue;
-        // The slice that contains the begin; a begin on a slice start is left to that
-        // slice's own event.
-        int slice = n - 1;
-        while (slice > 0 && times->getItem (slice)->getAsDouble () > begin)
-            --slice;
-        if (times->getItem (slice)->getAsDouble () == begin)
-            continue;
-        if (const auto value = values->getItem (slice))
-            sequencer->writeCurrentValue (value->getAsDouble ());
+        double value = 0.0;
+        if (sequencer->findValueInsideSlice (begin, value))
+            sequencer->writeCurrentValue (value);
     }
 }
 

@@ -62,6 +62,25 @@ SliceSequencer::EventPtr SliceSequencer::getSliceEvent (int index) const
     return sliceEvents[index];
 }
 
+bool SliceSequencer::findValueInsideSlice (double position, double& value) const
+{
+    auto* values = slices->getValueList ();
+    const int n = sliceEvents.size ();
+    if (n < 1 || values->size () != n)
+        return false;
+    // The last slice that starts at or before the position; before the first start, the last.
+    int slice = n - 1;
+    while (slice > 0 && sliceEvents.getObjectPointerUnchecked (slice)->getTime () > position)
+        --slice;
+    if (sliceEvents.getObjectPointerUnchecked (slice)->getTime () == position)
+        return false;
+    const auto item = values->getItem (slice);
+    if (item == nullptr)
+        return false;
+    value = item->getAsDouble ();
+    return true;
+}
+
 void SliceSequencer::rebuildSliceEvents ()
 {
     const juce::ScopedLock sl (lock);

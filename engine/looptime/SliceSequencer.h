@@ -59,6 +59,12 @@ public:
         bool target a value above 0.5 counts as true. Caller holds the lock. */
     void writeCurrentValue (double value);
 
+    /** The value of the slice that contains position, false when position is a slice start
+        (that slice's event writes it) or the slices are being rebuilt. The slice starts are
+        the events' times, never the snap-times list, which the snap factory rewrites outside
+        this lock. Caller holds the lock. */
+    bool findValueInsideSlice (double position, double& value) const;
+
     const juce::CriticalSection& getLock () const noexcept { return lock; }
     ParameterDef* getSlicesParameter () const noexcept { return slices.get (); }
     ParameterDef* getSnapTimesParameter () const noexcept { return snapTimes.get (); }

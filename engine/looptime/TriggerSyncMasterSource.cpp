@@ -19,6 +19,7 @@ TriggerSyncMasterSource::TriggerSyncMasterSource (TriggerSyncEngine& engine,
 
 TriggerSyncMasterSource::~TriggerSyncMasterSource ()
 {
+    syncEvent->detach ();
     if (auto* queue = syncEvent->getQueue ())
         queue->removeEvent (syncEvent.get ());
 }
@@ -115,16 +116,16 @@ double TriggerSyncMasterSource::nextSyncTime () const
 TriggerSyncMasterSource::TriggerSyncMasterEvent::TriggerSyncMasterEvent (
     TriggerSyncMasterSource& o, TriggerSyncEngine& e, Parameter* triggerPlayMode,
     Parameter* masterBpm)
-    : AbstractAudioEvent (0), owner (o), engine (e)
+    : AbstractAudioEvent (0), owner (&o), snapTimes (o.triggerSyncSnapTimes.get ()), engine (e)
 {
     playMode.attach (triggerPlayMode->getValue ());
     bpm.attach (masterBpm->getValue ());
-    owner.triggerSyncSnapTimes->addListener (this, false);
+    snapTimes->addListener (this, false);
 }
 
 TriggerSyncMasterSource::TriggerSyncMasterEvent::~TriggerSyncMasterEvent ()
 {
-    owner.triggerSyncSnapTimes->removeListener (this, false);
+    snapTimes->removeListener (this, false);
 }
 
 bool TriggerSyncMasterSource::TriggerSyncMasterEvent::isActive () const
@@ -134,7 +135,9 @@ bool TriggerSyncMasterSource::TriggerSyncMasterEvent::isActive () const
 
 void TriggerSyncMasterSource::TriggerSyncMasterEvent::perform ()
 {
-    setTime (owner.nextSyncTime ());
+    if (owner == nullptr)
+        return;
+    setTime (owner->nextSyncTime ());
     syncCount.fetch_add (1);
     for (int i = 0; i < engine.getNumLoops (); ++i)
     {
@@ -149,6 +152,6 @@ void TriggerSyncMasterSource::TriggerSyncMasterEvent::perform ()
 
 void TriggerSyncMasterSource::TriggerSyncMasterEvent::parameterChanged (const Parameter::Ptr&)
 {
-    if (isActive ())
-        setTime (owner.nextSyncTime ());
+    if (owner != nullptr && isActive ())
+        setTime (owner->nextSyncTime ());
 }

@@ -66,8 +66,12 @@ public:
 
         int getSyncCount () const noexcept { return syncCount.load (); }
 
+        /** The source is going away (the chain may hold the event a little longer). */
+        void detach () noexcept { owner = nullptr; }
+
     private:
-        TriggerSyncMasterSource& owner;
+        TriggerSyncMasterSource* owner;
+        Parameter::Ptr snapTimes;
         TriggerSyncEngine& engine;
         tvnControllableLib::BoolShortcutValue playMode;
         tvnControllableLib::FloatShortcutValue bpm;
