@@ -136,6 +136,19 @@ TEST_F (TimelineFixture, ARangeSetDirectlyBecomesTheNextRange)
     }
 }
 
+TEST_F (TimelineFixture, ABeginWithinOneFrameDoesNotMoveTheTimeline)
+{
+    param (end ().beginLoopFraction, 0.5);
+    const double nearBegin = 0.5 + 0.4 / timelineSampleFrames;
+    loop->timeline->setPosition (nearBegin);
+    end ().fire ();
+    EXPECT_EQ (loop->position (), nearBegin);
+    EXPECT_EQ (loop->readPosition (), 500);
+    loop->timeline->setPosition (0.5 + 1.0 / timelineSampleFrames);
+    end ().fire ();
+    EXPECT_EQ (loop->position (), 0.5);
+}
+
 TEST_F (TimelineFixture, WithoutASampleTheRangeIsAppliedButNothingMoves)
 {
     loop->source->setBuffer (nullptr, false);

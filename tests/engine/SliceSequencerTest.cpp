@@ -1,5 +1,7 @@
 #include "engine/looptime/LoopValueCombination.h"
+#include "engine/looptime/ResamplingSliceSequencer.h"
 #include "engine/looptime/ReverseSliceSequencer.h"
+#include "engine/looptime/SliceEvent.h"
 #include "tests/engine/LoopTimeTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -218,4 +220,37 @@ TEST_F (SliceFixture, FiringSliceEventsAllocatesNothing)
     AllocationCounter counter;
     run.render (100);
     EXPECT_EQ (counter.count (), 0u);
+}
+
+TEST_F (SliceFixture, AResamplingSliceEventRestartsTheResamplerAtItsSlice)
+{
+    const tvnControllableAudio::SliceAwareResampler::Ptr resampler (
+        new tvnControllableAudio::SliceAwareResampler (loop->positionParameter (),
+                                                       loop->lengthParameter ()));
+    auto* queue = loop->getEventQueue ();
+    queue->addEvent (resampler->getRepeatEvent ());
+    auto* ratio = resampler->findParameter ("resamplingRatio");
+    const SliceSequencer::Ptr sequencer (
+        new ResamplingSliceSequencer (ratio, *queue, snap, *resampler));
+    setMode (*sequencer, 4);
+    sequencer->rebuildSliceEvents ();
+    auto event = sequencer->getSliceEvent (1);
+    auto* resamplerEvent = dynamic_cast<ResamplerSliceEvent*> (event.get ());
+    ASSERT_NE (resamplerEvent, nullptr);
+    EXPECT_EQ (&resamplerEvent->getResampler (), resampler.get ());
+    EXPECT_EQ (event->getPriority (), 2);
+    EXPECT_TRUE (event->isActive ()); // even with its slice's value current
+
+    resampler->findParameter ("resamplingMode")->getValue ()->setAsInt (1);
+    ratio->getValue ()->setAsDouble (2.0);
+    resampler->setSilenced (true);
+    loop->timeline->setPosition (0.25);
+    event->fire ();
+    EXPECT_DOUBLE_EQ (resampler->getSliceBeginTime (), 0.25);
+    EXPECT_DOUBLE_EQ (resampler->getSliceLength (), 0.25);
+    EXPECT_FALSE (resampler->isSilenced ());
+    // Half a slice at ratio 2: the slice's audio ends at 0.375.
+    EXPECT_DOUBLE_EQ (resampler->getRepeatEvent ()->getTime (), 0.375);
+    EXPECT_EQ (loop->readPosition (), 250);
+    queue->removeEvent (resampler->getRepeatEvent ());
 }

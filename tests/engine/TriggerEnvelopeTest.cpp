@@ -130,6 +130,25 @@ TEST_F (EnvelopeFixture, ANoteOnDuringTheReleaseRestartsFromTheLoopBegin)
     EXPECT_TRUE (loop->requestSeen.load ());
 }
 
+TEST_F (EnvelopeFixture, ACrossfadeRenderAppliesOneGainAndChangesNothing)
+{
+    build (64, 64);
+    LoopRun run (*loop, 16);
+    loop->setTrigger (true);
+    run.render (2); // 32 frames into the attack
+    const float level = loop->envelope->getEnvelopeLevel ();
+    juce::AudioBuffer<float> block (2, 16);
+    for (int c = 0; c < 2; ++c)
+        block.clear (c, 0, 16);
+    loop->envelope->crossfadeRendering = true;
+    loop->envelope->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 16));
+    loop->envelope->crossfadeRendering = false;
+    const int readAt = loop->readPosition () - 16;
+    for (int i = 0; i < 16; ++i)
+        ASSERT_FLOAT_EQ (block.getSample (0, i), at (readAt + i) * 0.5f) << i;
+    EXPECT_EQ (loop->envelope->getEnvelopeLevel (), level);
+}
+
 TEST_F (EnvelopeFixture, NoteOnAndOffAndTheReleaseAllocateNothing)
 {
     build (16, 64);

@@ -146,6 +146,16 @@ TEST_F (SyncFixture, ALoopTriggeredAtBarThreePointOneStartsAtThreePointTwoFive)
     EXPECT_EQ (sync->getSyncEvent ().getSyncCount (), 15);
 }
 
+TEST_F (SyncFixture, AGridChangeRetimesTheActiveEvent)
+{
+    loop (0).setTrigger (true);
+    renderUntilFrame (timeline->barsToSamples (1.1));
+    EXPECT_DOUBLE_EQ (sync->getSyncEvent ().getTime (), 1.25);
+    // Halves: 1.5 is the first point more than a third of a bar ahead.
+    sync->triggerSyncSnapMode->getValue ()->setAsInt (2);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return sync->getSyncEvent ().getTime () == 1.5; }));
+}
+
 TEST_F (SyncFixture, OneShotLoopsStayOutOfTheListAndStartWhileItIsShort)
 {
     loop (0).oneShot = true;
