@@ -1,3 +1,4 @@
+#include "engine/looptime/OneShotSampleName.h"
 #include "tests/engine/LoopTimeTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MessagePump.h"
@@ -275,4 +276,24 @@ TEST (TriggerSyncMasterSource, TheListHoldsEveryLoopWithoutGrowing)
     EXPECT_EQ (sync->getNumSyncLoops (), TriggerSyncMasterSource::maximumLoops - 1);
     EXPECT_EQ (sync->getSyncLoop (5), &hosts[6]);
     EXPECT_EQ (counter.count (), 0u);
+}
+
+TEST (OneShotSampleName, TheLastComponentWithoutExtensionDecides)
+{
+    struct Case
+    {
+        const char* name;
+        bool oneShot;
+    };
+    for (const auto& c : {Case{"file:///banks/Drums/00Kck000_s_hit.wav", true},
+                          Case{"/banks/Drums/00Kck000_s.wav", true},
+                          Case{"/banks/Drums/00Kck000_s", true},
+                          Case{"/banks/Drums/00Kck000_snare.wav", false},
+                          Case{"/banks/one_s_/loop.wav", false},
+                          Case{"/banks/Bass/01Bas120_s.aif.wav", false},
+                          Case{"", false}})
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (isOneShotSampleName (c.name), c.oneShot);
+    }
 }
