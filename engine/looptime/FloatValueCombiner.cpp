@@ -2,11 +2,7 @@
 
 FloatValueCombiner::FloatValueCombiner (ParameterValue* uToUse, ParameterValue* vToUse,
                                         ParameterValue* tToUse, ParameterValue* wToUse)
-    : u (uToUse),
-      v (vToUse),
-      w (wToUse),
-      t (tToUse),
-      uParameter (uToUse->getParameter ()),
+    : u (uToUse), v (vToUse), w (wToUse), t (tToUse), uParameter (uToUse->getParameter ()),
       vParameter (vToUse->getParameter ()),
       wParameter (wToUse != nullptr ? wToUse->getParameter () : nullptr),
       resultParameter (tToUse->getParameter ())

@@ -31,10 +31,10 @@ struct LoopValueCombination
     using RegisterSaved = std::function<void (ParameterDef*)>;
 
     /** Gives base its default and range unless it has a range already, registers it on the
-        loop (saved, through registerSaved), appends the sequencer to the loop's list, sets the slices parameter's
-        default and range, and for a known target builds the combiner and the slice events.
-        fine may be null; tempo is needed for "resamplingRatio" only. Returns the combiner
-        given to the sequencer, or null. */
+        loop (saved, through registerSaved), appends the sequencer to the loop's list, sets the
+       slices parameter's default and range, and for a known target builds the combiner and the
+       slice events. fine may be null; tempo is needed for "resamplingRatio" only. Returns the
+       combiner given to the sequencer, or null. */
     static FloatValueCombiner* addSliceSequencer (const RegisterSaved& registerSaved,
                                                   juce::ReferenceCountedArray<SliceSequencer>& list,
                                                   SliceSequencer* sequencer, ParameterDef* base,

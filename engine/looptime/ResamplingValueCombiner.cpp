@@ -4,11 +4,8 @@ ResamplingValueCombiner::ResamplingValueCombiner (ParameterValue* u, ParameterVa
                                                   ParameterValue* t, ParameterValue* w,
                                                   Parameter* resamplingMode, Parameter* source,
                                                   Parameter* master, Parameter* relative)
-    : FloatValueCombiner (u, v, t, w),
-      mode (resamplingMode),
-      sourceBpm (source),
-      masterBpm (master),
-      relativeBpm (relative)
+    : FloatValueCombiner (u, v, t, w), mode (resamplingMode), sourceBpm (source),
+      masterBpm (master), relativeBpm (relative)
 {
     modeValue.attach (mode->getValue ());
     sourceBpmValue.attach (sourceBpm->getValue ());

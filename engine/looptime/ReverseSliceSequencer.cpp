@@ -24,6 +24,6 @@ SliceSequencer::EventPtr ReverseSliceSequencer::createSliceEvent (int index,
                                                                   Parameter* targetParameter,
                                                                   double time)
 {
-    return new ReverseSliceEvent (index, lock, slicesParameter, targetParameter,
-                                  totalLength.get (), nextReadPosition.get (), time);
+    return new ReverseSliceEvent (index, lock, slicesParameter, targetParameter, totalLength.get (),
+                                  nextReadPosition.get (), time);
 }

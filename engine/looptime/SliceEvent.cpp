@@ -7,13 +7,9 @@ using tvnControllableAPI::Parameter;
 SliceEvent::SliceEvent (int sliceIndex, const juce::CriticalSection& lockToUse,
                         Parameter* slicesParameter, Parameter* secondTarget, double time,
                         int priority)
-    : AbstractAudioEvent (priority),
-      index (sliceIndex),
-      sequencerLock (lockToUse),
-      slices (slicesParameter),
-      isFloat (slicesParameter->getType ()->isFloat ()),
-      isBool (slicesParameter->getType ()->isBool ()),
-      hasSecondTarget (secondTarget != nullptr)
+    : AbstractAudioEvent (priority), index (sliceIndex), sequencerLock (lockToUse),
+      slices (slicesParameter), isFloat (slicesParameter->getType ()->isFloat ()),
+      isBool (slicesParameter->getType ()->isBool ()), hasSecondTarget (secondTarget != nullptr)
 {
     setTime (time);
     if (isFloat)
@@ -127,8 +123,7 @@ void ReverseSliceEvent::perform ()
 
 ResamplerSliceEvent::ResamplerSliceEvent (int sliceIndex, const juce::CriticalSection& lockToUse,
                                           Parameter* slicesParameter,
-                                          tvnControllableAudio::SliceAwareResampler& r,
-                                          double time)
+                                          tvnControllableAudio::SliceAwareResampler& r, double time)
     : SliceEvent (sliceIndex, lockToUse, slicesParameter, nullptr, time, 2), resampler (&r)
 {
 }

@@ -53,8 +53,8 @@ class ReverseSliceEvent : public SliceEvent
 {
 public:
     ReverseSliceEvent (int index, const juce::CriticalSection& sequencerLock,
-                       Parameter* slicesParameter, Parameter* reverseTarget,
-                       Parameter* totalLength, Parameter* nextReadPosition, double time);
+                       Parameter* slicesParameter, Parameter* reverseTarget, Parameter* totalLength,
+                       Parameter* nextReadPosition, double time);
 
     bool isActive () const override { return true; }
     void perform () override;
@@ -76,10 +76,7 @@ public:
     bool isActive () const override { return true; }
     void perform () override;
 
-    tvnControllableAudio::SliceAwareResampler& getResampler () const noexcept
-    {
-        return *resampler;
-    }
+    tvnControllableAudio::SliceAwareResampler& getResampler () const noexcept { return *resampler; }
 
 private:
     tvnControllableAudio::SliceAwareResampler::Ptr resampler;

@@ -15,8 +15,7 @@ SliceSequencer::SliceSequencer (Parameter* targetToUse,
     slices = dynamic_cast<ParameterDef*> (target->createCopy (name + ".slices", nullptr));
     jassert (slices != nullptr);
 
-    snapFactory.createSnapParameters (name + ".snapTimes", name + ".snapMode", snapTimes,
-                                      snapMode);
+    snapFactory.createSnapParameters (name + ".snapTimes", name + ".snapMode", snapTimes, snapMode);
     snapTimes->addListener (this, true);
 
     addParameter (snapMode.get (), false);
@@ -94,8 +93,8 @@ void SliceSequencer::rebuildSliceEvents ()
     // Made before the queue is locked, so the audio thread never waits for allocations.
     juce::ReferenceCountedArray<tvnControllableAudio::AbstractAudioEvent> fresh;
     for (int i = 0; i < timeCount - 1; ++i)
-        fresh.add (createSliceEvent (i, slices.get (), target.get (),
-                                     times->getItem (i)->getAsDouble ()));
+        fresh.add (
+            createSliceEvent (i, slices.get (), target.get (), times->getItem (i)->getAsDouble ()));
 
     {
         // One hold of the queue's lock for the whole swap: the render loop finds either the
@@ -156,8 +155,7 @@ void SliceSequencer::respreadValues (int newCount)
 }
 
 SliceSequencer::EventPtr SliceSequencer::createSliceEvent (int index, Parameter* slicesParameter,
-                                                           Parameter* targetParameter,
-                                                           double time)
+                                                           Parameter* targetParameter, double time)
 {
     return new SliceEvent (index, lock, slicesParameter,
                            setTargetDirectly ? targetParameter : nullptr, time);

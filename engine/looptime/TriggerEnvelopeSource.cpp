@@ -21,10 +21,7 @@ void applyRamp (const juce::AudioSourceChannelInfo& info, int first, int n, Gain
 TriggerEnvelopeSource::TriggerEnvelopeSource (LoopTimeHost& loopToUse, Parameter* playing,
                                               Parameter* trigger, EndOfLoopEvent& endEvent,
                                               TriggerSyncMasterSource* syncSource)
-    : loop (loopToUse),
-      endOfLoop (endEvent),
-      sync (syncSource),
-      playingParameter (playing),
+    : loop (loopToUse), endOfLoop (endEvent), sync (syncSource), playingParameter (playing),
       triggerParameter (trigger)
 {
     envelopeAttack.minimum.set (0);
@@ -164,7 +161,8 @@ void TriggerEnvelopeSource::getNextAudioBlock (const juce::AudioSourceChannelInf
     {
         const float level = envelopeLevel;
         applyRamp (info, 0, n,
-                   [done, r, level] (int k) { return (float)(1.0 - (double)(done + k) / r) * level; });
+                   [done, r, level] (int k)
+                   { return (float)(1.0 - (double)(done + k) / r) * level; });
         if (n < frames)
             info.buffer->clear (info.startSample + n, frames - n);
         releaseLevel = (float)(1.0 - (double)(done + n) / r) * level;

@@ -49,7 +49,8 @@ void TriggerSyncMasterSource::getNextAudioBlock (const juce::AudioSourceChannelI
         syncEvent->setTime (nextSyncTime ());
 }
 
-tvnControllableAudio::AudioEventTimeline* TriggerSyncMasterSource::getMasterTimeline () const noexcept
+tvnControllableAudio::AudioEventTimeline*
+TriggerSyncMasterSource::getMasterTimeline () const noexcept
 {
     auto* queue = syncEvent->getQueue ();
     return queue != nullptr ? queue->getTimeline () : nullptr;
@@ -113,9 +114,10 @@ double TriggerSyncMasterSource::nextSyncTime () const
     return whole + 1.0;
 }
 
-TriggerSyncMasterSource::TriggerSyncMasterEvent::TriggerSyncMasterEvent (
-    TriggerSyncMasterSource& o, TriggerSyncEngine& e, Parameter* triggerPlayMode,
-    Parameter* masterBpm)
+TriggerSyncMasterSource::TriggerSyncMasterEvent::TriggerSyncMasterEvent (TriggerSyncMasterSource& o,
+                                                                         TriggerSyncEngine& e,
+                                                                         Parameter* triggerPlayMode,
+                                                                         Parameter* masterBpm)
     : AbstractAudioEvent (0), owner (&o), snapTimes (o.triggerSyncSnapTimes.get ()), engine (e)
 {
     playMode.attach (triggerPlayMode->getValue ());

@@ -172,7 +172,8 @@ struct LoopRun
         for (int b = 0; b < count; ++b)
         {
             block.clear ();
-            chain.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, block.getNumSamples ()));
+            chain.getNextAudioBlock (
+                juce::AudioSourceChannelInfo (&block, 0, block.getNumSamples ()));
             for (int i = 0; i < block.getNumSamples (); ++i)
                 out.push_back (block.getSample (0, i));
         }

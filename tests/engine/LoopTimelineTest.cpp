@@ -118,8 +118,8 @@ TEST_F (TimelineFixture, ARangeSetDirectlyBecomesTheNextRange)
     {
         double begin, end, nextBegin, nextLength;
     };
-    for (const auto& c : {Case{0.5, 0.25, 0.5, 0.75}, Case{0.25, 0.25, 0.25, 1.0},
-                          Case{0.25, 0.75, 0.25, 0.5}})
+    for (const auto& c :
+         {Case{0.5, 0.25, 0.5, 0.75}, Case{0.25, 0.25, 0.25, 1.0}, Case{0.25, 0.75, 0.25, 0.5}})
     {
         SCOPED_TRACE (c.begin);
         param (end ().beginLoopFraction, c.begin);

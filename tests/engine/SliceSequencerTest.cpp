@@ -51,9 +51,9 @@ struct SliceFixture : ::testing::Test
             loop->sequencers, gainSequencer.get (), gainBase.def, gainFine.def, 1.0, 0.0, 2.0);
         gainBase.value.set (0.5);
 
-        reverseSequencer = new ReverseSliceSequencer (reverse.def, *loop->getEventQueue (), snap,
-                                                      loop->lengthParameter (),
-                                                      loop->positionParameter ());
+        reverseSequencer =
+            new ReverseSliceSequencer (reverse.def, *loop->getEventQueue (), snap,
+                                       loop->lengthParameter (), loop->positionParameter ());
         loop->sequencers.add (reverseSequencer.get ());
         reverseSequencer->rebuildSliceEvents ();
         loop->getEventQueue ()->reserveFiredSet ();
@@ -89,7 +89,8 @@ TEST_F (SliceFixture, TheSnapModeGivesOneEventPerSliceAtItsStart)
     }
     // Three end events, four gain slices and the reverse sequencer's sixteen.
     EXPECT_EQ (loop->getEventQueue ()->getNumEvents (), 3 + 4 + 16);
-    EXPECT_EQ (gainSequencer->getSliceEvent (0)->describe (), "SliceEvent for gain.slices (Priority=2)");
+    EXPECT_EQ (gainSequencer->getSliceEvent (0)->describe (),
+               "SliceEvent for gain.slices (Priority=2)");
     EXPECT_EQ (reverseSequencer->getSliceEvent (0)->describe (),
                "SliceEvent for reverse.slices (Priority=1)");
 }
@@ -185,12 +186,14 @@ TEST_F (SliceFixture, ModeChangesWhilePlayingSwapWholeEventSets)
     const int ends = 3;
     const int reverseSlices = reverseSequencer->getNumSliceEvents ();
     std::atomic<bool> done{false};
-    std::thread editor ([&] {
-        const int modes[] = {4, 8, 16, 3, 64, 1};
-        for (int i = 0; i < 300; ++i)
-            setMode (*gainSequencer, modes[i % 6]);
-        done = true;
-    });
+    std::thread editor (
+        [&]
+        {
+            const int modes[] = {4, 8, 16, 3, 64, 1};
+            for (int i = 0; i < 300; ++i)
+                setMode (*gainSequencer, modes[i % 6]);
+            done = true;
+        });
     // Every count the render thread sees is a whole set of one of the modes.
     bool onlyWholeSets = true;
     while (!done)

@@ -189,15 +189,17 @@ TEST_F (EnvelopeFixture, TriggerWritesFromAnotherThreadTakeEffectOnTheAudioThrea
     // A message thread toggles "trigger" while blocks render; the envelope follows on the
     // rendering thread only (checked for races by the thread-sanitizer build).
     std::atomic<bool> done{false};
-    std::thread writer ([&] {
-        for (int i = 0; i < 2000; ++i)
+    std::thread writer (
+        [&]
         {
-            loop->setTrigger (i % 2 == 0);
-            std::this_thread::yield ();
-        }
-        loop->setTrigger (true);
-        done = true;
-    });
+            for (int i = 0; i < 2000; ++i)
+            {
+                loop->setTrigger (i % 2 == 0);
+                std::this_thread::yield ();
+            }
+            loop->setTrigger (true);
+            done = true;
+        });
     while (!done)
         run.render (1);
     writer.join ();

@@ -213,7 +213,8 @@ TEST (TriggerSyncMasterSource, NextSyncTimeIsTheFirstGridPointClearlyAhead)
     const juce::ReferenceCountedObjectPtr<SonivoMasterTimeline> timeline (
         new SonivoMasterTimeline (outputBpm.def, playMode.def));
     const tvnControllableAudio::AudioSourceChain::Ptr chain (
-        new tvnControllableAudio::AudioSourceChain (new tvnControllableLib::ForwardToFirstStrategy ()));
+        new tvnControllableAudio::AudioSourceChain (
+            new tvnControllableLib::ForwardToFirstStrategy ()));
     chain->setTimeline (new tvnControllableLib::ForwardToFirstStrategy (), timeline.get ());
     const TriggerSyncMasterSource::Ptr sync (
         new TriggerSyncMasterSource (engine, snap, playMode.def, masterBpm.def));
@@ -227,9 +228,9 @@ TEST (TriggerSyncMasterSource, NextSyncTimeIsTheFirstGridPointClearlyAhead)
         int mode;
         double next;
     };
-    for (const auto& c : {Case{3.0, 4, 3.25}, Case{3.1, 4, 3.5}, Case{3.25, 4, 3.5},
-                          Case{3.8, 4, 4.0}, Case{3.9, 4, 4.0}, Case{0.0, 8, 0.125},
-                          Case{0.0, 1, 1.0}})
+    for (const auto& c :
+         {Case{3.0, 4, 3.25}, Case{3.1, 4, 3.5}, Case{3.25, 4, 3.5}, Case{3.8, 4, 4.0},
+          Case{3.9, 4, 4.0}, Case{0.0, 8, 0.125}, Case{0.0, 1, 1.0}})
     {
         SCOPED_TRACE (c.position);
         sync->triggerSyncSnapMode->getValue ()->setAsInt (c.mode);
@@ -285,13 +286,11 @@ TEST (OneShotSampleName, TheLastComponentWithoutExtensionDecides)
         const char* name;
         bool oneShot;
     };
-    for (const auto& c : {Case{"file:///banks/Drums/00Kck000_s_hit.wav", true},
-                          Case{"/banks/Drums/00Kck000_s.wav", true},
-                          Case{"/banks/Drums/00Kck000_s", true},
-                          Case{"/banks/Drums/00Kck000_snare.wav", false},
-                          Case{"/banks/one_s_/loop.wav", false},
-                          Case{"/banks/Bass/01Bas120_s.aif.wav", false},
-                          Case{"", false}})
+    for (const auto& c :
+         {Case{"file:///banks/Drums/00Kck000_s_hit.wav", true},
+          Case{"/banks/Drums/00Kck000_s.wav", true}, Case{"/banks/Drums/00Kck000_s", true},
+          Case{"/banks/Drums/00Kck000_snare.wav", false}, Case{"/banks/one_s_/loop.wav", false},
+          Case{"/banks/Bass/01Bas120_s.aif.wav", false}, Case{"", false}})
     {
         SCOPED_TRACE (c.name);
         EXPECT_EQ (isOneShotSampleName (c.name), c.oneShot);

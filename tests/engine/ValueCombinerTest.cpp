@@ -91,7 +91,7 @@ TEST_F (CombinerFixture, GainMultipliesSliceBaseAndVelocityAndBalanceAdds)
     gain.base.value.set (0.70794576);
     gain.slice (2.0);
     EXPECT_DOUBLE_EQ (gain.result (), 1.41589152);
-    gain.fine.value.set (2.0); // the velocity writer's input
+    gain.fine.value.set (2.0);              // the velocity writer's input
     EXPECT_DOUBLE_EQ (gain.result (), 2.0); // clamped
     EXPECT_EQ (gain.owner->findParameter ("gain.xyMode"), gain.base.def);
     EXPECT_EQ (gain.sequencer->getNumSliceEvents (), 16);
@@ -125,7 +125,8 @@ TEST_F (CombinerFixture, AnUnchangedResultNotifiesNobody)
 TEST_F (CombinerFixture, TheResamplingRatioFollowsTheTempoOnlyInPitchSpeedMode)
 {
     tvnControllableHandle::IntParamDefHandle mode ("resamplingMode");
-    FloatParamDefHandle sourceBpm ("sourceBpm"), masterBpm ("masterBpm"), relativeBpm ("relativeBpm");
+    FloatParamDefHandle sourceBpm ("sourceBpm"), masterBpm ("masterBpm"),
+        relativeBpm ("relativeBpm");
     mode.value.set (2);
     masterBpm.value.set (120.0);
     relativeBpm.value.set (1.0);
@@ -139,8 +140,8 @@ TEST_F (CombinerFixture, TheResamplingRatioFollowsTheTempoOnlyInPitchSpeedMode)
         double source;
         double expected;
     };
-    for (const auto& c : {Case{2, 100.0, 1.5}, Case{3, 100.0, 1.8}, Case{3, 0.0, 1.5},
-                          Case{0, 100.0, 1.5}})
+    for (const auto& c :
+         {Case{2, 100.0, 1.5}, Case{3, 100.0, 1.8}, Case{3, 0.0, 1.5}, Case{0, 100.0, 1.5}})
     {
         SCOPED_TRACE (c.mode);
         mode.value.set (c.mode);
