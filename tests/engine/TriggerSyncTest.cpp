@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace sonivo::test;
 
 namespace
@@ -155,6 +157,38 @@ TEST_F (SyncFixture, AGridChangeRetimesTheActiveEvent)
     // Halves: 1.5 is the first point more than a third of a bar ahead.
     sync->triggerSyncSnapMode->getValue ()->setAsInt (2);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return sync->getSyncEvent ().getTime () == 1.5; }));
+}
+
+TEST_F (SyncFixture, TriggerWritesFromAnotherThreadReachTheSyncListOnlyWhileRendering)
+{
+    loop (0).setTrigger (true);
+    renderBlocks (1);
+    // Written here, between blocks: the list changes only when the master renders.
+    loop (1).setTrigger (true);
+    EXPECT_EQ (sync->getNumSyncLoops (), 1);
+    renderBlocks (1);
+    EXPECT_EQ (sync->getNumSyncLoops (), 2);
+
+    // A message thread toggles the trigger while blocks render (races show in the
+    // thread-sanitizer build).
+    std::atomic<bool> done{false};
+    std::thread writer (
+        [&]
+        {
+            for (int i = 0; i < 1000; ++i)
+            {
+                loop (1).setTrigger (i % 2 == 1);
+                std::this_thread::yield ();
+            }
+            loop (1).setTrigger (false);
+            done = true;
+        });
+    while (!done)
+        renderBlocks (1);
+    writer.join ();
+    renderBlocks (1);
+    EXPECT_EQ (sync->getNumSyncLoops (), 1);
+    EXPECT_EQ (sync->getSyncLoop (0), &loop (0));
 }
 
 TEST_F (SyncFixture, OneShotLoopsStayOutOfTheListAndStartWhileItIsShort)
