@@ -164,6 +164,25 @@ TEST_F (SliceFixture, SliceValuesChangeAtTheirStartAndEqualValuesDoNotFire)
     EXPECT_FLOAT_EQ (run.out[750], 0.75f);
 }
 
+TEST_F (SliceFixture, AtOneTimeTheLoopEndFiresFirstThenSlicesThenReverseSlices)
+{
+    setMode (*gainSequencer, 2);
+    setMode (*reverseSequencer, 2);
+    setValues (*gainSequencer->getSlicesParameter (), {1.0, 2.0});
+    setValues (*reverseSequencer->getSlicesParameter (), {0, 1});
+    // The whole sample from 0.5: the loop end, a gain slice and a reverse slice all at 0.5.
+    loop->endOfLoop->beginLoopFraction.value.set (0.5);
+    loop->endOfLoop->endLoopFraction.value.set (0.5);
+    loop->recordEvents = true;
+    LoopRun run (*loop, 50);
+    loop->setTrigger (true);
+    run.render (2);
+    ASSERT_GE (loop->fired.size (), 3);
+    EXPECT_EQ (loop->fired[0], "EndOfLoopEvent (Priority=3)");
+    EXPECT_EQ (loop->fired[1], "SliceEvent for gain.slices (Priority=2)");
+    EXPECT_EQ (loop->fired[2], "SliceEvent for reverse.slices (Priority=1)");
+}
+
 TEST_F (SliceFixture, TheLoopEndWritesTheValueOfTheSliceHoldingTheBegin)
 {
     setMode (*gainSequencer, 4);
