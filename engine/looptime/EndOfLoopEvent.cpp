@@ -1,0 +1,165 @@
+#include "engine/looptime/EndOfLoopEvent.h"
+
+#include "audiokit/core/AudioEventQueue.h"
+#include "controllable/lib/ForwardingValueList.h"
+#include "engine/looptime/SliceSequencer.h"
+
+#include <cmath>
+
+namespace
+{
+/** A begin at or past the sample end starts at the sample start. */
+double beginCounted (double begin) noexcept
+{
+    return begin >= 1.0 ? 0.0 : begin;
+}
+
+void setUnitRange (tvnControllableHandle::FloatParamDefHandle& handle, double initial)
+{
+    handle.minimum.set (0.0);
+    handle.maximum.set (1.0);
+    handle.defaultValue.set (initial);
+}
+} // namespace
+
+EndOfLoopEvent::EndOfLoopEvent (LoopTimeHost& loopToUse, SnapPairFactory& snapFactory,
+                                Parameter* nextReadPosition, Parameter* totalLength)
+    : AbstractAudioEvent (3), loop (loopToUse)
+{
+    loopingEnabled.defaultValue.set (true);
+    setUnitRange (nextBeginLoop, 0.0);
+    setUnitRange (nextEndLoop, 0.0);
+    setUnitRange (nextLoopLength, 1.0);
+    setUnitRange (beginLoopFraction, 0.0);
+    setUnitRange (endLoopFraction, 0.0);
+
+    snapFactory.createSnapParameters ("loopSnapTimes", "loopSnapMode", loopSnapTimes, loopSnapMode);
+    // The next range offers exactly the loop's snap grid.
+    for (auto* handle : {&nextBeginLoop, &nextEndLoop, &nextLoopLength})
+        handle->def->setValueList (handle->def->getChoices (),
+                                   new tvnControllableLib::ForwardingValueList (
+                                       handle->def, loopSnapTimes->getValueList ()));
+
+    addParameter (loopingEnabled.def, false);
+    addParameter (nextBeginLoop.def, false);
+    addParameter (nextEndLoop.def, true);
+    addParameter (nextLoopLength.def, false);
+    addParameter (beginLoopFraction.def, false);
+    addParameter (endLoopFraction.def, false);
+    addParameter (loopSnapTimes.get (), true);
+    addParameter (loopSnapMode.get (), false);
+
+    nextEndWriter.attach (nextEndLoop.def->getValue ());
+    positionWriter.attach (nextReadPosition->getValue ());
+    lengthReader.attach (totalLength->getValue ());
+
+    setTime (endLoopFraction.value.get ());
+    endLoopFraction.def->addListener (this, true);
+    nextBeginLoop.def->addListener (this, true);
+    nextLoopLength.def->addListener (this, false);
+}
+
+EndOfLoopEvent::~EndOfLoopEvent ()
+{
+    endLoopFraction.def->removeListener (this, true);
+    nextBeginLoop.def->removeListener (this, true);
+    nextLoopLength.def->removeListener (this, false);
+}
+
+juce::String EndOfLoopEvent::describe ()
+{
+    return "EndOfLoopEvent (Priority=" + juce::String (getPriority ()) + ")";
+}
+
+bool EndOfLoopEvent::isActive () const
+{
+    return loopingEnabled.direct->load (std::memory_order_relaxed);
+}
+
+void EndOfLoopEvent::applyNextRange ()
+{
+    const double b = beginCounted (beginLoopFraction.direct->load ());
+    const double e = endLoopFraction.direct->load ();
+    if (b != appliedBegin || e != appliedEnd)
+    {
+        // Set directly: becomes the next range.
+        double length = e - b;
+        if (length <= 0.0)
+            length += 1.0;
+        if (length > 1.0)
+            length -= 1.0;
+        nextLoopLength.direct->store (length);
+        nextBeginLoop.direct->store (b);
+        nextLoopLength.def->notifyListeners (false);
+        nextBeginLoop.def->notifyListeners (false);
+        appliedBegin = b;
+        appliedEnd = e;
+        return;
+    }
+
+    const double nextBegin = beginCounted (nextBeginLoop.direct->load ());
+    const double nextEnd = nextEndLoop.direct->load ();
+    if (nextBegin == b && nextEnd == e)
+        return;
+    beginLoopFraction.direct->store (nextBegin);
+    endLoopFraction.direct->store (nextEnd);
+    beginLoopFraction.def->notifyListeners (false);
+    endLoopFraction.def->notifyListeners (false); // re-times this event
+    appliedBegin = nextBegin;
+    appliedEnd = nextEnd;
+}
+
+void EndOfLoopEvent::perform ()
+{
+    applyNextRange ();
+
+    const int length = lengthReader.get ();
+    if (length < 1)
+        return;
+
+    const double begin = beginLoopFraction.direct->load ();
+    if (auto* queue = getQueue ())
+    {
+        auto* timeline = queue->getTimeline ();
+        // Within one output frame the loop is at its begin already.
+        if (std::abs (timeline->getPosition () - begin) >= timeline->getTimeScale ())
+            timeline->setPosition (begin);
+    }
+    const int frame = (int)std::nearbyint (begin * (double)length);
+    if (frame != positionWriter.get ())
+        positionWriter.set (frame);
+
+    writeBeginSliceValues (begin);
+}
+
+void EndOfLoopEvent::writeBeginSliceValues (double begin)
+{
+    for (int s = 0; s < loop.getNumSliceSequencers (); ++s)
+    {
+        auto* sequencer = loop.getSliceSequencer (s);
+        if (sequencer == nullptr)
+            continue;
+        // Never waits on the audio thread: a sequencer being rebuilt is passed over.
+        const juce::ScopedTryLock tl (sequencer->getLock ());
+        if (!tl.isLocked ())
+            continue;
+        double value = 0.0;
+        if (sequencer->findValueInsideSlice (begin, value))
+            sequencer->writeCurrentValue (value);
+    }
+}
+
+void EndOfLoopEvent::parameterChanged (const Parameter::Ptr& parameter)
+{
+    if (parameter.get () == endLoopFraction.def)
+    {
+        setTime (endLoopFraction.value.get ());
+        return;
+    }
+    double nextEnd = nextBeginLoop.value.get () + nextLoopLength.value.get ();
+    if (nextEnd >= 1.0)
+        nextEnd -= 1.0;
+    if (nextEnd < 0.0)
+        nextEnd += 1.0;
+    nextEndWriter.set (nextEnd);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "audiokit/core/AudioEvent.h"
+#include "audiokit/sources/SliceAwareResampler.h"
+#include "controllable/lib/ShortcutValues.h"
+
+/** The event at the start of one slice of a slice sequencer: when the loop reaches it, it
+    writes the slice's value (entry index of the sequencer's slices list) as the current slice
+    value and, with a second target, into that target too. At equal times it fires after the
+    loop's end events (priority 2 by default).
+
+    Lifecycle: reference counted; made by its sequencer, queued and dequeued only by it.
+    Threads: isActive and perform run on the audio thread; both try-lock the sequencer's lock
+    (the lock that guards the slices list) and do nothing while a rebuild holds it.
+*/
+class SliceEvent : public tvnControllableAudio::AbstractAudioEvent
+{
+public:
+    using Parameter = tvnControllableAPI::Parameter;
+
+    SliceEvent (int index, const juce::CriticalSection& sequencerLock, Parameter* slicesParameter,
+                Parameter* secondTarget, double time, int priority = 2);
+
+    juce::String describe () override;
+
+    /** False past the list's end; for float and bool lists true when the slice's value
+        differs from the current one; otherwise true. */
+    bool isActive () const override;
+    void perform () override;
+
+    int getSliceIndex () const noexcept { return index; }
+
+protected:
+    /** Writes the slice's value; the caller holds the sequencer's lock. */
+    void writeSliceValue ();
+    int getSliceCount () const;
+
+    const int index;
+    const juce::CriticalSection& sequencerLock;
+    Parameter::Ptr slices;
+    const bool isFloat, isBool;
+    tvnControllableLib::BoolShortcutValue slicesBool, targetBool;
+    tvnControllableLib::FloatShortcutValue slicesFloat, targetFloat;
+    const bool hasSecondTarget;
+};
+
+/** The slice event of the per-slice reverse flags. It always fires: entering a reversed slice
+    (or leaving one) moves the sample source's read position to where that slice's audio lies
+    in the playing direction, then writes the slice's flag into the current flag and into the
+    source's "reverse". Priority 1, so it follows the other slice events at the same time.
+*/
+class ReverseSliceEvent : public SliceEvent
+{
+public:
+    ReverseSliceEvent (int index, const juce::CriticalSection& sequencerLock,
+                       Parameter* slicesParameter, Parameter* reverseTarget, Parameter* totalLength,
+                       Parameter* nextReadPosition, double time);
+
+    bool isActive () const override { return true; }
+    void perform () override;
+
+private:
+    tvnControllableLib::IntShortcutValue lengthReader, positionWriter;
+};
+
+/** The slice event of the resampling ratio: hands the resampler the slice it enters, re-times
+    its repeat event and restarts it at the position, then writes the slice's ratio. Always
+    fires. */
+class ResamplerSliceEvent : public SliceEvent
+{
+public:
+    ResamplerSliceEvent (int index, const juce::CriticalSection& sequencerLock,
+                         Parameter* slicesParameter,
+                         tvnControllableAudio::SliceAwareResampler& resampler, double time);
+
+    bool isActive () const override { return true; }
+    void perform () override;
+
+    tvnControllableAudio::SliceAwareResampler& getResampler () const noexcept { return *resampler; }
+
+private:
+    tvnControllableAudio::SliceAwareResampler::Ptr resampler;
+};

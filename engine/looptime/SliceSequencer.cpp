@@ -1,0 +1,178 @@
+#include "engine/looptime/SliceSequencer.h"
+
+#include "controllable/lib/ScopedChangePostponer.h"
+#include "engine/looptime/SliceEvent.h"
+
+using tvnControllableAPI::Parameter;
+using tvnControllableAPI::ParameterDef;
+
+SliceSequencer::SliceSequencer (Parameter* targetToUse,
+                                tvnControllableAudio::AudioEventQueue& queueToUse,
+                                SnapPairFactory& snapFactory)
+    : queue (queueToUse), target (targetToUse)
+{
+    const auto name = target->getName ();
+    slices = dynamic_cast<ParameterDef*> (target->createCopy (name + ".slices", nullptr));
+    jassert (slices != nullptr);
+
+    snapFactory.createSnapParameters (name + ".snapTimes", name + ".snapMode", snapTimes, snapMode);
+    snapTimes->addListener (this, true);
+
+    addParameter (snapMode.get (), false);
+    addParameter (slices.get (), false);
+    addParameter (snapTimes.get (), true); // follows the saved mode
+
+    auto* type = target->getType ();
+    if (type->isFloat ())
+    {
+        floatTargetWriter.attach (target->getValue ());
+        floatSlicesWriter.attach (slices->getValue ());
+    }
+    else if (type->isBool ())
+    {
+        boolTargetWriter.attach (target->getValue ());
+        boolSlicesWriter.attach (slices->getValue ());
+    }
+}
+
+SliceSequencer::~SliceSequencer ()
+{
+    snapTimes->removeListener (this, true);
+    const juce::ScopedLock ql (queue.getLock ());
+    for (int i = sliceEvents.size (); --i >= 0;)
+        queue.removeEvent (sliceEvents.getObjectPointerUnchecked (i));
+}
+
+void SliceSequencer::setCombiner (FloatValueCombiner* newCombiner)
+{
+    const juce::ScopedLock sl (lock);
+    combiner = newCombiner;
+}
+
+int SliceSequencer::getNumSliceEvents () const
+{
+    const juce::ScopedLock sl (lock);
+    return sliceEvents.size ();
+}
+
+SliceSequencer::EventPtr SliceSequencer::getSliceEvent (int index) const
+{
+    const juce::ScopedLock sl (lock);
+    return sliceEvents[index];
+}
+
+bool SliceSequencer::findValueInsideSlice (double position, double& value) const
+{
+    auto* values = slices->getValueList ();
+    const int n = sliceEvents.size ();
+    if (n < 1 || values->size () != n)
+        return false;
+    // The last slice that starts at or before the position; before the first start, the last.
+    int slice = n - 1;
+    while (slice > 0 && sliceEvents.getObjectPointerUnchecked (slice)->getTime () > position)
+        --slice;
+    if (sliceEvents.getObjectPointerUnchecked (slice)->getTime () == position)
+        return false;
+    const auto item = values->getItem (slice);
+    if (item == nullptr)
+        return false;
+    value = item->getAsDouble ();
+    return true;
+}
+
+void SliceSequencer::rebuildSliceEvents ()
+{
+    const juce::ScopedLock sl (lock);
+    auto* list = slices->getValueList ();
+    auto* times = snapTimes->getValueList ();
+    const int timeCount = times->size ();
+    if (list->size () == 0 && timeCount >= 2)
+        for (int i = 0; i < timeCount - 1; ++i)
+            list->addNew ();
+
+    // Made before the queue is locked, so the audio thread never waits for allocations.
+    juce::ReferenceCountedArray<tvnControllableAudio::AbstractAudioEvent> fresh;
+    for (int i = 0; i < timeCount - 1; ++i)
+        fresh.add (
+            createSliceEvent (i, slices.get (), target.get (), times->getItem (i)->getAsDouble ()));
+
+    {
+        // One hold of the queue's lock for the whole swap: the render loop finds either the
+        // old set or the new one, never a mix.
+        const juce::ScopedLock ql (queue.getLock ());
+        for (int i = sliceEvents.size (); --i >= 0;)
+            queue.removeEvent (sliceEvents.getObjectPointerUnchecked (i));
+        for (auto* event : fresh)
+            queue.addEvent (event);
+        sliceEvents.swapWith (fresh);
+    }
+    // Room for every queued event in the fired set, so that firing them does not allocate.
+    queue.reserveFiredSet ();
+}
+
+void SliceSequencer::parameterChanged (const Parameter::Ptr& parameter)
+{
+    if (parameter.get () != snapTimes.get ())
+        return;
+    const juce::ScopedLock sl (lock);
+    updateSliceValues ();
+    rebuildSliceEvents ();
+}
+
+void SliceSequencer::updateSliceValues ()
+{
+    const juce::ScopedLock sl (lock);
+    const int m = snapTimes->getValueList ()->size () - 1;
+    const int n = slices->getValueList ()->size ();
+    if (m != n && m >= 0)
+    {
+        tvnControllableLib::ScopedChangePostponer postponer;
+        postponer.add (slices.get ());
+        respreadValues (m);
+    }
+    slices->notifyListeners (false);
+}
+
+void SliceSequencer::respreadValues (int newCount)
+{
+    auto* list = slices->getValueList ();
+    const juce::ReferenceCountedArray<tvnControllableAPI::ParameterValue> old (list->getItems ());
+    const int n = old.size ();
+    list->clear ();
+    if (n == 0)
+    {
+        // Nothing to spread: every slice starts at the default.
+        for (int j = 0; j < newCount; ++j)
+            list->addNew ();
+        return;
+    }
+    const float step = (float)newCount / (float)n;
+    for (int j = 0; j < newCount; ++j)
+    {
+        const int from = juce::jlimit (0, n - 1, (int)((float)j / step));
+        list->addNew ()->assign (*old.getObjectPointerUnchecked (from));
+    }
+}
+
+SliceSequencer::EventPtr SliceSequencer::createSliceEvent (int index, Parameter* slicesParameter,
+                                                           Parameter* targetParameter, double time)
+{
+    return new SliceEvent (index, lock, slicesParameter,
+                           setTargetDirectly ? targetParameter : nullptr, time);
+}
+
+void SliceSequencer::writeCurrentValue (double value)
+{
+    if (boolTargetWriter.isAttached ())
+    {
+        const bool flag = value > 0.5;
+        boolSlicesWriter.set (flag);
+        boolTargetWriter.set (flag);
+        return;
+    }
+    floatSlicesWriter.set (value);
+    // With a combiner the target follows the slice value; writing it too would leave the raw
+    // slice value in it whenever the slice value itself did not change.
+    if (combiner == nullptr)
+        floatTargetWriter.set (value);
+}
