@@ -245,6 +245,9 @@ void MoveSoundbanksJob::repairMovedRows()
     database.withLibrary (
         [this] (SonivoLibraryDatabase& library)
         {
+            // From the file: a row object keeps a new path even when its row's update failed.
+            library.reloadSoundbankList();
+            refreshItemTree (library.getRootItem().get());
             for (auto* soundbank : library.getSoundbanks())
                 if (soundbank != nullptr)
                     if (const auto moved = movedPlaceOf (soundbank->getFullPathName(), sourceFolder, targetFolder))
@@ -261,8 +264,6 @@ int MoveSoundbanksJob::countRowsLeftBehind()
     database.withLibrary (
         [&] (SonivoLibraryDatabase& library)
         {
-            // Read back from the file: a row object keeps its new path even when the row's
-            // update failed.
             library.reloadSoundbankList();
             refreshItemTree (library.getRootItem().get());
             for (auto* soundbank : library.getSoundbanks())
