@@ -30,13 +30,15 @@ public:
     using FileMover = std::function<bool (const juce::File& source, const juce::File& destination)>;
 
     MoveSoundbanksJob (SoundbankDatabase& database, juce::File sourceFolder, juce::int64 totalBytes,
-                       juce::File targetFolder, std::function<void (float, juce::String)> onProgress,
+                       juce::File targetFolder,
+                       std::function<void (float, juce::String)> onProgress,
                        std::function<void (juce::Result)> onFinished, FileMover mover = {});
 
-    JobStatus runJob() override;
+    JobStatus runJob () override;
 
     /** Whether the chosen folder may receive the soundbanks of the current folder. */
-    static juce::Result checkTargetFolder (const juce::File& currentFolder, const juce::File& chosenFolder);
+    static juce::Result checkTargetFolder (const juce::File& currentFolder,
+                                           const juce::File& chosenFolder);
 
     /** Removes the folder tree when it holds nothing but empty folders and ".DS_Store" files;
         never touches the folder to keep. True when the folder is gone. */
@@ -45,14 +47,14 @@ public:
     static constexpr int copyBlockSize = 16384;
 
 private:
-    void move();
+    void move ();
     void moveOne (const juce::File& file, const juce::File& destination);
     /** Copies by streams; false when a stop request cut the copy short. */
     bool copyByStreams (const juce::File& source, const juce::File& destination);
     /** Points the rows of archives that already sit below the target at them. */
-    void repairMovedRows();
+    void repairMovedRows ();
     /** The rows that still name a moved archive's old place. */
-    int countRowsLeftBehind();
+    int countRowsLeftBehind ();
     void updateRow (const juce::File& source, const juce::File& destination);
     void callFinishedCallback (juce::Result result);
 

@@ -17,13 +17,13 @@ struct QuestionWindow : UserInterface
         std::function<void (bool)> answer;
     };
 
-    void open() override {}
-    void showDatabaseNotWritableError() override {}
-    void showWelcome() override {}
+    void open () override {}
+    void showDatabaseNotWritableError () override {}
+    void showWelcome () override {}
     void showConfirmation (const juce::String& title, const juce::String& text,
                            std::function<void (bool)> onAnswer) override
     {
-        questions.push_back ({ title, text, std::move (onAnswer) });
+        questions.push_back ({title, text, std::move (onAnswer)});
     }
 
     std::vector<Question> questions;
@@ -33,11 +33,11 @@ struct QuestionWindow : UserInterface
     "finished <error>", "folderChanged". */
 struct MoveRecorder : SoundbankFolderController::Listener
 {
-    void moveStarted() override
+    void moveStarted () override
     {
         events.add ("started");
         if (onStarted)
-            onStarted();
+            onStarted ();
     }
     void moveProgress (float progress, juce::String name) override
     {
@@ -46,9 +46,10 @@ struct MoveRecorder : SoundbankFolderController::Listener
     }
     void moveFinished (juce::Result result) override
     {
-        events.add (result.wasOk() ? juce::String ("finished ok") : "finished " + result.getErrorMessage());
+        events.add (result.wasOk () ? juce::String ("finished ok")
+                                    : "finished " + result.getErrorMessage ());
     }
-    void soundbankFolderChanged() override { events.add ("folderChanged"); }
+    void soundbankFolderChanged () override { events.add ("folderChanged"); }
 
     int count (const juce::String& prefix) const
     {
@@ -58,11 +59,14 @@ struct MoveRecorder : SoundbankFolderController::Listener
         return n;
     }
 
-    juce::String last() const { return events.isEmpty() ? juce::String() : events[events.size() - 1]; }
+    juce::String last () const
+    {
+        return events.isEmpty () ? juce::String () : events[events.size () - 1];
+    }
 
     juce::StringArray events;
     std::vector<float> progressValues;
-    std::function<void()> onStarted;
+    std::function<void ()> onStarted;
 };
 
 /** The settings entry as it stands in the file on disk. */

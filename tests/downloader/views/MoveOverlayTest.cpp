@@ -25,8 +25,7 @@ TEST_F (SignInWindow, AMoveIsAskedInTheWindowAndEndsWithItsMessage)
         "All downloaded soundbanks will be moved to\n" + target.getFullPathName ().quoted ()));
 
     clickOn (*app->mainWindow, question->okButton);
-    ASSERT_TRUE (sonivo::test::pumpMessagesUntil (
-        [&] { return message () != nullptr; }, 20000));
+    ASSERT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return message () != nullptr; }, 20000));
     EXPECT_EQ (message ()->titleLabel.getText (), "Move soundbanks");
     EXPECT_EQ (message ()->messageLabel.getText (), "Soundbanks were successfully moved.");
     EXPECT_TRUE (target.getChildFile ("Drums.sonivo").existsAsFile ());
@@ -53,9 +52,9 @@ TEST_F (SignInWindow, TheMoveProgressOverlayFollowsTheMoveUntilReplaced)
         juce::Result result;
         juce::String text;
     } cases[] = {
-        { "failed", juce::Result::fail ("Error moving soundbanks to \"/x\""),
-          "Error moving soundbanks to \"/x\"" },
-        { "ok", juce::Result::ok (), "Soundbanks were successfully moved." },
+        {"failed", juce::Result::fail ("Error moving soundbanks to \"/x\""),
+         "Error moving soundbanks to \"/x\""},
+        {"ok", juce::Result::ok (), "Soundbanks were successfully moved."},
     };
     for (const auto& c : cases)
     {
