@@ -296,6 +296,25 @@ TEST_F (SoundbankMove, AnOldFolderOfEmptyFoldersAndFinderFilesGoes)
     EXPECT_EQ (logger->count ("[SoundbankFolderController] Successfully moved soundbanks."), 1);
 }
 
+TEST_F (SoundbankMove, ALinkedFolderBringsInNothingFromElsewhere)
+{
+    addArchive ("Drums.sonivo", "Drums");
+    const auto elsewhere = home.getChildFile ("Elsewhere");
+    writeText (elsewhere.getChildFile ("Other.sonivo"), "another program's");
+    ASSERT_TRUE (elsewhere.createSymbolicLink (oldFolder.getChildFile ("Linked"), false));
+
+    const auto target = home.getChildFile ("New Banks");
+    moveAnswering (target, true);
+    ASSERT_TRUE (waitForFinished ());
+
+    EXPECT_EQ (recorder.last (), "finished ok");
+    EXPECT_TRUE (target.getChildFile ("Drums.sonivo").existsAsFile ());
+    EXPECT_TRUE (elsewhere.getChildFile ("Other.sonivo").existsAsFile ());
+    EXPECT_FALSE (target.getChildFile ("Linked").exists ());
+    EXPECT_TRUE (oldFolder.getChildFile ("Linked").isSymbolicLink ())
+        << "the link keeps the old folder";
+}
+
 TEST (DeleteFolderIfEmpty, OnlyEmptyFoldersAndFinderFilesGo)
 {
     const auto root = juce::File::createTempFile ("tree");
