@@ -95,6 +95,10 @@ void App::openLibrary (Setup& setup)
                                                               defaultFolder.getFullPathName());
     soundbankFolderController->setSoundbankFolder (juce::File::isAbsolutePath (folderPath) ? juce::File (folderPath)
                                                                                           : defaultFolder);
+
+    // After the folder is set: each product-list update then checks for an unfinished move.
+    if (productController != nullptr)
+        productController->addListener (&soundbankFolderController->getImpl());
 }
 
 App::~App()

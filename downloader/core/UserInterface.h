@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <functional>
 
 /** The window side of the application, supplied by the program that runs it (the views
@@ -26,4 +28,12 @@ public:
     /** Shows the soundbank licence agreement and later calls back with the user's decision.
         The default (a window side without the agreement) declines at once. */
     virtual void showLicenseAgreement (std::function<void (bool)> onDecision) { onDecision (false); }
+    /** Asks a yes-or-no question and later calls back with the answer (true for yes). The
+        default (a window side that cannot ask) answers no at once. */
+    virtual void showConfirmation (const juce::String& title, const juce::String& text,
+                                   std::function<void (bool)> onAnswer)
+    {
+        juce::ignoreUnused (title, text);
+        onAnswer (false);
+    }
 };

@@ -48,6 +48,17 @@ void MainInterface::showLicenseAgreement (std::function<void (bool)> onDecision)
         std::make_unique<LicenseAgreementOverlay> (application, std::move (onDecision)));
 }
 
+void MainInterface::showConfirmation (const juce::String& title, const juce::String& text,
+                                      std::function<void (bool)> onAnswer)
+{
+    if (window == nullptr)
+    {
+        onAnswer (false);
+        return;
+    }
+    showConfirmOverlay (*window, title, text, std::move (onAnswer));
+}
+
 std::function<std::unique_ptr<UserInterface> (App&)> makeMainInterface (DesktopServices services)
 {
     return [services] (App& app) -> std::unique_ptr<UserInterface>

@@ -23,6 +23,8 @@ public:
     void showDatabaseNotWritableError () override;
     void showWelcome () override;
     void showLicenseAgreement (std::function<void (bool)> onDecision) override;
+    void showConfirmation (const juce::String& title, const juce::String& text,
+                           std::function<void (bool)> onAnswer) override;
 
     ViewController* getViewController () const { return viewController.get (); }
 

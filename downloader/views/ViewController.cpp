@@ -3,6 +3,7 @@
 #include "downloader/core/App.h"
 #include "downloader/views/LoginView.h"
 #include "downloader/views/MainWindow.h"
+#include "downloader/views/ProgressOverlay.h"
 #include "library/schema/LibraryDatabaseFile.h"
 
 ViewController::ViewController (App& app) : application (app) {}
@@ -91,6 +92,40 @@ void ViewController::loggedOut ()
     if (application.mainWindow != nullptr)
         application.mainWindow->getMainComponent ().setContent (
             std::make_unique<LoginView> (application));
+}
+
+void ViewController::moveStarted ()
+{
+    if (application.mainWindow == nullptr)
+        return;
+    auto overlay = std::make_unique<ProgressOverlay> ();
+    overlay->titleLabel.setText ("Move soundbanks", juce::dontSendNotification);
+    overlay->statusLabel.setText (juce::String (), juce::dontSendNotification);
+    overlay->progress = 0.0;
+    moveProgressOverlay = overlay.get ();
+    application.mainWindow->getMainComponent ().setOverlay (std::move (overlay));
+}
+
+void ViewController::moveProgress (float progress, juce::String name)
+{
+    if (auto* overlay = dynamic_cast<ProgressOverlay*> (moveProgressOverlay.get ()))
+    {
+        overlay->progress = (double)progress;
+        overlay->statusLabel.setText ("Moving " + name.quoted () + "...",
+                                      juce::dontSendNotification);
+    }
+}
+
+void ViewController::moveFinished (juce::Result result)
+{
+    if (application.mainWindow == nullptr)
+        return;
+    auto& main = application.mainWindow->getMainComponent ();
+    if (result.failed ())
+        main.showErrorMessage ("Move soundbanks", result.getErrorMessage ());
+    else
+        main.showSuccessMessage ("Move soundbanks", "Soundbanks were successfully moved.",
+                                 juce::String ());
 }
 
 void ViewController::showDatabaseNotWritableError ()

@@ -17,6 +17,9 @@ class App;
         uninstallStarted        waiting message "Uninstalling soundbank. Please wait..."
         uninstallFinished       error message with the error text, or the success message
         loggedOut               a new LoginView; an open message stays in front of it
+        moveStarted             a "Move soundbanks" progress overlay at 0
+        moveProgress            its progress and "Moving \"<name>\"..." while it is shown
+        moveFinished            the error message, or "Soundbanks were successfully moved."
 
     It owns no view: the main component owns what it is given.
 
@@ -47,6 +50,9 @@ public:
     void uninstallStarted (long long productId) override;
     void uninstallFinished (long long productId, juce::String error) override;
 
+    void moveStarted () override;
+    void moveProgress (float progress, juce::String name) override;
+    void moveFinished (juce::Result result) override;
     void soundbankFolderChanged () override {}
 
     /** "Database is not writable" over an empty window; OK and the close button both quit. */
@@ -57,4 +63,6 @@ private:
     class LoginLoadingView* findLoadingView () const;
 
     App& application;
+    /** The running move's progress overlay; empty once a later overlay replaced it. */
+    juce::WeakReference<juce::Component> moveProgressOverlay;
 };

@@ -8,6 +8,7 @@
 #include "downloader/views/MainWindow.h"
 #include "downloader/views/PopupWindow.h"
 #include "downloader/views/ProgressOverlay.h"
+#include "downloader/views/ViewController.h"
 #include "downloader/views/WelcomeView.h"
 #include "library/schema/SchemaUpdateJob.h"
 #include "screenshots/ScreenshotRunner.h"
@@ -122,15 +123,30 @@ std::vector<ScreenshotView> makeViews (App& app)
                                             "Do you want to move all soundbanks to the new folder?",
                                             [] (bool) {});
                     }),
-        windowView (app, "downloader-move-progress",
+        windowView (app, "downloader-move-confirmation",
                     [] (MainWindow& window)
                     {
-                        auto overlay = std::make_unique<ProgressOverlay> ();
-                        overlay->titleLabel.setText ("Move soundbanks", juce::dontSendNotification);
-                        overlay->statusLabel.setText ("Moving \"Deep House Loops.sonivo\"...",
-                                                      juce::dontSendNotification);
-                        overlay->progress = 0.42;
-                        window.getMainComponent ().setOverlay (std::move (overlay));
+                        // The longest question: downloads running and too little room.
+                        MoveConfirmationFacts facts;
+                        facts.target = juce::File ("/media/Backup Disk/Kestrova Soundbanks");
+                        facts.downloadsRunning = true;
+                        facts.otherVolume = true;
+                        facts.totalBytes = 7 * 1024LL * 1024 * 1024 + 300 * 1024 * 1024;
+                        facts.freeBytes = 2 * 1024LL * 1024 * 1024 + 512 * 1024 * 1024;
+                        showConfirmOverlay (window, "Move soundbanks",
+                                            makeMoveConfirmationText (facts), [] (bool) {});
+                    }),
+        windowView (app, "downloader-move-progress",
+                    [&app] (MainWindow& window)
+                    {
+                        // Through the view controller, as a running move shows it.
+                        app.mainWindow = &window;
+                        {
+                            ViewController views (app);
+                            views.moveStarted ();
+                            views.moveProgress (0.42f, "Deep House Loops.sonivo");
+                        }
+                        app.mainWindow = nullptr;
                     }),
         windowView (app, "downloader-about",
                     [] (MainWindow& window)

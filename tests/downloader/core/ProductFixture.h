@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace kestrova::test
 {
@@ -58,8 +59,18 @@ struct AgreementWindow : UserInterface
         decide = std::move (onDecision);
     }
 
+    /** Keeps the move questions: their texts and answer handlers. */
+    void showConfirmation (const juce::String&, const juce::String& text,
+                           std::function<void (bool)> onAnswer) override
+    {
+        questions.add (text);
+        answers.push_back (std::move (onAnswer));
+    }
+
     int shown = 0;
     std::function<void (bool)> decide;
+    juce::StringArray questions;
+    std::vector<std::function<void (bool)>> answers;
 };
 
 /** The application with the real product controller over the web service stand-in (which also
