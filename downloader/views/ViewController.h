@@ -17,6 +17,11 @@ class App;
         uninstallStarted        waiting message "Uninstalling soundbank. Please wait..."
         uninstallFinished       error message with the error text, or the success message
         loggedOut               a new LoginView; an open message stays in front of it
+        productsUpdated         the signed-in layout (SoundBankView), built once from a
+                                posted message; later updates leave it in place
+        downloadFinished        error message "Download soundbank: <package>" for a failed
+                                download; extraction errors get the retry advice
+        soundbankImported       error message "Download soundbank: <file>" for a failed import
 
     It owns no view: the main component owns what it is given.
 
@@ -46,6 +51,17 @@ public:
     void productsLoadingFailed (juce::String error) override;
     void uninstallStarted (long long productId) override;
     void uninstallFinished (long long productId, juce::String error) override;
+    void productsUpdated () override;
+
+    void downloadFinished (long long packageId, std::vector<juce::File> files,
+                           DownloadResult result) override;
+    void soundbankImported (juce::File soundbankFile, ImportResult result) override;
+
+    /** The message text of a failed download: extraction errors (kind 2) lose their trailing
+        full stops and get the retry advice; other kinds are shown as they come. */
+    static juce::String downloadErrorText (const DownloadResult& result);
+    /** The message text of a failed import, by its status. */
+    static juce::String importErrorText (const juce::File& soundbankFile, int status);
 
     void soundbankFolderChanged () override {}
 
