@@ -14,8 +14,10 @@ std::string toStdString (const juce::MemoryBlock& bytes)
     return std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
 }
 
-/** A soundbank archive with the title and a few sine loops, packed as the shop packs it. */
-std::string makePackageBytes (const juce::String& title, double frequency, double seconds)
+/** A soundbank archive with the title and a few sine loops, packed as the shop packs it;
+    the audio members go to `members`. */
+std::string makePackageBytes (const juce::String& title, double frequency, double seconds,
+                              std::vector<std::pair<std::string, std::string>>& members)
 {
     juce::StringPairArray info;
     info.set ("title", title);
@@ -24,14 +26,22 @@ std::string makePackageBytes (const juce::String& title, double frequency, doubl
     tree.add ("Info.plist", sonivo::test::makeInfoPlist (info));
     tree.add ("Loops/Bass/01bse120_C_1.wav", sonivo::test::makeSineWav (frequency, seconds));
     tree.add ("Loops/Keys/04pno090Dm.wav", sonivo::test::makeSineWav (frequency * 3.0, seconds));
+    for (int i = 0; i < tree.getPaths().size(); ++i)
+        if (tree.getPaths()[i].endsWith (".wav"))
+            members.emplace_back (tree.getPaths()[i].toStdString(), toStdString (tree.getData (i)));
 
     juce::TemporaryFile bank (".sonivo"), package (".tar.gz");
     if (! tree.writeTo (bank.getFile()))
         throw std::runtime_error ("could not write the demo soundbank");
     juce::MemoryBlock bankBytes;
     bank.getFile().loadFileAsData (bankBytes);
+    // A preview of noise, which does not compress, gives the package a size that takes a
+    // moment to download (the loops are pure tones and pack to almost nothing).
+    juce::MemoryBlock preview ((size_t) (seconds * 180000.0));
+    juce::Random (title.hashCode64()).fillBitsRandomly (preview.getData(), preview.getSize());
     if (! kestrova::test::writePackage (package.getFile(), kestrova::test::PackageFormat::tarGz,
                                         { { "Readme.txt", juce::MemoryBlock ("Demo soundbank\n", 15) },
+                                          { "Extras/Preview.bin", preview },
                                           { title + ".sonivo", bankBytes } }))
         throw std::runtime_error ("could not write the demo package");
     juce::MemoryBlock packageBytes;
@@ -101,7 +111,8 @@ DemoCatalogue DemoCatalogue::make (double seconds)
             StandInService::Package package;
             package.serialRegistrationId = product.serialRegistrationId;
             package.soundbankId = ++soundbankId;
-            package.content = makePackageBytes (title, frequency, seconds);
+            product.members.emplace_back();
+            package.content = makePackageBytes (title, frequency, seconds, product.members.back());
             package.fileName = std::string (title) + ".tar.gz";
             product.packages.push_back (package);
             product.titles.push_back (title);

@@ -25,6 +25,8 @@ struct DemoCatalogue
         long long dateAdded = 0;
         std::vector<StandInService::Package> packages;
         std::vector<std::string> titles; // the soundbank titles, one per package
+        /** Per title, the audio members of its soundbank archive: path and bytes. */
+        std::vector<std::vector<std::pair<std::string, std::string>>> members;
         std::string imagePath;           // served at this path; empty: the product has none
         std::string imagePng;
     };
