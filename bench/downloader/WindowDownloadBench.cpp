@@ -19,6 +19,8 @@
 
 #include <boost/asio/ssl.hpp>
 
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +35,21 @@ constexpr int rounds = 3;
 constexpr int productCount = 200;
 constexpr int timerIntervalMs = 10;
 
+// Without a window manager (Xvfb), JUCE needs these atoms to exist before it opens a window.
+void internWindowManagerAtoms()
+{
+    static Display* keeper = XOpenDisplay (nullptr);
+    if (keeper == nullptr)
+        return;
+    for (const char* name :
+         { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+           "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+           "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
+           "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_NORMAL" })
+        XInternAtom (keeper, name, False);
+    XSync (keeper, False);
+}
+
 /** Fires every 10 ms and keeps the worst lateness while armed. */
 class LatenessProbe : public juce::Timer
 {
@@ -40,14 +57,26 @@ public:
     void timerCallback() override
     {
         const auto now = juce::Time::getMillisecondCounterHiRes();
-        if (armed && last > 0)
-            worstMs = std::max (worstMs, now - last - timerIntervalMs);
+        if (armed && last > 0 && now - last - timerIntervalMs > roundWorstMs)
+        {
+            roundWorstMs = now - last - timerIntervalMs;
+            worstAtMs = now - armedAt;
+        }
         last = now;
     }
 
+    void arm()
+    {
+        last = 0;
+        roundWorstMs = 0;
+        armedAt = juce::Time::getMillisecondCounterHiRes();
+        armed = true;
+    }
+
     bool armed = false;
-    double last = 0;
-    double worstMs = 0;
+    double last = 0, armedAt = 0;
+    double roundWorstMs = 0; // this round's worst lateness
+    double worstAtMs = 0;    // when it happened, from the start of the round
 };
 
 std::vector<UserProduct> makeProducts()
@@ -78,8 +107,7 @@ double downloadThroughWindow (App& app, LatenessProbe& probe)
     sizeFile.deleteFile();
     app.productController->notifyProductStatusChanged (1);
 
-    probe.last = 0;
-    probe.armed = true;
+    probe.arm();
     const auto start = Clock::now();
     app.productController->downloadSoundBanksForProduct (1);
     while (partFile.getSize() < (juce::int64) packageSize)
@@ -118,6 +146,7 @@ int main (int argc, char** argv)
     setenv ("HOME", home.c_str(), 1);
     for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
         unsetenv (name);
+    internWindowManagerAtoms();
 
     double bestWindow = 0, bestFacade = 0, worstLateness = 0;
     {
@@ -180,12 +209,13 @@ int main (int argc, char** argv)
             const auto window = downloadThroughWindow (app, probe);
             const auto alone = downloadWithFacade (facade, juce::File (home).getChildFile ("facade.part"));
             std::printf ("round %d: window with %d rows %.1f MiB/s, facade alone %.1f MiB/s, "
-                         "timer late by at most %.1f ms\n",
-                         round + 1, (int) rows, window, alone.totalMiBs, probe.worstMs);
+                         "timer late by at most %.1f ms (%.0f ms into the download)\n",
+                         round + 1, (int) rows, window, alone.totalMiBs, probe.roundWorstMs,
+                         probe.worstAtMs);
+            worstLateness = std::max (worstLateness, probe.roundWorstMs);
             bestWindow = std::max (bestWindow, window);
             bestFacade = std::max (bestFacade, alone.totalMiBs);
         }
-        worstLateness = probe.worstMs;
         probe.stopTimer();
         app.shutdown();
     }

@@ -345,7 +345,7 @@ TEST_F (ProductWindow, PopupEntriesActOnTheirOwnCopiesAfterARebuild)
     openAndPick (1);
     EXPECT_EQ (recorder.started, std::vector<long long> {1});
     products ().removeListener (&recorder);
-    pumpMessagesUntil ([this] { return message () != nullptr && message ()->titleLabel.getText () == "Uninstall soundbank"; });
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return message () != nullptr && message ()->titleLabel.getText () == "Uninstall soundbank"; }));
 }
 
 TEST_F (ProductWindow, StorePageOpensOnlyWebAddresses)
