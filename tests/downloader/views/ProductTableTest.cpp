@@ -332,8 +332,9 @@ TEST_F (ProductWindow, PopupEntriesActOnTheirOwnCopiesAfterARebuild)
         clickOn (*app->mainWindow, *rowOf (1)->actionsButton);
         auto entries = popupEntries ();
         ASSERT_EQ (entries.size (), 2u);
-        // The rows go away under the open popup.
+        // The rows go away under the open popup, which stays.
         table ().updateRows (app->products);
+        ASSERT_NE (main ().getPopup (), nullptr);
         clickOn (*app->mainWindow, *entries[(size_t)entry]);
         pumpMessagesFor (50);
         EXPECT_EQ (main ().getPopup (), nullptr);
