@@ -4,6 +4,7 @@
 // "body" from the arrival of the headers (the stand-in's own set-up of the reply is the same
 // for both, and is left out there).
 
+#include "bench/download/FacadeDownload.h"
 #include "downloader/webclient/Api.h"
 #include "downloader/webclient/ApiConfiguration.h"
 #include "tests/downloader/standin/StandInService.h"
@@ -21,77 +22,9 @@
 namespace
 {
 using namespace kestrova::standin;
-using Clock = std::chrono::steady_clock;
+using namespace kestrova::bench;
 
-constexpr size_t packageSize = size_t (256) << 20;
 constexpr int rounds = 3;
-
-class QuietLog : public ApiLog
-{
-public:
-    void write (const juce::String&) override {}
-};
-
-struct Rates
-{
-    double totalMiBs = 0;
-    double bodyMiBs = 0;
-};
-
-double mibPerSecond (size_t bytes, double seconds)
-{
-    return seconds > 0 ? (double)bytes / (1024.0 * 1024.0) / seconds : 0.0;
-}
-
-std::string makeContent()
-{
-    std::string content (packageSize, '\0');
-    uint64_t state = 0x9e3779b97f4a7c15ull;
-    for (size_t i = 0; i + 8 <= content.size(); i += 8)
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        std::memcpy (&content[i], &state, 8);
-    }
-    return content;
-}
-
-Rates downloadWithFacade (Api& api, const juce::File& partFile)
-{
-    partFile.deleteFile();
-    Api::SoundBankDownloadInfo info;
-    info.soundbankId = 1;
-    info.serialRegistrationId = 7;
-    info.partFile = partFile;
-
-    std::atomic<int64_t> headersAt{0};
-    juce::String result = "unfinished";
-    bool finished = false;
-    info.onFileInfo = [&] (long long, juce::String)
-    { headersAt = Clock::now().time_since_epoch().count(); };
-    info.onProgress = [] (long long, float) {};
-    info.onFinished = [&] (juce::String text)
-    {
-        result = text;
-        finished = true;
-    };
-
-    const auto start = Clock::now();
-    api.downloadSoundBank (info);
-    while (! finished)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    const auto end = Clock::now();
-
-    if (result.isNotEmpty() || partFile.getSize() != (juce::int64)packageSize)
-    {
-        std::cerr << "facade download failed: " << result << "\n";
-        std::exit (1);
-    }
-    const auto headers = Clock::time_point (Clock::duration (headersAt.load()));
-    return {mibPerSecond (packageSize, std::chrono::duration<double> (end - start).count()),
-            mibPerSecond (packageSize, std::chrono::duration<double> (end - headers).count())};
-}
 
 Rates downloadWithCurl (const std::string& url, const std::string& caFile,
                         const StandInService::Account& account, const juce::File& output)

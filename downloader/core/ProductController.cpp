@@ -164,6 +164,17 @@ void ProductController::sortProducts ()
     app.publishProducts (std::move (sorted));
 }
 
+void ProductController::notifyProductsUpdated ()
+{
+    listeners.call ([] (Listener& l) { l.productsUpdated (); });
+}
+
+void ProductController::presetProductStatus (long long productId, int status)
+{
+    statusCache[productId] = status;
+    listeners.call ([productId] (Listener& l) { l.productStatusChanged (productId); });
+}
+
 //==============================================================================
 bool ProductController::areAllSoundBanksDownloaded (long long productId)
 {

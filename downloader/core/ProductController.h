@@ -84,6 +84,12 @@ public:
     void uninstallSoundBanksForProduct (long long productId);
 
     void sortProducts ();
+    /** Tells every listener productsUpdated (after a re-sort, so the views rebuild). */
+    void notifyProductsUpdated ();
+    /** Holds the status as the product's cached status until it is next recomputed, and tells
+        the listeners productStatusChanged. Lets a view be shown in any status without running
+        the download road (view tests, screenshots). */
+    void presetProductStatus (long long productId, int status);
     bool areAllSoundBanksDownloaded (long long productId);
     /** The downloaded file of each title, in title order; an empty path for a title without
         one. Any thread. */

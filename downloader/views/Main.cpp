@@ -2,6 +2,7 @@
 // downloader's window, and runs it.
 
 #include "downloader/core/App.h"
+#include "downloader/views/DevelopmentOptions.h"
 #include "downloader/views/MainInterface.h"
 
 namespace
@@ -11,6 +12,7 @@ App::Setup makeProgramSetup ()
     App::Setup setup;
     setup.makeUserInterface = makeMainInterface ();
     setup.makeProductLoader = [] (App& app) { return std::make_unique<ProductController> (app); };
+    applyDevelopmentOptions (setup, juce::JUCEApplicationBase::getCommandLineParameterArray ());
     return setup;
 }
 } // namespace

@@ -4,6 +4,8 @@
 #include "downloader/views/LoginView.h"
 #include "downloader/views/MainWindow.h"
 #include "downloader/views/ProgressOverlay.h"
+#include "downloader/views/SoundBankView.h"
+#include "downloader/core/ProductLookups.h"
 #include "library/schema/LibraryDatabaseFile.h"
 
 ViewController::ViewController (App& app) : application (app) {}
@@ -85,6 +87,69 @@ void ViewController::uninstallFinished (long long, juce::String error)
     else
         main.showSuccessMessage ("Uninstall soundbank", "Successfully uninstalled soundbank!",
                                  juce::String ());
+}
+
+void ViewController::productsUpdated ()
+{
+    if (application.mainWindow == nullptr)
+        return;
+    // Built from a posted message so that the product controller has finished calling its
+    // listeners; the check runs there too, so several updates build one layout.
+    const juce::Component::SafePointer<MainWindow::MainComponent> main (
+        &application.mainWindow->getMainComponent ());
+    juce::MessageManager::callAsync (
+        [main, &app = application]
+        {
+            auto* component = main.getComponent ();
+            if (component == nullptr)
+                return;
+            if (dynamic_cast<SoundBankView*> (component->getContent ()) == nullptr)
+                component->setContent (std::make_unique<SoundBankView> (app));
+        });
+}
+
+juce::String ViewController::downloadErrorText (const DownloadResult& result)
+{
+    if (result.kind != DownloadResult::extractionFailed)
+        return result.error;
+    auto text = result.error;
+    while (text.endsWithChar ('.'))
+        text = text.dropLastCharacters (1);
+    return text + ". Please try downloading the soundbank again. If the problem persists, "
+                  "contact the Kestrova support.";
+}
+
+void ViewController::downloadFinished (long long packageId, std::vector<juce::File>,
+                                       DownloadResult result)
+{
+    if (result.error.isEmpty () || application.mainWindow == nullptr)
+        return;
+    const auto package = findSoundBankPackage (application.products, packageId);
+    // A package no longer in the list is named by its id.
+    const auto name = package ? package->name : "package " + juce::String (packageId);
+    application.mainWindow->getMainComponent ().showErrorMessage ("Download soundbank: " + name,
+                                                                  downloadErrorText (result));
+}
+
+juce::String ViewController::importErrorText (const juce::File& soundbankFile, int status)
+{
+    if (status == ImportResult::archiveUnusable)
+        return "The soundbank seems to be corrupt. Please try downloading it again. If the "
+               "problem persists, contact the Kestrova support.";
+    if (status == ImportResult::databaseRefused)
+        return "Error importing the soundbank into the Sonivo library. You can try importing it "
+               "manually in the Sonivo player. The downloaded soundbank can be found here: " +
+               soundbankFile.getFullPathName ();
+    return "An unknown error occurred";
+}
+
+void ViewController::soundbankImported (juce::File soundbankFile, ImportResult result)
+{
+    if (result.result.getErrorMessage ().isEmpty () || application.mainWindow == nullptr)
+        return;
+    application.mainWindow->getMainComponent ().showErrorMessage (
+        "Download soundbank: " + soundbankFile.getFileName (),
+        importErrorText (soundbankFile, result.status));
 }
 
 void ViewController::loggedOut ()

@@ -20,6 +20,11 @@ class App;
         moveStarted             a "Move soundbanks" progress overlay at 0
         moveProgress            its progress and "Moving \"<name>\"..." while it is shown
         moveFinished            the error message, or "Soundbanks were successfully moved."
+        productsUpdated         the signed-in layout (SoundBankView), built once from a
+                                posted message; later updates leave it in place
+        downloadFinished        error message "Download soundbank: <package>" for a failed
+                                download; extraction errors get the retry advice
+        soundbankImported       error message "Download soundbank: <file>" for a failed import
 
     It owns no view: the main component owns what it is given.
 
@@ -49,6 +54,17 @@ public:
     void productsLoadingFailed (juce::String error) override;
     void uninstallStarted (long long productId) override;
     void uninstallFinished (long long productId, juce::String error) override;
+    void productsUpdated () override;
+
+    void downloadFinished (long long packageId, std::vector<juce::File> files,
+                           DownloadResult result) override;
+    void soundbankImported (juce::File soundbankFile, ImportResult result) override;
+
+    /** The message text of a failed download: extraction errors (kind 2) lose their trailing
+        full stops and get the retry advice; other kinds are shown as they come. */
+    static juce::String downloadErrorText (const DownloadResult& result);
+    /** The message text of a failed import, by its status. */
+    static juce::String importErrorText (const juce::File& soundbankFile, int status);
 
     void moveStarted () override;
     void moveProgress (float progress, juce::String name) override;

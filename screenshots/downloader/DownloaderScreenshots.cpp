@@ -8,6 +8,7 @@
 #include "downloader/views/MainWindow.h"
 #include "downloader/views/PopupWindow.h"
 #include "downloader/views/ProgressOverlay.h"
+#include "downloader/views/SoundBankView.h"
 #include "downloader/views/ViewController.h"
 #include "downloader/views/WelcomeView.h"
 #include "library/schema/SchemaUpdateJob.h"
@@ -48,6 +49,83 @@ ScreenshotView windowView (App& app, const char* name, std::function<void (MainW
                 juce::MessageManager::getInstance ()->runDispatchLoopUntil (150);
                 return std::unique_ptr<juce::Component> (std::move (window));
             }};
+}
+
+/** A product with packages of the sizes, and a drawn cover unless `withImage` is false. */
+UserProduct makeProduct (long long id, const char* name, std::vector<int> sizes, bool withImage,
+                         juce::Colour from, juce::Colour to)
+{
+    UserProduct product;
+    product.productId = id;
+    product.productName = name;
+    product.serialRegistrationId = 900 + id;
+    product.shopLink = juce::URL ("https://shop.example.com/" + juce::String (id));
+    int index = 0;
+    for (const int size : sizes)
+    {
+        const auto title = juce::String (name) + (index > 0 ? " " + juce::String (index + 1) : "");
+        product.soundBankPackages.push_back ({id * 10 + ++index, title, size});
+        product.soundBankTitles.push_back (title);
+    }
+    if (withImage)
+    {
+        product.image = juce::Image (juce::Image::RGB, 100, 100, true);
+        juce::Graphics g (product.image);
+        g.setGradientFill (juce::ColourGradient (from, 0.0f, 0.0f, to, 100.0f, 100.0f, false));
+        g.fillAll ();
+        g.setColour (juce::Colours::white.withAlpha (0.8f));
+        g.drawEllipse (25.0f, 25.0f, 50.0f, 50.0f, 4.0f);
+    }
+    return product;
+}
+
+/** The signed-in layout with one row in every status, a download running and the summary. */
+SoundBankView& showProducts (App& app, MainWindow& window)
+{
+    app.currentUser = "ann.example@example.com";
+    window.getMainComponent ().header.loginSucceeded ();
+    app.publishSoundbankFolder (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                    .getChildFile ("Soundbanks"));
+    const struct
+    {
+        long long id;
+        const char* name;
+        std::vector<int> sizes;
+        int status;
+        bool image;
+        juce::uint32 from, to;
+    } rows[] = {
+        {1, "Deep House Loops", {600, 634}, 3, true, 0xff1f4e79, 0xffff5c00},
+        {2, "Lo-Fi Keys", {850}, 2, true, 0xff3a1c71, 0xffd76d77},
+        {3, "Modular Drums", {1500}, 1, true, 0xff134e5e, 0xff71b280},
+        {4, "Ambient Textures", {999}, 0, false, 0, 0},
+        {5, "Trap Essentials", {1000}, 4, true, 0xff833ab4, 0xfffcb045},
+        {6, "Vintage Soul", {1001}, 5, true, 0xff614385, 0xff516395},
+        {7, "Cinematic Hits", {320}, 7, true, 0xff0f2027, 0xff2c5364},
+    };
+    std::vector<UserProduct> list;
+    for (const auto& r : rows)
+        list.push_back (makeProduct (r.id, r.name, r.sizes, r.image, juce::Colour (r.from),
+                                     juce::Colour (r.to)));
+    app.publishProducts (list);
+    auto view = std::make_unique<SoundBankView> (app);
+    auto& shown = *view;
+    window.getMainComponent ().setContent (std::move (view));
+    for (const auto& r : rows)
+        app.productController->presetProductStatus (r.id, r.status);
+    for (auto& row : shown.productTable.table.rows)
+    {
+        auto& display = row->statusDisplay;
+        if (display.productId == 1)
+            display.productDownloadProgress (1, 0.4567f, 12.5f, false);
+        if (display.productId == 3)
+            display.productDownloadProgress (3, 0.318f, 0.0f, false);
+        // What the 200 ms refresh would show by now.
+        if (display.status == 3)
+            display.updateProgressTexts ();
+    }
+    shown.productTable.footer.summaryLabel->productDownloadProgress (1, 0.4567f, 12.5f, false);
+    return shown;
 }
 
 std::vector<ScreenshotView> makeViews (App& app)
@@ -169,6 +247,22 @@ std::vector<ScreenshotView> makeViews (App& app)
                         signIn (window);
                         window.getMainComponent ().header.showOptionsMenu ();
                     }),
+        windowView (app, "downloader-products",
+                    [&app] (MainWindow& window) { showProducts (app, window); }),
+        windowView (app, "downloader-products-scrolled",
+                    [&app] (MainWindow& window)
+                    {
+                        auto& view = showProducts (app, window);
+                        view.productTable.viewport.setViewPosition (0, 10000);
+                    }),
+        windowView (app, "downloader-products-actions",
+                    [&app] (MainWindow& window)
+                    {
+                        auto& view = showProducts (app, window);
+                        view.productTable.viewport.setViewPosition (0, 10000);
+                        auto& row = *view.productTable.table.rows.back ();
+                        view.productTable.showActionsPopup (row.product, *row.actionsButton);
+                    }),
         windowView (app, "downloader-help-popup",
                     [signIn] (MainWindow& window)
                     {
@@ -197,6 +291,7 @@ int main (int argc, char** argv)
         App::Setup setup;
         setup.api.baseUrl = "https://127.0.0.1:9/rest";
         setup.schemaUpdateRunner = [] (SchemaUpdateJob& job) { job.run (nullptr); };
+        setup.makeProductLoader = [] (App& a) { return std::make_unique<ProductController> (a); };
         App app (std::move (setup));
         result = sonivo::screenshots::runScreenshots (argc, argv, makeViews (app));
     }

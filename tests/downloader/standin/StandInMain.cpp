@@ -1,11 +1,14 @@
 // kestrova_standin: runs the web service stand-in for manual tries of the downloader.
 //
-//   kestrova_standin [--ca-file PATH] [--email TEXT] [--password TEXT] [--idle-seconds N]
+//   kestrova_standin [--demo] [--ca-file PATH] [--email TEXT] [--password TEXT] [--idle-seconds N]
 //
+// --demo serves the generated demo shop (DemoCatalogue): its account, three products with
+// images and soundbank packages; --email and --password given after it replace the account's.
 // Serves on 127.0.0.1 on an ephemeral port, prints the base URL to give the client (with
 // "/rest" appended) and writes the throw-away CA certificate to PATH for the client to trust.
 // Stops by itself after N idle seconds (default 300, at most 3600).
 
+#include "tests/downloader/standin/DemoCatalogue.h"
 #include "tests/downloader/standin/StandInService.h"
 
 #include <algorithm>
@@ -20,10 +23,23 @@ int main (int argc, char** argv)
     std::string caFile = "kestrova-standin-ca.pem";
     StandInService::Account account;
     long idleSeconds = 300;
+    bool demo = false;
 
-    for (int i = 1; i + 1 < argc; i += 2)
+    for (int i = 1; i < argc; i += 2)
     {
         const std::string option = argv[i];
+        if (option == "--demo")
+        {
+            demo = true;
+            account = DemoCatalogue::demoAccount();
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc)
+        {
+            std::cerr << "option " << option << " needs a value\n";
+            return 2;
+        }
         const std::string value = argv[i + 1];
         if (option == "--ca-file")
             caFile = value;
@@ -46,6 +62,8 @@ int main (int argc, char** argv)
         options.idleLimit = std::chrono::seconds (idleSeconds);
         StandInServer server (nullptr, options);
         StandInService service (server);
+        if (demo)
+            DemoCatalogue::make().install (server, service);
         service.setAccount (account);
         server.getCertificates().writeCaFile (caFile);
 

@@ -111,6 +111,9 @@ void clickOn (MainWindow& window, juce::Component& component)
         window.getLocalPoint (&component, component.getLocalBounds ().getCentre ()).toFloat ();
     const auto time = juce::Time::currentTimeMillis ();
     using Source = juce::MouseInputSource;
+    // A move first: a press goes to the component under the last known position.
+    peer->handleMouseEvent (Source::InputSourceType::mouse, at, juce::ModifierKeys (),
+                            Source::defaultPressure, Source::defaultOrientation, time - 10);
     peer->handleMouseEvent (Source::InputSourceType::mouse, at,
                             juce::ModifierKeys::leftButtonModifier, Source::defaultPressure,
                             Source::defaultOrientation, time);
