@@ -23,6 +23,15 @@ void setRange (tvnControllableHandle::FloatParamDefHandle& handle, double value,
     handle.maximum.set (maximum);
 }
 
+/** "timeEffectType": presents the resampling mode, but is not saved itself (the mode is,
+    under its own name), so its transient flag is its own rather than its target's. */
+class TimeEffectTypeParameter : public tvnControllableLib::DelegatingParameter
+{
+public:
+    using DelegatingParameter::DelegatingParameter;
+    bool isTransient () const override { return AbstractParameter::isTransient (); }
+};
+
 /** Copies default, value and bounds of a chain parameter onto its ".xyMode" base. */
 void copyRange (tvnControllableHandle::FloatParamDefHandle& handle, tvnControllableAPI::Parameter* from)
 {
@@ -144,7 +153,7 @@ void SonivoLoop::buildTimeParameters ()
         timeStretchType.def, stretchMode.get (), resamplingMode);
     stretchTypeListener->parameterChanged (timeStretchType.def);
 
-    timeEffectType = new tvnControllableLib::DelegatingParameter ("timeEffectType", resamplingMode);
+    timeEffectType = new TimeEffectTypeParameter ("timeEffectType", resamplingMode);
     juce::ReferenceCountedObjectPtr<tvnControllableLib::ParameterValueListImpl> effects (
         new tvnControllableLib::ParameterValueListImpl (timeEffectType.get (),
                                                          tvnControllableAPI::ValueRole::choices));
