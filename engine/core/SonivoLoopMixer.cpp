@@ -48,6 +48,12 @@ int SonivoLoopMixer::highestBit (const Bits& bits) noexcept
     return -1;
 }
 
+bool SonivoLoopMixer::isLoopIndex (int loopIndex) const noexcept
+{
+    // A bit without a loop would silence every loop while nobody could un-solo it.
+    return juce::isPositiveAndBelow (loopIndex, juce::jmin (loops.size (), maxLoops));
+}
+
 void SonivoLoopMixer::updateLoopSoloMute (int loopIndex)
 {
     if (auto* loop = loops[loopIndex].get ())
@@ -59,7 +65,7 @@ void SonivoLoopMixer::updateLoopSoloMute (int loopIndex)
 
 void SonivoLoopMixer::setLoopSoloed (int loopIndex, bool soloed)
 {
-    if (!juce::isPositiveAndBelow (loopIndex, maxLoops) || testBit (soloedLoops, loopIndex) == soloed)
+    if (!isLoopIndex (loopIndex) || testBit (soloedLoops, loopIndex) == soloed)
         return;
     if (!soloed)
     {
@@ -83,7 +89,7 @@ void SonivoLoopMixer::setLoopSoloed (int loopIndex, bool soloed)
 
 void SonivoLoopMixer::setLoopMuted (int loopIndex, bool muted)
 {
-    if (!juce::isPositiveAndBelow (loopIndex, maxLoops) || testBit (mutedLoops, loopIndex) == muted)
+    if (!isLoopIndex (loopIndex) || testBit (mutedLoops, loopIndex) == muted)
         return;
     writeBit (mutedLoops, loopIndex, muted);
     if (muted && testBit (soloedLoops, loopIndex))

@@ -48,7 +48,8 @@ public:
     void releaseResources () override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
-    /** Solos a loop (un-soloing any other and unmuting it) or un-solos it. */
+    /** Solos a loop (un-soloing any other and unmuting it) or un-solos it. An index without
+        a loop is ignored. */
     void setLoopSoloed (int loopIndex, bool soloed);
     /** Mutes a loop (un-soloing it) or unmutes it. */
     void setLoopMuted (int loopIndex, bool muted);
@@ -69,6 +70,7 @@ private:
     static bool anyBit (const Bits& bits) noexcept;
     static int highestBit (const Bits& bits) noexcept;
 
+    bool isLoopIndex (int loopIndex) const noexcept;
     void updateLoopSoloMute (int loopIndex);
     int findLoopIndex (SonivoLoop& loop) const noexcept;
     void renderPiece (const juce::AudioSourceChannelInfo& info, bool routeByBus);
