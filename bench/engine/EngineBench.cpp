@@ -230,13 +230,16 @@ void printConstruction ()
         const int parameters = engine->getControllable ()->getParameters ().size ();
         const double elapsed = wallMillis () - start;
         const std::size_t built = heapInUse () - heapBefore;
+        const double prepareStart = wallMillis ();
         engine->getAudioSource ()->prepareToPlay (128, internalRate);
+        const double prepareTime = wallMillis () - prepareStart;
         const std::size_t prepared = heapInUse () - heapBefore;
         std::printf ("  run %d: %7.1f ms (goal < 300 ms), %d parameters by path; heap per loop "
                      "%.0f KiB built, %.0f KiB prepared for 128-frame blocks (the sample "
-                     "itself not counted: %.0f KiB for two bars)\n",
+                     "itself not counted: %.0f KiB for two bars); first prepare %.0f ms\n",
                      run + 1, elapsed, parameters, built / 1024.0 / numLoops,
-                     prepared / 1024.0 / numLoops, 2.0 * twoBars * sizeof (float) / 1024.0);
+                     prepared / 1024.0 / numLoops, 2.0 * twoBars * sizeof (float) / 1024.0,
+                     prepareTime);
         engine->getAudioSource ()->releaseResources ();
     }
 }
