@@ -102,12 +102,14 @@ struct BenchEngine
     BenchEngine (bool realtimeStretching, double hostRate, int block)
         : rate (hostRate), blockSize (block)
     {
-        SonivoSettings::getInstance ()->enableMasterRealtimeStretching.value.set (realtimeStretching);
+        SonivoSettings::getInstance ()->enableMasterRealtimeStretching.value.set (
+            realtimeStretching);
         engine = new SonivoEngine (nullptr);
         auto* dispatcher = engine->getControllable ();
         dispatcher->findParameter ("master.masterBpm")->getValue ()->setAsDouble (100.0);
-        dispatcher->findParameter ("master.outputBpm")->getValue ()->setAsDouble (
-            realtimeStretching ? 125.0 : 100.0);
+        dispatcher->findParameter ("master.outputBpm")
+            ->getValue ()
+            ->setAsDouble (realtimeStretching ? 125.0 : 100.0);
         for (int i = 0; i < numLoops; ++i)
         {
             auto* buffer = samples.add (new juce::AudioBuffer<float> (makeTwoBars (i)));
@@ -167,7 +169,8 @@ Timing runPeer (int blockSize, double seconds)
     struct Voice
     {
         explicit Voice (int loop)
-            : sample (makeTwoBars (loop)), memory (sample, false, true), resampler (&memory, false, 2)
+            : sample (makeTwoBars (loop)), memory (sample, false, true),
+              resampler (&memory, false, 2)
         {
             resampler.setResamplingRatio (1.0);
             for (auto& f : filters)
@@ -248,7 +251,8 @@ void printConstruction ()
 int main ()
 {
     // Keep the settings file and the render cache out of the user's folders.
-    const auto home = std::filesystem::temp_directory_path () / ("sonivo-bench-" + std::to_string (getpid ()));
+    const auto home =
+        std::filesystem::temp_directory_path () / ("sonivo-bench-" + std::to_string (getpid ()));
     std::filesystem::create_directories (home);
     setenv ("HOME", home.c_str (), 1);
 
@@ -258,12 +262,14 @@ int main ()
         juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
 
         std::printf ("72 playing loops, 12 dB low-pass each, no Intonix, one core; %.0f s of "
-                     "audio per row\n\n", secondsPerRow);
+                     "audio per row\n\n",
+                     secondsPerRow);
         const Timing peer = runPeer (128, secondsPerRow);
         printRow ("peer: plain JUCE sources, 128 frames", peer, internalRate, nullptr);
         {
             BenchEngine e (false, internalRate, 128);
-            printRow ("engine, 44.1 kHz host, 128 frames", e.run (secondsPerRow), internalRate, &peer);
+            printRow ("engine, 44.1 kHz host, 128 frames", e.run (secondsPerRow), internalRate,
+                      &peer);
         }
         {
             BenchEngine e (false, 48000.0, 128);
@@ -271,8 +277,8 @@ int main ()
         }
         {
             BenchEngine e (true, internalRate, 128);
-            printRow ("engine, master stretching 100->125 bpm", e.run (secondsPerRow),
-                      internalRate, nullptr);
+            printRow ("engine, master stretching 100->125 bpm", e.run (secondsPerRow), internalRate,
+                      nullptr);
         }
         for (int block : {32, 512, 4096})
         {

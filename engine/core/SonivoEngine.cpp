@@ -143,7 +143,8 @@ bool SonivoEngine::loopHasSample (int loopIndex)
     return totalLength != nullptr && totalLength->getValue ()->getAsInt () >= 1;
 }
 
-int SonivoEngine::countOtherLoopsWithIntonixOn (const tvnControllableAudio::IntonixAudioChain& asking)
+int SonivoEngine::countOtherLoopsWithIntonixOn (
+    const tvnControllableAudio::IntonixAudioChain& asking)
 {
     int count = 0;
     for (auto* loop : loops)

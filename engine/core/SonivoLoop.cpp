@@ -33,7 +33,8 @@ public:
 };
 
 /** Copies default, value and bounds of a chain parameter onto its ".xyMode" base. */
-void copyRange (tvnControllableHandle::FloatParamDefHandle& handle, tvnControllableAPI::Parameter* from)
+void copyRange (tvnControllableHandle::FloatParamDefHandle& handle,
+                tvnControllableAPI::Parameter* from)
 {
     handle.defaultValue.set (from->getDefaultValue ()->getAsDouble ());
     handle.value.set (from->getValue ()->getAsDouble ());
@@ -121,8 +122,8 @@ void SonivoLoop::buildParameters ()
     colourCode.defaultValue.set ("0");
     controllable->addParameter (colourCode.def, false);
 
-    stretchMode = sampleSource->getPreRenderChain ().getStretchSource ().findParameter (
-        "durmixProcMode");
+    stretchMode =
+        sampleSource->getPreRenderChain ().getStretchSource ().findParameter ("durmixProcMode");
     if (auto* mode = dynamic_cast<tvnControllableAPI::ParameterDef*> (stretchMode.get ()))
         controllable->addParameter (mode, false);
 
@@ -156,7 +157,7 @@ void SonivoLoop::buildTimeParameters ()
     timeEffectType = new TimeEffectTypeParameter ("timeEffectType", resamplingMode);
     juce::ReferenceCountedObjectPtr<tvnControllableLib::ParameterValueListImpl> effects (
         new tvnControllableLib::ParameterValueListImpl (timeEffectType.get (),
-                                                         tvnControllableAPI::ValueRole::choices));
+                                                        tvnControllableAPI::ValueRole::choices));
     for (int mode : {1, 2, 0})
         effects->addInt (mode);
     timeEffectType->setOwnChoices (effects.get ());

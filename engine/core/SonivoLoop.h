@@ -76,7 +76,10 @@ public:
 
     bool isPlaying () const noexcept { return playing.direct->load (std::memory_order_relaxed); }
     bool isTriggered () const noexcept { return trigger.direct->load (std::memory_order_relaxed); }
-    int getOutputBus () const noexcept { return outputBus.direct->load (std::memory_order_relaxed); }
+    int getOutputBus () const noexcept
+    {
+        return outputBus.direct->load (std::memory_order_relaxed);
+    }
     int getSamplesPlayedInLoop () const noexcept { return samplesPlayedInLoop.direct->load (); }
 
     Parameter* getTriggerParameter () const noexcept { return trigger.def; }
@@ -132,9 +135,9 @@ private:
     tvnControllableHandle::IntParamDefHandle samplesPlayedInLoop{"samplesPlayedInLoop"};
     tvnControllableHandle::FloatParamDefHandle gainXy{"gain.xyMode"}, gainFine{"gain.fine"},
         balanceXy{"balance.xyMode"}, resamplingRatioXy{"resamplingRatio.xyMode"},
-        resamplingRatioFine{"resamplingRatio.fine"},
-        filterFrequencyXy{"filterFrequency.xyMode"}, filterGainXy{"filterGain.xyMode"},
-        filterQXy{"filterQ.xyMode"}, resamplingSliceSum{"resamplingSliceSum"};
+        resamplingRatioFine{"resamplingRatio.fine"}, filterFrequencyXy{"filterFrequency.xyMode"},
+        filterGainXy{"filterGain.xyMode"}, filterQXy{"filterQ.xyMode"},
+        resamplingSliceSum{"resamplingSliceSum"};
     tvnControllableLib::FloatShortcutValue velocityWriter;
     tvnControllableHandle::StringParamDefHandle colourCode{"colourCode"};
     Parameter::Ptr stretchMode;

@@ -6,8 +6,8 @@
 namespace
 {
 /** A parameter of this source's name that reads and writes the given parameter. */
-juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef> forwardTo (
-    tvnControllableAPI::Parameter* target)
+juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef>
+forwardTo (tvnControllableAPI::Parameter* target)
 {
     return dynamic_cast<tvnControllableAPI::ParameterDef*> (
         target->createForwardingParameter (target->getName (), nullptr));
@@ -39,7 +39,7 @@ SonivoSampleAudioSource::SonivoSampleAudioSource (SonivoLoop* owner, SonivoEngin
     const auto rendering = forwardTo (preRenderChain->rendering.def);
 
     for (const auto& p : {pitchFactor, pitchSemitonesXy, pitchSemitonesFine, stretchFactor,
-                    formantFactorXy, adjusting, rendering})
+                          formantFactorXy, adjusting, rendering})
         forwarded.add (p.get ());
 
     addParameter (reverse.def, true);

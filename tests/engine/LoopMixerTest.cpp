@@ -20,7 +20,8 @@ struct DirectReportCounter : tvnControllableAPI::ParameterChangeListener
         parameter->addListener (this, true);
     }
     ~DirectReportCounter () override { parameter->removeListener (this, true); }
-    void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override
     {
         ++reports;
     }
@@ -160,7 +161,8 @@ TEST (LoopMixer, SoloAndMuteDecideWhatIsHeardWhileEveryLoopAdvances)
         EXPECT_EQ (f.heardPairs (), step.heard);
         // Muted and unsoloed loops still render, so their positions and events go on.
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ (f.engine->getLoop (i)->getSamplesPlayedInLoop (), before[(size_t)i] + 512) << i;
+            EXPECT_EQ (f.engine->getLoop (i)->getSamplesPlayedInLoop (), before[(size_t)i] + 512)
+                << i;
     }
 }
 
@@ -255,8 +257,16 @@ TEST (LoopMixer, PreparedEngineRendersWithoutAllocating)
         pumpMessagesFor (20);
         for (int i = 0; i < SonivoEngine::numLoops; ++i)
         {
-            f.engine->getLoop (i)->getControllable ()->findParameter ("outputBus")->getValue ()->setAsInt (i % 16);
-            f.engine->getLoop (i)->getControllable ()->findParameter ("filterType")->getValue ()->setFromString ("Low");
+            f.engine->getLoop (i)
+                ->getControllable ()
+                ->findParameter ("outputBus")
+                ->getValue ()
+                ->setAsInt (i % 16);
+            f.engine->getLoop (i)
+                ->getControllable ()
+                ->findParameter ("filterType")
+                ->getValue ()
+                ->setFromString ("Low");
         }
         f.engine->getLoopMixer ()->setLoopMuted (4, true);
         f.engine->getLoopMixer ()->setLoopSoloed (9, true);

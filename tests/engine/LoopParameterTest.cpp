@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace sonivo::test;
 
 namespace
@@ -17,7 +16,7 @@ struct LoopParameterRow
     const char* defaultText; // the default through the parameter's converter
     const char* minimum;     // the bound's text, "" for an unset bound; null: not checked
     const char* maximum;
-    const char* choices;     // the choice texts joined by "|"; null: not checked
+    const char* choices; // the choice texts joined by "|"; null: not checked
     bool saved;
 };
 
@@ -45,8 +44,8 @@ const LoopParameterRow loopParameterRows[] = {
      "Out 1-2|Out 3-4|Out 5-6|Out 7-8|Out 9-10|Out 11-12|Out 13-14|Out 15-16|Out 17-18|Out "
      "19-20|Out 21-22|Out 23-24|Out 25-26|Out 27-28|Out 29-30|Out 31-32",
      true},
-    {"timeStretchType", "Pro V3", "", "",
-     "Pro V3|Efficient V3|Pitch Speed|Pro|Efficient|Transient", false},
+    {"timeStretchType", "Pro V3", "", "", "Pro V3|Efficient V3|Pitch Speed|Pro|Efficient|Transient",
+     false},
     {"timeEffectType", "Looped", "", "", "Sliced|Looped|Vari-Speed", false},
     // The resampler, balance and filter stages.
     {"resamplingRatio", "1", "0.03125", "32", "0.25|0.333333|0.5|0.666667|1|1.5|2|3|4", true},
@@ -99,7 +98,8 @@ juce::String choiceTexts (tvnControllableAPI::Parameter& parameter)
     return texts.joinIntoString ("|");
 }
 
-void expectBound (tvnControllableAPI::ParameterValue* bound, const char* expected, const char* which)
+void expectBound (tvnControllableAPI::ParameterValue* bound, const char* expected,
+                  const char* which)
 {
     SCOPED_TRACE (which);
     if (expected == nullptr)
@@ -126,7 +126,10 @@ struct LoopParameterFixture : EngineFixture
     {
         loopParam (name)->getValue ()->setFromString (text);
     }
-    juce::String text (const juce::String& name) { return loopParam (name)->getValue ()->toString (); }
+    juce::String text (const juce::String& name)
+    {
+        return loopParam (name)->getValue ()->toString ();
+    }
 };
 } // namespace
 
@@ -203,9 +206,9 @@ TEST (LoopParameters, RelativeTempoIsShownAndReadInBeatsPerMinute)
         double expected;
     };
     const RelativeBpmConverter converter (outputBpm);
-    for (const auto& r : {Reading{120.0, "90,5", 90.5 / 120.0}, Reading{120.0, "90.5", 90.5 / 120.0},
-                          Reading{120.0, "0", 1.0}, Reading{120.0, "fast", 1.0},
-                          Reading{120.0, "-60", 1.0}})
+    for (const auto& r :
+         {Reading{120.0, "90,5", 90.5 / 120.0}, Reading{120.0, "90.5", 90.5 / 120.0},
+          Reading{120.0, "0", 1.0}, Reading{120.0, "fast", 1.0}, Reading{120.0, "-60", 1.0}})
     {
         SCOPED_TRACE (r.text);
         outputBpm->getValue ()->setAsDouble (r.outputTempo);

@@ -15,9 +15,9 @@ std::unique_ptr<juce::AudioBuffer<float>> makeLoopSine (double frequency, int fr
     auto buffer = std::make_unique<juce::AudioBuffer<float>> (2, frames);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < frames; ++i)
-            buffer->setSample (
-                c, i,
-                0.5f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / 44100.0));
+            buffer->setSample (c, i,
+                               0.5f * (float)std::sin (2.0 * juce::MathConstants<double>::pi *
+                                                       frequency * i / 44100.0));
     return buffer;
 }
 
@@ -56,7 +56,8 @@ struct LoopRenderFixture : EngineFixture
     void render (SonivoLoop& loop, int n)
     {
         for (int i = 0; i < n; ++i)
-            loop.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, block.getNumSamples ()));
+            loop.getNextAudioBlock (
+                juce::AudioSourceChannelInfo (&block, 0, block.getNumSamples ()));
     }
 
     juce::AudioBuffer<float> block{2, 512};
@@ -132,7 +133,8 @@ TEST (LoopChain, AFifthLoopCannotSwitchIntonixOnWithALimitOfFour)
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE (f.loopParam (i, "intonix.isEnabled")->getValue ()->getAsBool ()) << i;
     EXPECT_FALSE (f.loopParam (4, "intonix.isEnabled")->getValue ()->getAsBool ());
-    EXPECT_TRUE (f.loopParam (4, "intonix.wasDisabledDueToInstanceLimit")->getValue ()->getAsBool ());
+    EXPECT_TRUE (
+        f.loopParam (4, "intonix.wasDisabledDueToInstanceLimit")->getValue ()->getAsBool ());
 
     // Freeing a place lets the next loop switch on.
     f.loopParam (0, "intonix.isEnabled")->getValue ()->setAsBool (false);
@@ -166,8 +168,9 @@ TEST (LoopMemory, RewindSourceWrapsIntoTheSampleAndTakesTheFramesOffTheCount)
     {
         int position, frames, expected;
     };
-    for (const auto& c : {Case{100, 50, 50}, Case{100, 150, 950}, Case{100, 2350, 750},
-                          Case{0, 1000, 0}, Case{999, 1, 998}, Case{100, 0, 100}, Case{100, -5, 100}})
+    for (const auto& c :
+         {Case{100, 50, 50}, Case{100, 150, 950}, Case{100, 2350, 750}, Case{0, 1000, 0},
+          Case{999, 1, 998}, Case{100, 0, 100}, Case{100, -5, 100}})
     {
         SCOPED_TRACE (juce::String (c.position) + " - " + juce::String (c.frames));
         position->getValue ()->setAsInt (c.position);
