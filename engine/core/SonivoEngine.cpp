@@ -20,10 +20,11 @@ SonivoEngine::SonivoEngine (SonivoSampleLibrary* sampleLibrary) : library (sampl
 
     masterChain = new SonivoMasterChain (*this, loopMixer.get (), *snapFactory);
     loopMixer->attachTempo (masterChain->masterBpm.def);
+    loopMixer->attachRealtimeStretchingSetting (settings->enableMasterRealtimeStretching.def);
 
     for (int i = 0; i < numLoops; ++i)
     {
-        SonivoLoop::Ptr loop (new SonivoLoop (loopMemorySize));
+        SonivoLoop::Ptr loop (new SonivoLoop (*this, loopMemorySize));
         loop->engineLoopIndex = i;
         loops.add (loop);
         dispatcher->addLoopControllable (loop->getControllable ());
@@ -140,6 +141,24 @@ bool SonivoEngine::loopHasSample (int loopIndex)
         return false;
     auto* totalLength = loop->getControllable ()->findParameter ("totalLength");
     return totalLength != nullptr && totalLength->getValue ()->getAsInt () >= 1;
+}
+
+int SonivoEngine::countOtherLoopsWithIntonixOn (
+    const tvnControllableAudio::IntonixAudioChain& asking)
+{
+    int count = 0;
+    for (auto* loop : loops)
+        if (loop != &asking)
+            if (auto* enabled = loop->getIntonixEnabledParameter ())
+                if (enabled->getValue ()->getAsBool ())
+                    ++count;
+    return count;
+}
+
+int SonivoEngine::getMaxIntonixInstanceCount ()
+{
+    auto* settings = SonivoSettings::getInstance ();
+    return settings != nullptr ? settings->maxIntonixInstanceCount.value.get () : 0;
 }
 
 juce::String SonivoEngine::getKeyName (int loopIndex)

@@ -27,7 +27,8 @@ class SonivoSampleManager;
     and lock nothing); requestLoopTriggered from any thread; everything else on the message
     thread. keyNames is filled by the first engine of the process and read-only afterwards.
 */
-class SonivoEngine : public tvnControllableAudio::AudioSourceProvider
+class SonivoEngine : public tvnControllableAudio::AudioSourceProvider,
+                     public tvnControllableAudio::IntonixAudioChain::LoopOwner
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<SonivoEngine>;
@@ -72,6 +73,11 @@ public:
     {
         return defaultLoopState.get ();
     }
+
+    /** The loops other than this one whose "intonix.isEnabled" is on. Message thread. */
+    int countOtherLoopsWithIntonixOn (const tvnControllableAudio::IntonixAudioChain& loop) override;
+    /** The setting "maxIntonixInstanceCount". */
+    int getMaxIntonixInstanceCount () override;
 
     static juce::StringArray keyNames;
 

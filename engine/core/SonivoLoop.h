@@ -1,36 +1,63 @@
 #pragma once
 
+#include "audiokit/core/GainAudioSource.h"
 #include "audiokit/intonix/MemorizingAudioChain.h"
+#include "audiokit/sources/InterpolatedBalanceSource.h"
+#include "audiokit/sources/ParamEqSource.h"
+#include "audiokit/sources/SliceAwareResampler.h"
 #include "controllable/handle/ParamDefHandles.h"
+#include "controllable/lib/DelegatingParameter.h"
 #include "controllable/lib/ShortcutValues.h"
+#include "engine/core/SonivoSampleAudioSource.h"
+#include "engine/core/TimeStretchTypeListener.h"
 
 #include <atomic>
+#include <memory>
 
-/** One loop slot of the engine: a memorizing Intonix chain (so that the engine can rewind its
-    last frames around a master cross-fade) with the loop's "trigger" and its "gain.fine"
-    (written with the note velocity), and the trigger request through which other threads ask
-    for the loop to be switched on or off.
+class SonivoEngine;
 
-    This holds only what the engine object needs of a loop; the loop's sample source, its
-    parameters, timeline, events and envelope are built on top of it.
+/** One of the engine's loop slots: a memorizing Intonix chain that plays one sample in time
+    with the master tempo. Its chain, root first: the sample source (SonivoSampleAudioSource),
+    the slice-aware resampler, the gain source, the smoothed balance and the filter. Beside it
+    the sample source owns the loop's offline pre-render chain.
 
-    Trigger requests: a writer stores the velocity, then the wanted state
-    (requestTrigger); the master chain applies a request whose state differs from "trigger"
-    at its next block. Every reported change of "trigger" also becomes the request, so that an
-    applied change is not undone by a stale request.
+    The loop publishes its parameters under its path ("loopN."): its own ("trigger",
+    "playing", "soloed", "muted", "outputBus", the ".xyMode" and ".fine" bases of the edits,
+    "timeStretchType", "timeEffectType", ...) and, through its chain, every parameter of its
+    parts. TimeStretchTypeListener keeps "timeStretchType" in step with the stretch and
+    resampling modes.
 
-    Lifecycle: reference counted; built by the engine with its memory size; the root source
-    is set by the owner before the first prepare.
-    Threads: requestTrigger from any thread; "trigger" and the memory are changed on the audio
-    thread only (by the engine); the rest as for the chain.
+    Rendering: a playing loop renders its chain and counts the frames in
+    "samplesPlayedInLoop"; a loop that stops inside a block keeps what it rendered before the
+    stop and is silent after it. A stopped loop renders silence and returns its timeline to
+    the loop begin (through the end-of-loop event once one is bound), so that the mixer can
+    skip it while it is parked there.
+
+    Trigger requests: a writer stores the velocity, then the wanted state (requestTrigger);
+    the master chain applies a request whose state differs from "trigger" at its next block.
+    Every reported change of "trigger" also becomes the request, so that an applied change is
+    not undone by a stale request.
+
+    Lifecycle: reference counted; built on the message thread by the engine (after its master
+    chain) with its memory size; lives as long as the engine.
+    Threads: getNextAudioBlock, segmentRendered and rewindSource on the audio thread, where
+    "playing", "trigger" and "samplesPlayedInLoop" are read and written through their storage;
+    requestTrigger from any thread; the rest on the message thread.
 */
 class SonivoLoop : public tvnControllableAudio::MemorizingAudioChain
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<SonivoLoop>;
+    using Parameter = tvnControllableAPI::Parameter;
 
-    explicit SonivoLoop (int memoryFrames);
+    SonivoLoop (SonivoEngine& engine, int memorySize);
     ~SonivoLoop () override;
+
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    /** Steps the sample back by frames (wrapped into the sample) and takes them off
+        "samplesPlayedInLoop"; called when the engine drops memorised frames. Audio thread. */
+    virtual void rewindSource (int frames);
 
     /** Asks for the loop to be switched on or off at the master chain's next block. */
     void requestTrigger (bool on, float velocity) noexcept;
@@ -38,28 +65,51 @@ public:
     /** Writes the velocity into "gain.fine" (notifying on a change). Audio thread. */
     void writeVelocity (float velocity);
 
-    /** Called with the frames of memory the engine discarded, so that the source can step
-        back by as much. Empty here. */
-    virtual void rewindSource (int /*frames*/) {}
+    /** Binds the loop begin (a value in timeline units) and the event that returns a stopped
+        loop there. Until bound the begin is 0 and the loop returns by moving its timeline and
+        its sample to the start. Message thread, before rendering. */
+    void bindLoopBegin (Parameter* beginLoopFraction,
+                        tvnControllableAudio::AbstractAudioEvent* endOfLoopEvent);
 
-    tvnControllableAPI::Parameter* getTriggerParameter () const noexcept { return trigger.def; }
-    tvnControllableAPI::Parameter* getGainFineParameter () const noexcept { return gainFine.def; }
+    /** Neither playing nor triggered, with its timeline at the loop begin. Audio thread. */
+    bool isParkedAtBegin () const noexcept;
+
+    bool isPlaying () const noexcept { return playing.direct->load (std::memory_order_relaxed); }
+    bool isTriggered () const noexcept { return trigger.direct->load (std::memory_order_relaxed); }
+    int getOutputBus () const noexcept
+    {
+        return outputBus.direct->load (std::memory_order_relaxed);
+    }
+    int getSamplesPlayedInLoop () const noexcept { return samplesPlayedInLoop.direct->load (); }
+
+    Parameter* getTriggerParameter () const noexcept { return trigger.def; }
+    Parameter* getPlayingParameter () const noexcept { return playing.def; }
+    Parameter* getGainFineParameter () const noexcept { return gainFine.def; }
+    Parameter* getSoloedParameter () const noexcept { return soloed.def; }
+    Parameter* getMutedParameter () const noexcept { return muted.def; }
+    /** "intonix.isEnabled", found at the first call. Message thread. */
+    Parameter* getIntonixEnabledParameter ();
+
+    SonivoEngine& getEngine () const noexcept { return engine; }
+    SonivoSampleAudioSource& getSampleSource () const noexcept { return *sampleSource; }
+    tvnControllableAudio::SliceAwareResampler& getResampler () const noexcept { return *resampler; }
 
     std::atomic<bool> triggerRequest{false};
     std::atomic<float> triggerRequestVelocity{1.0f};
-    /** The loop's index in the engine, cached by the master chain; -1 until found. */
+    /** The loop's index in the engine, cached by the master chain and the mixer; -1 until
+        found. */
     int engineLoopIndex = -1;
 
 protected:
     void memoryDiscarded (int frames) override { rewindSource (frames); }
+    void segmentRendered (int frames) override;
 
 private:
     class TriggerFollower : public tvnControllableAPI::ParameterChangeListener
     {
     public:
         explicit TriggerFollower (SonivoLoop& l) : loop (l) {}
-        void parameterChanged (
-            const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& p) override
+        void parameterChanged (const juce::ReferenceCountedObjectPtr<Parameter>& p) override
         {
             loop.triggerRequest.store (p->getValue ()->getAsBool ());
         }
@@ -68,10 +118,43 @@ private:
         SonivoLoop& loop;
     };
 
-    tvnControllableHandle::BoolParamDefHandle trigger{"trigger"};
-    tvnControllableHandle::FloatParamDefHandle gainFine{"gain.fine"};
+    void buildParameters ();
+    void buildChain ();
+    void buildTimeParameters ();
+    void returnToLoopBegin ();
+
+    SonivoEngine& engine;
+    SonivoSampleAudioSource::Ptr sampleSource;
+    tvnControllableAudio::SliceAwareResampler::Ptr resampler;
+    tvnControllableAudio::GainAudioSource::Ptr gainSource;
+    tvnControllableAudio::InterpolatedBalanceSource::Ptr balanceSource;
+    tvnControllableAudio::ParamEqSource::Ptr filterSource;
+
+    tvnControllableHandle::BoolParamDefHandle trigger{"trigger"}, playing{"playing"},
+        freeMode{"freeMode"}, soloed{"soloed"}, muted{"muted"}, wideVivaroMode{"wideVivaroMode"};
+    tvnControllableHandle::IntParamDefHandle samplesPlayedInLoop{"samplesPlayedInLoop"};
+    tvnControllableHandle::FloatParamDefHandle gainXy{"gain.xyMode"}, gainFine{"gain.fine"},
+        balanceXy{"balance.xyMode"}, resamplingRatioXy{"resamplingRatio.xyMode"},
+        resamplingRatioFine{"resamplingRatio.fine"}, filterFrequencyXy{"filterFrequency.xyMode"},
+        filterGainXy{"filterGain.xyMode"}, filterQXy{"filterQ.xyMode"},
+        resamplingSliceSum{"resamplingSliceSum"};
     tvnControllableLib::FloatShortcutValue velocityWriter;
+    tvnControllableHandle::StringParamDefHandle colourCode{"colourCode"};
+    Parameter::Ptr stretchMode;
+    tvnControllableLib::IntShortcutValue lengthReader, positionReader;
+    tvnControllableHandle::IntParamDefHandle outputBus{"outputBus"};
+    tvnControllableHandle::StringParamDefHandle timeStretchType{"timeStretchType"};
+    juce::ReferenceCountedObjectPtr<tvnControllableLib::DelegatingParameter> timeEffectType;
+    std::unique_ptr<TimeStretchTypeListener> stretchTypeListener;
     TriggerFollower triggerFollower{*this};
+
+    tvnControllableLib::FloatShortcutValue loopBegin;
+    tvnControllableAudio::AbstractAudioEvent::Ptr endOfLoopEvent;
+    Parameter::Ptr intonixEnabled;
+
+    // Where in the block being rendered the loop stopped (-1: it did not).
+    int framesInBlock = 0;
+    int stopFrame = -1;
 
     JUCE_DECLARE_NON_COPYABLE (SonivoLoop)
 };

@@ -13,11 +13,107 @@ SonivoLoopMixer::SonivoLoopMixer (const juce::ReferenceCountedArray<SonivoLoop>&
 
 SonivoLoopMixer::~SonivoLoopMixer () = default;
 
+bool SonivoLoopMixer::testBit (const Bits& bits, int index) noexcept
+{
+    if (!juce::isPositiveAndBelow (index, maxLoops))
+        return false;
+    return (bits[(size_t)(index / 64)].load (std::memory_order_acquire) >> (index % 64)) & 1u;
+}
+
+void SonivoLoopMixer::writeBit (Bits& bits, int index, bool on) noexcept
+{
+    const auto mask = std::uint64_t{1} << (index % 64);
+    auto& word = bits[(size_t)(index / 64)];
+    if (on)
+        word.fetch_or (mask, std::memory_order_acq_rel);
+    else
+        word.fetch_and (~mask, std::memory_order_acq_rel);
+}
+
+bool SonivoLoopMixer::anyBit (const Bits& bits) noexcept
+{
+    for (auto& word : bits)
+        if (word.load (std::memory_order_acquire) != 0)
+            return true;
+    return false;
+}
+
+int SonivoLoopMixer::highestBit (const Bits& bits) noexcept
+{
+    for (int w = (int)bits.size () - 1; w >= 0; --w)
+        if (const auto word = bits[(size_t)w].load (std::memory_order_acquire); word != 0)
+            for (int b = 63; b >= 0; --b)
+                if ((word >> b) & 1u)
+                    return w * 64 + b;
+    return -1;
+}
+
+bool SonivoLoopMixer::isLoopIndex (int loopIndex) const noexcept
+{
+    // A bit without a loop would silence every loop while nobody could un-solo it.
+    return juce::isPositiveAndBelow (loopIndex, juce::jmin (loops.size (), maxLoops));
+}
+
+void SonivoLoopMixer::updateLoopSoloMute (int loopIndex)
+{
+    if (auto* loop = loops[loopIndex].get ())
+    {
+        loop->getSoloedParameter ()->getValue ()->setAsBool (testBit (soloedLoops, loopIndex));
+        loop->getMutedParameter ()->getValue ()->setAsBool (testBit (mutedLoops, loopIndex));
+    }
+}
+
+void SonivoLoopMixer::setLoopSoloed (int loopIndex, bool soloed)
+{
+    if (!isLoopIndex (loopIndex) || testBit (soloedLoops, loopIndex) == soloed)
+        return;
+    if (!soloed)
+    {
+        writeBit (soloedLoops, loopIndex, false);
+        updateLoopSoloMute (loopIndex);
+        return;
+    }
+    if (testBit (mutedLoops, loopIndex))
+    {
+        writeBit (mutedLoops, loopIndex, false);
+        updateLoopSoloMute (loopIndex);
+    }
+    if (const int previous = highestBit (soloedLoops); previous >= 0)
+    {
+        writeBit (soloedLoops, previous, false);
+        updateLoopSoloMute (previous);
+    }
+    writeBit (soloedLoops, loopIndex, true);
+    updateLoopSoloMute (loopIndex);
+}
+
+void SonivoLoopMixer::setLoopMuted (int loopIndex, bool muted)
+{
+    if (!isLoopIndex (loopIndex) || testBit (mutedLoops, loopIndex) == muted)
+        return;
+    writeBit (mutedLoops, loopIndex, muted);
+    if (muted && testBit (soloedLoops, loopIndex))
+        writeBit (soloedLoops, loopIndex, false);
+    updateLoopSoloMute (loopIndex);
+}
+
+void SonivoLoopMixer::attachTempo (tvnControllableAPI::Parameter* masterBpm)
+{
+    masterTempo.attach (masterBpm->getValue ());
+}
+
+void SonivoLoopMixer::attachRealtimeStretchingSetting (tvnControllableAPI::Parameter* setting)
+{
+    if (setting != nullptr)
+        realtimeStretching.attach (setting->getValue ());
+}
+
 void SonivoLoopMixer::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
-    scratch.setSize (2, juce::jmax (samplesPerBlockExpected, minimumScratchFrames));
-    for (auto* loop : loops)
-        loop->prepareToPlay (samplesPerBlockExpected, sampleRate);
+    scratchCapacity = juce::jmax (samplesPerBlockExpected, minimumScratchFrames);
+    scratch.setSize (2, scratchCapacity);
+    for (int i = loops.size (); --i >= 0;)
+        loops.getObjectPointerUnchecked (i)->prepareToPlay (samplesPerBlockExpected, sampleRate);
 }
 
 void SonivoLoopMixer::releaseResources ()
@@ -26,29 +122,66 @@ void SonivoLoopMixer::releaseResources ()
         loop->releaseResources ();
 }
 
-void SonivoLoopMixer::attachTempo (tvnControllableAPI::Parameter* masterBpm)
+int SonivoLoopMixer::findLoopIndex (SonivoLoop& loop) const noexcept
 {
-    masterTempo.attach (masterBpm->getValue ());
+    if (loop.engineLoopIndex < 0)
+        loop.engineLoopIndex = loops.indexOf (&loop);
+    return loop.engineLoopIndex;
 }
 
 void SonivoLoopMixer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     info.clearActiveBufferRegion ();
-    const int outChannels = juce::jmin (2, info.buffer->getNumChannels ());
-    if (outChannels < 1 || scratch.getNumSamples () == 0)
+    if (info.buffer->getNumChannels () < 1 || scratchCapacity == 0)
         return;
 
+    // Read once per block, so that every loop of a block goes the same way.
+    const bool routeByBus = !realtimeStretching.get ();
     for (int done = 0; done < info.numSamples;)
     {
-        const int frames = juce::jmin (info.numSamples - done, scratch.getNumSamples ());
-        for (auto* loop : loops)
-        {
-            const juce::AudioSourceChannelInfo piece (&scratch, 0, frames);
-            piece.clearActiveBufferRegion ();
-            loop->getNextAudioBlock (piece);
-            for (int c = 0; c < outChannels; ++c)
-                info.buffer->addFrom (c, info.startSample + done, scratch, c, 0, frames);
-        }
+        const int frames = juce::jmin (info.numSamples - done, scratchCapacity);
+        renderPiece (juce::AudioSourceChannelInfo (info.buffer, info.startSample + done, frames),
+                     routeByBus);
         done += frames;
+    }
+}
+
+void SonivoLoopMixer::renderPiece (const juce::AudioSourceChannelInfo& info, bool routeByBus)
+{
+    const bool anySoloed = anyBit (soloedLoops);
+    // Within the capacity set at prepare, so the memory is kept; a loop that renders
+    // silence over the whole piece leaves the scratch marked clear and is not added.
+    scratch.setSize (2, info.numSamples, false, false, true);
+    const juce::AudioSourceChannelInfo piece (&scratch, 0, info.numSamples);
+    for (auto* loop : loops)
+    {
+        if (loop->isParkedAtBegin ())
+            continue;
+        loop->getNextAudioBlock (piece);
+
+        const int i = findLoopIndex (*loop);
+        const bool known = juce::isPositiveAndBelow (i, maxLoops);
+        bool heard = !anySoloed;
+        if (known && testBit (mutedLoops, i))
+            heard = false;
+        else if (known && testBit (soloedLoops, i))
+            heard = true;
+        if (heard)
+            addToBus (info, routeByBus ? loop->getOutputBus () : 0, info.numSamples);
+    }
+}
+
+void SonivoLoopMixer::addToBus (const juce::AudioSourceChannelInfo& info, int bus, int frames)
+{
+    if (frames <= 0 || scratch.hasBeenCleared ())
+        return;
+    auto& out = *info.buffer;
+    if (!juce::isPositiveAndBelow (bus, numBuses) || 2 * bus + 1 >= out.getNumChannels ())
+        bus = 0;
+    for (int c = 0; c < 2; ++c)
+    {
+        const int destination = c + 2 * bus;
+        if (destination < out.getNumChannels ())
+            out.addFrom (destination, info.startSample, scratch, c, 0, frames);
     }
 }

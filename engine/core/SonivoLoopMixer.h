@@ -4,21 +4,39 @@
 #include "controllable/lib/ShortcutValues.h"
 #include "engine/core/SonivoLoop.h"
 
-/** Sums the engine's loops into the first stereo pair of the master chain's block. Each loop
-    renders into a scratch pair sized at prepare; a request longer than that is rendered in
-    pieces, so rendering never allocates. It reads the master tempo through a shortcut value.
+#include <array>
+#include <atomic>
+#include <cstdint>
 
-    This is the engine's plain mixer: output-bus routing, solo and mute come with the loop
-    slots.
+class SonivoEngine;
 
-    Lifecycle: reference counted; built by the engine before its loops, over the engine's
-    loop list (which must outlive it); the master chain prepares and releases it.
-    Threads: rendering on the audio thread; attachTempo on the message thread.
+/** The source that the master chain pulls once per block: renders every loop of the engine
+    into a scratch pair and adds it to the output pair of the loop's "outputBus" (channels
+    2 * bus and 2 * bus + 1), honouring solo and mute. While real-time master stretching is
+    on, every loop goes to channels 0 and 1; a bus whose pair the output does not have goes
+    there too. A stopped loop parked at its loop begin is not rendered; every other loop is
+    rendered, muted or not, so that its events and positions advance.
+
+    Solo and mute: the mixer owns one solo and one mute bit per loop and mirrors them into the
+    loops' "soloed" and "muted". Solo is exclusive, and a loop is never soloed and muted at
+    once: soloing a muted loop unmutes it, muting a soloed one un-solos it. The bits live in
+    fixed-size atomic words, so the audio thread reads them without tearing and without a
+    lock; a block may see a change made meanwhile only partly.
+
+    Lifecycle: reference counted; built by the engine before its loops, over the engine's loop
+    list (which must outlive it); prepared and released by the master chain. prepareToPlay
+    sizes the scratch pair; a larger block is rendered in pieces, so rendering never
+    allocates.
+    Threads: rendering, prepareToPlay and releaseResources on the audio thread;
+    setLoopSoloed, setLoopMuted and attachTempo on the message thread.
 */
 class SonivoLoopMixer : public tvnControllableAudio::AudioSourceProvider, public juce::AudioSource
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<SonivoLoopMixer>;
+
+    static constexpr int maxLoops = 128;
+    static constexpr int numBuses = 16;
 
     explicit SonivoLoopMixer (const juce::ReferenceCountedArray<SonivoLoop>& loops);
     ~SonivoLoopMixer () override;
@@ -30,13 +48,40 @@ public:
     void releaseResources () override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
+    /** Solos a loop (un-soloing any other and unmuting it) or un-solos it. An index without
+        a loop is ignored. */
+    void setLoopSoloed (int loopIndex, bool soloed);
+    /** Mutes a loop (un-soloing it) or unmutes it. */
+    void setLoopMuted (int loopIndex, bool muted);
+
+    bool isLoopSoloed (int loopIndex) const noexcept { return testBit (soloedLoops, loopIndex); }
+    bool isLoopMuted (int loopIndex) const noexcept { return testBit (mutedLoops, loopIndex); }
+
     void attachTempo (tvnControllableAPI::Parameter* masterBpm);
+    /** Follows the setting that sends every loop to the first pair when on. */
+    void attachRealtimeStretchingSetting (tvnControllableAPI::Parameter* setting);
     double getMasterTempo () const noexcept { return masterTempo.get (); }
 
 private:
+    using Bits = std::array<std::atomic<std::uint64_t>, maxLoops / 64>;
+
+    static bool testBit (const Bits& bits, int index) noexcept;
+    static void writeBit (Bits& bits, int index, bool on) noexcept;
+    static bool anyBit (const Bits& bits) noexcept;
+    static int highestBit (const Bits& bits) noexcept;
+
+    bool isLoopIndex (int loopIndex) const noexcept;
+    void updateLoopSoloMute (int loopIndex);
+    int findLoopIndex (SonivoLoop& loop) const noexcept;
+    void renderPiece (const juce::AudioSourceChannelInfo& info, bool routeByBus);
+    void addToBus (const juce::AudioSourceChannelInfo& info, int bus, int frames);
+
     const juce::ReferenceCountedArray<SonivoLoop>& loops;
     juce::AudioBuffer<float> scratch;
+    int scratchCapacity = 0;
     tvnControllableLib::FloatShortcutValue masterTempo;
+    tvnControllableLib::BoolShortcutValue realtimeStretching;
+    Bits mutedLoops{}, soloedLoops{};
 
     JUCE_DECLARE_NON_COPYABLE (SonivoLoopMixer)
 };

@@ -9,7 +9,7 @@
 namespace sonivo::test
 {
 /** An engine over no sample library, with real-time master stretching set as asked and a
-    generated sine at the root of the first loops. */
+    generated 441 Hz sine playing in the sample source of the first loops. */
 struct EngineFixture
 {
     explicit EngineFixture (bool realtimeStretching = true, int loopsWithSignal = 8)
@@ -25,11 +25,17 @@ struct EngineFixture
                                                            441.0 * i / 44100.0));
         for (int i = 0; i < loopsWithSignal; ++i)
         {
-            auto* source = roots.add (new tvnControllableAudio::MemoryAudioSource ());
-            source->setBuffer (&signal, false);
-            source->findParameter ("sourceLooping")->getValue ()->setAsBool (true);
-            engine->getLoop (i)->setRootAudioSource (source, false);
+            auto& source = engine->getLoop (i)->getSampleSource ();
+            source.setBuffer (&signal, false);
+            source.findParameter ("sourceLooping")->getValue ()->setAsBool (true);
+            setPlaying (i, true);
         }
+    }
+
+    /** Starts or stops a loop the way its envelope and end events do, by its "playing". */
+    void setPlaying (int loop, bool on)
+    {
+        engine->getLoop (loop)->getPlayingParameter ()->getValue ()->setAsBool (on);
     }
 
     ~EngineFixture ()
@@ -67,7 +73,6 @@ struct EngineFixture
     }
 
     juce::AudioBuffer<float> signal, out;
-    juce::ReferenceCountedArray<tvnControllableAudio::MemoryAudioSource> roots;
     SonivoEngine::Ptr engine;
     bool prepared = false;
 };

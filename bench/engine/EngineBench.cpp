@@ -1,0 +1,298 @@
+// The engine as a host runs it: 72 loops, each playing a generated two-bar stereo sample
+// (120 bpm, 4 s) from memory through its chain with a "12dB" low-pass, no Intonix, summed by
+// the mixer into their output buses and pulled through the master chain and the output
+// converter in 128-frame blocks on one thread. Each row is timed block by block (thread CPU
+// time) and printed as multiples of real time, µs per block against the block's deadline,
+// the worst block, and the allocations made while rendering (must be 0).
+//
+// The peer does the same audio work with plain JUCE sources: per loop a looping
+// juce::MemoryAudioSource, a juce::ResamplingAudioSource at ratio 1, a gain and a
+// juce::IIRFilter low-pass per channel, added into the loop's pair of a 32-channel block.
+//
+// It also prints the construction time of a whole engine including the dispatcher's first
+// parameter list (hosts build plug-ins while scanning) and the heap taken per loop.
+// Not a test: nothing here asserts.
+
+#include "engine/core/SonivoEngine.h"
+#include "engine/settings/SonivoSettings.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <juce_events/juce_events.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double internalRate = 44100.0;
+constexpr int numLoops = SonivoEngine::numLoops;
+constexpr int twoBars = 4 * 44100; // 8 beats at 120 bpm
+constexpr double secondsPerRow = 10.0;
+
+double threadSeconds ()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + 1.0e-9 * (double)t.tv_nsec;
+}
+
+double wallMillis ()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli> (steady_clock::now ().time_since_epoch ()).count ();
+}
+
+std::size_t heapInUse ()
+{
+    return mallinfo2 ().uordblks;
+}
+
+/** Two bars of a chord of three sines with a decaying click on every beat, per loop its own
+    root so that no two loops are alike. */
+juce::AudioBuffer<float> makeTwoBars (int loop)
+{
+    juce::AudioBuffer<float> b (2, twoBars);
+    const double root = 110.0 * std::pow (2.0, (loop % 24) / 12.0);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < twoBars; ++i)
+        {
+            const double t = i / internalRate;
+            const double beat = std::fmod (t, 0.5);
+            double v = 0.0;
+            for (double ratio : {1.0, 1.25, 1.5})
+                v += std::sin (2.0 * juce::MathConstants<double>::pi * root * ratio * t + c);
+            v = 0.05 * v + 0.2 * std::exp (-beat * 60.0) * std::sin (2.0 * 3.14159 * 2000.0 * t);
+            b.setSample (c, i, (float)v);
+        }
+    return b;
+}
+
+struct Timing
+{
+    double total = 0.0, worst = 0.0;
+    int blocks = 0, frames = 0;
+    std::size_t allocations = 0;
+};
+
+void printRow (const char* name, const Timing& t, double rate, const Timing* peer)
+{
+    const double audio = t.frames / rate;
+    const double deadline = 1.0e6 * (t.frames / (double)t.blocks) / rate;
+    const double mean = 1.0e6 * t.total / t.blocks;
+    std::printf ("%-44s %7.1fx realtime  %8.1f us/block (%5.1f%% of %6.0f us)  worst %8.1f us "
+                 "(%5.1f%%)  allocations %zu",
+                 name, audio / t.total, mean, 100.0 * mean / deadline, deadline, 1.0e6 * t.worst,
+                 100.0e6 * t.worst / deadline, t.allocations);
+    if (peer != nullptr)
+        std::printf ("  %.2fx the peer's time", t.total / peer->total);
+    std::printf ("\n");
+}
+
+/** An engine with 72 playing loops as the benchmark describes, prepared for the host. */
+struct BenchEngine
+{
+    BenchEngine (bool realtimeStretching, double hostRate, int block)
+        : rate (hostRate), blockSize (block)
+    {
+        SonivoSettings::getInstance ()->enableMasterRealtimeStretching.value.set (
+            realtimeStretching);
+        engine = new SonivoEngine (nullptr);
+        auto* dispatcher = engine->getControllable ();
+        dispatcher->findParameter ("master.masterBpm")->getValue ()->setAsDouble (100.0);
+        dispatcher->findParameter ("master.outputBpm")
+            ->getValue ()
+            ->setAsDouble (realtimeStretching ? 125.0 : 100.0);
+        for (int i = 0; i < numLoops; ++i)
+        {
+            auto* buffer = samples.add (new juce::AudioBuffer<float> (makeTwoBars (i)));
+            auto* loop = engine->getLoop (i);
+            loop->getSampleSource ().setBuffer (buffer, false);
+            auto* loopParameters = loop->getControllable ();
+            loopParameters->findParameter ("filterType")->getValue ()->setFromString ("Low");
+            loopParameters->findParameter ("filterSlope")->getValue ()->setFromString ("12dB");
+            loopParameters->findParameter ("filterFrequency")->getValue ()->setAsDouble (2000.0);
+            loopParameters->findParameter ("outputBus")->getValue ()->setAsInt (i % 16);
+            loop->getPlayingParameter ()->getValue ()->setAsBool (true);
+        }
+        // Let the message-thread reactions to the settings above run before rendering.
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
+        engine->getAudioSource ()->prepareToPlay (blockSize, rate);
+        out.setSize (SonivoEngine::outputChannels, blockSize);
+    }
+    ~BenchEngine ()
+    {
+        engine->getAudioSource ()->releaseResources ();
+        engine = nullptr;
+    }
+
+    Timing run (double seconds)
+    {
+        auto* source = engine->getAudioSource ();
+        const juce::AudioSourceChannelInfo info (&out, 0, blockSize);
+        for (int i = 0; i < 50; ++i) // warm-up: smoothing ramps, first blocks
+            source->getNextAudioBlock (info);
+        Timing t;
+        const int blocks = (int)(seconds * rate / blockSize);
+        sonivo::test::AllocationCounter counter;
+        for (int i = 0; i < blocks; ++i)
+        {
+            const double start = threadSeconds ();
+            source->getNextAudioBlock (info);
+            const double used = threadSeconds () - start;
+            t.total += used;
+            t.worst = std::max (t.worst, used);
+        }
+        t.allocations = counter.count ();
+        t.blocks = blocks;
+        t.frames = blocks * blockSize;
+        return t;
+    }
+
+    double rate;
+    int blockSize;
+    SonivoEngine::Ptr engine;
+    juce::OwnedArray<juce::AudioBuffer<float>> samples;
+    juce::AudioBuffer<float> out;
+};
+
+/** The same audio work with plain JUCE sources. */
+Timing runPeer (int blockSize, double seconds)
+{
+    struct Voice
+    {
+        explicit Voice (int loop)
+            : sample (makeTwoBars (loop)), memory (sample, false, true),
+              resampler (&memory, false, 2)
+        {
+            resampler.setResamplingRatio (1.0);
+            for (auto& f : filters)
+                f.setCoefficients (juce::IIRCoefficients::makeLowPass (internalRate, 2000.0, 0.5));
+        }
+        juce::AudioBuffer<float> sample;
+        juce::MemoryAudioSource memory;
+        juce::ResamplingAudioSource resampler;
+        juce::IIRFilter filters[2];
+    };
+    std::vector<std::unique_ptr<Voice>> voices;
+    for (int i = 0; i < numLoops; ++i)
+    {
+        voices.push_back (std::make_unique<Voice> (i));
+        voices.back ()->resampler.prepareToPlay (blockSize, internalRate);
+    }
+    juce::AudioBuffer<float> scratch (2, blockSize), out (SonivoEngine::outputChannels, blockSize);
+
+    auto block = [&]
+    {
+        out.clear ();
+        for (int i = 0; i < numLoops; ++i)
+        {
+            auto& v = *voices[(size_t)i];
+            v.resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&scratch, 0, blockSize));
+            scratch.applyGain (0.7f);
+            for (int c = 0; c < 2; ++c)
+            {
+                v.filters[c].processSamples (scratch.getWritePointer (c), blockSize);
+                out.addFrom (2 * (i % 16) + c, 0, scratch, c, 0, blockSize);
+            }
+        }
+    };
+    for (int i = 0; i < 50; ++i)
+        block ();
+    Timing t;
+    t.blocks = (int)(seconds * internalRate / blockSize);
+    sonivo::test::AllocationCounter counter;
+    for (int i = 0; i < t.blocks; ++i)
+    {
+        const double start = threadSeconds ();
+        block ();
+        const double used = threadSeconds () - start;
+        t.total += used;
+        t.worst = std::max (t.worst, used);
+    }
+    t.allocations = counter.count ();
+    t.frames = t.blocks * blockSize;
+    return t;
+}
+
+void printConstruction ()
+{
+    std::printf ("\nConstruction of an engine with 72 loops and the dispatcher's first list:\n");
+    for (int run = 0; run < 3; ++run)
+    {
+        const std::size_t heapBefore = heapInUse ();
+        const double start = wallMillis ();
+        SonivoEngine::Ptr engine (new SonivoEngine (nullptr));
+        const int parameters = engine->getControllable ()->getParameters ().size ();
+        const double elapsed = wallMillis () - start;
+        const std::size_t built = heapInUse () - heapBefore;
+        const double prepareStart = wallMillis ();
+        engine->getAudioSource ()->prepareToPlay (128, internalRate);
+        const double prepareTime = wallMillis () - prepareStart;
+        const std::size_t prepared = heapInUse () - heapBefore;
+        std::printf ("  run %d: %7.1f ms (goal < 300 ms), %d parameters by path; heap per loop "
+                     "%.0f KiB built, %.0f KiB prepared for 128-frame blocks (the sample "
+                     "itself not counted: %.0f KiB for two bars); first prepare %.0f ms\n",
+                     run + 1, elapsed, parameters, built / 1024.0 / numLoops,
+                     prepared / 1024.0 / numLoops, 2.0 * twoBars * sizeof (float) / 1024.0,
+                     prepareTime);
+        engine->getAudioSource ()->releaseResources ();
+    }
+}
+} // namespace
+
+int main ()
+{
+    // Keep the settings file and the render cache out of the user's folders.
+    const auto home =
+        std::filesystem::temp_directory_path () / ("sonivo-bench-" + std::to_string (getpid ()));
+    std::filesystem::create_directories (home);
+    setenv ("HOME", home.c_str (), 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
+
+        std::printf ("72 playing loops, 12 dB low-pass each, no Intonix, one core; %.0f s of "
+                     "audio per row\n\n",
+                     secondsPerRow);
+        const Timing peer = runPeer (128, secondsPerRow);
+        printRow ("peer: plain JUCE sources, 128 frames", peer, internalRate, nullptr);
+        {
+            BenchEngine e (false, internalRate, 128);
+            printRow ("engine, 44.1 kHz host, 128 frames", e.run (secondsPerRow), internalRate,
+                      &peer);
+        }
+        {
+            BenchEngine e (false, 48000.0, 128);
+            printRow ("engine, 48 kHz host, 128 frames", e.run (secondsPerRow), 48000.0, nullptr);
+        }
+        {
+            BenchEngine e (true, internalRate, 128);
+            printRow ("engine, master stretching 100->125 bpm", e.run (secondsPerRow), internalRate,
+                      nullptr);
+        }
+        for (int block : {32, 512, 4096})
+        {
+            BenchEngine e (false, internalRate, block);
+            const auto name = "engine, 44.1 kHz host, " + std::to_string (block) + " frames";
+            printRow (name.c_str (), e.run (secondsPerRow / 2), internalRate, nullptr);
+        }
+        std::printf ("%-44s needs the trigger envelope (added with the loop-time units)\n",
+                     "engine, note-on for every loop at once");
+
+        printConstruction ();
+        SonivoSettings::deleteInstance ();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+    return result;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "audiokit/core/BlockSizeLimitingSource.h"
+#include "audiokit/core/MemoryAudioSource.h"
+#include "audiokit/stretch/DurmixAudioSource.h"
+#include "audiokit/stretch/EventCrossfadeAudioChain.h"
+#include "controllable/handle/ParamDefHandles.h"
+
+class SonivoLoop;
+
+/** A loop's offline chain: a memory source holding the loaded sample, the stretch source
+    that time-stretches, pitch-shifts and formant-shifts it, and a 128-frame block limiter.
+    It produces the prepared sample that the loop's live chain plays; it never runs on the
+    audio thread.
+
+    Its parameters: "inverseStretchFactor" (reads and writes 1 / the stretch source's
+    "stretchFactor"), "adjusting" and "rendering" (flags of the preparation, not saved), and
+    the base values of the pitch and formant edits, "pitchSemitones.xyMode" (0, -12..12),
+    "pitchSemitones.fine" (0, -0.5..0.5) and "formantFactor.xyMode" (1, 0.5..2), which the
+    loop's sample source presents under the loop's path.
+
+    Lifecycle: built by the loop and owned by the loop's sample source; the loop is a back
+    pointer. Threads: built on the message thread; rendered by the preparation thread.
+*/
+class SonivoLoopPreRenderChain : public tvnControllableAudio::EventCrossfadeAudioChain
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<SonivoLoopPreRenderChain>;
+
+    explicit SonivoLoopPreRenderChain (SonivoLoop& loop);
+    ~SonivoLoopPreRenderChain () override;
+
+    SonivoLoop& getLoop () const noexcept { return loop; }
+    tvnControllableAudio::MemoryAudioSource& getMemorySource () noexcept { return *memorySource; }
+    tvnControllableAudio::DurmixAudioSource& getStretchSource () noexcept { return *stretch; }
+
+    tvnControllableHandle::FloatParamDefHandle inverseStretchFactor{"inverseStretchFactor"};
+    tvnControllableHandle::BoolParamDefHandle adjusting{"adjusting"};
+    tvnControllableHandle::BoolParamDefHandle rendering{"rendering"};
+    tvnControllableHandle::FloatParamDefHandle pitchSemitonesXy{"pitchSemitones.xyMode"};
+    tvnControllableHandle::FloatParamDefHandle pitchSemitonesFine{"pitchSemitones.fine"};
+    tvnControllableHandle::FloatParamDefHandle formantFactorXy{"formantFactor.xyMode"};
+
+private:
+    SonivoLoop& loop;
+    tvnControllableAudio::MemoryAudioSource::Ptr memorySource;
+    tvnControllableAudio::DurmixAudioSource::Ptr stretch;
+    juce::ReferenceCountedObjectPtr<tvnControllableAudio::BlockSizeLimitingSource> limiter;
+
+    JUCE_DECLARE_NON_COPYABLE (SonivoLoopPreRenderChain)
+};
