@@ -21,7 +21,7 @@ struct GeneratedLibrary
     static constexpr int samplesPerFolder = 20;
 
     explicit GeneratedLibrary (const juce::File& databaseFile);
-    ~GeneratedLibrary();
+    ~GeneratedLibrary ();
 
     juce::File folder;
     juce::String failure;

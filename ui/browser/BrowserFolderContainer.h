@@ -14,12 +14,13 @@
 class BrowserFolderContainer : public FolderContainer
 {
 public:
-    BrowserFolderContainer();
-    ~BrowserFolderContainer() override;
+    BrowserFolderContainer ();
+    ~BrowserFolderContainer () override;
 
     void rebuildFromRoot (SonivoLibraryItem* root) override;
-    void itemSelected (SonivoLibraryItem* item, LibraryItemListBoxModel* model, const juce::SparseSet<int>& rows) override;
-    SonivoLibraryItem::Ptr getRootItem() override;
+    void itemSelected (SonivoLibraryItem* item, LibraryItemListBoxModel* model,
+                       const juce::SparseSet<int>& rows) override;
+    SonivoLibraryItem::Ptr getRootItem () override;
     int getRowHeight (int heightHint, int width) override;
     int getHeaderHeight (int, int, int) override { return 0; }
     std::unique_ptr<LibraryItemListBoxModel> createListBoxModel (SonivoLibraryItem* item) override;
@@ -28,10 +29,13 @@ public:
         when it is a sample; clears the filters when they hide it. */
     void revealItem (const juce::String& url);
 
-    void setBrowserOnlyModeParameter (tvnControllableAPI::Parameter* parameter) { browserOnlyModeParam = parameter; }
+    void setBrowserOnlyModeParameter (tvnControllableAPI::Parameter* parameter)
+    {
+        browserOnlyModeParam = parameter;
+    }
 
     /** The prelisten and sync areas of the enclosing browser screen, or null. */
-    BrowserAreas* findAreas() const;
+    BrowserAreas* findAreas () const;
 
 private:
     void handSelectionToAreas (const juce::StringArray& urls, const juce::Array<juce::int64>& ids);

@@ -2,15 +2,15 @@
 
 #include "ui/browser/HoverEffectListBox.h"
 
-BrowserListArea::BrowserListArea()
+BrowserListArea::BrowserListArea ()
 {
     container.setOpaque (false);
     addAndMakeVisible (container);
-    container.toBack();
-    resized();
+    container.toBack ();
+    resized ();
 }
 
-BrowserListArea::~BrowserListArea()
+BrowserListArea::~BrowserListArea ()
 {
     if (library != nullptr)
         library->removeChangeListener (this);
@@ -20,13 +20,14 @@ BrowserListArea::~BrowserListArea()
 
 void BrowserListArea::connect (BrowserHost& playerHost, BrowserAreas& areas)
 {
-    library = playerHost.getLibrary();
+    library = playerHost.getLibrary ();
     if (library != nullptr)
         library->addChangeListener (this);
     host = &playerHost;
     container.setLibrary (playerHost);
-    container.setBrowserOnlyModeParameter (playerHost.getControllable().findParameter ("BrowserOnlyMode"));
-    prelistenBroadcaster = areas.getPrelistenBroadcaster();
+    container.setBrowserOnlyModeParameter (
+        playerHost.getControllable ().findParameter ("BrowserOnlyMode"));
+    prelistenBroadcaster = areas.getPrelistenBroadcaster ();
     if (prelistenBroadcaster != nullptr)
         prelistenBroadcaster->addChangeListener (this);
 }
@@ -35,14 +36,14 @@ void BrowserListArea::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == library)
     {
-        container.rebuildFromRoot (container.getRootItem().get());
+        container.rebuildFromRoot (container.getRootItem ().get ());
         return;
     }
 
-    if (auto* last = container.getColumn (container.getNumColumns() - 1))
+    if (auto* last = container.getColumn (container.getNumColumns () - 1))
     {
-        last->updateContent();
-        last->repaint();
+        last->updateContent ();
+        last->repaint ();
     }
 }
 
@@ -51,7 +52,7 @@ void BrowserListArea::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff292a2b));
 }
 
-void BrowserListArea::resized()
+void BrowserListArea::resized ()
 {
-    container.setBounds (0, 0, getWidth(), getHeight());
+    container.setBounds (0, 0, getWidth (), getHeight ());
 }

@@ -11,16 +11,16 @@
 class BrowserListArea : public juce::Component, public juce::ChangeListener
 {
 public:
-    BrowserListArea();
-    ~BrowserListArea() override;
+    BrowserListArea ();
+    ~BrowserListArea () override;
 
     void connect (BrowserHost& host, BrowserAreas& areas);
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void paint (juce::Graphics& g) override;
-    void resized() override;
+    void resized () override;
 
-    BrowserFolderContainer& getContainer() noexcept { return container; }
+    BrowserFolderContainer& getContainer () noexcept { return container; }
 
 private:
     BrowserFolderContainer container;

@@ -7,54 +7,56 @@ namespace
 /** Rounds to the nearest integer, halves to even. */
 int roundHalfEven (float value)
 {
-    return (int) std::nearbyint (value);
+    return (int)std::nearbyint (value);
 }
 } // namespace
 
-BrowserScreen::BrowserScreen (BrowserHost& playerHost, BrowserAreas& browserAreas) : host (playerHost), areas (browserAreas)
+BrowserScreen::BrowserScreen (BrowserHost& playerHost, BrowserAreas& browserAreas)
+    : host (playerHost), areas (browserAreas)
 {
     syncArea = std::make_unique<PendingBrowserArea> ("BrowserSyncArea");
     prelistenArea = std::make_unique<PendingBrowserArea> ("BrowserPrelistenArea");
-    listArea = std::make_unique<BrowserListArea>();
+    listArea = std::make_unique<BrowserListArea> ();
     filterArea = std::make_unique<PendingBrowserArea> ("LibraryFilterArea");
 
-    addAndMakeVisible (prelistenArea.get());
-    addAndMakeVisible (syncArea.get());
-    addAndMakeVisible (listArea.get());
-    addAndMakeVisible (filterArea.get());
+    addAndMakeVisible (prelistenArea.get ());
+    addAndMakeVisible (syncArea.get ());
+    addAndMakeVisible (listArea.get ());
+    addAndMakeVisible (filterArea.get ());
     prelistenArea->setExplicitFocusOrder (15);
 
-    host.getControllable().addParameter (vivaroSelectionHandle.def, true);
-    host.getControllable().addParameter (showAliasNamesHandle.def, true);
+    host.getControllable ().addParameter (vivaroSelectionHandle.def, true);
+    host.getControllable ().addParameter (showAliasNamesHandle.def, true);
 }
 
-BrowserScreen::~BrowserScreen()
+BrowserScreen::~BrowserScreen ()
 {
     if (browserOnlyModeParam != nullptr)
         browserOnlyModeParam->removeListener (this, false);
-    filterArea.reset();
-    listArea.reset();
-    prelistenArea.reset();
-    syncArea.reset();
+    filterArea.reset ();
+    listArea.reset ();
+    prelistenArea.reset ();
+    syncArea.reset ();
 }
 
-void BrowserScreen::connect()
+void BrowserScreen::connect ()
 {
-    browserOnlyModeParam = host.getControllable().findParameter ("BrowserOnlyMode");
+    browserOnlyModeParam = host.getControllable ().findParameter ("BrowserOnlyMode");
     if (browserOnlyModeParam != nullptr)
         browserOnlyModeParam->addListener (this, false);
 }
 
-void BrowserScreen::parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&)
+void BrowserScreen::parameterChanged (
+    const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&)
 {
-    resized();
+    resized ();
 }
 
-void BrowserScreen::resized()
+void BrowserScreen::resized ()
 {
-    const int w = getWidth();
-    const int h = getHeight();
-    const int share = roundHalfEven ((float) h * areaShare);
+    const int w = getWidth ();
+    const int h = getHeight ();
+    const int share = roundHalfEven ((float)h * areaShare);
 
     const int h1 = juce::jmin (h, share);
     const int gap = juce::jmin (h - h1, 2);
@@ -68,7 +70,7 @@ void BrowserScreen::resized()
 
     if (browserOnlyModeParam != nullptr)
     {
-        const bool browserOnly = browserOnlyModeParam->getValue()->getAsBool();
+        const bool browserOnly = browserOnlyModeParam->getValue ()->getAsBool ();
         const int listWidth = browserOnly ? w : (w < 2 ? 0 : w - 1);
         listArea->setBounds (0, h1 + gap + h2, listWidth, h - h1 - gap - h2 - h3);
     }

@@ -25,20 +25,21 @@ class BrowserScreen : public juce::Component, public tvnControllableAPI::Paramet
 {
 public:
     BrowserScreen (BrowserHost& host, BrowserAreas& areas);
-    ~BrowserScreen() override;
+    ~BrowserScreen () override;
 
-    void connect();
+    void connect ();
 
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent&) override {}
-    void resized() override;
-    void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override;
+    void resized () override;
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override;
 
-    BrowserAreas& getAreas() noexcept { return areas; }
-    BrowserListArea& getListArea() noexcept { return *listArea; }
-    juce::Component& getSyncArea() noexcept { return *syncArea; }
-    juce::Component& getPrelistenArea() noexcept { return *prelistenArea; }
-    juce::Component& getFilterArea() noexcept { return *filterArea; }
+    BrowserAreas& getAreas () noexcept { return areas; }
+    BrowserListArea& getListArea () noexcept { return *listArea; }
+    juce::Component& getSyncArea () noexcept { return *syncArea; }
+    juce::Component& getPrelistenArea () noexcept { return *prelistenArea; }
+    juce::Component& getFilterArea () noexcept { return *filterArea; }
 
     /** The share of the height given to each of the filter, sync and prelisten areas. */
     static constexpr float areaShare = 0.0545f;
@@ -47,8 +48,8 @@ private:
     BrowserHost& host;
     BrowserAreas& areas;
     juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter> browserOnlyModeParam;
-    tvnControllableHandle::BoolParamDefHandle vivaroSelectionHandle { "VivaroSelectionOnOff" };
-    tvnControllableHandle::BoolParamDefHandle showAliasNamesHandle { "ShowAliasNamesOnOff" };
+    tvnControllableHandle::BoolParamDefHandle vivaroSelectionHandle{"VivaroSelectionOnOff"};
+    tvnControllableHandle::BoolParamDefHandle showAliasNamesHandle{"ShowAliasNamesOnOff"};
     std::unique_ptr<PendingBrowserArea> syncArea;
     std::unique_ptr<PendingBrowserArea> prelistenArea;
     std::unique_ptr<BrowserListArea> listArea;

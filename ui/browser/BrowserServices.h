@@ -24,10 +24,10 @@ class DialogBase;
 class BrowserHost
 {
 public:
-    virtual ~BrowserHost() = default;
+    virtual ~BrowserHost () = default;
 
-    virtual tvnControllableLib::BasicControllable& getControllable() = 0;
-    virtual SonivoSampleLibrary* getLibrary() = 0;
+    virtual tvnControllableLib::BasicControllable& getControllable () = 0;
+    virtual SonivoSampleLibrary* getLibrary () = 0;
 
     /** Screen 0 is the loop editor screen, 1 the browser screen. */
     virtual void updateScreenLayout (int screen, bool visible) = 0;
@@ -55,14 +55,16 @@ public:
 class BrowserAreas
 {
 public:
-    virtual ~BrowserAreas() = default;
+    virtual ~BrowserAreas () = default;
 
-    virtual void setPrelistenSelection (const juce::StringArray& urls, const juce::Array<juce::int64>& ids) = 0;
-    virtual void setSyncSelection (const juce::StringArray& urls, const juce::Array<juce::int64>& ids) = 0;
+    virtual void setPrelistenSelection (const juce::StringArray& urls,
+                                        const juce::Array<juce::int64>& ids) = 0;
+    virtual void setSyncSelection (const juce::StringArray& urls,
+                                   const juce::Array<juce::int64>& ids) = 0;
     virtual void setPrelistenActive (bool active) = 0;
-    virtual bool isPrelistenOn() = 0;
-    virtual juce::Array<juce::int64> getSelectionIds() = 0;
+    virtual bool isPrelistenOn () = 0;
+    virtual juce::Array<juce::int64> getSelectionIds () = 0;
 
     /** Sends a change message whenever pre-listening is switched on or off; may be null. */
-    virtual juce::ChangeBroadcaster* getPrelistenBroadcaster() = 0;
+    virtual juce::ChangeBroadcaster* getPrelistenBroadcaster () = 0;
 };

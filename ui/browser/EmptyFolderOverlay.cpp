@@ -8,18 +8,21 @@ namespace
 class OverlayColumnListener : public juce::ComponentListener
 {
 public:
-    explicit OverlayColumnListener (EmptyFolderOverlay& overlayToFollow) : overlay (&overlayToFollow) {}
+    explicit OverlayColumnListener (EmptyFolderOverlay& overlayToFollow)
+        : overlay (&overlayToFollow)
+    {
+    }
 
     void componentMovedOrResized (juce::Component& column, bool, bool) override
     {
-        if (auto* o = overlay.getComponent())
-            o->setBounds (0, 0, column.getWidth(), column.getHeight());
+        if (auto* o = overlay.getComponent ())
+            o->setBounds (0, 0, column.getWidth (), column.getHeight ());
     }
 
     void componentBeingDeleted (juce::Component& column) override
     {
         column.removeComponentListener (this);
-        delete overlay.getComponent();
+        delete overlay.getComponent ();
         delete this;
     }
 
@@ -28,7 +31,7 @@ private:
 };
 } // namespace
 
-EmptyFolderOverlay::EmptyFolderOverlay()
+EmptyFolderOverlay::EmptyFolderOverlay ()
 {
     const auto font = getMonoFontSecondary (14.0f);
     const juce::Colour colour (0xffbfbbb0);
@@ -40,12 +43,14 @@ EmptyFolderOverlay::EmptyFolderOverlay()
 
 void EmptyFolderOverlay::paint (juce::Graphics& g)
 {
-    text.draw (g, juce::Rectangle<int> (5, 0, juce::jmax (getWidth() - 10, 0), juce::jmax (getHeight(), 0)).toFloat());
+    text.draw (g, juce::Rectangle<int> (5, 0, juce::jmax (getWidth () - 10, 0),
+                                        juce::jmax (getHeight (), 0))
+                      .toFloat ());
 }
 
 EmptyFolderOverlay* EmptyFolderOverlay::findIn (juce::Component& column)
 {
-    for (auto* child : column.getChildren())
+    for (auto* child : column.getChildren ())
         if (auto* overlay = dynamic_cast<EmptyFolderOverlay*> (child))
             return overlay;
     return nullptr;
@@ -56,9 +61,9 @@ EmptyFolderOverlay* EmptyFolderOverlay::attachTo (juce::Component& column)
     if (auto* existing = findIn (column))
         return existing;
 
-    auto* overlay = new EmptyFolderOverlay();
+    auto* overlay = new EmptyFolderOverlay ();
     column.addAndMakeVisible (overlay);
-    overlay->setBounds (0, 0, column.getWidth(), column.getHeight());
+    overlay->setBounds (0, 0, column.getWidth (), column.getHeight ());
     column.addComponentListener (new OverlayColumnListener (*overlay));
     return overlay;
 }

@@ -10,7 +10,7 @@
 class EmptyFolderOverlay : public juce::Component
 {
 public:
-    EmptyFolderOverlay();
+    EmptyFolderOverlay ();
 
     void paint (juce::Graphics& g) override;
 
@@ -20,7 +20,7 @@ public:
     /** The column's overlay, or null. */
     static EmptyFolderOverlay* findIn (juce::Component& column);
 
-    const juce::AttributedString& getText() const noexcept { return text; }
+    const juce::AttributedString& getText () const noexcept { return text; }
 
 private:
     juce::AttributedString text;

@@ -4,26 +4,27 @@
 #include "ui/browser/HoverEffectListBox.h"
 #include "ui/browser/LibraryItemListBoxModel.h"
 
-FolderContainer::FolderContainer() = default;
+FolderContainer::FolderContainer () = default;
 
-FolderContainer::~FolderContainer()
+FolderContainer::~FolderContainer ()
 {
-    for (auto* held : { &vivaroSelectionParam, &showAliasNamesParam })
+    for (auto* held : {&vivaroSelectionParam, &showAliasNamesParam})
         if (*held != nullptr)
             (*held)->removeListener (this, false);
     vivaroSelectionParam = nullptr;
     showAliasNamesParam = nullptr;
-    lastColumnBounds.clear();
+    lastColumnBounds.clear ();
     animator.cancelAllAnimations (false);
     closeColumnsAfter (-1);
-    selectedUrls.clear();
-    selectedIds.clear();
+    selectedUrls.clear ();
+    selectedIds.clear ();
 }
 
-void FolderContainer::bindFlag (juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& held,
-                                const juce::String& name)
+void FolderContainer::bindFlag (
+    juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& held, const juce::String& name)
 {
-    juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter> found (host->getControllable().findParameter (name));
+    juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter> found (
+        host->getControllable ().findParameter (name));
     if (found == held)
         return;
     if (held != nullptr)
@@ -36,49 +37,52 @@ void FolderContainer::bindFlag (juce::ReferenceCountedObjectPtr<tvnControllableA
 void FolderContainer::setLibrary (BrowserHost& newHost)
 {
     host = &newHost;
-    library = host->getLibrary();
+    library = host->getLibrary ();
     bindFlag (vivaroSelectionParam, "VivaroSelectionOnOff");
     bindFlag (showAliasNamesParam, "ShowAliasNamesOnOff");
 }
 
-void FolderContainer::parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&)
+void FolderContainer::parameterChanged (
+    const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&)
 {
-    resized();
+    resized ();
 }
 
-bool FolderContainer::isVivaroSelectionOn() const
+bool FolderContainer::isVivaroSelectionOn () const
 {
-    return vivaroSelectionParam != nullptr && vivaroSelectionParam->getValue()->getAsBool();
+    return vivaroSelectionParam != nullptr && vivaroSelectionParam->getValue ()->getAsBool ();
 }
 
 HoverEffectListBox* FolderContainer::getColumn (int index) const
 {
-    return juce::isPositiveAndBelow (index, (int) columns.size()) ? columns[(size_t) index].get() : nullptr;
+    return juce::isPositiveAndBelow (index, (int)columns.size ()) ? columns[(size_t)index].get ()
+                                                                  : nullptr;
 }
 
 LibraryItemListBoxModel* FolderContainer::getModel (int index) const
 {
-    return juce::isPositiveAndBelow (index, (int) models.size()) ? models[(size_t) index].get() : nullptr;
+    return juce::isPositiveAndBelow (index, (int)models.size ()) ? models[(size_t)index].get ()
+                                                                 : nullptr;
 }
 
 int FolderContainer::indexOfColumn (const juce::Component* column) const
 {
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].get() == column)
-            return (int) i;
+    for (size_t i = 0; i < columns.size (); ++i)
+        if (columns[i].get () == column)
+            return (int)i;
     return -1;
 }
 
 void FolderContainer::closeColumnsAfter (int anchor)
 {
-    while ((int) columns.size() > anchor + 1)
+    while ((int)columns.size () > anchor + 1)
     {
-        auto& column = columns.back();
-        removeChildComponent (column.get());
-        columnParents.removeLast();
-        column.reset(); // the list box goes before the model it shows
-        columns.pop_back();
-        models.pop_back();
+        auto& column = columns.back ();
+        removeChildComponent (column.get ());
+        columnParents.removeLast ();
+        column.reset (); // the list box goes before the model it shows
+        columns.pop_back ();
+        models.pop_back ();
     }
 }
 
@@ -88,7 +92,8 @@ void FolderContainer::openColumnFor (SonivoLibraryItem* item, SonivoLibraryItem*
         return;
 
     int anchor = columnParents.indexOf (item);
-    for (auto* ancestor = item->getParent(); ancestor != nullptr; ancestor = ancestor->getParent())
+    for (auto* ancestor = item->getParent (); ancestor != nullptr;
+         ancestor = ancestor->getParent ())
     {
         const auto index = columnParents.indexOf (ancestor);
         if (index >= 0)
@@ -100,35 +105,35 @@ void FolderContainer::openColumnFor (SonivoLibraryItem* item, SonivoLibraryItem*
 
     closeColumnsAfter (anchor);
 
-    if (! columnParents.contains (item) && ! item->isSample())
+    if (!columnParents.contains (item) && !item->isSample ())
     {
         auto model = createListBoxModel (item);
-        auto column = std::make_unique<HoverEffectListBox> (model.get(), *this);
-        column->setMultipleSelectionEnabled (item->containsSamples());
-        model->setListBox (column.get());
-        column->updateContent(); // a row can be selected before the first layout
+        auto column = std::make_unique<HoverEffectListBox> (model.get (), *this);
+        column->setMultipleSelectionEnabled (item->containsSamples ());
+        model->setListBox (column.get ());
+        column->updateContent (); // a row can be selected before the first layout
         columnParents.add (item);
         columns.push_back (std::move (column));
         models.push_back (std::move (model));
-        while (lastColumnBounds.size() < (int) columns.size())
+        while (lastColumnBounds.size () < (int)columns.size ())
             lastColumnBounds.add ({});
-        addAndMakeVisible (columns.back().get());
+        addAndMakeVisible (columns.back ().get ());
     }
 
-    if (columns.empty())
+    if (columns.empty ())
         return;
 
-    columns.back()->toBack();
+    columns.back ()->toBack ();
 
     if (selectChild != nullptr)
     {
-        const auto wanted = selectChild->getUrl();
-        auto& children = columnParents.getLast()->getChildren();
-        for (int i = 0; i < children.size(); ++i)
+        const auto wanted = selectChild->getUrl ();
+        auto& children = columnParents.getLast ()->getChildren ();
+        for (int i = 0; i < children.size (); ++i)
         {
-            if (children.getUnchecked (i)->getUrl() == wanted)
+            if (children.getUnchecked (i)->getUrl () == wanted)
             {
-                columns.back()->selectRow (i, true, false);
+                columns.back ()->selectRow (i, true, false);
                 break;
             }
         }
@@ -141,7 +146,7 @@ void FolderContainer::openPath (SonivoLibraryItem* item, SonivoLibraryItem* sele
 {
     if (item == nullptr)
         return;
-    if (auto* parentItem = item->getParent())
+    if (auto* parentItem = item->getParent ())
         openPath (parentItem, item);
     openColumnFor (item, selectChild);
 }
@@ -152,29 +157,30 @@ int FolderContainer::getNaturalWidth (int column)
     if (model == nullptr)
         return 0;
 
-    const auto type = columnParents[column]->getItemType();
-    const bool userbankColumn = type == SonivoLibraryItem::userbankType || type == SonivoLibraryItem::userbankFolderType;
-    const int numRows = model->getNumRows();
-    if (numRows == 0 || ! (userbankColumn || numRows > 0))
+    const auto type = columnParents[column]->getItemType ();
+    const bool userbankColumn =
+        type == SonivoLibraryItem::userbankType || type == SonivoLibraryItem::userbankFolderType;
+    const int numRows = model->getNumRows ();
+    if (numRows == 0 || !(userbankColumn || numRows > 0))
         return 0;
 
     double width = model->getWidestRowTextWidth (rowHeight) + 10;
-    if (isVivaroSelectionOn() && model->hasTopLevelFolderRow())
+    if (isVivaroSelectionOn () && model->hasTopLevelFolderRow ())
         width += 1.5 * rowHeight;
-    return (int) width;
+    return (int)width;
 }
 
 void FolderContainer::recalculateColumnDimensions (bool immediate)
 {
-    if (columns.empty())
+    if (columns.empty ())
         return;
 
-    const int w = getWidth();
-    const int h = getHeight();
+    const int w = getWidth ();
+    const int h = getHeight ();
     rowHeight = getRowHeight (juce::roundToInt (h * 0.96), w);
     headerHeight = getHeaderHeight (h, w, rowHeight);
 
-    const int count = (int) columns.size();
+    const int count = (int)columns.size ();
     if (count == 1)
     {
         setColumnBounds (0, 0, w, immediate);
@@ -186,18 +192,18 @@ void FolderContainer::recalculateColumnDimensions (bool immediate)
     int lastSelected = 0;
     for (int k = 0; k < count; ++k)
     {
-        const auto type = columnParents[k]->getItemType();
-        const bool userbankColumn =
-            type == SonivoLibraryItem::userbankType || type == SonivoLibraryItem::userbankFolderType;
-        const int numRows = models[(size_t) k]->getNumRows();
+        const auto type = columnParents[k]->getItemType ();
+        const bool userbankColumn = type == SonivoLibraryItem::userbankType ||
+                                    type == SonivoLibraryItem::userbankFolderType;
+        const int numRows = models[(size_t)k]->getNumRows ();
 
         if (userbankColumn && numRows == 0)
-            EmptyFolderOverlay::attachTo (*columns[(size_t) k]);
+            EmptyFolderOverlay::attachTo (*columns[(size_t)k]);
 
         natural.add (userbankColumn || numRows > 0 ? getNaturalWidth (k) : 0);
         if (userbankColumn || numRows > 0)
             lastFilled = k;
-        if (columns[(size_t) k]->getNumSelectedRows() > 0)
+        if (columns[(size_t)k]->getNumSelectedRows () > 0)
             lastSelected = k;
     }
 
@@ -212,7 +218,8 @@ void FolderContainer::recalculateColumnDimensions (bool immediate)
     }
     else
     {
-        const int rest = lastSelected > 0 ? w - (natural[0] + natural[lastSelected]) : w - natural[0];
+        const int rest =
+            lastSelected > 0 ? w - (natural[0] + natural[lastSelected]) : w - natural[0];
         const int share = rest / (lastFilled - 1);
         for (int k = 1; k < count; ++k)
             if (k != lastSelected)
@@ -233,33 +240,36 @@ void FolderContainer::setColumnBounds (int index, int x, int width, bool immedia
     if (column == nullptr)
         return;
 
-    const juce::Rectangle<int> target (x, headerHeight, width, getHeight() - headerHeight);
-    if (index < lastColumnBounds.size() && lastColumnBounds[index].x > 0 && ! rebuilding && ! immediate)
+    const juce::Rectangle<int> target (x, headerHeight, width, getHeight () - headerHeight);
+    if (index < lastColumnBounds.size () && lastColumnBounds[index].x > 0 && !rebuilding &&
+        !immediate)
         animator.animateComponent (column, target, 1.0f, 150, false, 1.0, 0.0);
     else
         column->setBounds (target);
 
-    while (lastColumnBounds.size() <= index)
+    while (lastColumnBounds.size () <= index)
         lastColumnBounds.add ({});
-    lastColumnBounds.set (index, { target.getX(), target.getY(), target.getWidth(), target.getHeight() });
+    lastColumnBounds.set (
+        index, {target.getX (), target.getY (), target.getWidth (), target.getHeight ()});
 
     const int columnRowHeight = juce::jmax (1, rowHeight);
-    if (column->getRowHeight() != columnRowHeight)
+    if (column->getRowHeight () != columnRowHeight)
         column->setRowHeight (columnRowHeight);
-    if (auto* viewport = column->getViewport())
-        if (viewport->getHorizontalScrollBar().getSingleStepSize() != 20.0
-            || viewport->getVerticalScrollBar().getSingleStepSize() != (double) columnRowHeight)
+    if (auto* viewport = column->getViewport ())
+        if (viewport->getHorizontalScrollBar ().getSingleStepSize () != 20.0 ||
+            viewport->getVerticalScrollBar ().getSingleStepSize () != (double)columnRowHeight)
             viewport->setSingleStepSizes (20, columnRowHeight);
-    column->updateContent();
+    column->updateContent ();
 
-    if (column->getNumSelectedRows() > 0)
+    if (column->getNumSelectedRows () > 0)
     {
-        const int first = column->getSelectedRows()[0];
+        const int first = column->getSelectedRows ()[0];
         if (first != lastRevealedRow)
         {
             lastRevealedRow = first;
             const int top = column->getRowContainingPosition (0, 0);
-            const int visibleRows = juce::jmax (1, column->getViewport()->getMaximumVisibleHeight() / columnRowHeight);
+            const int visibleRows = juce::jmax (
+                1, column->getViewport ()->getMaximumVisibleHeight () / columnRowHeight);
             if (top >= 0 && first < top)
                 column->scrollToEnsureRowIsOnscreen (first);
             else if (first >= top + visibleRows)
@@ -271,14 +281,14 @@ void FolderContainer::setColumnBounds (int index, int x, int width, bool immedia
 void FolderContainer::dropSelectionAfter (juce::ListBox* listBox)
 {
     const int c = indexOfColumn (listBox);
-    if (c < 0 || c + 1 >= (int) columns.size())
+    if (c < 0 || c + 1 >= (int)columns.size ())
         return;
 
-    itemSelected (columnParents[c + 1].get(), models[(size_t) c + 1].get(), {});
+    itemSelected (columnParents[c + 1].get (), models[(size_t)c + 1].get (), {});
     if (auto* column = getColumn (c))
     {
-        column->grabKeyboardFocus();
-        column->repaint();
+        column->grabKeyboardFocus ();
+        column->repaint ();
     }
 }
 
@@ -287,7 +297,7 @@ void FolderContainer::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff191919));
 }
 
-void FolderContainer::resized()
+void FolderContainer::resized ()
 {
     recalculateColumnDimensions (true);
 }

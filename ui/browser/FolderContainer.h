@@ -33,20 +33,23 @@ public:
         int x = 0, y = 0, width = 0, height = 0;
     };
 
-    FolderContainer();
-    ~FolderContainer() override;
+    FolderContainer ();
+    ~FolderContainer () override;
 
     /** Binds the container to the player's services and the two view flags. */
     void setLibrary (BrowserHost& host);
 
     virtual void rebuildFromRoot (SonivoLibraryItem* root) = 0;
-    virtual void itemSelected (SonivoLibraryItem* item, LibraryItemListBoxModel* model, const juce::SparseSet<int>& rows) = 0;
-    virtual SonivoLibraryItem::Ptr getRootItem() = 0;
+    virtual void itemSelected (SonivoLibraryItem* item, LibraryItemListBoxModel* model,
+                               const juce::SparseSet<int>& rows) = 0;
+    virtual SonivoLibraryItem::Ptr getRootItem () = 0;
     virtual int getRowHeight (int heightHint, int width) = 0;
     virtual int getHeaderHeight (int height, int width, int rowHeight) = 0;
-    virtual std::unique_ptr<LibraryItemListBoxModel> createListBoxModel (SonivoLibraryItem* item) = 0;
+    virtual std::unique_ptr<LibraryItemListBoxModel>
+    createListBoxModel (SonivoLibraryItem* item) = 0;
 
-    void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override;
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override;
 
     void openColumnFor (SonivoLibraryItem* item, SonivoLibraryItem* selectChild);
     void openPath (SonivoLibraryItem* item, SonivoLibraryItem* selectChild);
@@ -55,22 +58,22 @@ public:
     void dropSelectionAfter (juce::ListBox* listBox);
 
     void paint (juce::Graphics& g) override;
-    void resized() override;
+    void resized () override;
 
-    int getNumColumns() const noexcept { return (int) columns.size(); }
+    int getNumColumns () const noexcept { return (int)columns.size (); }
     HoverEffectListBox* getColumn (int index) const;
     LibraryItemListBoxModel* getModel (int index) const;
-    SonivoLibraryItem* getColumnParent (int index) const { return columnParents[index].get(); }
+    SonivoLibraryItem* getColumnParent (int index) const { return columnParents[index].get (); }
     int indexOfColumn (const juce::Component* column) const;
 
-    BrowserHost* getHost() const noexcept { return host; }
-    SonivoSampleLibrary* getLibrary() const noexcept { return library; }
-    bool isVivaroSelectionOn() const;
-    bool isRebuilding() const noexcept { return rebuilding; }
-    int getCurrentRowHeight() const noexcept { return rowHeight; }
+    BrowserHost* getHost () const noexcept { return host; }
+    SonivoSampleLibrary* getLibrary () const noexcept { return library; }
+    bool isVivaroSelectionOn () const;
+    bool isRebuilding () const noexcept { return rebuilding; }
+    int getCurrentRowHeight () const noexcept { return rowHeight; }
 
-    const juce::StringArray& getSelectedUrls() const noexcept { return selectedUrls; }
-    const juce::Array<juce::int64>& getSelectedIds() const noexcept { return selectedIds; }
+    const juce::StringArray& getSelectedUrls () const noexcept { return selectedUrls; }
+    const juce::Array<juce::int64>& getSelectedIds () const noexcept { return selectedIds; }
 
     /** The natural width of a column, as the width rule computes it. */
     int getNaturalWidth (int column);
@@ -95,5 +98,6 @@ protected:
     juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter> showAliasNamesParam;
 
 private:
-    void bindFlag (juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& held, const juce::String& name);
+    void bindFlag (juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& held,
+                   const juce::String& name);
 };

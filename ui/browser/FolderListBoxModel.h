@@ -12,7 +12,8 @@
 
     Lifecycle: as LibraryItemListBoxModel; listens to "prelisten.sampleUrl" from construction
     to destruction and owns the underlay. Threads: message thread only. */
-class FolderListBoxModel : public LibraryItemListBoxModel, public tvnControllableAPI::ParameterChangeListener
+class FolderListBoxModel : public LibraryItemListBoxModel,
+                           public tvnControllableAPI::ParameterChangeListener
 {
 public:
     /** The band behind the played row: a vertical fade of the list colour with the row's
@@ -32,14 +33,15 @@ public:
     static constexpr int maxDraggedFolderSamples = 73;
 
     FolderListBoxModel (SonivoLibraryItem* parentItem, FolderContainer& container);
-    ~FolderListBoxModel() override;
+    ~FolderListBoxModel () override;
 
     void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
     void selectedRowsChanged (int lastRowSelected) override;
     juce::var getDragSourceDescription (const juce::SparseSet<int>& rows) override;
-    void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override;
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override;
 
-    void updatePlayedSampleUnderlay();
+    void updatePlayedSampleUnderlay ();
 
     /** The rating and tags menu of a sample row (Favorites submenu and "Tags"). */
     void showRatingAndTagsMenu (SonivoLibraryItem& clickedItem);
@@ -47,11 +49,11 @@ public:
     /** Whether a sample's archive can be read: its soundbank is known and its file exists. */
     bool isAvailableSample (SonivoLibraryItem& item) const;
 
-    int getPlayedRow() const noexcept { return playedRow; }
-    PlayedSampleEffectUnderlay* getUnderlay() const noexcept { return underlay.get(); }
+    int getPlayedRow () const noexcept { return playedRow; }
+    PlayedSampleEffectUnderlay* getUnderlay () const noexcept { return underlay.get (); }
 
 private:
-    juce::String getPrelistenUrl() const;
+    juce::String getPrelistenUrl () const;
 
     std::unique_ptr<PlayedSampleEffectUnderlay> underlay;
     int playedRow = -1;

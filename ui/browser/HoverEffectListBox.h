@@ -30,12 +30,12 @@ class HoverEffectListBox : public juce::ListBox
 {
 public:
     HoverEffectListBox (juce::ListBoxModel* model, FolderContainer& container);
-    ~HoverEffectListBox() override;
+    ~HoverEffectListBox () override;
 
     void paintOverChildren (juce::Graphics& g) override;
 
-    FolderContainer& getContainer() const noexcept { return container; }
-    ListBoxKeyListener& getKeyListener() const noexcept { return *keyListener; }
+    FolderContainer& getContainer () const noexcept { return container; }
+    ListBoxKeyListener& getKeyListener () const noexcept { return *keyListener; }
 
 private:
     std::unique_ptr<ListBoxKeyListener> keyListener;

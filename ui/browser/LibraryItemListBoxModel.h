@@ -25,11 +25,12 @@ class LibraryItemListBoxModel : public juce::ListBoxModel
 {
 public:
     LibraryItemListBoxModel (SonivoLibraryItem* parentItem, FolderContainer& container);
-    ~LibraryItemListBoxModel() override;
+    ~LibraryItemListBoxModel () override;
 
-    int getNumRows() override;
+    int getNumRows () override;
     void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
-    juce::Component* refreshComponentForRow (int row, bool isSelected, juce::Component* existing) override;
+    juce::Component* refreshComponentForRow (int row, bool isSelected,
+                                             juce::Component* existing) override;
     void selectedRowsChanged (int lastRowSelected) override;
 
     /** The child at the row, or null outside the rows. */
@@ -55,9 +56,9 @@ public:
     static bool isTopLevelFolder (SonivoLibraryItem& item);
 
     /** Whether any row is a top-level folder; found once per child list. */
-    bool hasTopLevelFolderRow();
+    bool hasTopLevelFolderRow ();
 
-    bool showsAliasNames() const;
+    bool showsAliasNames () const;
 
     /** The column menu of userbank rows (row -1: the column's background); the userbank
         menu is not built yet, so this does nothing. */
@@ -65,12 +66,12 @@ public:
 
     /** Counts the row texts measured in full since construction (for the tests of the kept
         widest row). */
-    int getMeasureCount() const noexcept { return measureCount; }
+    int getMeasureCount () const noexcept { return measureCount; }
 
     void setListBox (HoverEffectListBox* box) noexcept { listBox = box; }
-    HoverEffectListBox* getListBox() const noexcept { return listBox; }
-    SonivoLibraryItem* getParentItem() const noexcept { return parentItem.get(); }
-    FolderContainer& getContainer() const noexcept { return container; }
+    HoverEffectListBox* getListBox () const noexcept { return listBox; }
+    SonivoLibraryItem* getParentItem () const noexcept { return parentItem.get (); }
+    FolderContainer& getContainer () const noexcept { return container; }
 
     bool menuShowing = false;
 

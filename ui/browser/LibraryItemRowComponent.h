@@ -29,11 +29,11 @@ public:
     };
 
     LibraryItemRowComponent (LibraryItemListBoxModel& model, FolderContainer& container);
-    ~LibraryItemRowComponent() override;
+    ~LibraryItemRowComponent () override;
 
     /** Takes the row's content from the model and repaints. */
-    void setRow (int rowIndex, bool isSelected, SonivoLibraryItem* rowItem, const juce::String& rowText,
-                 bool isTopLevelFolder);
+    void setRow (int rowIndex, bool isSelected, SonivoLibraryItem* rowItem,
+                 const juce::String& rowText, bool isTopLevelFolder);
 
     juce::Rectangle<int> getPartBounds (int part) const;
 
@@ -41,20 +41,20 @@ public:
     bool hitTest (int x, int y) override;
     void mouseDown (const juce::MouseEvent& e) override;
 
-    float getProgress() const noexcept { return progress; }
-    const juce::String& getText() const noexcept { return text; }
-    SonivoLibraryItem* getItem() const noexcept { return item.get(); }
-    int getRow() const noexcept { return row; }
+    float getProgress () const noexcept { return progress; }
+    const juce::String& getText () const noexcept { return text; }
+    SonivoLibraryItem* getItem () const noexcept { return item.get (); }
+    int getRow () const noexcept { return row; }
 
     /** Instances alive in the process (for the tests of the visible-rows-only rule). */
-    static int getNumLiveInstances() noexcept;
+    static int getNumLiveInstances () noexcept;
 
     /** Reads the prelisten position once, as the timer does. */
-    void timerCallback() override;
+    void timerCallback () override;
 
 private:
-    bool isCheckBoxOn() const;
-    juce::String getPrelistenUrl() const;
+    bool isCheckBoxOn () const;
+    juce::String getPrelistenUrl () const;
     void paintIcon (juce::Graphics& g, juce::Rectangle<float> icon);
 
     LibraryItemListBoxModel& model;

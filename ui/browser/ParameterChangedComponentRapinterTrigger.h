@@ -14,23 +14,25 @@
 class ParameterChangedComponentRapinterTrigger : public tvnControllableAPI::ParameterChangeListener
 {
 public:
-    ParameterChangedComponentRapinterTrigger (juce::Component& component, tvnControllableAPI::Parameter* parameter)
+    ParameterChangedComponentRapinterTrigger (juce::Component& component,
+                                              tvnControllableAPI::Parameter* parameter)
         : target (&component), watched (parameter)
     {
         if (watched != nullptr)
             watched->addListener (this, false);
     }
 
-    ~ParameterChangedComponentRapinterTrigger() override
+    ~ParameterChangedComponentRapinterTrigger () override
     {
         if (watched != nullptr)
             watched->removeListener (this, false);
     }
 
-    void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override
     {
-        if (auto* component = target.getComponent())
-            component->repaint();
+        if (auto* component = target.getComponent ())
+            component->repaint ();
     }
 
 private:

@@ -15,7 +15,8 @@ public:
     {
         g.fillAll (juce::Colour (0xff222324));
         g.setColour (juce::Colour (0xffb9b9a4));
-        g.setFont (juce::jlimit (6.0f, 14.0f, getHeight() * 0.6f));
-        g.drawText (getName(), getLocalBounds().reduced (4, 0), juce::Justification::centredLeft, true);
+        g.setFont (juce::jlimit (6.0f, 14.0f, getHeight () * 0.6f));
+        g.drawText (getName (), getLocalBounds ().reduced (4, 0), juce::Justification::centredLeft,
+                    true);
     }
 };

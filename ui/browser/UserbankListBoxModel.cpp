@@ -13,9 +13,9 @@ void UserbankListBoxModel::backgroundClicked (const juce::MouseEvent& e)
 juce::var UserbankListBoxModel::getDragSourceDescription (const juce::SparseSet<int>& rows)
 {
     juce::StringArray urls;
-    for (int i = 0; i < rows.size(); ++i)
+    for (int i = 0; i < rows.size (); ++i)
         if (auto item = getItemForRow (rows[i]))
-            if (item->getItemType() != SonivoLibraryItem::userbankFolderType)
-                urls.add (item->getUrl());
+            if (item->getItemType () != SonivoLibraryItem::userbankFolderType)
+                urls.add (item->getUrl ());
     return urls.joinIntoString ("|");
 }

@@ -2,7 +2,7 @@
 
 namespace browserTest
 {
-ScriptedHost::ScriptedHost()
+ScriptedHost::ScriptedHost ()
 {
     root->addParameter (browserOnlyMode.def, true);
     root->addParameter (prelistenUrl.def, true);
@@ -34,38 +34,40 @@ bool ScriptedHost::getPrelistenPosition (juce::int64& position, juce::int64& len
     return hasSource;
 }
 
-void RecordingAreas::setPrelistenSelection (const juce::StringArray& urls, const juce::Array<juce::int64>& ids)
+void RecordingAreas::setPrelistenSelection (const juce::StringArray& urls,
+                                            const juce::Array<juce::int64>& ids)
 {
-    calls.push_back ({ "prelisten", urls, ids });
+    calls.push_back ({"prelisten", urls, ids});
     heldIds = ids;
 }
 
-void RecordingAreas::setSyncSelection (const juce::StringArray& urls, const juce::Array<juce::int64>& ids)
+void RecordingAreas::setSyncSelection (const juce::StringArray& urls,
+                                       const juce::Array<juce::int64>& ids)
 {
-    calls.push_back ({ "sync", urls, ids });
+    calls.push_back ({"sync", urls, ids});
 }
 
 void RecordingAreas::setPrelistenActive (bool active)
 {
     activations.push_back (active);
     prelistenOn = active;
-    sendChangeMessage();
+    sendChangeMessage ();
 }
 
-BrowserFixture::BrowserFixture()
+BrowserFixture::BrowserFixture ()
 {
-    host.library = library.get();
+    host.library = library.get ();
 }
 
-BrowserFixture::~BrowserFixture()
+BrowserFixture::~BrowserFixture ()
 {
     if (window != nullptr && screen != nullptr)
-        window->removeChildComponent (screen.get());
-    screen.reset();
-    window.reset();
+        window->removeChildComponent (screen.get ());
+    screen.reset ();
+    window.reset ();
 }
 
-sonivo::test::ArchiveTree BrowserFixture::harbourBank()
+sonivo::test::ArchiveTree BrowserFixture::harbourBank ()
 {
     juce::StringPairArray info;
     info.set ("title", "Harbour Lights");
@@ -75,7 +77,8 @@ sonivo::test::ArchiveTree BrowserFixture::harbourBank()
     tree.add ("Info.plist", sonivo::test::makeInfoPlist (info));
     const auto wav = sonivo::test::makeSineWav (110.0, 0.01);
     for (int i = 0; i < 100; ++i)
-        tree.add (juce::String::formatted ("Loops/Big/%03ddrm%03d_Groove_1.wav", i + 1, 60 + i), wav);
+        tree.add (juce::String::formatted ("Loops/Big/%03ddrm%03d_Groove_1.wav", i + 1, 60 + i),
+                  wav);
     tree.add ("Loops/take.wav.old/loop.1.wav", wav);
     tree.add ("Loops/Kit/01drm090_Groove_1.wav", wav);
     tree.add ("Loops/Kit/02bse100_C_1.wav", wav);
@@ -83,33 +86,34 @@ sonivo::test::ArchiveTree BrowserFixture::harbourBank()
     return tree;
 }
 
-void BrowserFixture::importBanks()
+void BrowserFixture::importBanks ()
 {
-    harbourId = import (harbourBank(), "harbour.sonivo");
-    rockId = import (bankB(), "rock.sonivo");
+    harbourId = import (harbourBank (), "harbour.sonivo");
+    rockId = import (bankB (), "rock.sonivo");
 }
 
-void BrowserFixture::settle()
+void BrowserFixture::settle ()
 {
     sonivo::test::pumpMessagesFor (60);
 }
 
 void BrowserFixture::showBrowser (int width, int height, bool connectScreen)
 {
-    window = std::make_unique<windowTest::Window> (juce::Rectangle<int> (20, 20, width + 40, height + 40));
+    window = std::make_unique<windowTest::Window> (
+        juce::Rectangle<int> (20, 20, width + 40, height + 40));
     screen = std::make_unique<BrowserScreen> (host, areas);
-    window->addAndMakeVisible (screen.get());
+    window->addAndMakeVisible (screen.get ());
     if (connectScreen)
-        screen->connect();
+        screen->connect ();
     screen->setBounds (10, 10, width, height);
-    screen->getListArea().connect (host, areas);
-    library->updateLibraryContent();
-    settle();
+    screen->getListArea ().connect (host, areas);
+    library->updateLibraryContent ();
+    settle ();
 }
 
 HoverEffectListBox& BrowserFixture::column (int index)
 {
-    auto* found = container().getColumn (index);
+    auto* found = container ().getColumn (index);
     if (found == nullptr)
         throw std::runtime_error ("no column " + std::to_string (index));
     return *found;
@@ -117,7 +121,7 @@ HoverEffectListBox& BrowserFixture::column (int index)
 
 LibraryItemListBoxModel& BrowserFixture::model (int index)
 {
-    auto* found = container().getModel (index);
+    auto* found = container ().getModel (index);
     if (found == nullptr)
         throw std::runtime_error ("no model " + std::to_string (index));
     return *found;
@@ -125,9 +129,9 @@ LibraryItemListBoxModel& BrowserFixture::model (int index)
 
 int BrowserFixture::rowNamed (int columnIndex, const juce::String& name)
 {
-    auto& children = container().getColumnParent (columnIndex)->getChildren();
-    for (int i = 0; i < children.size(); ++i)
-        if (children.getUnchecked (i)->getName() == name)
+    auto& children = container ().getColumnParent (columnIndex)->getChildren ();
+    for (int i = 0; i < children.size (); ++i)
+        if (children.getUnchecked (i)->getName () == name)
             return i;
     return -1;
 }
@@ -139,7 +143,7 @@ void BrowserFixture::selectRow (int columnIndex, int row)
 
 bool BrowserFixture::pressKey (HoverEffectListBox& box, const juce::KeyPress& key)
 {
-    return box.getKeyListener().keyPressed (key, &box) || box.keyPressed (key);
+    return box.getKeyListener ().keyPressed (key, &box) || box.keyPressed (key);
 }
 
 void BrowserFixture::openFolder (const juce::String& folder)

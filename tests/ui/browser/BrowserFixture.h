@@ -19,19 +19,20 @@ namespace browserTest
     library; records screen changes, and lets tests script the menu and dialog runners. */
 struct ScriptedHost : public BrowserHost
 {
-    ScriptedHost();
+    ScriptedHost ();
 
-    tvnControllableLib::BasicControllable& getControllable() override { return *root; }
-    SonivoSampleLibrary* getLibrary() override { return library; }
+    tvnControllableLib::BasicControllable& getControllable () override { return *root; }
+    SonivoSampleLibrary* getLibrary () override { return library; }
     void updateScreenLayout (int screen, bool visible) override;
     bool isScreenShown (int screen) override { return shownScreens[screen]; }
     int runPopupMenu (const juce::PopupMenu& menu) override;
     int runModalDialog (tarvon::DialogBase& dialog) override;
     bool getPrelistenPosition (juce::int64& position, juce::int64& length) override;
 
-    juce::ReferenceCountedObjectPtr<tvnControllableLib::BasicControllable> root { new tvnControllableLib::BasicControllable() };
-    tvnControllableHandle::BoolParamDefHandle browserOnlyMode { "BrowserOnlyMode" };
-    tvnControllableHandle::StringParamDefHandle prelistenUrl { "prelisten.sampleUrl" };
+    juce::ReferenceCountedObjectPtr<tvnControllableLib::BasicControllable> root{
+        new tvnControllableLib::BasicControllable ()};
+    tvnControllableHandle::BoolParamDefHandle browserOnlyMode{"BrowserOnlyMode"};
+    tvnControllableHandle::StringParamDefHandle prelistenUrl{"prelisten.sampleUrl"};
     SonivoSampleLibrary* library = nullptr;
 
     std::vector<std::pair<int, bool>> screenCalls;
@@ -53,12 +54,14 @@ struct RecordingAreas : public BrowserAreas, public juce::ChangeBroadcaster
         juce::Array<juce::int64> ids;
     };
 
-    void setPrelistenSelection (const juce::StringArray& urls, const juce::Array<juce::int64>& ids) override;
-    void setSyncSelection (const juce::StringArray& urls, const juce::Array<juce::int64>& ids) override;
+    void setPrelistenSelection (const juce::StringArray& urls,
+                                const juce::Array<juce::int64>& ids) override;
+    void setSyncSelection (const juce::StringArray& urls,
+                           const juce::Array<juce::int64>& ids) override;
     void setPrelistenActive (bool active) override;
-    bool isPrelistenOn() override { return prelistenOn; }
-    juce::Array<juce::int64> getSelectionIds() override { return heldIds; }
-    juce::ChangeBroadcaster* getPrelistenBroadcaster() override { return this; }
+    bool isPrelistenOn () override { return prelistenOn; }
+    juce::Array<juce::int64> getSelectionIds () override { return heldIds; }
+    juce::ChangeBroadcaster* getPrelistenBroadcaster () override { return this; }
 
     std::vector<Call> calls;
     std::vector<bool> activations;
@@ -74,22 +77,22 @@ struct RecordingAreas : public BrowserAreas, public juce::ChangeBroadcaster
 class BrowserFixture : public sonivo::test::LibraryObjectFixture
 {
 protected:
-    BrowserFixture();
-    ~BrowserFixture() override;
+    BrowserFixture ();
+    ~BrowserFixture () override;
 
-    static sonivo::test::ArchiveTree harbourBank();
+    static sonivo::test::ArchiveTree harbourBank ();
 
     /** Imports both banks (once per test). */
-    void importBanks();
+    void importBanks ();
 
     /** Makes the screen at the size, shows it in a window, connects it and its list area,
         and waits for the library's change to build the columns. */
     void showBrowser (int width, int height, bool connectScreen = true);
 
     /** Pumps until the library's pending change messages have been handled. */
-    void settle();
+    void settle ();
 
-    BrowserFolderContainer& container() { return screen->getListArea().getContainer(); }
+    BrowserFolderContainer& container () { return screen->getListArea ().getContainer (); }
     HoverEffectListBox& column (int index);
     LibraryItemListBoxModel& model (int index);
 

@@ -10,26 +10,28 @@ namespace
 class RowComponentTest : public BrowserFixture
 {
 protected:
-    void SetUp() override
+    void SetUp () override
     {
-        importBanks();
+        importBanks ();
         showBrowser (1001, 600);
     }
 
     void setVivaroSelection (bool on)
     {
-        host.root->findParameter ("VivaroSelectionOnOff")->getValue()->setAsBool (on);
+        host.root->findParameter ("VivaroSelectionOnOff")->getValue ()->setAsBool (on);
         sonivo::test::pumpMessagesFor (30);
     }
 
     LibraryItemRowComponent* rowComponent (int columnIndex, int row)
     {
-        return dynamic_cast<LibraryItemRowComponent*> (column (columnIndex).getComponentForRowNumber (row));
+        return dynamic_cast<LibraryItemRowComponent*> (
+            column (columnIndex).getComponentForRowNumber (row));
     }
 
     static juce::Colour pixelAt (juce::Component& component, juce::Point<float> at)
     {
-        const auto image = component.createComponentSnapshot (component.getLocalBounds(), false, 1.0f);
+        const auto image =
+            component.createComponentSnapshot (component.getLocalBounds (), false, 1.0f);
         return image.getPixelAt (juce::roundToInt (at.x), juce::roundToInt (at.y));
     }
 };
@@ -43,22 +45,22 @@ TEST_F (RowComponentTest, PartsLeaveRoomForTheCheckBoxOnlyOnTopFoldersInVivaroMo
         juce::Rectangle<int> box, text, icon;
     } cases[] = {
         // Vivaro mode, a 20 px top folder row: box 20, gap 10, text from x 35, icon 20.
-        { 200, 20, true, true, { 5, 0, 20, 20 }, { 35, 0, 140, 20 }, { 175, 0, 20, 20 } },
-        { 200, 20, false, true, { 5, 0, 0, 20 }, { 5, 0, 170, 20 }, { 175, 0, 20, 20 } },
-        { 200, 20, true, false, { 5, 0, 0, 20 }, { 5, 0, 170, 20 }, { 175, 0, 20, 20 } },
+        {200, 20, true, true, {5, 0, 20, 20}, {35, 0, 140, 20}, {175, 0, 20, 20}},
+        {200, 20, false, true, {5, 0, 0, 20}, {5, 0, 170, 20}, {175, 0, 20, 20}},
+        {200, 20, true, false, {5, 0, 0, 20}, {5, 0, 170, 20}, {175, 0, 20, 20}},
         // 8 px wide: no room for text or icon.
-        { 8, 20, true, true, { 5, 0, 0, 20 }, { 5, 0, 0, 20 }, { 5, 0, 0, 20 } },
-        { 30, 20, true, true, { 5, 0, 20, 20 }, { 25, 0, 0, 20 }, { 25, 0, 0, 20 } },
+        {8, 20, true, true, {5, 0, 0, 20}, {5, 0, 0, 20}, {5, 0, 0, 20}},
+        {30, 20, true, true, {5, 0, 20, 20}, {25, 0, 0, 20}, {25, 0, 0, 20}},
     };
 
-    auto root = library->getRootItem();
-    auto* top = root->getChildren()[2].get();
+    auto root = library->getRootItem ();
+    auto* top = root->getChildren ()[2].get ();
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + (c.vivaro ? " vivaro" : "")
-                      + (c.topLevel ? " top" : ""));
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) +
+                      (c.vivaro ? " vivaro" : "") + (c.topLevel ? " top" : ""));
         setVivaroSelection (c.vivaro);
-        LibraryItemRowComponent row (model (0), container());
+        LibraryItemRowComponent row (model (0), container ());
         row.setRow (2, false, top, "x", c.topLevel);
         row.setSize (c.width, c.height);
         EXPECT_EQ (row.getPartBounds (LibraryItemRowComponent::checkBoxPart), c.box);
@@ -67,7 +69,8 @@ TEST_F (RowComponentTest, PartsLeaveRoomForTheCheckBoxOnlyOnTopFoldersInVivaroMo
     }
 }
 
-TEST_F (RowComponentTest, TheCheckBoxTogglesPoolMembershipWithoutSelectingAndOtherwiseTheRowIsSelected)
+TEST_F (RowComponentTest,
+        TheCheckBoxTogglesPoolMembershipWithoutSelectingAndOtherwiseTheRowIsSelected)
 {
     const int harbourRow = rowNamed (0, "Harbour Lights");
     auto* soundbank = library->findSoundbankById (harbourId);
@@ -79,38 +82,41 @@ TEST_F (RowComponentTest, TheCheckBoxTogglesPoolMembershipWithoutSelectingAndOth
     {
         auto* row = rowComponent (0, harbourRow);
         ASSERT_NE (row, nullptr);
-        const auto boxCentre = row->getPartBounds (LibraryItemRowComponent::checkBoxPart).getCentre();
+        const auto boxCentre =
+            row->getPartBounds (LibraryItemRowComponent::checkBoxPart).getCentre ();
         windowTest::sendMouse (*row, boxCentre, windowTest::Mouse::move);
         windowTest::sendMouse (*row, boxCentre, windowTest::Mouse::down);
         windowTest::sendMouse (*row, boxCentre, windowTest::Mouse::up);
-        sonivo::test::pumpMessagesFor (400); // past the double-click time; the pool's change message
+        sonivo::test::pumpMessagesFor (
+            400); // past the double-click time; the pool's change message
     };
 
-    click();
-    EXPECT_EQ (library->getCurrentVivaroPoolContains (soundbank), ! initially);
-    EXPECT_EQ (column (0).getNumSelectedRows(), 0);
-    click();
+    click ();
+    EXPECT_EQ (library->getCurrentVivaroPoolContains (soundbank), !initially);
+    EXPECT_EQ (column (0).getNumSelectedRows (), 0);
+    click ();
     EXPECT_EQ (library->getCurrentVivaroPoolContains (soundbank), initially);
-    EXPECT_EQ (container().getNumColumns(), 1);
+    EXPECT_EQ (container ().getNumColumns (), 1);
 
     setVivaroSelection (false);
-    click();
+    click ();
     EXPECT_EQ (library->getCurrentVivaroPoolContains (soundbank), initially);
     EXPECT_TRUE (column (0).isRowSelected (harbourRow));
-    EXPECT_EQ (container().getNumColumns(), 2);
+    EXPECT_EQ (container ().getNumColumns (), 2);
 }
 
 TEST_F (RowComponentTest, RowComponentsAndTheirTimersExistForVisibleRowsOnly)
 {
-    const int before = LibraryItemRowComponent::getNumLiveInstances();
+    const int before = LibraryItemRowComponent::getNumLiveInstances ();
     openFolder ("Big");
-    const int visibleRows = column (3).getViewport()->getMaximumVisibleHeight() / column (3).getRowHeight();
+    const int visibleRows =
+        column (3).getViewport ()->getMaximumVisibleHeight () / column (3).getRowHeight ();
     ASSERT_LT (visibleRows, 40);
 
     int inBigColumn = 0;
     std::function<void (juce::Component&)> count = [&] (juce::Component& parent)
     {
-        for (auto* child : parent.getChildren())
+        for (auto* child : parent.getChildren ())
         {
             inBigColumn += dynamic_cast<LibraryItemRowComponent*> (child) != nullptr ? 1 : 0;
             count (*child);
@@ -120,7 +126,8 @@ TEST_F (RowComponentTest, RowComponentsAndTheirTimersExistForVisibleRowsOnly)
     EXPECT_GT (inBigColumn, 0);
     EXPECT_LE (inBigColumn, visibleRows + 4);
     // The root's 4 rows, the soundbank's 1, "Loops"' 3 and the visible part of "Big".
-    EXPECT_LE (LibraryItemRowComponent::getNumLiveInstances() - before, 4 + 1 + 3 + visibleRows + 4);
+    EXPECT_LE (LibraryItemRowComponent::getNumLiveInstances () - before,
+               4 + 1 + 3 + visibleRows + 4);
 }
 
 TEST_F (RowComponentTest, TheProgressIsThePrelistenPositionClampedToTheLength)
@@ -134,23 +141,24 @@ TEST_F (RowComponentTest, TheProgressIsThePrelistenPositionClampedToTheLength)
         bool source;
         juce::int64 position, length;
         float expected;
-    } cases[] = { { true, 250, 1000, 0.25f }, { true, 2000, 1000, 1.0f }, { true, -5, 1000, 0.0f }, { true, 10, 0, 0.0f },
-                  { false, 500, 1000, 0.0f }, { true, 999, 1000, 0.999f } };
+    } cases[] = {{true, 250, 1000, 0.25f}, {true, 2000, 1000, 1.0f}, {true, -5, 1000, 0.0f},
+                 {true, 10, 0, 0.0f},      {false, 500, 1000, 0.0f}, {true, 999, 1000, 0.999f}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.position) + " of " + juce::String (c.length));
         host.hasSource = c.source;
         host.sourcePosition = c.position;
         host.sourceLength = c.length;
-        row->timerCallback();
-        EXPECT_FLOAT_EQ (row->getProgress(), c.expected);
+        row->timerCallback ();
+        EXPECT_FLOAT_EQ (row->getProgress (), c.expected);
     }
 
     // The row's own 66 ms timer reads it too.
     host.hasSource = true;
     host.sourcePosition = 500;
     host.sourceLength = 1000;
-    EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([row] { return row->getProgress() == 0.5f; }, 1000));
+    EXPECT_TRUE (
+        sonivo::test::pumpMessagesUntil ([row] { return row->getProgress () == 0.5f; }, 1000));
 }
 
 TEST_F (RowComponentTest, OnlyThePrelistenedSampleShowsThePauseSymbolOthersKeepThePlayTriangle)
@@ -160,13 +168,14 @@ TEST_F (RowComponentTest, OnlyThePrelistenedSampleShowsThePauseSymbolOthersKeepT
     auto* other = rowComponent (3, 2);
     ASSERT_NE (playing, nullptr);
     ASSERT_NE (other, nullptr);
-    host.prelistenUrl.value.set (playing->getItem()->getUrl());
+    host.prelistenUrl.value.set (playing->getItem ()->getUrl ());
 
-    const auto icon = playing->getPartBounds (LibraryItemRowComponent::iconPart).toFloat();
-    const juce::Rectangle<float> q (icon.getX() + 0.3f * icon.getWidth(), 0.3f * icon.getHeight(), 0.4f * icon.getWidth(),
-                                    0.4f * icon.getHeight());
-    const juce::Point<float> insideFirstBar (q.getX() + 0.12f * q.getWidth(), q.getCentreY());
-    const juce::Point<float> insideTriangle (q.getX() + 0.25f * q.getWidth(), q.getCentreY());
+    const auto icon = playing->getPartBounds (LibraryItemRowComponent::iconPart).toFloat ();
+    const juce::Rectangle<float> q (icon.getX () + 0.3f * icon.getWidth (),
+                                    0.3f * icon.getHeight (), 0.4f * icon.getWidth (),
+                                    0.4f * icon.getHeight ());
+    const juce::Point<float> insideFirstBar (q.getX () + 0.12f * q.getWidth (), q.getCentreY ());
+    const juce::Point<float> insideTriangle (q.getX () + 0.25f * q.getWidth (), q.getCentreY ());
 
     EXPECT_EQ (pixelAt (*playing, insideFirstBar), juce::Colour (0xffff5c00));
     EXPECT_EQ (pixelAt (*other, insideTriangle), juce::Colour (0xffffffff));
