@@ -143,21 +143,22 @@ void BrowserFolderContainer::revealItem (const juce::String& url)
 
     auto item = library->getItemForUrl (url);
 
-    // getItemForUrl looks past the filters: the item must also be listed by the filtered tree.
-    if (item != nullptr && item->isSample () &&
-        !library->getFilterOptions ()->getActiveFilters ().isEmpty ())
+    // getItemForUrl looks past the filters: with filters on, the item shown is the node of the
+    // filtered tree that has the URL, or its child that has it; none means it is hidden.
+    if (item != nullptr && !library->getFilterOptions ()->getActiveFilters ().isEmpty ())
     {
-        auto listed = library->findTreeItemForUrl (url, item->getId ());
-        bool shown = false;
-        if (listed != nullptr)
+        auto listed = library->findTreeItemForUrl (url, item->isSample () ? item->getId () : 0);
+        SonivoLibraryItem::Ptr shown;
+        if (listed != nullptr && listed->getUrl () == url)
+            shown = listed;
+        else if (listed != nullptr)
             for (auto* child : listed->getChildren ())
                 if (child->getUrl () == url)
                 {
-                    shown = true;
+                    shown = child;
                     break;
                 }
-        if (!shown)
-            item = nullptr;
+        item = shown;
     }
 
     if (item == nullptr)

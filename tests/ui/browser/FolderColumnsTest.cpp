@@ -259,6 +259,21 @@ TEST_F (FolderColumnsTest, RevealingASampleTheFiltersHideClearsThemAndHandsOnIts
     EXPECT_EQ (areas.calls[1].ids, juce::Array<juce::int64>{sample->getId ()});
 }
 
+TEST_F (FolderColumnsTest, RevealingAFolderTheFiltersHideClearsThemAndOpensItsPath)
+{
+    library->getFilterOptions ()->addActiveFilter ("Tags");
+    library->updateLibraryContent ();
+    settle ();
+    areas.calls.clear ();
+
+    container ().revealItem ("sonivo:Harbour Lights/Loops/Kit");
+
+    EXPECT_TRUE (library->getFilterOptions ()->getActiveFilters ().isEmpty ());
+    EXPECT_EQ (columnNames (), juce::StringArray ({"", "Harbour Lights", "Loops", "Kit"}));
+    EXPECT_EQ (column (3).getNumSelectedRows (), 0);
+    EXPECT_TRUE (container ().getSelectedIds ().isEmpty ());
+}
+
 TEST_F (FolderColumnsTest, ArrowKeysMoveBetweenColumnsAndLeftInTheRootColumnIsConsumedOnly)
 {
     openFolder ("Kit");
