@@ -319,71 +319,82 @@ int main (int argc, char** argv)
         {"Key+Tags: samples", below (keyTags, 2)},
     };
 
-    std::cout << "\nms, median of " << runs
-              << " runs on fresh items; query = to its last row; landed = the first\n"
-              << "sample-list query (DISTINCT whole rows sorted by folder URL); items = what a "
-                 "click builds;\n"
-              << "column = the click to a laid-out column beside its parent's.\n\n"
-              << juce::String ("level").paddedRight (' ', 34)
-              << "   rows   landed    query  landed/  items   column\n";
-
     BrowserFolderContainer container;
     container.setLibrary (host);
     container.setSize (1000, 600);
 
-    for (const auto& level : levels)
+    const auto measureLevels = [&] (const char* title)
     {
-        if (level.topLevel)
+        std::cout << "\n"
+                  << title << ": ms, median of " << runs
+                  << " runs on fresh items; query = to its last row; landed = the first\n"
+                  << "sample-list query (DISTINCT whole rows sorted by folder URL); items = what a "
+                     "click builds;\n"
+                  << "column = the click to a laid-out column beside its parent's.\n\n"
+                  << juce::String ("level").paddedRight (' ', 34)
+                  << "   rows   landed    query  landed/  items   column\n";
+
+        for (const auto& level : levels)
         {
-            std::vector<double> times;
+            if (level.topLevel)
+            {
+                std::vector<double> times;
+                int rows = 0;
+                for (int run = 0; run < runs; ++run)
+                {
+                    const auto start = nowMs ();
+                    rows = level.topLevel ();
+                    times.push_back (nowMs () - start);
+                }
+                printRow (level.name, rows, -1, median (times), median (times), -1);
+                continue;
+            }
+
+            std::vector<double> landedTimes, queryTimes, itemTimes, columnTimes;
             int rows = 0;
             for (int run = 0; run < runs; ++run)
             {
+                auto click = level.fresh ();
+                auto* filterItem = dynamic_cast<FilteringLibraryItem*> (click.item.get ());
+                const bool sampleList =
+                    filterItem != nullptr && (filterItem->getFilter () == nullptr ||
+                                              filterItem->getFilter ()->getNext () == nullptr);
+                if (sampleList)
+                {
+                    auto start = nowMs ();
+                    stepToLastRow (
+                        sonivo::test::landedSampleListQuery (filterItem->getSampleQuery ()));
+                    landedTimes.push_back (nowMs () - start);
+                    start = nowMs ();
+                    stepSampleList (filterItem->getSampleQuery ());
+                    queryTimes.push_back (nowMs () - start);
+                }
+
                 const auto start = nowMs ();
-                rows = level.topLevel ();
-                times.push_back (nowMs () - start);
+                rows = click.item->getChildren ().size ();
+                itemTimes.push_back (nowMs () - start);
+
+                // The click to a column: its parent's column is open; the item is fresh again.
+                auto again = level.fresh ();
+                if (again.parent != nullptr)
+                    container.openColumnFor (again.parent.get (), nullptr);
+                const auto columnStart = nowMs ();
+                container.openColumnFor (again.item.get (), nullptr);
+                container.getNaturalWidth (container.getNumColumns () -
+                                           1); // the widest row, measured once
+                columnTimes.push_back (nowMs () - columnStart);
             }
-            printRow (level.name, rows, -1, median (times), median (times), -1);
-            continue;
+            printRow (level.name, rows, landedTimes.empty () ? -1 : median (landedTimes),
+                      queryTimes.empty () ? -1 : median (queryTimes), median (itemTimes),
+                      median (columnTimes));
         }
+    };
 
-        std::vector<double> landedTimes, queryTimes, itemTimes, columnTimes;
-        int rows = 0;
-        for (int run = 0; run < runs; ++run)
-        {
-            auto click = level.fresh ();
-            auto* filterItem = dynamic_cast<FilteringLibraryItem*> (click.item.get ());
-            const bool sampleList =
-                filterItem != nullptr && (filterItem->getFilter () == nullptr ||
-                                          filterItem->getFilter ()->getNext () == nullptr);
-            if (sampleList)
-            {
-                auto start = nowMs ();
-                stepToLastRow (sonivo::test::landedSampleListQuery (filterItem->getSampleQuery ()));
-                landedTimes.push_back (nowMs () - start);
-                start = nowMs ();
-                stepSampleList (filterItem->getSampleQuery ());
-                queryTimes.push_back (nowMs () - start);
-            }
-
-            const auto start = nowMs ();
-            rows = click.item->getChildren ().size ();
-            itemTimes.push_back (nowMs () - start);
-
-            // The click to a column: its parent's column is open; the item is fresh again.
-            auto again = level.fresh ();
-            if (again.parent != nullptr)
-                container.openColumnFor (again.parent.get (), nullptr);
-            const auto columnStart = nowMs ();
-            container.openColumnFor (again.item.get (), nullptr);
-            container.getNaturalWidth (container.getNumColumns () -
-                                       1); // the widest row, measured once
-            columnTimes.push_back (nowMs () - columnStart);
-        }
-        printRow (level.name, rows, landedTimes.empty () ? -1 : median (landedTimes),
-                  queryTimes.empty () ? -1 : median (queryTimes), median (itemTimes),
-                  median (columnTimes));
-    }
+    // As imported, and again after the library's "Optimize" (ANALYZE), whose statistics let
+    // the planner pick the narrower index of a chain's conditions.
+    measureLevels ("As imported");
+    library.optimize ();
+    measureLevels ("After optimize (ANALYZE)");
 
     // Resizes with a large column open: the widest row is kept, so a resize does not measure
     // the rows again.

@@ -183,3 +183,30 @@ TEST_F (RowComponentTest, OnlyThePrelistenedSampleShowsThePauseSymbolOthersKeepT
 }
 } // namespace
 } // namespace browserTest
+
+namespace browserTest
+{
+namespace
+{
+TEST_F (RowComponentTest, ThePlaceholderRowDrawsDashesAndAShortRowDrawsNoneInsteadOfHanging)
+{
+    auto root = library->getRootItem ();
+    auto* placeholder = root->getChildren ()[1].get ();
+    ASSERT_EQ (placeholder->getItemType (), SonivoLibraryItem::emptyItemType);
+
+    LibraryItemRowComponent row (model (0), container ());
+    row.setRow (1, false, placeholder, {}, false);
+
+    // 20 high: the first dash runs from the text's start (x 5) to 0.8 x 20 = 16 at mid-height.
+    row.setSize (200, 20);
+    EXPECT_EQ (pixelAt (row, {10.0f, 10.0f}), juce::Colour (0xffb9b9a4));
+
+    // 5 high: the first dash would end left of its start (0.8 x 5 = 4 < 5), and stepping by
+    // it would never pass the icon; nothing is drawn.
+    row.setSize (200, 5);
+    const auto image = row.createComponentSnapshot (row.getLocalBounds (), false, 1.0f);
+    for (int x = 0; x < 200; ++x)
+        EXPECT_EQ (image.getPixelAt (x, 2).getAlpha (), 0) << x;
+}
+} // namespace
+} // namespace browserTest
