@@ -12,7 +12,7 @@
 // Each timed iteration is one click: the levels above are built untimed, then one level's
 // query runs on a fresh item, on a connection of its own as in the product.
 
-#include "library/archive/SonivoSoundbankProvider.h"
+#include "bench/library/GeneratedLibrary.h"
 #include "library/filters/LibraryConditionFilters.h"
 #include "library/filters/LibraryFacetFilters.h"
 #include "library/filters/LibraryFilterFolder.h"
@@ -21,9 +21,6 @@
 #include "library/sqlite/SQLiteDatabase.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
-#include "tests/library/ArchiveWriter.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <benchmark/benchmark.h>
 
@@ -31,127 +28,23 @@
 
 namespace
 {
-constexpr int numBanks = 200;
-constexpr int foldersPerBank = 25;
-constexpr int samplesPerFolder = 20;
-
-juce::MemoryBlock tinyWav()
-{
-    juce::AudioBuffer<float> buffer (1, 16);
-    buffer.clear();
-    juce::MemoryBlock block;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (block, false), 44100.0, 1, 16, {}, 0));
-    writer->writeFromAudioSampleBuffer (buffer, 0, 16);
-    writer.reset();
-    return block;
-}
-
-// stderr carries the grammar's diagnostic lines; keep the report readable.
-struct QuietStderr
-{
-    QuietStderr() : saved (dup (2)) { std::freopen ("/dev/null", "w", stderr); }
-    ~QuietStderr()
-    {
-        std::fflush (stderr);
-        dup2 (saved, 2);
-        close (saved);
-    }
-    int saved;
-};
-
-void execute (const juce::String& sql)
-{
-    SQLiteTransaction transaction;
-    {
-        SQLiteStatement statement (transaction, sql);
-        statement.execute();
-    }
-    transaction.end();
-}
-
-juce::StringArray instrumentAbbreviations()
-{
-    juce::StringArray abbreviations;
-    SQLiteTransaction transaction;
-    {
-        SQLiteStatement statement (transaction, "SELECT abbr FROM Instrument WHERE length(abbr)=3 AND abbr GLOB '[a-z][a-z][a-z]' ORDER BY id");
-        statement.next();
-        while (statement.getResult().moveNext())
-            abbreviations.add (statement.getResult().getText (0));
-    }
-    transaction.end();
-    return abbreviations;
-}
-
 struct Library
 {
     Library()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sonivo-filter-bench-" + juce::Uuid().toString())),
+          // SONIVO_FILTER_BENCH_DB names a library file to keep (and reuse when it exists), for
+          // looking at the query plans afterwards.
+          generated (juce::SystemStats::getEnvironmentVariable ("SONIVO_FILTER_BENCH_DB", {}).isNotEmpty()
+                         ? juce::File (juce::SystemStats::getEnvironmentVariable ("SONIVO_FILTER_BENCH_DB", {}))
+                         : folder.getChildFile ("library.db")),
+          failure (generated.failure)
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sonivo-filter-bench-" + juce::Uuid().toString());
-        folder.createDirectory();
-
-        // SONIVO_FILTER_BENCH_DB names a library file to keep (and reuse when it exists), for
-        // looking at the query plans afterwards.
-        const auto kept = juce::SystemStats::getEnvironmentVariable ("SONIVO_FILTER_BENCH_DB", {});
-        const auto file = kept.isNotEmpty() ? juce::File (kept) : folder.getChildFile ("library.db");
-        const bool reuse = file.existsAsFile();
-        SQLiteDatabase::setDefaultPath (file.getFullPathName());
-        LibrarySchema schema;
-        schema.updateSchema ([] (SchemaUpdateJob& job) { job.run (nullptr); });
-        if (reuse)
-            return;
-
-        const auto abbreviations = instrumentAbbreviations();
-        const char* keys[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B",
-                               "c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b" };
-        const char* prefixes[] = { "9001", "9002", "9004", "9007", "9012" };
-        const char* styles[] = { "Groove", "Break", "Verse", "Chorus", "Fill", "Intro", "Hook", "Layer" };
-        const auto wav = tinyWav();
-
-        QuietStderr quiet;
-        std::atomic<double> progress { 0.0 };
-        juce::Random random (2026);
-        for (int b = 0; b < numBanks; ++b)
-        {
-            sonivo::test::ArchiveTree tree;
-            tree.add ("Info.plist", juce::String::formatted ("<plist version=\"1.0\"><dict><key>title</key><string>Bench Bank %03d</string>"
-                                                             "<key>serial</key><string>%s%04d</string></dict></plist>",
-                                                             b, prefixes[b % 5], b));
-            for (int f = 0; f < foldersPerBank; ++f)
-            {
-                const auto folderPath = f < 20 ? juce::String::formatted ("Loops/%s %02d/Part %d", styles[f % 8], f, f % 3)
-                                               : juce::String::formatted ("One Shots/Set %02d", f);
-                for (int s = 0; s < samplesPerFolder; ++s)
-                {
-                    const auto& abbr = abbreviations[random.nextInt (abbreviations.size())];
-                    const bool oneShot = f >= 20 || random.nextInt (10) == 0;
-                    const int bpm = oneShot ? 0 : 60 + random.nextInt (120);
-                    tree.add (juce::String::formatted ("%s/%02d%s%03d_%s_%s_%d.wav", folderPath.toRawUTF8(), s + 1, abbr.toRawUTF8(), bpm,
-                                                       styles[random.nextInt (8)], keys[random.nextInt (24)], 1 + random.nextInt (4)),
-                              wav);
-                }
-            }
-            const auto archive = folder.getChildFile ("bank" + juce::String (b) + ".sonivo");
-            tree.writeTo (archive);
-            auto result = SonivoSoundbankProvider::loadFromArchive (archive, progress);
-            if (result.wasSuccessful())
-                result.soundbank->releaseRootFolder();
-            else
-                failure = result.errorText;
-        }
-
-        // Tags and ratings as users set them: deterministic spreads over the sample ids.
-        execute ("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39)"
-                 " INSERT INTO SampleTag (sampleId, tag) SELECT s.id, 'tag ' || ((s.id * 7 + n.i) % 40) FROM Sample s, n"
-                 " WHERE s.id % 5 = 0 AND n.i < 1 + (s.id % 2)");
-        execute ("UPDATE Sample SET rating = 1 + (id % 5) WHERE id % 12 = 0");
-        execute ("INSERT INTO SampleTag (sampleId, tag) SELECT id, 'kick''s choice' FROM Sample WHERE id % 97 = 0");
     }
 
     ~Library() { folder.deleteRecursively(); }
 
     juce::File folder;
+    sonivo::bench::GeneratedLibrary generated;
     juce::String failure;
 };
 

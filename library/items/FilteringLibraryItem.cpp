@@ -5,6 +5,11 @@
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 const juce::String FilteringLibraryItem::sampleColumns = SoundbankSample::standardColumns;
 
 FilteringLibraryItem::FilteringLibraryItem (SonivoLibraryItem* parentItem, const juce::String& itemName,
@@ -53,11 +58,7 @@ SonivoLibraryItem::Array& FilteringLibraryItem::getChildren()
 
 void FilteringLibraryItem::listSamples()
 {
-    query.columns = sampleColumns;
-    query.addJoin ("Instrument", "i", "i.abbr=s.instrAbbr");
-    query.addJoin ("SoundbankFolder", "sf", "s.parentId=sf.id");
-    query.orderBy = "sf.url";
-    appendSamplesOfQuery (query, this, children);
+    appendSampleList (query, this, children);
 }
 
 void appendSamplesOfQuery (const FilterQuery& query, SonivoLibraryItem* parentItem, SonivoLibraryItem::Array& out)
@@ -73,4 +74,78 @@ void appendSamplesOfQuery (const FilterQuery& query, SonivoLibraryItem* parentIt
             out.add (new SoundbankSample (row.getText (0), row, nullptr, parentItem));
     }
     transaction.end();
+}
+
+FilterQuery makeSampleListQuery (const FilterQuery& levelQuery)
+{
+    FilterQuery ids (levelQuery);
+    ids.columns = "s.id";
+    ids.groupBy = {};
+    ids.orderBy = {};
+
+    FilterQuery list;
+    list.columns = SoundbankSample::standardColumns.fromFirstOccurrenceOf ("DISTINCT ", false, false) + ", s.parentId";
+    list.setFrom ("Sample", "s");
+    list.addJoin ("Instrument", "i", "i.abbr=s.instrAbbr");
+    list.setWhere ({ "s.id IN (" + ids.build() + ")", ids.whereValues });
+    return list;
+}
+
+void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentItem, SonivoLibraryItem::Array& out)
+{
+    struct Listed
+    {
+        SonivoLibraryItem::Ptr item;
+        juce::int64 folderId;
+        int rank;
+    };
+    std::vector<Listed> listed;
+    std::vector<juce::int64> folderIds;
+    std::unordered_set<juce::int64> seenFolders;
+
+    SQLiteTransaction transaction;
+    {
+        const auto query = makeSampleListQuery (levelQuery);
+        SQLiteStatement statement (transaction, query.build());
+        query.bindTo (statement);
+        statement.next();
+
+        auto& row = statement.getResult();
+        while (row.moveNext())
+        {
+            const auto folderId = row.getInt64 (12);
+            listed.push_back ({ new SoundbankSample (row.getText (0), row, nullptr, parentItem), folderId, -1 });
+            if (seenFolders.insert (folderId).second)
+                folderIds.push_back (folderId);
+        }
+    }
+
+    if (! listed.empty())
+    {
+        // Folder ids come from the database: written as numbers.
+        juce::StringArray idTexts;
+        for (auto id : folderIds)
+            idTexts.add (juce::String (id));
+
+        std::unordered_map<juce::int64, int> ranks;
+        SQLiteStatement folders (transaction, "SELECT id FROM SoundbankFolder WHERE id IN (" + idTexts.joinIntoString (",")
+                                                  + ") ORDER BY url");
+        folders.next();
+        auto& row = folders.getResult();
+        while (row.moveNext())
+            ranks.emplace (row.getInt64 (0), (int) ranks.size());
+
+        for (auto& entry : listed)
+        {
+            const auto found = ranks.find (entry.folderId);
+            entry.rank = found != ranks.end() ? found->second : -1;
+        }
+        std::stable_sort (listed.begin(), listed.end(), [] (const Listed& a, const Listed& b) { return a.rank < b.rank; });
+    }
+    transaction.end();
+
+    out.ensureStorageAllocated (out.size() + (int) listed.size());
+    for (auto& entry : listed)
+        if (entry.rank >= 0)
+            out.add (entry.item);
 }

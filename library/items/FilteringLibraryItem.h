@@ -57,3 +57,15 @@ private:
 /** Runs a sample query in a transaction of its own and appends one SoundbankSample (parent
     the given item, no soundbank) per row. */
 void appendSamplesOfQuery (const FilterQuery& query, SonivoLibraryItem* parentItem, SonivoLibraryItem::Array& out);
+
+/** The rows of the samples that a level's narrowed query selects, each sample once, unsorted:
+    the sample columns (standard columns without DISTINCT) and then s.parentId. The level's
+    joins may repeat a sample (one row per tag), so the samples are picked by the ids of a
+    sub-select rather than by DISTINCT over whole rows, which would sort every row. */
+FilterQuery makeSampleListQuery (const FilterQuery& levelQuery);
+
+/** Appends the samples of a level (parent the given item, no soundbank) ordered by their
+    folder's URL, as the list ordered by "sf.url" did, in two short queries: the rows unsorted,
+    then the order of their folders; samples of one folder keep the order of their ids.
+    Samples whose folder row is missing are left out, as the join with the folders left them. */
+void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentItem, SonivoLibraryItem::Array& out);

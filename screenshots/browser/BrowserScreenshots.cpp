@@ -1,0 +1,245 @@
+// Draws the library browser at the sizes the main view gives it (672 x 503 and 1344 x 897
+// windows, beside the loop editor and alone) over a library generated from archives made here,
+// in a temporary HOME (scripts/screenshots).
+
+#include "library/database/SonivoLibraryDatabase.h"
+#include "library/schema/SchemaUpdateJob.h"
+#include "screenshots/ScreenshotRunner.h"
+#include "tests/library/ArchiveWriter.h"
+#include "ui/browser/BrowserScreen.h"
+#include "ui/browser/HoverEffectListBox.h"
+#include "ui/browser/LibraryItemListBoxModel.h"
+#include "ui/browser/LibraryItemRowComponent.h"
+#include "ui/foundation/lookandfeel/ScopedDefaultLookAndFeel.h"
+#include "ui/foundation/lookandfeel/SonivoLookAndFeel.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdlib>
+
+namespace
+{
+using DefaultLookAndFeel = tarvon::ScopedDefaultLookAndFeel<SonivoLookAndFeel>;
+
+juce::MemoryBlock sineWav ()
+{
+    juce::AudioBuffer<float> buffer (1, 441);
+    for (int i = 0; i < buffer.getNumSamples (); ++i)
+        buffer.setSample (
+            0, i,
+            0.5f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float)i / 44100.0f));
+    juce::MemoryBlock block;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::MemoryOutputStream (block, false), 44100.0, 1, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples ());
+    writer.reset ();
+    return block;
+}
+
+/** The library all views show: three soundbanks with loops in nested folders. */
+struct ScreenshotLibrary
+{
+    ScreenshotLibrary ()
+    {
+        library = std::make_unique<SonivoLibraryDatabase> ([] (SchemaUpdateJob& job)
+                                                           { job.run (nullptr); });
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("browser-screenshot-banks");
+        folder.createDirectory ();
+        const auto wav = sineWav ();
+        const char* titles[] = {"Harbour Lights", "Midnight Tape Grooves", "Rock Drums"};
+        const char* styles[] = {"Groove", "Break", "Verse", "Chorus", "Fill"};
+        const char* keys[] = {"C", "Am", "F#", "D", "Em"};
+        for (int b = 0; b < 3; ++b)
+        {
+            sonivo::test::ArchiveTree tree;
+            tree.add ("Info.plist",
+                      juce::String::formatted (
+                          "<plist version=\"1.0\"><dict><key>title</key><string>%s</string>"
+                          "<key>serial</key><string>9001%04d</string></dict></plist>",
+                          titles[b], b));
+            for (int f = 0; f < 4; ++f)
+                for (int s = 0; s < 30; ++s)
+                    tree.add (juce::String::formatted ("Loops/%s Kit %d/%02ddrm%03d_%s_%s_1.wav",
+                                                       styles[f], f + 1, s + 1, 80 + 2 * s,
+                                                       styles[(s + f) % 5], keys[s % 5]),
+                              wav);
+            tree.add ("One Shots/Kick/01bde000_s.wav", wav);
+            const auto archive = folder.getChildFile ("bank" + juce::String (b) + ".sonivo");
+            tree.writeTo (archive);
+            std::atomic<double> progress{0.0};
+            library->addSoundbank (archive, progress);
+        }
+    }
+
+    std::unique_ptr<SonivoLibraryDatabase> library;
+};
+
+SonivoLibraryDatabase& sharedLibrary ()
+{
+    static ScreenshotLibrary made;
+    return *made.library;
+}
+
+/** The player's side of the browser: a root controllable with the main view's and the
+    prelisten chain's parameters, and a prelisten position 40 % into the sample. */
+struct Host : public BrowserHost
+{
+    Host ()
+    {
+        root->addParameter (browserOnlyMode.def, true);
+        root->addParameter (prelistenUrl.def, true);
+    }
+    tvnControllableLib::BasicControllable& getControllable () override { return *root; }
+    SonivoSampleLibrary* getLibrary () override { return &sharedLibrary (); }
+    void updateScreenLayout (int, bool) override {}
+    bool isScreenShown (int) override { return true; }
+    int runPopupMenu (const juce::PopupMenu&) override { return 0; }
+    int runModalDialog (tarvon::DialogBase&) override { return 0; }
+    bool getPrelistenPosition (juce::int64& position, juce::int64& length) override
+    {
+        position = 40;
+        length = 100;
+        return true;
+    }
+
+    juce::ReferenceCountedObjectPtr<tvnControllableLib::BasicControllable> root{
+        new tvnControllableLib::BasicControllable ()};
+    tvnControllableHandle::BoolParamDefHandle browserOnlyMode{"BrowserOnlyMode"};
+    tvnControllableHandle::StringParamDefHandle prelistenUrl{"prelisten.sampleUrl"};
+};
+
+struct Areas : public BrowserAreas
+{
+    void setPrelistenSelection (const juce::StringArray&, const juce::Array<juce::int64>&) override
+    {
+    }
+    void setSyncSelection (const juce::StringArray&, const juce::Array<juce::int64>&) override {}
+    void setPrelistenActive (bool) override {}
+    bool isPrelistenOn () override { return true; }
+    juce::Array<juce::int64> getSelectionIds () override { return {}; }
+    juce::ChangeBroadcaster* getPrelistenBroadcaster () override { return nullptr; }
+};
+
+enum class Scene
+{
+    prelistening,
+    vivaro,
+    emptyUserbank
+};
+
+/** One browser screen filling the view, with columns opened for the scene once it has its
+    size. */
+struct BrowserView : public juce::Component
+{
+    BrowserView (bool browserOnly, Scene shownScene)
+        : holder (DefaultLookAndFeel::acquire ()), scene (shownScene)
+    {
+        host.browserOnlyMode.value.set (browserOnly);
+        screen = std::make_unique<BrowserScreen> (host, areas);
+        addAndMakeVisible (*screen);
+        screen->connect ();
+        screen->getListArea ().connect (host, areas);
+    }
+
+    ~BrowserView () override { screen.reset (); }
+
+    void resized () override
+    {
+        screen->setBounds (getLocalBounds ());
+        if (!opened)
+            open ();
+    }
+
+    void select (int columnIndex, const juce::String& name)
+    {
+        auto& container = screen->getListArea ().getContainer ();
+        auto& children = container.getColumnParent (columnIndex)->getChildren ();
+        for (int i = 0; i < children.size (); ++i)
+            if (children.getUnchecked (i)->getName () == name)
+                container.getColumn (columnIndex)->selectRow (i);
+    }
+
+    void open ()
+    {
+        opened = true;
+        auto& library = sharedLibrary ();
+        library.updateLibraryContent ();
+        auto& container = screen->getListArea ().getContainer ();
+        container.rebuildFromRoot (library.getRootItem ().get ());
+
+        if (scene == Scene::prelistening)
+        {
+            select (0, "Harbour Lights");
+            select (1, "Loops");
+            select (2, "Groove Kit 1");
+            auto* samples = container.getColumn (3);
+            samples->selectRow (6);
+            host.prelistenUrl.value.set (
+                container.getColumnParent (3)->getChildren ()[6]->getUrl ());
+            container.getModel (3)->selectedRowsChanged (6);
+            for (int i = 0; i < 4; ++i)
+                container.getColumn (i)->updateContent ();
+        }
+        else if (scene == Scene::vivaro)
+        {
+            library.removeFromCurrentVivaroPool (
+                library.findSoundbankByTitle ("Midnight Tape Grooves"));
+            library.addToCurrentVivaroPool (library.findSoundbankByTitle ("Harbour Lights"));
+            host.root->findParameter ("VivaroSelectionOnOff")->getValue ()->setAsBool (true);
+            select (0, "Rock Drums");
+        }
+        else
+        {
+            container.getColumn (0)->selectRow (0);
+        }
+        container.resized ();
+
+        // The progress ring is read by each row's timer; read it once now for the picture.
+        if (auto* last = container.getColumn (container.getNumColumns () - 1))
+            for (int row = 0; row < last->getModel ()->getNumRows (); ++row)
+                if (auto* rowComponent = dynamic_cast<LibraryItemRowComponent*> (
+                        last->getComponentForRowNumber (row)))
+                    rowComponent->timerCallback ();
+    }
+
+    DefaultLookAndFeel::Ptr holder;
+    Host host;
+    Areas areas;
+    std::unique_ptr<BrowserScreen> screen;
+    Scene scene;
+    bool opened = false;
+};
+
+std::function<std::unique_ptr<juce::Component> ()> make (bool browserOnly, Scene scene)
+{
+    return [browserOnly, scene] { return std::make_unique<BrowserView> (browserOnly, scene); };
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    using namespace sonivo::screenshots;
+
+    // The library file lives under HOME: a fresh one keeps the user's library out of it.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("browser-screenshots-home", {});
+    home.createDirectory ();
+    setenv ("HOME", home.getFullPathName ().toRawUTF8 (), 1);
+    unsetenv ("XDG_DOCUMENTS_DIR");
+
+    // Sizes: the browser screen inside a 672 x 503 and a 1344 x 897 main view, beside the loop
+    // editor and in browser-only mode.
+    const std::vector<ScreenshotView> views{
+        {"browser-columns-prelistening-334x373", 334, 373, make (false, Scene::prelistening)},
+        {"browser-columns-prelistening-668x664", 668, 664, make (false, Scene::prelistening)},
+        {"browser-only-668x373", 668, 373, make (true, Scene::prelistening)},
+        {"browser-only-1336x664", 1336, 664, make (true, Scene::prelistening)},
+        {"browser-vivaro-668x664", 668, 664, make (false, Scene::vivaro)},
+        {"browser-empty-userbank-668x664", 668, 664, make (false, Scene::emptyUserbank)},
+    };
+    const int result = runScreenshots (argc, argv, views);
+    home.deleteRecursively ();
+    return result;
+}

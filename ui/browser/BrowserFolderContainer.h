@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/browser/FolderContainer.h"
+
+/** The browser's row of columns over the player's library: row height from the width (half
+    in browser-only mode), userbank models for userbank columns and folder models for all
+    others, the hand-over of selections to the prelisten and sync areas, the rebuild with the
+    remembered selection after a library change, and the reveal of a URL ("Show in Browser").
+
+    The areas are reached through the nearest BrowserScreen among the container's parents;
+    without one, selections stay in the container.
+
+    Lifecycle: owned by its BrowserListArea. Threads: message thread only. */
+class BrowserFolderContainer : public FolderContainer
+{
+public:
+    BrowserFolderContainer ();
+    ~BrowserFolderContainer () override;
+
+    void rebuildFromRoot (SonivoLibraryItem* root) override;
+    void itemSelected (SonivoLibraryItem* item, LibraryItemListBoxModel* model,
+                       const juce::SparseSet<int>& rows) override;
+    SonivoLibraryItem::Ptr getRootItem () override;
+    int getRowHeight (int heightHint, int width) override;
+    int getHeaderHeight (int, int, int) override { return 0; }
+    std::unique_ptr<LibraryItemListBoxModel> createListBoxModel (SonivoLibraryItem* item) override;
+
+    /** Shows the browser when hidden and opens the path to the item of the URL, selecting it
+        when it is a sample; clears the filters when they hide it. */
+    void revealItem (const juce::String& url);
+
+    void setBrowserOnlyModeParameter (tvnControllableAPI::Parameter* parameter)
+    {
+        browserOnlyModeParam = parameter;
+    }
+
+    /** The prelisten and sync areas of the enclosing browser screen, or null. */
+    BrowserAreas* findAreas () const;
+
+private:
+    void handSelectionToAreas (const juce::StringArray& urls, const juce::Array<juce::int64>& ids);
+
+    juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter> browserOnlyModeParam;
+};

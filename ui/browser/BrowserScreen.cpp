@@ -1,0 +1,83 @@
+#include "ui/browser/BrowserScreen.h"
+
+#include <cmath>
+
+namespace
+{
+/** Rounds to the nearest integer, halves to even. */
+int roundHalfEven (float value)
+{
+    return (int)std::nearbyint (value);
+}
+} // namespace
+
+BrowserScreen::BrowserScreen (BrowserHost& playerHost, BrowserAreas& browserAreas)
+    : host (playerHost), areas (browserAreas)
+{
+    syncArea = std::make_unique<PendingBrowserArea> ("BrowserSyncArea");
+    prelistenArea = std::make_unique<PendingBrowserArea> ("BrowserPrelistenArea");
+    listArea = std::make_unique<BrowserListArea> ();
+    filterArea = std::make_unique<PendingBrowserArea> ("LibraryFilterArea");
+
+    addAndMakeVisible (prelistenArea.get ());
+    addAndMakeVisible (syncArea.get ());
+    addAndMakeVisible (listArea.get ());
+    addAndMakeVisible (filterArea.get ());
+    prelistenArea->setExplicitFocusOrder (15);
+
+    host.getControllable ().addParameter (vivaroSelectionHandle.def, true);
+    host.getControllable ().addParameter (showAliasNamesHandle.def, true);
+}
+
+BrowserScreen::~BrowserScreen ()
+{
+    if (browserOnlyModeParam != nullptr)
+        browserOnlyModeParam->removeListener (this, false);
+    filterArea.reset ();
+    listArea.reset ();
+    prelistenArea.reset ();
+    syncArea.reset ();
+}
+
+void BrowserScreen::connect ()
+{
+    browserOnlyModeParam = host.getControllable ().findParameter ("BrowserOnlyMode");
+    if (browserOnlyModeParam != nullptr)
+        browserOnlyModeParam->addListener (this, false);
+}
+
+void BrowserScreen::parameterChanged (
+    const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&)
+{
+    resized ();
+}
+
+void BrowserScreen::resized ()
+{
+    const int w = getWidth ();
+    const int h = getHeight ();
+    const int share = roundHalfEven ((float)h * areaShare);
+
+    const int h1 = juce::jmin (h, share);
+    const int gap = juce::jmin (h - h1, 2);
+    const int rest = h - h1 - gap;
+    const int h2 = juce::jmin (rest, share);
+    const int h3 = juce::jmin (rest - h2, share);
+
+    filterArea->setBounds (0, 0, w, h1);
+    syncArea->setBounds (0, h1 + gap, w, h2);
+    prelistenArea->setBounds (0, h - h3, w, h3);
+
+    if (browserOnlyModeParam != nullptr)
+    {
+        const bool browserOnly = browserOnlyModeParam->getValue ()->getAsBool ();
+        const int listWidth = browserOnly ? w : (w < 2 ? 0 : w - 1);
+        listArea->setBounds (0, h1 + gap + h2, listWidth, h - h1 - gap - h2 - h3);
+    }
+}
+
+void BrowserScreen::mouseDrag (const juce::MouseEvent& e)
+{
+    if (std::abs (juce::roundToInt (e.position.x - e.mouseDownPosition.x)) > 10)
+        host.updateScreenLayout (0, true);
+}

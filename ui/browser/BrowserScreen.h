@@ -1,0 +1,57 @@
+#pragma once
+
+#include "controllable/api/ParameterChangeListener.h"
+#include "controllable/handle/ParamDefHandles.h"
+#include "ui/browser/BrowserListArea.h"
+#include "ui/browser/BrowserServices.h"
+#include "ui/browser/PendingBrowserArea.h"
+
+#include <memory>
+
+/** The library browser of the player's main view: from top to bottom the filter area, a gap,
+    the sync area, the list area with the folder columns and the prelisten area. Owns the view
+    flags "VivaroSelectionOnOff" and "ShowAliasNamesOnOff" (registered in the engine's root
+    controllable, where every view finds them) and follows "BrowserOnlyMode". A sideways drag
+    on the screen's own surface of more than 10 pixels brings the loop editor screen back.
+
+    The filter, sync and prelisten areas are labelled stand-ins until their own classes exist;
+    the columns reach those areas through the BrowserAreas given at construction.
+
+    Lifecycle: built by the main view; connect() binds it once to "BrowserOnlyMode" (the list
+    area is laid out only from then on) and the list area's own connect() binds the columns;
+    the destructor leaves the flag's listeners. The flags stay in the controllable.
+    Threads: message thread only. */
+class BrowserScreen : public juce::Component, public tvnControllableAPI::ParameterChangeListener
+{
+public:
+    BrowserScreen (BrowserHost& host, BrowserAreas& areas);
+    ~BrowserScreen () override;
+
+    void connect ();
+
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent&) override {}
+    void resized () override;
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override;
+
+    BrowserAreas& getAreas () noexcept { return areas; }
+    BrowserListArea& getListArea () noexcept { return *listArea; }
+    juce::Component& getSyncArea () noexcept { return *syncArea; }
+    juce::Component& getPrelistenArea () noexcept { return *prelistenArea; }
+    juce::Component& getFilterArea () noexcept { return *filterArea; }
+
+    /** The share of the height given to each of the filter, sync and prelisten areas. */
+    static constexpr float areaShare = 0.0545f;
+
+private:
+    BrowserHost& host;
+    BrowserAreas& areas;
+    juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter> browserOnlyModeParam;
+    tvnControllableHandle::BoolParamDefHandle vivaroSelectionHandle{"VivaroSelectionOnOff"};
+    tvnControllableHandle::BoolParamDefHandle showAliasNamesHandle{"ShowAliasNamesOnOff"};
+    std::unique_ptr<PendingBrowserArea> syncArea;
+    std::unique_ptr<PendingBrowserArea> prelistenArea;
+    std::unique_ptr<BrowserListArea> listArea;
+    std::unique_ptr<PendingBrowserArea> filterArea;
+};

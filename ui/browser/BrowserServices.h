@@ -1,0 +1,70 @@
+#pragma once
+
+#include "controllable/lib/BasicControllable.h"
+#include "library/database/SonivoSampleLibrary.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tarvon
+{
+class DialogBase;
+}
+
+/** What the browser's columns need of the player instance and its main view: the engine's
+    root controllable (the view flags and "prelisten.sampleUrl" are found in it by name), the
+    sample library, the main view's screens, the runners of modal menus and dialogs, and the
+    prelisten chain's current source position.
+
+    The player instance implements it; tests implement it over a real controllable and a real
+    library and script the modal runners. The real runners show the menu and run the dialog
+    over the whole main view (placement 36), returning the chosen result.
+
+    Lifecycle: outlives every browser view built on it. Threads: message thread only, except
+    where said. */
+class BrowserHost
+{
+public:
+    virtual ~BrowserHost () = default;
+
+    virtual tvnControllableLib::BasicControllable& getControllable () = 0;
+    virtual SonivoSampleLibrary* getLibrary () = 0;
+
+    /** Screen 0 is the loop editor screen, 1 the browser screen. */
+    virtual void updateScreenLayout (int screen, bool visible) = 0;
+    virtual bool isScreenShown (int screen) = 0;
+
+    /** Shows the menu and waits for it; the chosen item id, 0 when dismissed. */
+    virtual int runPopupMenu (const juce::PopupMenu& menu) = 0;
+
+    /** Shows the dialog modally over the main view and returns its result; the caller keeps
+        ownership and reads the dialog's fields afterwards. */
+    virtual int runModalDialog (tarvon::DialogBase& dialog) = 0;
+
+    /** The prelisten chain's current source: its read position and total length in frames;
+        false when there is no source. Only used for drawing. */
+    virtual bool getPrelistenPosition (juce::int64& position, juce::int64& length) = 0;
+};
+
+/** What the columns hand to the prelisten and sync areas and read back from the prelisten
+    area: the selection (URLs and ids in row order), the prelisten on state, and the ids the
+    prelisten area holds from the last selection. The prelisten and sync areas implement it
+    together; the prelisten area's change broadcaster tells the list area that pre-listening
+    was switched on or off.
+
+    Lifecycle: outlives the browser screen's columns. Threads: message thread only. */
+class BrowserAreas
+{
+public:
+    virtual ~BrowserAreas () = default;
+
+    virtual void setPrelistenSelection (const juce::StringArray& urls,
+                                        const juce::Array<juce::int64>& ids) = 0;
+    virtual void setSyncSelection (const juce::StringArray& urls,
+                                   const juce::Array<juce::int64>& ids) = 0;
+    virtual void setPrelistenActive (bool active) = 0;
+    virtual bool isPrelistenOn () = 0;
+    virtual juce::Array<juce::int64> getSelectionIds () = 0;
+
+    /** Sends a change message whenever pre-listening is switched on or off; may be null. */
+    virtual juce::ChangeBroadcaster* getPrelistenBroadcaster () = 0;
+};
