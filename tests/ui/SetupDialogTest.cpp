@@ -1,0 +1,223 @@
+#include "tests/ui/SetupTestSupport.h"
+#include "tests/ui/WindowTestSupport.h"
+#include "ui/foundation/lookandfeel/AudioDeviceSelectorComponentLookAndFeel.h"
+#include "ui/foundation/lookandfeel/TabbedComponentLookAndFeel.h"
+
+using namespace setupTest;
+
+namespace
+{
+/** A sound card of four inputs and four outputs that plays nothing. */
+struct SilentDevice : public juce::AudioIODevice
+{
+    SilentDevice () : juce::AudioIODevice ("Silent Card", "Silent") {}
+    juce::StringArray getOutputChannelNames () override
+    {
+        return {"Out 1", "Out 2", "Out 3", "Out 4"};
+    }
+    juce::StringArray getInputChannelNames () override { return {"In 1", "In 2", "In 3", "In 4"}; }
+    juce::Array<double> getAvailableSampleRates () override { return {44100.0}; }
+    juce::Array<int> getAvailableBufferSizes () override { return {512}; }
+    int getDefaultBufferSize () override { return 512; }
+    juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double,
+                       int) override
+    {
+        activeInputs = inputs;
+        activeOutputs = outputs;
+        opened = true;
+        return {};
+    }
+    void close () override { opened = false; }
+    bool isOpen () override { return opened; }
+    void start (juce::AudioIODeviceCallback*) override { playing = true; }
+    void stop () override { playing = false; }
+    bool isPlaying () override { return playing; }
+    juce::String getLastError () override { return {}; }
+    int getCurrentBufferSizeSamples () override { return 512; }
+    double getCurrentSampleRate () override { return 44100.0; }
+    int getCurrentBitDepth () override { return 16; }
+    juce::BigInteger getActiveOutputChannels () const override { return activeOutputs; }
+    juce::BigInteger getActiveInputChannels () const override { return activeInputs; }
+    int getOutputLatencyInSamples () override { return 0; }
+    int getInputLatencyInSamples () override { return 0; }
+
+    juce::BigInteger activeInputs, activeOutputs;
+    bool opened = false, playing = false;
+};
+
+struct SilentDeviceType : public juce::AudioIODeviceType
+{
+    SilentDeviceType () : juce::AudioIODeviceType ("Silent") {}
+    void scanForDevices () override {}
+    juce::StringArray getDeviceNames (bool) const override { return {"Silent Card"}; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override
+    {
+        return device != nullptr ? 0 : -1;
+    }
+    bool hasSeparateInputsAndOutputs () const override { return true; }
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override
+    {
+        return new SilentDevice ();
+    }
+};
+
+struct HideOverlayTarget : public juce::ApplicationCommandTarget
+{
+    juce::ApplicationCommandTarget* getNextCommandTarget () override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.add (50001); }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+    {
+        info.setInfo ("Hide Overlay", {}, {}, 0);
+        info.commandID = id;
+    }
+    bool perform (const InvocationInfo& info) override
+    {
+        performed.add (info.commandID);
+        return true;
+    }
+    juce::Array<juce::CommandID> performed;
+};
+
+using SetupDialog = SetupFixture;
+
+juce::String currentTab (SetupDialogComponent& dialog)
+{
+    return dialog.tabs->getCurrentTabName ();
+}
+} // namespace
+
+TEST_F (SetupDialog,
+        WithoutADeviceManagerTheTabsAreSetupSoundbanksPreferencesAndAudioOpensSoundbanks)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "Soundbanks"}, {1, "Soundbanks"}, {2, "Preferences"}};
+    for (const auto& [page, expected] : cases)
+    {
+        SCOPED_TRACE (page);
+        auto* dialog = open (page);
+        EXPECT_EQ (dialog->tabs->getTabNames (),
+                   juce::StringArray ({"Setup", "Soundbanks", "Preferences"}));
+        EXPECT_EQ (currentTab (*dialog), expected);
+        EXPECT_EQ (dialog->audioPage, nullptr);
+        close ();
+    }
+}
+
+TEST_F (SetupDialog, IsAnOverlayOfTheMainViewWithItsTitleTabAndCloseButton)
+{
+    HideOverlayTarget target;
+    commands.registerAllCommandsForTarget (&target);
+    commands.setFirstCommandTarget (&target);
+
+    auto* dialog = open (0);
+    EXPECT_EQ (main.overlayPlacement, 2);
+    EXPECT_TRUE (main.overlayDimsWholeView);
+    EXPECT_TRUE (main.isParentOf (dialog));
+    EXPECT_EQ (dialog->getProperties ()["sonivoPlayer"].getObject (), host.get ());
+
+    auto& bar = dialog->tabs->getTabbedButtonBar ();
+    EXPECT_FALSE (bar.getTabButton (0)->isEnabled ());
+    auto* look = dynamic_cast<TabbedComponentLookAndFeel*> (&dialog->tabs->getLookAndFeel ());
+    ASSERT_NE (look, nullptr);
+    EXPECT_EQ (dialog->tabs->getTabBarDepth (), 30);
+    // The title tab is 30 pixels wider than a later tab of the same name would be.
+    juce::TabbedButtonBar other (juce::TabbedButtonBar::TabsAtTop);
+    other.setLookAndFeel (look);
+    other.addTab ("Other", juce::Colours::black, -1);
+    other.addTab ("Setup", juce::Colours::black, -1);
+    EXPECT_EQ (look->getTabButtonBestWidth (*bar.getTabButton (0), 30),
+               look->getTabButtonBestWidth (*other.getTabButton (1), 30) + 30);
+    other.setLookAndFeel (nullptr);
+
+    // A click on the title tab changes nothing.
+    windowTest::click (*bar.getTabButton (0));
+    sonivo::test::pumpMessagesFor (30);
+    EXPECT_EQ (currentTab (*dialog), "Soundbanks");
+
+    // 18-pixel square, 6 pixels in from the tab component's right edge.
+    dialog->setSize (606, 436);
+    const auto tabs = dialog->tabs->getBounds ();
+    const auto closeBounds = dialog->closeButton->getBounds ();
+    EXPECT_EQ (tabs, juce::Rectangle<int> (3, 3, 600, 430));
+    EXPECT_EQ (closeBounds, juce::Rectangle<int> (579, 8, 18, 18));
+    EXPECT_EQ (tabs.getRight () - closeBounds.getRight (), 6);
+    EXPECT_EQ (dialog->closeButton->getName (), "Close");
+
+    windowTest::click (*dialog->closeButton);
+    sonivo::test::pumpMessagesUntil ([&] { return !target.performed.isEmpty (); }, 2000);
+    EXPECT_EQ (target.performed, juce::Array<juce::CommandID> ({50001}));
+    commands.setFirstCommandTarget (nullptr);
+}
+
+TEST_F (SetupDialog, WithADeviceManagerTheAudioPageFollowsWithTwoOutputsNoInputsAndMidiInputs)
+{
+    juce::AudioDeviceManager devices;
+    devices.addAudioDeviceType (std::make_unique<SilentDeviceType> ());
+    ASSERT_EQ (devices.initialise (0, 2, nullptr, true), "");
+
+    auto* dialog = open (1, &devices);
+    EXPECT_EQ (dialog->tabs->getTabNames (),
+               juce::StringArray ({"Setup", "Soundbanks", "Preferences", "Audio"}));
+    EXPECT_EQ (currentTab (*dialog), "Audio");
+    ASSERT_NE (dialog->audioPage, nullptr);
+    EXPECT_NE (dynamic_cast<AudioDeviceSelectorComponentLookAndFeel*> (
+                   &dialog->audioPage->getLookAndFeel ()),
+               nullptr);
+    sonivo::test::pumpMessagesFor (50);
+
+    const auto texts = labelTexts (*dialog->audioPage);
+    EXPECT_TRUE (texts.contains ("Output:")) << texts.joinIntoString ("|").toStdString ();
+    EXPECT_TRUE (texts.contains ("Active output channels:"));
+    EXPECT_TRUE (texts.contains ("Active MIDI inputs:"));
+    EXPECT_FALSE (texts.contains ("Input:"));
+    EXPECT_FALSE (texts.contains ("Active input channels:"));
+    EXPECT_FALSE (texts.contains ("MIDI Output:"));
+    EXPECT_NE (dialog->audioPage->getMidiInputSelectorListBox (), nullptr);
+
+    // Exactly two outputs are open, channels are offered as stereo pairs.
+    auto* device = devices.getCurrentAudioDevice ();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getActiveOutputChannels ().countNumberOfSetBits (), 2);
+    EXPECT_EQ (device->getActiveInputChannels ().countNumberOfSetBits (), 0);
+    close ();
+}
+
+TEST_F (SetupDialog, ClosingEndsEveryBindingSoSettingChangesTouchNoDeletedWidget)
+{
+    auto& settings = *SonivoSettings::getInstance ();
+    // The two views of other settings have listeners only while the dialog binds them.
+    auto* outputs = settings.findParameter ("enableMultipleOutputs");
+    auto* levelDb = settings.findParameter ("prelistenLevelDb");
+    ASSERT_NE (outputs, nullptr);
+    ASSERT_NE (levelDb, nullptr);
+    EXPECT_FALSE (outputs->hasListeners ());
+    EXPECT_FALSE (levelDb->hasListeners ());
+
+    auto* dialog = open (2);
+    EXPECT_TRUE (outputs->hasListeners ());
+    EXPECT_TRUE (levelDb->hasListeners ());
+    auto connector = dialog->getProperties ()["connector"].getObject ();
+    ASSERT_NE (connector, nullptr);
+    EXPECT_EQ (connector->getReferenceCount (), 1); // the property's alone
+    connector = nullptr;
+
+    close ();
+    EXPECT_FALSE (outputs->hasListeners ());
+    EXPECT_FALSE (levelDb->hasListeners ());
+
+    for (const auto& binding : MiscSetupComponent::getBindings ())
+    {
+        auto* parameter = settings.findParameter (binding.setting);
+        ASSERT_NE (parameter, nullptr) << binding.setting;
+        auto* value = parameter->getValue ();
+        if (parameter->getType ()->isBool ())
+            value->setAsBool (!value->getAsBool ());
+        else if (parameter->getChoices ()->size () > 1)
+            value->setFromString (parameter->getChoices ()->getItem (1)->toString ());
+        else
+            value->setFromString (
+                binding.setting == juce::String ("renderCacheDirectoryName") ? "/tmp/cache" : "2");
+    }
+    sonivo::test::pumpMessagesFor (100);
+}
