@@ -5,18 +5,19 @@
 
 namespace
 {
+// Rows whose content holds a label beside a value are arranged horizontally.
 const char* const preferencesMarkup =
     "topSpacer relativeHeight=0.025424,\n"
     "GlobalSettingsHeader {Content relativeSize=relativeContentSize},\n"
-    "GlobalSettingsWindowSize {Content relativeSize=relativeContentSize},\n"
+    "GlobalSettingsWindowSize {Content relativeSize=relativeContentSize arrange=horizontal},\n"
     "GlobalSettingsTooltipOnOff {Content relativeSize=relativeContentSize},\n"
-    "GlobalSettingsTooltipDelay {Content relativeSize=relativeContentSize},\n"
+    "GlobalSettingsTooltipDelay {Content relativeSize=relativeContentSize arrange=horizontal},\n"
     "GlobalSettingsWideVivaroMode {Content relativeSize=relativeContentSize},\n"
     "GlobalSettingsRealtimeStretching {Content relativeSize=relativeContentSize},\n"
     "GlobalSettingsMultipleOutputs {Content relativeSize=relativeContentSize},\n"
     "GlobalSettingsLine height=lineSpaceHeight,\n"
     "LibraryBrowserSettingsHeader {Content relativeSize=relativeContentSize},\n"
-    "LibraryBrowserSettingsBrowserLevel {Content relativeSize=relativeContentSize},\n"
+    "LibraryBrowserSettingsBrowserLevel {Content relativeSize=relativeContentSize arrange=horizontal},\n"
     "LibraryBrowserSettingsPrelistenSyncBpm {Content relativeSize=relativeContentSize},\n"
     "LibraryBrowserSettingsPrelistenSyncIntonix {Content relativeSize=relativeContentSize},\n"
     "LibraryBrowserSettingsLine height=lineSpaceHeight,\n"
@@ -27,8 +28,8 @@ const char* const preferencesMarkup =
     "RenderCacheSettingsHeader {Content relativeSize=relativeContentSize},\n"
     "RenderCacheSettingsCacheDir {Content relativeSize=relativeContentSize},\n"
     "RenderCacheSettingsCacheInput {Content relativeSize=relativeContentSize},\n"
-    "RenderCacheSettingsMaxTempFiles {Content relativeSize=relativeContentSize},\n"
-    "RenderCacheSettingsMinFreeSpace {Content relativeSize=relativeContentSize},\n"
+    "RenderCacheSettingsMaxTempFiles {Content relativeSize=relativeContentSize arrange=horizontal},\n"
+    "RenderCacheSettingsMinFreeSpace {Content relativeSize=relativeContentSize arrange=horizontal},\n"
     "bottomSpacer relativeHeight = 0.12712";
 
 const char* const cacheSizeMarkup =
