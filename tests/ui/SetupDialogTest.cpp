@@ -76,6 +76,24 @@ TEST_F (SetupDialog, IsAnOverlayOfTheMainViewWithItsTitleTabAndCloseButton)
                look->getTabButtonBestWidth (*other.getTabButton (1), 30) + 30);
     other.setLookAndFeel (nullptr);
 
+    // Its name is drawn half transparent in all but its last 60 pixels.
+    auto& titleTab = *bar.getTabButton (0);
+    const auto image = titleTab.createComponentSnapshot (titleTab.getLocalBounds (), false, 1.0f);
+    const int w = image.getWidth ();
+    int textPixels = 0, latePixels = 0, maxAlpha = 0;
+    for (int y = 0; y < image.getHeight (); ++y)
+        for (int x = 0; x < w - 3; ++x) // the separator line takes the last pixels
+        {
+            const auto alpha = image.getPixelAt (x, y).getAlpha ();
+            if (alpha == 0)
+                continue;
+            ++(x < w - 60 ? textPixels : latePixels);
+            maxAlpha = juce::jmax (maxAlpha, (int)alpha);
+        }
+    EXPECT_GT (textPixels, 20);
+    EXPECT_EQ (latePixels, 0);
+    EXPECT_LE (maxAlpha, 0x81);
+
     // A click on the title tab changes nothing.
     windowTest::click (*bar.getTabButton (0));
     sonivo::test::pumpMessagesFor (30);

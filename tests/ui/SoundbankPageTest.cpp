@@ -444,3 +444,25 @@ TEST_F (SoundbankPage, ExportHandsTheChosenFolderToTheExportAndRevealGoesThrough
     page->getModel ()->openSoundbankLocation (rowOf (rockId));
     EXPECT_EQ (platform.revealed, juce::Array<juce::File> ({files.file ("rock.sonivo")}));
 }
+
+TEST_F (SoundbankPage, AnArchiveFileThatCouldNotBeDeletedIsNamedToTheUser)
+{
+    // A file that no user may delete (also not root).
+    const juce::String stuck = "/proc/self/status";
+    exec ("UPDATE Soundbank SET fullPathName='" + stuck + "' WHERE id=" + juce::String (rockId) +
+          ";");
+    library->reloadSoundbankList ();
+    table->updateContent ();
+    select ({rockId});
+
+    ModalScript script ({"Yes", "Yes", "OK"});
+    press (page->getRemoveButton (), script);
+
+    ASSERT_EQ (script.dialogs.size (), 3u);
+    EXPECT_EQ (script.dialogs[2].title, "REMOVE SOUNDBANKS");
+    EXPECT_TRUE (
+        script.dialogs[2].text.contains ("The soundbank file could not be deleted: " + stuck))
+        << script.dialogs[2].text;
+    EXPECT_EQ (library->findSoundbankById (rockId), nullptr);
+    EXPECT_TRUE (juce::File (stuck).existsAsFile ());
+}
