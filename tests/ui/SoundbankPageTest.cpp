@@ -363,7 +363,9 @@ TEST_F (SoundbankPage, AnAddWhoseSecondArchiveIsCorruptKeepsTheFirstAndStopsBefo
 
     sonivo::test::StderrCapture quiet;
     ModalScript script ({"ACCEPT", "YES", "OK"});
+    refreshed ();
     press (page->getAddButton (), script);
+    EXPECT_TRUE (refreshed ()); // the first soundbank shows
 
     ASSERT_EQ (script.dialogs.size (), 3u);
     EXPECT_EQ (script.dialogs[2].title, "FAILED TO ADD SOUNDBANK");

@@ -236,7 +236,11 @@ void SoundbanksConfigComponent::addChosenFiles (const juce::Array<juce::File>& c
 
     int imported = 0;
     if (!importAll (accepted, true, imported))
+    {
+        // The soundbanks imported before the failure stay: the table shows them.
+        table->updateContent ();
         return;
+    }
 
     // Also after a declined agreement, as the button always did.
     OptimizeTask optimize (*library);
