@@ -399,7 +399,9 @@ TEST_F (SoundbankPage,
     peer->handleDragExit (mixed);
     juce::ComponentPeer::DragInfo archives{{archive.getFullPathName ()}, {}, centre.roundToInt ()};
     EXPECT_TRUE (peer->handleDragMove (archives));
+    EXPECT_TRUE (page->getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CopyingCursor));
     peer->handleDragExit (archives);
+    EXPECT_TRUE (page->getMouseCursor () == juce::MouseCursor (juce::MouseCursor::NormalCursor));
 
     // A drop: the first archive goes in, the broken second stops the drop, no optimisation.
     const auto broken = files.file ("broken drop.sonivo");
@@ -467,4 +469,29 @@ TEST_F (SoundbankPage, AnArchiveFileThatCouldNotBeDeletedIsNamedToTheUser)
         << script.dialogs[2].text;
     EXPECT_EQ (library->findSoundbankById (rockId), nullptr);
     EXPECT_TRUE (juce::File (stuck).existsAsFile ());
+}
+
+TEST_F (SoundbankPage, RightClickingACellOffersToOpenTheSoundbankLocation)
+{
+    auto click = [this] (int row, juce::ModifierKeys mods)
+    {
+        const auto now = juce::Time::getCurrentTime ();
+        const juce::MouseEvent event (juce::Desktop::getInstance ().getMainMouseSource (), {}, mods,
+                                      0.0f, 0.0f, 0.0f, 0.0f, 0.0f, table, table, now, {}, now, 1,
+                                      false);
+        page->getModel ()->cellClicked (row, 2, event);
+    };
+
+    click (rowOf (harbourId), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    sonivo::test::pumpMessagesFor (100);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent (), nullptr);
+
+    click (rowOf (rockId), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    ASSERT_TRUE (sonivo::test::pumpMessagesUntil (
+        [] { return juce::Component::getCurrentlyModalComponent () != nullptr; }, 2000));
+    auto* menu = juce::Component::getCurrentlyModalComponent ();
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    sonivo::test::pumpMessagesUntil ([this] { return !platform.revealed.isEmpty (); }, 2000);
+    EXPECT_EQ (platform.revealed, juce::Array<juce::File> ({files.file ("rock.sonivo")}));
 }
