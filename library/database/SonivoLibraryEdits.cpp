@@ -190,9 +190,10 @@ juce::String SonivoLibraryDatabase::deleteSoundbank (juce::Array<juce::int64> id
     {
         for (const auto& path : archivePaths)
         {
+            // A folder at the path is never deleted; a file that stays is named in the result.
             const juce::File archive (path);
-            if (archive.existsAsFile())
-                archive.deleteFile();
+            if (archive.existsAsFile() && ! archive.deleteFile())
+                errors << (errors.isEmpty() ? "" : "\n") << "The soundbank file could not be deleted: " << path;
         }
         reloadSoundbankList();
     }

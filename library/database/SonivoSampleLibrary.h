@@ -74,6 +74,9 @@ public:
     virtual juce::ReferenceCountedArray<SonivoSoundbank> getSoundbanks() = 0;
     virtual SonivoSoundbank* findSoundbankById (juce::int64 id) = 0;
     virtual SonivoSoundbank* findSoundbankByTitle (juce::String title) = 0;
+    /** Removes the soundbanks' rows in one transaction; with deleteFiles their archive files
+        go too, once the rows are gone for good. Returns the failed statements' errors and a
+        line for every archive file that could not be deleted, or the empty text. */
     virtual juce::String deleteSoundbank (juce::Array<juce::int64> ids, bool deleteFiles) = 0;
     virtual void setSampleTags (juce::Array<juce::int64> sampleIds, juce::String tagText) = 0;
     virtual juce::String getSampleTags (juce::int64 sampleId) = 0;

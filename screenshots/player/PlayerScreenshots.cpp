@@ -5,9 +5,13 @@
 #include "screenshots/player/LayoutTextViews.h"
 #include "screenshots/player/LookAndFeelViews.h"
 #include "screenshots/player/MainViewViews.h"
+#include "screenshots/player/SetupDialogViews.h"
 #include "screenshots/player/ToolkitViews.h"
 
+#include "engine/settings/SonivoSettings.h"
+
 #include <X11/Xlib.h>
+#include <cstdlib>
 
 namespace
 {
@@ -32,6 +36,15 @@ int main (int argc, char** argv)
 {
     using namespace sonivo::screenshots;
     internWindowManagerAtoms ();
+
+    // The setup dialog's views open a library and the settings: in a temporary HOME, never
+    // in the user's own files.
+    char home[] = "/tmp/sonivo-screenshots-home-XXXXXX";
+    if (mkdtemp (home) == nullptr)
+        return 2;
+    setenv ("HOME", home, 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
+        unsetenv (name);
 
     // One line per view: file name, default size, factory. The two dialogs are shown in the
     // host area that the main view gives them.
@@ -60,6 +73,13 @@ int main (int argc, char** argv)
         {"main-view-1344x897-dialog", 1344, 897, createMainViewWithDialog},
         {"main-view-672x503-dialog", 672, 503, createMainViewWithDialog},
         {"about-box", 672, 861, createAboutBoxView},
+        {"setup-dialog-soundbanks", 1344, 897, createSetupDialogSoundbanks},
+        {"setup-dialog-preferences", 1344, 897, createSetupDialogPreferences},
+        {"setup-dialog-audio", 1344, 897, createSetupDialogAudio},
+        {"setup-dialog-remove-question", 1344, 897, createSetupDialogRemoveQuestion},
     };
-    return runScreenshots (argc, argv, views);
+    const int result = runScreenshots (argc, argv, views);
+    SonivoSettings::deleteInstance ();
+    juce::File (home).deleteRecursively ();
+    return result;
 }

@@ -163,6 +163,26 @@ TEST_F (LibraryEdits, AFailedDeletionKeepsRowsAndFiles)
     EXPECT_EQ (scalar ("SELECT count(*) FROM Sample WHERE soundbankId=" + juce::String (id)), 5);
 }
 
+TEST_F (LibraryEdits, AnArchiveFileThatCannotBeDeletedIsNamedAndAFolderStays)
+{
+    const auto stuckId = import (bankB(), "rock.sonivo");
+    const auto folderId = import (makeHarbourLightsBank(), "harbour.sonivo");
+    // A file that no user may delete (also not root), and a folder where an archive was.
+    const juce::String stuck = "/proc/self/status";
+    ASSERT_TRUE (juce::File (stuck).existsAsFile());
+    const auto folder = files.file ("harbour folder.sonivo");
+    ASSERT_TRUE (folder.createDirectory());
+    exec ("UPDATE Soundbank SET fullPathName='" + stuck + "' WHERE id=" + juce::String (stuckId) + ";"
+          "UPDATE Soundbank SET fullPathName='" + folder.getFullPathName() + "' WHERE id=" + juce::String (folderId) + ";");
+    library->reloadSoundbankList();
+
+    const auto errors = library->deleteSoundbank ({ stuckId, folderId }, true);
+    EXPECT_EQ (errors, "The soundbank file could not be deleted: " + stuck);
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (library->getNumSoundbanks(), 0);
+    EXPECT_EQ (scalar ("SELECT count(*) FROM Sample"), 0);
+}
+
 TEST_F (LibraryEdits, UserbankUrlsResolveToStateAndLoopIndices)
 {
     exec ("INSERT INTO Userbank VALUES (7, 'Set', 'userbank:USERBANKS/Set', 0, 0, '<state/>');"
