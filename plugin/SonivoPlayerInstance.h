@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/SonivoEngine.h"
+#include "library/database/SonivoSampleLibrary.h"
 #include "plugin/ScopedDefaultLookAndFeel.h"
 #include "plugin/SonivoPlayerGUI.h"
 
@@ -8,8 +9,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
-
-class SonivoSampleLibrary;
 
 /** Everything one plug-in instance owns besides its processor: the engine, the GUI object,
     the undo and command managers, the sample library and a reference to the process-wide
