@@ -438,3 +438,53 @@ TEST (PlayerProcessors, StateRestoresAndEditsWhileAThreadRenders)
     EXPECT_GE (blocks.load(), 10);
     EXPECT_NEAR (gain->getValue()->getAsDouble(), 0.29, 1e-9);
 }
+
+TEST (PlayerTempo, ASeamlessTempoChangeIsPreparedOnlyWhenMasterAndOutputTempoAgreed)
+{
+    SonivoSettings::getInstance()->enableMasterRealtimeStretching.value.set (true);
+    auto processor = makePlayerProcessor();
+    auto* controllable = processor->getEngine().getControllable();
+    auto* master = controllable->findParameter ("master.masterBpm");
+    auto* output = controllable->findParameter ("master.outputBpm");
+    auto& chain = *processor->getEngine().getMasterChain();
+    TestPlayHead playHead;
+    processor->setPlayHead (&playHead);
+    processor->prepareToPlay (44100.0, 512);
+
+    // Blocks shorter than the cross-fade leave some of an armed one for the next block. The
+    // master chain arms one only while its stretcher reads ahead, so every case keeps master
+    // and output tempo apart before the change.
+    juce::AudioBuffer<float> shortBlock (2, 16), longBlock (2, 512);
+    juce::MidiBuffer midi;
+    struct Case
+    {
+        const char* what;
+        double master, output, host;
+        bool prepared;
+    };
+    const Case cases[] = {
+        { "output just above master", 120.0, 120.005, 100.0, true },
+        { "output just below master", 120.0, 119.995, 140.0, true },
+        { "tempos differ by 0.02", 120.0, 120.02, 100.0, false },
+        { "tempos differ", 120.0, 110.0, 100.0, false },
+        { "host tempo unchanged", 120.0, 120.005, 120.005, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        playHead.bpm.reset();
+        // The stretcher starts reading ahead once it has stretched by a clear ratio.
+        master->getValue()->setAsDouble (c.master);
+        output->getValue()->setAsDouble (c.master * 0.8);
+        for (int i = 0; i < 4; ++i)
+            processor->processBlock (longBlock, midi);
+        output->getValue()->setAsDouble (c.output);
+        processor->processBlock (longBlock, midi); // an earlier cross-fade runs out
+        ASSERT_EQ (chain.getCrossfadeRemaining(), 0);
+        playHead.bpm = c.host;
+        processor->processBlock (shortBlock, midi);
+        EXPECT_EQ (chain.getCrossfadeRemaining() > 0, c.prepared);
+    }
+    processor->releaseResources();
+    SonivoSettings::getInstance()->enableMasterRealtimeStretching.value.set (false);
+}
