@@ -32,13 +32,13 @@ public:
     using AutomationHandle = tvnControllableAPI::AutomationHandle;
 
     explicit AutomatedAudioProcessorParameterAudioProcessor (const BusesProperties& buses);
-    ~AutomatedAudioProcessorParameterAudioProcessor() override;
+    ~AutomatedAudioProcessorParameterAudioProcessor () override;
 
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
+    bool acceptsMidi () const override { return false; }
+    bool producesMidi () const override { return false; }
 
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
+    int getNumPrograms () override;
+    int getCurrentProgram () override;
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
@@ -48,28 +48,35 @@ public:
 
     /** Makes the parameter host-automatable under the next host index. An empty host name
         takes the parameter's name and is written back into hostName. Returns the handle. */
-    virtual AutomationHandle* addHostParameter (Parameter* parameter, juce::String& hostName,
-                                                tvnControllableAPI::AutomationNormalizer* normaliser);
+    virtual AutomationHandle*
+    addHostParameter (Parameter* parameter, juce::String& hostName,
+                      tvnControllableAPI::AutomationNormalizer* normaliser);
 
-    int getNumHostParameters() const noexcept { return hostParameters.size(); }
-    AutomationHandle* getHostParameterHandle (int index) const noexcept { return hostParameters[index].get(); }
+    int getNumHostParameters () const noexcept { return hostParameters.size (); }
+    AutomationHandle* getHostParameterHandle (int index) const noexcept
+    {
+        return hostParameters[index].get ();
+    }
 
     /** The default state's serializer: register controllables here for getStateInformation. */
-    XmlStateSerializer& getXmlStateSerializer() noexcept { return *xmlSerializer; }
+    XmlStateSerializer& getXmlStateSerializer () noexcept { return *xmlSerializer; }
 
     /** The serializer that reads program texts: register controllables here for programs. */
-    CommandLineStateSerializer& getCommandLineStateSerializer() noexcept { return *commandLineSerializer; }
+    CommandLineStateSerializer& getCommandLineStateSerializer () noexcept
+    {
+        return *commandLineSerializer;
+    }
 
     /** Program name to state text; keys compared ignoring case. */
-    juce::StringPairArray& getProgramTable() noexcept { return programs; }
+    juce::StringPairArray& getProgramTable () noexcept { return programs; }
 
     /** Makes every host parameter read its framework parameter's current value (after values
         were set directly, as by a state restore), without writing anything back. */
-    void syncHostParameters();
+    void syncHostParameters ();
 
 protected:
     /** Lets every registered parameter release its handle and empties the list. */
-    void releaseHostParameters();
+    void releaseHostParameters ();
 
 private:
     /** The XML serializer with a count of its registrations. */
@@ -77,13 +84,13 @@ private:
     {
     public:
         using Ptr = juce::ReferenceCountedObjectPtr<DefaultStateSerializer>;
-        int getNumControllables() const noexcept { return controllables.size(); }
+        int getNumControllables () const noexcept { return controllables.size (); }
     };
 
     juce::ReferenceCountedArray<AutomationHandle> hostParameters;
     DefaultStateSerializer::Ptr xmlSerializer;
     CommandLineStateSerializer::Ptr commandLineSerializer;
-    juce::StringPairArray programs{ true };
+    juce::StringPairArray programs{true};
     int currentProgram = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutomatedAudioProcessorParameterAudioProcessor)

@@ -9,55 +9,55 @@ using namespace tvnControllableAPI;
 
 namespace
 {
-    /** One word of the text: its characters with quotes and escapes undone, and whether it
-        began with a quote (then it is a value even when it reads "--..."). */
-    struct CommandLineWord
-    {
-        juce::String text;
-        bool startsQuoted = false;
-    };
+/** One word of the text: its characters with quotes and escapes undone, and whether it
+    began with a quote (then it is a value even when it reads "--..."). */
+struct CommandLineWord
+{
+    juce::String text;
+    bool startsQuoted = false;
+};
 
-    /** Splits at blanks (and other white space) outside double quotes; inside quotes a
-        backslash takes the next character as it is. An unterminated quote runs to the end. */
-    juce::Array<CommandLineWord> splitCommandLine (const juce::String& text)
+/** Splits at blanks (and other white space) outside double quotes; inside quotes a
+    backslash takes the next character as it is. An unterminated quote runs to the end. */
+juce::Array<CommandLineWord> splitCommandLine (const juce::String& text)
+{
+    juce::Array<CommandLineWord> words;
+    auto p = text.getCharPointer ();
+    while (!p.isEmpty ())
     {
-        juce::Array<CommandLineWord> words;
-        auto p = text.getCharPointer();
-        while (! p.isEmpty())
+        while (!p.isEmpty () && p.isWhitespace ())
+            ++p;
+        if (p.isEmpty ())
+            break;
+
+        CommandLineWord word;
+        word.startsQuoted = *p == '"';
+        juce::MemoryOutputStream out;
+        bool quoted = false;
+        while (!p.isEmpty () && (quoted || !p.isWhitespace ()))
         {
-            while (! p.isEmpty() && p.isWhitespace())
-                ++p;
-            if (p.isEmpty())
-                break;
-
-            CommandLineWord word;
-            word.startsQuoted = *p == '"';
-            juce::MemoryOutputStream out;
-            bool quoted = false;
-            while (! p.isEmpty() && (quoted || ! p.isWhitespace()))
-            {
-                const auto c = p.getAndAdvance();
-                if (c == '"')
-                    quoted = ! quoted;
-                else if (quoted && c == '\\' && ! p.isEmpty())
-                    out << juce::String::charToString (p.getAndAdvance());
-                else
-                    out << juce::String::charToString (c);
-            }
-            word.text = out.toString();
-            words.add (word);
+            const auto c = p.getAndAdvance ();
+            if (c == '"')
+                quoted = !quoted;
+            else if (quoted && c == '\\' && !p.isEmpty ())
+                out << juce::String::charToString (p.getAndAdvance ());
+            else
+                out << juce::String::charToString (c);
         }
-        return words;
+        word.text = out.toString ();
+        words.add (word);
     }
+    return words;
+}
 } // namespace
 
-CommandLineStateSerializer::CommandLineStateSerializer() = default;
-CommandLineStateSerializer::~CommandLineStateSerializer() = default;
+CommandLineStateSerializer::CommandLineStateSerializer () = default;
+CommandLineStateSerializer::~CommandLineStateSerializer () = default;
 
 int CommandLineStateSerializer::saveToFile (const juce::File& file)
 {
     const juce::ScopedLock sl (lock);
-    writeAll();
+    writeAll ();
     // Written to a temporary file beside it and moved over the old one, so that a shorter
     // text never leaves the old file's tail behind and a failed write keeps the old file.
     return file.replaceWithText (text, false, false, nullptr) ? 0 : 1;
@@ -66,43 +66,41 @@ int CommandLineStateSerializer::saveToFile (const juce::File& file)
 int CommandLineStateSerializer::loadFromFile (const juce::File& file)
 {
     const juce::ScopedLock sl (lock);
-    return loadFromString (file.loadFileAsString());
+    return loadFromString (file.loadFileAsString ());
 }
 
-juce::String CommandLineStateSerializer::saveToString()
+juce::String CommandLineStateSerializer::saveToString ()
 {
     const juce::ScopedLock sl (lock);
-    writeAll();
+    writeAll ();
     return text;
 }
 
-void CommandLineStateSerializer::beginWrite()
+void CommandLineStateSerializer::beginWrite ()
 {
-    text.clear();
+    text.clear ();
 }
 
-void CommandLineStateSerializer::writeControllable (Controllable*, const juce::String&)
-{
-}
+void CommandLineStateSerializer::writeControllable (Controllable*, const juce::String&) {}
 
 void CommandLineStateSerializer::writeParameter (Parameter* parameter, const juce::String& path)
 {
-    if (parameter->isTransient())
+    if (parameter->isTransient ())
         return;
 
-    if (parameter->getType()->isVolatile())
+    if (parameter->getType ()->isVolatile ())
     {
-        const auto& items = parameter->getValueList()->getItems();
-        for (int i = 0; i < items.size(); ++i)
+        const auto& items = parameter->getValueList ()->getItems ();
+        for (int i = 0; i < items.size (); ++i)
             appendArgument (path, valueToText (*items.getObjectPointerUnchecked (i)), i > 0);
         return;
     }
 
-    auto* value = parameter->getValue();
-    if (value->isUnset())
+    auto* value = parameter->getValue ();
+    if (value->isUnset ())
         return;
     const auto current = valueToText (*value);
-    auto* defaultValue = parameter->getDefaultValue();
+    auto* defaultValue = parameter->getDefaultValue ();
     if (defaultValue != nullptr && current == valueToText (*defaultValue))
         return;
     appendArgument (path, current, false);
@@ -110,15 +108,15 @@ void CommandLineStateSerializer::writeParameter (Parameter* parameter, const juc
 
 juce::String CommandLineStateSerializer::quoteIfNeeded (const juce::String& valueText)
 {
-    bool needsQuotes = valueText.isEmpty() || valueText.startsWithChar ('-');
-    for (auto p = valueText.getCharPointer(); ! needsQuotes && ! p.isEmpty(); ++p)
-        needsQuotes = p.isWhitespace() || *p == '\\' || *p == '$' || *p == '"';
-    if (! needsQuotes)
+    bool needsQuotes = valueText.isEmpty () || valueText.startsWithChar ('-');
+    for (auto p = valueText.getCharPointer (); !needsQuotes && !p.isEmpty (); ++p)
+        needsQuotes = p.isWhitespace () || *p == '\\' || *p == '$' || *p == '"';
+    if (!needsQuotes)
         return valueText;
 
     juce::String quoted ("\"");
-    quoted.preallocateBytes (valueText.getNumBytesAsUTF8() + 8);
-    for (auto p = valueText.getCharPointer(); ! p.isEmpty(); ++p)
+    quoted.preallocateBytes (valueText.getNumBytesAsUTF8 () + 8);
+    for (auto p = valueText.getCharPointer (); !p.isEmpty (); ++p)
     {
         if (*p == '"' || *p == '\\')
             quoted << '\\';
@@ -127,10 +125,10 @@ juce::String CommandLineStateSerializer::quoteIfNeeded (const juce::String& valu
     return quoted + "\"";
 }
 
-void CommandLineStateSerializer::appendArgument (const juce::String& path, const juce::String& valueText,
-                                                 bool continuation)
+void CommandLineStateSerializer::appendArgument (const juce::String& path,
+                                                 const juce::String& valueText, bool continuation)
 {
-    if (! continuation)
+    if (!continuation)
         text << "--" << path << "=";
     text << quoteIfNeeded (valueText) << " ";
 }
@@ -141,10 +139,10 @@ int CommandLineStateSerializer::loadFromString (const juce::String& source)
     Parameter* listParameter = nullptr; // the list argument that bare words continue
     for (const auto& word : splitCommandLine (source))
     {
-        if (word.startsQuoted || ! word.text.startsWith ("--"))
+        if (word.startsQuoted || !word.text.startsWith ("--"))
         {
             if (listParameter != nullptr)
-                listParameter->getValueList()->addString (word.text);
+                listParameter->getValueList ()->addString (word.text);
             continue;
         }
 
@@ -152,19 +150,19 @@ int CommandLineStateSerializer::loadFromString (const juce::String& source)
         const auto argument = word.text.substring (2);
         const int equals = argument.indexOfChar ('=');
         const auto path = equals < 0 ? argument : argument.substring (0, equals);
-        const auto valueText = equals < 0 ? juce::String() : argument.substring (equals + 1);
+        const auto valueText = equals < 0 ? juce::String () : argument.substring (equals + 1);
         auto* parameter = findParameterByPath (path);
         if (parameter == nullptr)
             continue;
 
-        if (parameter->getType()->isVolatile())
+        if (parameter->getType ()->isVolatile ())
         {
-            auto* list = parameter->getValueList();
-            list->clear();
+            auto* list = parameter->getValueList ();
+            list->clear ();
             list->addString (valueText);
             listParameter = parameter;
         }
-        textToValue (*parameter->getValue(), valueText);
+        textToValue (*parameter->getValue (), valueText);
     }
     return 0;
 }

@@ -29,8 +29,8 @@ class CommandLineStateSerializer : public ControllableStateSerializer
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<CommandLineStateSerializer>;
 
-    CommandLineStateSerializer();
-    ~CommandLineStateSerializer() override;
+    CommandLineStateSerializer ();
+    ~CommandLineStateSerializer () override;
 
     /** Replaces the file with the saved text (UTF-8, no terminator): 0 when written, 1 when
         the file could not be written, in which case an existing file keeps its content. */
@@ -38,17 +38,18 @@ public:
 
     /** Reads the whole file and loads it; a missing file reads as the empty text. */
     int loadFromFile (const juce::File& file) override;
-    juce::String saveToString() override;
+    juce::String saveToString () override;
     int loadFromString (const juce::String& text) override;
 
-    void beginWrite() override;
+    void beginWrite () override;
     void writeControllable (Controllable* controllable, const juce::String& prefix) override;
     void writeParameter (Parameter* parameter, const juce::String& path) override;
 
     /** Appends "--path=value " (or only "value " for a continuation), quoting as above. */
-    virtual void appendArgument (const juce::String& path, const juce::String& valueText, bool continuation);
+    virtual void appendArgument (const juce::String& path, const juce::String& valueText,
+                                 bool continuation);
 
-    int getNumControllables() const noexcept { return controllables.size(); }
+    int getNumControllables () const noexcept { return controllables.size (); }
 
     /** The value text as the writer puts it: quoted and escaped where needed. */
     static juce::String quoteIfNeeded (const juce::String& valueText);

@@ -5,17 +5,17 @@ namespace HostParameterTable
 juce::Array<Entry> makeEntries (int numLoops, const juce::StringArray& keyNames)
 {
     juce::Array<Entry> entries;
-    entries.ensureStorageAllocated (numLoops * (int) hostParameterTemplates.size());
+    entries.ensureStorageAllocated (numLoops * (int)hostParameterTemplates.size ());
     for (int loop = 0; loop < numLoops; ++loop)
         for (const auto& t : hostParameterTemplates)
-            entries.add ({ juce::String (t.path).replace ("$", juce::String (loop)),
-                           juce::String (t.hostName).replace ("$", keyNames[loop]) });
+            entries.add ({juce::String (t.path).replace ("$", juce::String (loop)),
+                          juce::String (t.hostName).replace ("$", keyNames[loop])});
     return entries;
 }
 
-int registerHostParameters (tvnControllableToolbox::AutomatedAudioProcessorParameterAudioProcessor& processor,
-                            tvnControllableAPI::Controllable& controllable, int numLoops,
-                            const juce::StringArray& keyNames)
+int registerHostParameters (
+    tvnControllableToolbox::AutomatedAudioProcessorParameterAudioProcessor& processor,
+    tvnControllableAPI::Controllable& controllable, int numLoops, const juce::StringArray& keyNames)
 {
     int registered = 0;
     for (auto entry : makeEntries (numLoops, keyNames))

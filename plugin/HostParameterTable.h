@@ -20,17 +20,17 @@ struct Template
     const char* hostName;
 };
 
-inline constexpr std::array<Template, 9> hostParameterTemplates{ {
-    { "loop$.nextBeginLoop", "$ Begin" },
-    { "loop$.nextLoopLength", "$ Length" },
-    { "loop$.gain.xyMode", "$ Volume" },
-    { "loop$.balance.xyMode", "$ Pan" },
-    { "loop$.filterFrequency.xyMode", "$ Cutoff" },
-    { "loop$.filterQ.xyMode", "$ Resonance" },
-    { "loop$.globalReverse", "$ Reverse" },
-    { "loop$.resamplingRatio.xyMode", "$ Resampling" },
-    { "loop$.resamplingRatio.fine", "$ Finetuning" },
-} };
+inline constexpr std::array<Template, 9> hostParameterTemplates{{
+    {"loop$.nextBeginLoop", "$ Begin"},
+    {"loop$.nextLoopLength", "$ Length"},
+    {"loop$.gain.xyMode", "$ Volume"},
+    {"loop$.balance.xyMode", "$ Pan"},
+    {"loop$.filterFrequency.xyMode", "$ Cutoff"},
+    {"loop$.filterQ.xyMode", "$ Resonance"},
+    {"loop$.globalReverse", "$ Reverse"},
+    {"loop$.resamplingRatio.xyMode", "$ Resampling"},
+    {"loop$.resamplingRatio.fine", "$ Finetuning"},
+}};
 
 struct Entry
 {
@@ -45,7 +45,8 @@ juce::Array<Entry> makeEntries (int numLoops, const juce::StringArray& keyNames)
 /** Registers every entry whose path the controllable has, in entry order, and returns how
     many it registered. With the engine's full set of loop parameters every path exists, so
     the host index of each is its entry index. */
-int registerHostParameters (tvnControllableToolbox::AutomatedAudioProcessorParameterAudioProcessor& processor,
-                            tvnControllableAPI::Controllable& controllable, int numLoops,
-                            const juce::StringArray& keyNames);
+int registerHostParameters (
+    tvnControllableToolbox::AutomatedAudioProcessorParameterAudioProcessor& processor,
+    tvnControllableAPI::Controllable& controllable, int numLoops,
+    const juce::StringArray& keyNames);
 } // namespace HostParameterTable

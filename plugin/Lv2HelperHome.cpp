@@ -17,21 +17,22 @@ namespace
 class TemporaryHome
 {
 public:
-    TemporaryHome()
+    TemporaryHome ()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sonivo-lv2-helper-XXXXXX").string();
-        if (mkdtemp (pattern.data()) == nullptr)
+        std::string pattern =
+            (std::filesystem::temp_directory_path () / "sonivo-lv2-helper-XXXXXX").string ();
+        if (mkdtemp (pattern.data ()) == nullptr)
             return;
         folder = pattern;
-        setenv ("HOME", folder.c_str(), 1);
-        for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
-                                  "DISPLAY", "WAYLAND_DISPLAY" })
+        setenv ("HOME", folder.c_str (), 1);
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                 "XDG_DOCUMENTS_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
             unsetenv (name);
     }
 
-    ~TemporaryHome()
+    ~TemporaryHome ()
     {
-        if (folder.empty())
+        if (folder.empty ())
             return;
         std::error_code ignored;
         std::filesystem::remove_all (folder, ignored);

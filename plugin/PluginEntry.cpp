@@ -3,7 +3,7 @@
 
 #include "plugin/SonivoPluginProcessor.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ()
 {
-    return new SonivoPluginProcessor();
+    return new SonivoPluginProcessor ();
 }

@@ -19,22 +19,22 @@ class ScopedDefaultLookAndFeel : public juce::ReferenceCountedObject
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<ScopedDefaultLookAndFeel>;
 
-    static Ptr getOrCreate()
+    static Ptr getOrCreate ()
     {
         if (current == nullptr)
-            current = new ScopedDefaultLookAndFeel();
+            current = new ScopedDefaultLookAndFeel ();
         return Ptr (current);
     }
 
-    ~ScopedDefaultLookAndFeel() override
+    ~ScopedDefaultLookAndFeel () override
     {
-        juce::LookAndFeel::setDefaultLookAndFeel (previousDefault.get());
+        juce::LookAndFeel::setDefaultLookAndFeel (previousDefault.get ());
         if (current == this)
             current = nullptr;
         previousDefault = nullptr;
     }
 
-    LookAndFeelType& getLookAndFeel() noexcept { return lookAndFeel; }
+    LookAndFeelType& getLookAndFeel () noexcept { return lookAndFeel; }
 
     inline static ScopedDefaultLookAndFeel* current = nullptr;
 
@@ -42,9 +42,9 @@ public:
     juce::WeakReference<juce::LookAndFeel> previousDefault;
 
 private:
-    ScopedDefaultLookAndFeel()
+    ScopedDefaultLookAndFeel ()
     {
-        previousDefault = &juce::LookAndFeel::getDefaultLookAndFeel();
+        previousDefault = &juce::LookAndFeel::getDefaultLookAndFeel ();
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     }
 

@@ -31,7 +31,7 @@ public:
 
     /** Builds the instance over the given library (null: a new library database). */
     explicit SonivoPlayerInstance (std::unique_ptr<SonivoSampleLibrary> library = {});
-    ~SonivoPlayerInstance() override;
+    ~SonivoPlayerInstance () override;
 
     SonivoEngine::Ptr engine;
     SonivoPlayerGUI::Ptr gui;

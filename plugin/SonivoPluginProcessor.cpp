@@ -8,19 +8,19 @@
 
 #include <cmath>
 
-juce::AudioProcessor::BusesProperties SonivoPluginProcessor::makeBuses()
+juce::AudioProcessor::BusesProperties SonivoPluginProcessor::makeBuses ()
 {
     BusesProperties buses;
     for (int bus = 0; bus < numOutputBuses; ++bus)
         buses.addBus (false, juce::String (2 * bus + 1) + "-" + juce::String (2 * bus + 2),
-                      juce::AudioChannelSet::stereo(), bus == 0);
+                      juce::AudioChannelSet::stereo (), bus == 0);
     return buses;
 }
 
 SonivoPluginProcessor::SonivoPluginProcessor (std::unique_ptr<SonivoSampleLibrary> library)
-    : AutomatedAudioProcessorParameterAudioProcessor (makeBuses())
+    : AutomatedAudioProcessorParameterAudioProcessor (makeBuses ())
 {
-    SonivoSettings::getInstance();
+    SonivoSettings::getInstance ();
     ++liveProcessorCount;
 
     playerInstance = new SonivoPlayerInstance (std::move (library));
@@ -28,26 +28,27 @@ SonivoPluginProcessor::SonivoPluginProcessor (std::unique_ptr<SonivoSampleLibrar
     // The views' connector and bindings to the engine's controllable join here once the player's
     // main component exists (it goes into playerInstance->gui).
 
-    auto& engine = getEngine();
-    auto* controllable = engine.getControllable();
-    HostParameterTable::registerHostParameters (*this, *controllable, engine.getLoops().size(),
+    auto& engine = getEngine ();
+    auto* controllable = engine.getControllable ();
+    HostParameterTable::registerHostParameters (*this, *controllable, engine.getLoops ().size (),
                                                 SonivoEngine::keyNames);
 
-    outputBpmValue.attach (controllable->findParameter ("master.outputBpm")->getValue());
-    masterBpmValue.attach (controllable->findParameter ("master.masterBpm")->getValue());
-    triggerPlayModeValue.attach (controllable->findParameter ("master.triggerPlayMode")->getValue());
+    outputBpmValue.attach (controllable->findParameter ("master.outputBpm")->getValue ());
+    masterBpmValue.attach (controllable->findParameter ("master.masterBpm")->getValue ());
+    triggerPlayModeValue.attach (
+        controllable->findParameter ("master.triggerPlayMode")->getValue ());
     triggerPlayModeAvailableValue.attach (
-        controllable->findParameter ("master.triggerPlayModeAvailable")->getValue());
-    triggerSwitchValue.attach (controllable->findParameter ("triggerSwitch")->getValue());
-    editLoopIndexValue.attach (controllable->findParameter ("editLoopIndex")->getValue());
+        controllable->findParameter ("master.triggerPlayModeAvailable")->getValue ());
+    triggerSwitchValue.attach (controllable->findParameter ("triggerSwitch")->getValue ());
+    editLoopIndexValue.attach (controllable->findParameter ("editLoopIndex")->getValue ());
 
-    if (auto* sampleLibrary = playerInstance->sampleLibrary.get())
-        sampleLibrary->reloadSoundbankList();
+    if (auto* sampleLibrary = playerInstance->sampleLibrary.get ())
+        sampleLibrary->reloadSoundbankList ();
 }
 
-SonivoPluginProcessor::~SonivoPluginProcessor()
+SonivoPluginProcessor::~SonivoPluginProcessor ()
 {
-    if (auto* gui = playerInstance->gui.get())
+    if (auto* gui = playerInstance->gui.get ())
     {
         delete gui->mainComponent;
         gui->mainComponent = nullptr;
@@ -55,7 +56,7 @@ SonivoPluginProcessor::~SonivoPluginProcessor()
     playerInstance = nullptr;
 
     if (--liveProcessorCount == 0)
-        SonivoSettings::deleteInstance();
+        SonivoSettings::deleteInstance ();
 
     triggerPlayModeAvailableValue.detach (nullptr);
     triggerPlayModeValue.detach (nullptr);
@@ -67,35 +68,35 @@ SonivoPluginProcessor::~SonivoPluginProcessor()
 
 void SonivoPluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    getEngine().getAudioSource()->prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
+    getEngine ().getAudioSource ()->prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
 }
 
-void SonivoPluginProcessor::releaseResources()
+void SonivoPluginProcessor::releaseResources ()
 {
-    getEngine().getAudioSource()->releaseResources();
+    getEngine ().getAudioSource ()->releaseResources ();
 }
 
-void SonivoPluginProcessor::reset()
+void SonivoPluginProcessor::reset ()
 {
     // Hosts call this also from outside the audio callback (a VST3 host when processing
     // stops), where only the audio thread may switch a loop: leave requests for its next block.
-    getEngine().requestAllLoopsOff();
+    getEngine ().requestAllLoopsOff ();
 }
 
 void SonivoPluginProcessor::followTransport (bool hostIsPlaying)
 {
     if (hostIsPlaying)
     {
-        if (triggerPlayModeValue.get())
+        if (triggerPlayModeValue.get ())
             triggerPlayModeValue.set (false);
-        if (triggerPlayModeAvailableValue.get())
+        if (triggerPlayModeAvailableValue.get ())
             triggerPlayModeAvailableValue.set (false);
         hostWasPlaying = true;
     }
-    else if (! triggerPlayModeValue.get() && hostWasPlaying)
+    else if (!triggerPlayModeValue.get () && hostWasPlaying)
     {
-        auto& engine = getEngine();
-        for (int i = 0; i < engine.getLoops().size(); ++i)
+        auto& engine = getEngine ();
+        for (int i = 0; i < engine.getLoops ().size (); ++i)
             engine.setLoopTriggered (i, false, 1.0f);
         hostWasPlaying = false;
         triggerPlayModeAvailableValue.set (true);
@@ -106,16 +107,16 @@ void SonivoPluginProcessor::followTempo (double hostTempo)
 {
     // A host may report no tempo as 0 or garbage; the master tempo keeps 30..300, and an output
     // tempo outside it would leave the timeline and the loops disagreeing.
-    if (! std::isfinite (hostTempo) || hostTempo <= 0.0)
+    if (!std::isfinite (hostTempo) || hostTempo <= 0.0)
         return;
     const double tempo = juce::jlimit (minimumTempo, maximumTempo, hostTempo);
-    const double output = outputBpmValue.get();
-    if (! std::isnan (output) && output == tempo)
+    const double output = outputBpmValue.get ();
+    if (!std::isnan (output) && output == tempo)
         return;
 
-    const double master = masterBpmValue.get();
+    const double master = masterBpmValue.get ();
     if (std::abs (master - output) < 0.01)
-        getEngine().prepareLoopRestart (nullptr);
+        getEngine ().prepareLoopRestart (nullptr);
     outputBpmValue.set (tempo);
 }
 
@@ -123,17 +124,17 @@ void SonivoPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
 
-    if (auto* playHead = getPlayHead())
+    if (auto* playHead = getPlayHead ())
     {
-        if (const auto position = playHead->getPosition())
+        if (const auto position = playHead->getPosition ())
         {
-            followTransport (position->getIsPlaying());
-            if (const auto bpm = position->getBpm())
+            followTransport (position->getIsPlaying ());
+            if (const auto bpm = position->getBpm ())
                 followTempo (*bpm);
         }
     }
 
-    auto& engine = getEngine();
+    auto& engine = getEngine ();
     int highestSelected = -1;
     for (const auto event : midi)
     {
@@ -142,30 +143,31 @@ void SonivoPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         const int loop = event.data[1] - firstNote;
         const int velocityByte = event.data[2];
         const bool on = (event.data[0] & 0xF0) == 0x90 && velocityByte > 0;
-        engine.setLoopTriggered (loop, on, (float) velocityByte / 127.0f);
+        engine.setLoopTriggered (loop, on, (float)velocityByte / 127.0f);
         if (on && loop > highestSelected)
             highestSelected = loop;
     }
 
-    if (highestSelected >= 0 && triggerSwitchValue.get())
-        editLoopIndexValue.set (juce::jmin (highestSelected, engine.getLoops().size() - 1));
+    if (highestSelected >= 0 && triggerSwitchValue.get ())
+        editLoopIndexValue.set (juce::jmin (highestSelected, engine.getLoops ().size () - 1));
 
-    engine.getAudioSource()->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+    engine.getAudioSource ()->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
 }
 
-tvnControllableToolbox::XmlStateSerializer::Ptr SonivoPluginProcessor::createStateSerializer()
+tvnControllableToolbox::XmlStateSerializer::Ptr SonivoPluginProcessor::createStateSerializer ()
 {
-    tvnControllableToolbox::XmlStateSerializer::Ptr serializer (new tvnControllableToolbox::XmlStateSerializer());
-    serializer->addControllable (getEngine().getControllable(), "engine");
+    tvnControllableToolbox::XmlStateSerializer::Ptr serializer (
+        new tvnControllableToolbox::XmlStateSerializer ());
+    serializer->addControllable (getEngine ().getControllable (), "engine");
     return serializer;
 }
 
 void SonivoPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto* samples = getEngine().getSampleManager())
-        samples->saveAllToDiskCache();
-    auto serializer = createStateSerializer();
-    copyXmlToBinary (serializer->getXml(), destData);
+    if (auto* samples = getEngine ().getSampleManager ())
+        samples->saveAllToDiskCache ();
+    auto serializer = createStateSerializer ();
+    copyXmlToBinary (serializer->getXml (), destData);
 }
 
 void SonivoPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -173,10 +175,10 @@ void SonivoPluginProcessor::setStateInformation (const void* data, int sizeInByt
     // Only a player state is taken: anything else (another plug-in's blob, a cut or empty one)
     // leaves every parameter as it is.
     const auto xml = tvnControllableToolbox::readXmlStateBlob (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName ("state"))
+    if (xml == nullptr || !xml->hasTagName ("state"))
         return;
-    createStateSerializer()->loadFromXml (*xml);
-    syncHostParameters();
+    createStateSerializer ()->loadFromXml (*xml);
+    syncHostParameters ();
 }
 
 bool SonivoPluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
@@ -184,18 +186,19 @@ bool SonivoPluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) c
     // Disabled buses are part of the default layout (fifteen of them) and of every layout a
     // host restores, so they are accepted; an enabled bus must be stereo.
     for (const auto& set : layout.outputBuses)
-        if (! set.isDisabled() && set != juce::AudioChannelSet::stereo())
+        if (!set.isDisabled () && set != juce::AudioChannelSet::stereo ())
             return false;
     return true;
 }
 
-bool SonivoPluginProcessor::canApplyBusCountChange (bool isInput, bool isAddingBuses, BusProperties& outProperties)
+bool SonivoPluginProcessor::canApplyBusCountChange (bool isInput, bool isAddingBuses,
+                                                    BusProperties& outProperties)
 {
-    if (isAddingBuses && ! isInput)
+    if (isAddingBuses && !isInput)
     {
         const int bus = getBusCount (false);
         outProperties.busName = juce::String (2 * bus + 1) + "-" + juce::String (2 * bus + 2);
-        outProperties.defaultLayout = juce::AudioChannelSet::stereo();
+        outProperties.defaultLayout = juce::AudioChannelSet::stereo ();
         outProperties.isActivatedByDefault = false;
     }
     return true;

@@ -26,36 +26,37 @@
     audio callback (reset may come while audio runs: it only leaves trigger requests). A state
     restore does not stop the audio: restored values reach it through the value storage.
 */
-class SonivoPluginProcessor : public tvnControllableToolbox::AutomatedAudioProcessorParameterAudioProcessor
+class SonivoPluginProcessor
+    : public tvnControllableToolbox::AutomatedAudioProcessorParameterAudioProcessor
 {
 public:
     /** Builds the processor over the given library (null: a new library database). */
     explicit SonivoPluginProcessor (std::unique_ptr<SonivoSampleLibrary> library = {});
-    ~SonivoPluginProcessor() override;
+    ~SonivoPluginProcessor () override;
 
     static constexpr int numOutputBuses = 16;
     static constexpr int firstNote = 36;
     static constexpr double minimumTempo = 30.0; // the range "masterBpm" keeps
     static constexpr double maximumTempo = 300.0;
 
-    const juce::String getName() const override { return "Sonivo"; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    const juce::String getName () const override { return "Sonivo"; }
+    double getTailLengthSeconds () const override { return 0.0; }
+    bool acceptsMidi () const override { return true; }
+    bool producesMidi () const override { return false; }
+    bool hasEditor () const override { return false; }
+    juce::AudioProcessorEditor* createEditor () override { return nullptr; }
 
-    int getNumPrograms() override { return 0; }
-    int getCurrentProgram() override { return 0; }
+    int getNumPrograms () override { return 0; }
+    int getCurrentProgram () override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override;
+    void releaseResources () override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using AudioProcessor::processBlock;
-    void reset() override;
+    void reset () override;
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -63,19 +64,20 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
     /** A new serializer over the engine's controllable, registered under "engine". */
-    tvnControllableToolbox::XmlStateSerializer::Ptr createStateSerializer();
+    tvnControllableToolbox::XmlStateSerializer::Ptr createStateSerializer ();
 
-    SonivoPlayerInstance& getPlayerInstance() const noexcept { return *playerInstance; }
-    SonivoEngine& getEngine() const noexcept { return *playerInstance->engine; }
+    SonivoPlayerInstance& getPlayerInstance () const noexcept { return *playerInstance; }
+    SonivoEngine& getEngine () const noexcept { return *playerInstance->engine; }
 
     /** The number of live processors in the process. */
-    static int getLiveProcessorCount() noexcept { return liveProcessorCount.load(); }
+    static int getLiveProcessorCount () noexcept { return liveProcessorCount.load (); }
 
 protected:
-    bool canApplyBusCountChange (bool isInput, bool isAddingBuses, BusProperties& outProperties) override;
+    bool canApplyBusCountChange (bool isInput, bool isAddingBuses,
+                                 BusProperties& outProperties) override;
 
 private:
-    static BusesProperties makeBuses();
+    static BusesProperties makeBuses ();
     void followTransport (bool hostIsPlaying);
     void followTempo (double hostTempo);
 
@@ -90,7 +92,7 @@ private:
     tvnControllableLib::BoolShortcutValue triggerSwitchValue;
     tvnControllableLib::IntShortcutValue editLoopIndexValue;
 
-    inline static std::atomic<int> liveProcessorCount{ 0 };
+    inline static std::atomic<int> liveProcessorCount{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SonivoPluginProcessor)
 };

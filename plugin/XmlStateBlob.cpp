@@ -13,12 +13,12 @@ std::unique_ptr<juce::XmlElement> readXmlStateBlob (const void* data, int sizeIn
     const auto* bytes = static_cast<const char*> (data);
     if (juce::ByteOrder::littleEndianInt (bytes) != magic)
         return {};
-    const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (length <= 0 || length > (juce::int64) sizeInBytes - headerSize)
+    const auto length = (juce::int64)juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0 || length > (juce::int64)sizeInBytes - headerSize)
         return {};
 
-    const auto text = juce::String::fromUTF8 (bytes + headerSize, (int) length);
-    if (! isXmlNestingWithin (text))
+    const auto text = juce::String::fromUTF8 (bytes + headerSize, (int)length);
+    if (!isXmlNestingWithin (text))
         return {};
     return juce::parseXML (text);
 }

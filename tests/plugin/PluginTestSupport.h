@@ -12,9 +12,10 @@
 namespace sonivo::test
 {
 /** A player processor over a library database whose schema update runs without a window. */
-inline std::unique_ptr<SonivoPluginProcessor> makePlayerProcessor()
+inline std::unique_ptr<SonivoPluginProcessor> makePlayerProcessor ()
 {
-    auto library = std::make_unique<SonivoLibraryDatabase> ([] (SchemaUpdateJob& job) { job.run (nullptr); });
+    auto library =
+        std::make_unique<SonivoLibraryDatabase> ([] (SchemaUpdateJob& job) { job.run (nullptr); });
     return std::make_unique<SonivoPluginProcessor> (std::move (library));
 }
 
@@ -22,13 +23,13 @@ inline std::unique_ptr<SonivoPluginProcessor> makePlayerProcessor()
 class TestPlayHead : public juce::AudioPlayHead
 {
 public:
-    juce::Optional<PositionInfo> getPosition() const override
+    juce::Optional<PositionInfo> getPosition () const override
     {
-        if (! hasPosition)
+        if (!hasPosition)
             return {};
         PositionInfo info;
         info.setIsPlaying (playing);
-        if (bpm.has_value())
+        if (bpm.has_value ())
             info.setBpm (*bpm);
         return info;
     }
