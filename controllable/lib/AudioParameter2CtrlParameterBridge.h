@@ -4,6 +4,18 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+/** A host parameter that can take its framework parameter's current value as its own. */
+class HostParameterSync
+{
+public:
+    virtual ~HostParameterSync() = default;
+
+    /** Sets the host parameter's value from the handle's normalised value without handing it
+        back to the handle (after the framework parameters were set directly, as a state
+        restore does). Not on the audio thread. */
+    virtual void syncFromParameter() = 0;
+};
+
 /** A JUCE host parameter (P = AudioParameterFloat, AudioParameterInt or AudioParameterBool)
     that hands every change of its value to a framework parameter's automation handle.
 
@@ -16,7 +28,7 @@
     Threads: valueChanged runs on whatever thread changes the host parameter.
 */
 template <class P, typename T>
-class AudioParameter2CtrlParameterBridge : public P
+class AudioParameter2CtrlParameterBridge : public P, public HostParameterSync
 {
 public:
     template <typename... Args>
@@ -32,9 +44,19 @@ public:
 
     tvnControllableLib::BasicAutomationHandle2* getHandle() const noexcept { return handle.get(); }
 
+    void syncFromParameter() override
+    {
+        const float normalised = handle->getNormalisedValue();
+        syncing = true;
+        static_cast<juce::AudioProcessorParameter*> (this)->setValue (normalised);
+        syncing = false;
+    }
+
 protected:
     void valueChanged (T newValue) override
     {
+        if (syncing)
+            return;
         if constexpr (std::is_same_v<T, float>)
             handle->setFromHost (newValue);
         else if constexpr (std::is_same_v<T, bool>)
@@ -45,4 +67,5 @@ protected:
 
 private:
     juce::ReferenceCountedObjectPtr<tvnControllableLib::BasicAutomationHandle2> handle;
+    bool syncing = false;
 };

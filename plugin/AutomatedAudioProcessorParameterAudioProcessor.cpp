@@ -1,0 +1,119 @@
+#include "plugin/AutomatedAudioProcessorParameterAudioProcessor.h"
+
+#include "controllable/lib/AudioParameter2CtrlParameterBridge.h"
+#include "controllable/lib/ParameterTypeBool.h"
+#include "controllable/lib/ParameterTypeFloat.h"
+#include "controllable/lib/ParameterTypeInt.h"
+#include "controllable/lib/ParameterTypeString.h"
+#include "plugin/XmlStateBlob.h"
+
+namespace tvnControllableToolbox
+{
+namespace
+{
+/** The eight parameter types: float, string, int and bool, plain then list-valued. */
+juce::Array<tvnControllableAPI::ParameterType*> allParameterTypes ()
+{
+    using namespace tvnControllableLib;
+    return {
+        ParameterTypeFloat::instance.get (),         ParameterTypeString::instance.get (),
+        ParameterTypeInt::instance.get (),           ParameterTypeBool::instance.get (),
+        ParameterTypeFloat::volatileInstance.get (), ParameterTypeString::volatileInstance.get (),
+        ParameterTypeInt::volatileInstance.get (),   ParameterTypeBool::volatileInstance.get ()};
+}
+} // namespace
+
+AutomatedAudioProcessorParameterAudioProcessor::AutomatedAudioProcessorParameterAudioProcessor (
+    const BusesProperties& buses)
+    : juce::AudioProcessor (buses), xmlSerializer (new DefaultStateSerializer ()),
+      commandLineSerializer (new CommandLineStateSerializer ())
+{
+    for (auto* type : allParameterTypes ())
+        type->startAsyncUpdates ();
+}
+
+AutomatedAudioProcessorParameterAudioProcessor::~AutomatedAudioProcessorParameterAudioProcessor ()
+{
+    releaseHostParameters ();
+    for (auto* type : allParameterTypes ())
+        type->stopAsyncUpdates ();
+}
+
+void AutomatedAudioProcessorParameterAudioProcessor::releaseHostParameters ()
+{
+    for (auto* handle : hostParameters)
+        if (auto* parameter = handle->getParameter ())
+            parameter->releaseAutomationHandle ();
+    hostParameters.clear ();
+}
+
+int AutomatedAudioProcessorParameterAudioProcessor::getNumPrograms ()
+{
+    return programs.size ();
+}
+
+int AutomatedAudioProcessorParameterAudioProcessor::getCurrentProgram ()
+{
+    return currentProgram;
+}
+
+void AutomatedAudioProcessorParameterAudioProcessor::setCurrentProgram (int index)
+{
+    currentProgram = index;
+    const auto stateText = juce::isPositiveAndBelow (index, programs.size ())
+                               ? programs.getAllValues ()[index]
+                               : juce::String ();
+    if (stateText.isEmpty () || commandLineSerializer->getNumControllables () == 0)
+        return;
+    suspendProcessing (true);
+    commandLineSerializer->loadFromString (stateText);
+    suspendProcessing (false);
+    syncHostParameters ();
+}
+
+const juce::String AutomatedAudioProcessorParameterAudioProcessor::getProgramName (int index)
+{
+    return juce::isPositiveAndBelow (index, programs.size ()) ? programs.getAllKeys ()[index]
+                                                              : juce::String ();
+}
+
+void AutomatedAudioProcessorParameterAudioProcessor::getStateInformation (
+    juce::MemoryBlock& destData)
+{
+    if (xmlSerializer->getNumControllables () == 0)
+        return;
+    copyXmlToBinary (xmlSerializer->getXml (), destData);
+}
+
+void AutomatedAudioProcessorParameterAudioProcessor::setStateInformation (const void* data,
+                                                                          int sizeInBytes)
+{
+    if (xmlSerializer->getNumControllables () == 0)
+        return;
+    if (auto xml = readXmlStateBlob (data, sizeInBytes))
+    {
+        xmlSerializer->loadFromXml (*xml);
+        syncHostParameters ();
+    }
+}
+
+void AutomatedAudioProcessorParameterAudioProcessor::syncHostParameters ()
+{
+    for (auto* parameter : getParameters ())
+        if (auto* sync = dynamic_cast<HostParameterSync*> (parameter))
+            sync->syncFromParameter ();
+}
+
+tvnControllableAPI::AutomationHandle*
+AutomatedAudioProcessorParameterAudioProcessor::addHostParameter (
+    Parameter* parameter, juce::String& hostName,
+    tvnControllableAPI::AutomationNormalizer* normaliser)
+{
+    if (hostName.isEmpty ())
+        hostName = parameter->getName ();
+    auto* handle = parameter->createAutomationHandle (this, hostName, normaliser);
+    if (handle != nullptr)
+        hostParameters.add (handle);
+    return handle;
+}
+} // namespace tvnControllableToolbox

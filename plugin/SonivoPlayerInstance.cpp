@@ -1,0 +1,43 @@
+#include "plugin/SonivoPlayerInstance.h"
+
+#include "dsp/basics/tvnfRoutines.h"
+#include "library/database/SonivoLibraryDatabase.h"
+#include "library/schema/SchemaUpdateJob.h"
+
+namespace
+{
+/** The library database. Its schema update runs under a progress window, which cannot be
+    built where there is no screen (a host without a display, the build's LV2 description
+    step): there it runs without one. */
+std::unique_ptr<SonivoSampleLibrary> openLibraryDatabase ()
+{
+    if (juce::Desktop::getInstance ().getDisplays ().getPrimaryDisplay () == nullptr)
+        return std::make_unique<SonivoLibraryDatabase> ([] (SchemaUpdateJob& job)
+                                                        { job.run (nullptr); });
+    return std::make_unique<SonivoLibraryDatabase> ();
+}
+} // namespace
+
+SonivoPlayerInstance::SonivoPlayerInstance (std::unique_ptr<SonivoSampleLibrary> library)
+{
+    undoManager = std::make_unique<juce::UndoManager> ();
+    commandManager = std::make_unique<juce::ApplicationCommandManager> ();
+    sampleLibrary = library != nullptr ? std::move (library) : openLibraryDatabase ();
+    tvnfInit (-1);
+    lookAndFeel = LookAndFeelHolder::getOrCreate ();
+    engine = new SonivoEngine (sampleLibrary.get ());
+    gui = new SonivoPlayerGUI ();
+}
+
+SonivoPlayerInstance::~SonivoPlayerInstance ()
+{
+    lookAndFeel = nullptr;
+    gui = nullptr;
+    // The sample manager keeps the library for its loading jobs: the engine, whose destruction
+    // stops the preparation thread, goes before the library does.
+    jassert (engine == nullptr || engine->getReferenceCount () == 1);
+    engine = nullptr;
+    sampleLibrary = nullptr;
+    commandManager = nullptr;
+    undoManager = nullptr;
+}

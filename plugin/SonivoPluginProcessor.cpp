@@ -1,0 +1,205 @@
+#include "plugin/SonivoPluginProcessor.h"
+
+#include "engine/samples/SonivoSampleManager.h"
+#include "engine/settings/SonivoSettings.h"
+#include "library/database/SonivoSampleLibrary.h"
+#include "plugin/HostParameterTable.h"
+#include "plugin/XmlStateBlob.h"
+
+#include <cmath>
+
+juce::AudioProcessor::BusesProperties SonivoPluginProcessor::makeBuses ()
+{
+    BusesProperties buses;
+    for (int bus = 0; bus < numOutputBuses; ++bus)
+        buses.addBus (false, juce::String (2 * bus + 1) + "-" + juce::String (2 * bus + 2),
+                      juce::AudioChannelSet::stereo (), bus == 0);
+    return buses;
+}
+
+SonivoPluginProcessor::SonivoPluginProcessor (std::unique_ptr<SonivoSampleLibrary> library)
+    : AutomatedAudioProcessorParameterAudioProcessor (makeBuses ())
+{
+    SonivoSettings::getInstance ();
+    ++liveProcessorCount;
+
+    playerInstance = new SonivoPlayerInstance (std::move (library));
+
+    // The views' connector and bindings to the engine's controllable join here once the player's
+    // main component exists (it goes into playerInstance->gui).
+
+    auto& engine = getEngine ();
+    auto* controllable = engine.getControllable ();
+    HostParameterTable::registerHostParameters (*this, *controllable, engine.getLoops ().size (),
+                                                SonivoEngine::keyNames);
+
+    outputBpmValue.attach (controllable->findParameter ("master.outputBpm")->getValue ());
+    masterBpmValue.attach (controllable->findParameter ("master.masterBpm")->getValue ());
+    triggerPlayModeValue.attach (
+        controllable->findParameter ("master.triggerPlayMode")->getValue ());
+    triggerPlayModeAvailableValue.attach (
+        controllable->findParameter ("master.triggerPlayModeAvailable")->getValue ());
+    triggerSwitchValue.attach (controllable->findParameter ("triggerSwitch")->getValue ());
+    editLoopIndexValue.attach (controllable->findParameter ("editLoopIndex")->getValue ());
+
+    if (auto* sampleLibrary = playerInstance->sampleLibrary.get ())
+        sampleLibrary->reloadSoundbankList ();
+}
+
+SonivoPluginProcessor::~SonivoPluginProcessor ()
+{
+    if (auto* gui = playerInstance->gui.get ())
+    {
+        delete gui->mainComponent;
+        gui->mainComponent = nullptr;
+    }
+    playerInstance = nullptr;
+
+    if (--liveProcessorCount == 0)
+        SonivoSettings::deleteInstance ();
+
+    triggerPlayModeAvailableValue.detach (nullptr);
+    triggerPlayModeValue.detach (nullptr);
+    masterBpmValue.detach (nullptr);
+    outputBpmValue.detach (nullptr);
+    triggerSwitchValue.detach (nullptr);
+    editLoopIndexValue.detach (nullptr);
+}
+
+void SonivoPluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    getEngine ().getAudioSource ()->prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
+}
+
+void SonivoPluginProcessor::releaseResources ()
+{
+    getEngine ().getAudioSource ()->releaseResources ();
+}
+
+void SonivoPluginProcessor::reset ()
+{
+    // Hosts call this also from outside the audio callback (a VST3 host when processing
+    // stops), where only the audio thread may switch a loop: leave requests for its next block.
+    getEngine ().requestAllLoopsOff ();
+}
+
+void SonivoPluginProcessor::followTransport (bool hostIsPlaying)
+{
+    if (hostIsPlaying)
+    {
+        if (triggerPlayModeValue.get ())
+            triggerPlayModeValue.set (false);
+        if (triggerPlayModeAvailableValue.get ())
+            triggerPlayModeAvailableValue.set (false);
+        hostWasPlaying = true;
+    }
+    else if (!triggerPlayModeValue.get () && hostWasPlaying)
+    {
+        auto& engine = getEngine ();
+        for (int i = 0; i < engine.getLoops ().size (); ++i)
+            engine.setLoopTriggered (i, false, 1.0f);
+        hostWasPlaying = false;
+        triggerPlayModeAvailableValue.set (true);
+    }
+}
+
+void SonivoPluginProcessor::followTempo (double hostTempo)
+{
+    // A host may report no tempo as 0 or garbage; the master tempo keeps 30..300, and an output
+    // tempo outside it would leave the timeline and the loops disagreeing.
+    if (!std::isfinite (hostTempo) || hostTempo <= 0.0)
+        return;
+    const double tempo = juce::jlimit (minimumTempo, maximumTempo, hostTempo);
+    const double output = outputBpmValue.get ();
+    if (!std::isnan (output) && output == tempo)
+        return;
+
+    const double master = masterBpmValue.get ();
+    if (std::abs (master - output) < 0.01)
+        getEngine ().prepareLoopRestart (nullptr);
+    outputBpmValue.set (tempo);
+}
+
+void SonivoPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (auto* playHead = getPlayHead ())
+    {
+        if (const auto position = playHead->getPosition ())
+        {
+            followTransport (position->getIsPlaying ());
+            if (const auto bpm = position->getBpm ())
+                followTempo (*bpm);
+        }
+    }
+
+    auto& engine = getEngine ();
+    int highestSelected = -1;
+    for (const auto event : midi)
+    {
+        if (event.numBytes < 3 || (event.data[0] & 0xE0) != 0x80)
+            continue;
+        const int loop = event.data[1] - firstNote;
+        const int velocityByte = event.data[2];
+        const bool on = (event.data[0] & 0xF0) == 0x90 && velocityByte > 0;
+        engine.setLoopTriggered (loop, on, (float)velocityByte / 127.0f);
+        if (on && loop > highestSelected)
+            highestSelected = loop;
+    }
+
+    if (highestSelected >= 0 && triggerSwitchValue.get ())
+        editLoopIndexValue.set (juce::jmin (highestSelected, engine.getLoops ().size () - 1));
+
+    engine.getAudioSource ()->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+}
+
+tvnControllableToolbox::XmlStateSerializer::Ptr SonivoPluginProcessor::createStateSerializer ()
+{
+    tvnControllableToolbox::XmlStateSerializer::Ptr serializer (
+        new tvnControllableToolbox::XmlStateSerializer ());
+    serializer->addControllable (getEngine ().getControllable (), "engine");
+    return serializer;
+}
+
+void SonivoPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto* samples = getEngine ().getSampleManager ())
+        samples->saveAllToDiskCache ();
+    auto serializer = createStateSerializer ();
+    copyXmlToBinary (serializer->getXml (), destData);
+}
+
+void SonivoPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Only a player state is taken: anything else (another plug-in's blob, a cut or empty one)
+    // leaves every parameter as it is.
+    const auto xml = tvnControllableToolbox::readXmlStateBlob (data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName ("state"))
+        return;
+    createStateSerializer ()->loadFromXml (*xml);
+    syncHostParameters ();
+}
+
+bool SonivoPluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    // Disabled buses are part of the default layout (fifteen of them) and of every layout a
+    // host restores, so they are accepted; an enabled bus must be stereo.
+    for (const auto& set : layout.outputBuses)
+        if (!set.isDisabled () && set != juce::AudioChannelSet::stereo ())
+            return false;
+    return true;
+}
+
+bool SonivoPluginProcessor::canApplyBusCountChange (bool isInput, bool isAddingBuses,
+                                                    BusProperties& outProperties)
+{
+    if (isAddingBuses && !isInput)
+    {
+        const int bus = getBusCount (false);
+        outProperties.busName = juce::String (2 * bus + 1) + "-" + juce::String (2 * bus + 2);
+        outProperties.defaultLayout = juce::AudioChannelSet::stereo ();
+        outProperties.isActivatedByDefault = false;
+    }
+    return true;
+}

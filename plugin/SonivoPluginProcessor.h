@@ -1,0 +1,98 @@
+#pragma once
+
+#include "controllable/lib/ShortcutValues.h"
+#include "controllable/toolbox/XmlStateSerializer.h"
+#include "plugin/AutomatedAudioProcessorParameterAudioProcessor.h"
+#include "plugin/SonivoPlayerInstance.h"
+
+#include <atomic>
+#include <memory>
+
+/** The player's audio processor, as the host's plug-in wrapper drives it: 16 stereo output
+    buses ("1-2" ... "31-32", only the first enabled by default), MIDI notes 36 to 107 as loop
+    triggers, the host's transport and tempo followed, nine host parameters per loop and the
+    engine's saved parameters as its state ("state" XML with the engine under "engine", stored
+    in the framework's binary XML form).
+
+    The processor itself is thin: the engine of its player instance renders, the instance
+    owns the rest. The process-wide settings object lives from the first processor's
+    construction to the last processor's destruction.
+
+    Lifecycle: created by the plug-in factory and destroyed by the wrapper, on the message
+    thread.
+    Threads: processBlock on the audio thread, where it reads and writes the master
+    parameters only through shortcut values resolved at construction and allocates nothing;
+    prepareToPlay, releaseResources, reset and the state calls from the wrapper outside the
+    audio callback (reset may come while audio runs: it only leaves trigger requests). A state
+    restore does not stop the audio: restored values reach it through the value storage.
+*/
+class SonivoPluginProcessor
+    : public tvnControllableToolbox::AutomatedAudioProcessorParameterAudioProcessor
+{
+public:
+    /** Builds the processor over the given library (null: a new library database). */
+    explicit SonivoPluginProcessor (std::unique_ptr<SonivoSampleLibrary> library = {});
+    ~SonivoPluginProcessor () override;
+
+    static constexpr int numOutputBuses = 16;
+    static constexpr int firstNote = 36;
+    static constexpr double minimumTempo = 30.0; // the range "masterBpm" keeps
+    static constexpr double maximumTempo = 300.0;
+
+    const juce::String getName () const override { return "Sonivo"; }
+    double getTailLengthSeconds () const override { return 0.0; }
+    bool acceptsMidi () const override { return true; }
+    bool producesMidi () const override { return false; }
+    bool hasEditor () const override { return false; }
+    juce::AudioProcessorEditor* createEditor () override { return nullptr; }
+
+    int getNumPrograms () override { return 0; }
+    int getCurrentProgram () override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources () override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlock;
+    void reset () override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    /** A new serializer over the engine's controllable, registered under "engine". */
+    tvnControllableToolbox::XmlStateSerializer::Ptr createStateSerializer ();
+
+    SonivoPlayerInstance& getPlayerInstance () const noexcept { return *playerInstance; }
+    SonivoEngine& getEngine () const noexcept { return *playerInstance->engine; }
+
+    /** The number of live processors in the process. */
+    static int getLiveProcessorCount () noexcept { return liveProcessorCount.load (); }
+
+protected:
+    bool canApplyBusCountChange (bool isInput, bool isAddingBuses,
+                                 BusProperties& outProperties) override;
+
+private:
+    static BusesProperties makeBuses ();
+    void followTransport (bool hostIsPlaying);
+    void followTempo (double hostTempo);
+
+    SonivoPlayerInstance::Ptr playerInstance;
+    bool hostWasPlaying = false;
+
+    tvnControllableLib::FloatShortcutValue outputBpmValue;
+    tvnControllableLib::FloatShortcutValue masterBpmValue;
+    tvnControllableLib::BoolShortcutValue triggerPlayModeValue;
+    tvnControllableLib::BoolShortcutValue triggerPlayModeAvailableValue;
+    // Resolved here rather than looked up by name in a block with note-ons.
+    tvnControllableLib::BoolShortcutValue triggerSwitchValue;
+    tvnControllableLib::IntShortcutValue editLoopIndexValue;
+
+    inline static std::atomic<int> liveProcessorCount{0};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SonivoPluginProcessor)
+};

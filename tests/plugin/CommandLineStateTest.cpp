@@ -1,0 +1,183 @@
+#include "controllable/lib/BasicControllable.h"
+#include "controllable/lib/ParameterTypeBool.h"
+#include "controllable/lib/ParameterTypeFloat.h"
+#include "controllable/lib/ParameterTypeInt.h"
+#include "controllable/lib/ParameterTypeString.h"
+#include "plugin/CommandLineStateSerializer.h"
+
+#include <gtest/gtest.h>
+
+using namespace tvnControllableLib;
+using tvnControllableToolbox::CommandLineStateSerializer;
+
+namespace
+{
+/** A controllable "loop0" with a float gain (default 1), a bool mute, an int mode, a text
+    fileName, a transient float meter and a list of texts "tags", registered under the prefix
+    "engine" of a command-line serializer. */
+class CommandLineFixture : public ::testing::Test
+{
+protected:
+    CommandLineFixture ()
+    {
+        controllable = new BasicControllable ();
+        gain = add (*ParameterTypeFloat::instance, "gain");
+        gain->getDefaultValue ()->setAsDouble (1.0);
+        gain->getValue ()->setAsDouble (1.0);
+        mute = add (*ParameterTypeBool::instance, "mute");
+        mode = add (*ParameterTypeInt::instance, "mode");
+        fileName = add (*ParameterTypeString::instance, "fileName");
+        meter = add (*ParameterTypeFloat::instance, "meter", true);
+        tags = add (*ParameterTypeString::volatileInstance, "tags");
+        serializer = new CommandLineStateSerializer ();
+        serializer->addControllable (controllable.get (), "engine");
+    }
+
+    tvnControllableAPI::Parameter* add (tvnControllableAPI::ParameterType& type,
+                                        const juce::String& name, bool transient = false)
+    {
+        auto* parameter = type.createParameter (name);
+        controllable->addParameter (parameter, transient);
+        return parameter;
+    }
+
+    juce::StringArray listTexts (tvnControllableAPI::Parameter* parameter)
+    {
+        juce::StringArray texts;
+        for (auto* item : parameter->getValueList ()->getItems ())
+            texts.add (item->toString ());
+        return texts;
+    }
+
+    juce::ReferenceCountedObjectPtr<BasicControllable> controllable;
+    tvnControllableAPI::Parameter *gain, *mute, *mode, *fileName, *meter, *tags;
+    CommandLineStateSerializer::Ptr serializer;
+};
+} // namespace
+
+TEST_F (CommandLineFixture, WritesOnlyValuesThatDifferFromTheirDefaults)
+{
+    // Every scalar at its default and the list empty: nothing to write.
+    EXPECT_EQ (serializer->saveToString (), "");
+
+    mode->getValue ()->setAsInt (3);
+    meter->getValue ()->setAsDouble (0.25); // transient: never written
+    EXPECT_EQ (serializer->saveToString (), "--engine.mode=3 ");
+
+    gain->getValue ()->setAsDouble (0.5);
+    EXPECT_EQ (serializer->saveToString (), "--engine.gain=0.5000000000 --engine.mode=3 ");
+}
+
+TEST_F (CommandLineFixture, WritesAListAsItsFirstEntryFollowedByBareWords)
+{
+    for (auto* text : {"1", "2", "3"})
+        tags->getValueList ()->addString (text);
+    EXPECT_EQ (serializer->saveToString (), "--engine.tags=1 2 3 ");
+}
+
+TEST_F (CommandLineFixture, QuotesAndEscapesValuesThatWouldNotReadBack)
+{
+    struct Case
+    {
+        const char* value;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"plain.wav", "plain.wav"},
+        {"/a b.wav", "\"/a b.wav\""},
+        {"C:\\x", "\"C:\\\\x\""},
+        {"$HOME", "\"$HOME\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"-x", "\"-x\""},
+        {"", "\"\""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        EXPECT_EQ (CommandLineStateSerializer::quoteIfNeeded (c.value), juce::String (c.written));
+    }
+}
+
+TEST_F (CommandLineFixture, OddValuesComeBackUnchangedThroughTextAndFile)
+{
+    const char* odd[] = {"/a b.wav",        "two  blanks",     "tab\there", "line\nbreak",
+                         "quote \" inside", "back\\slash\\",   "\\\"",      "$(rm -rf ~)",
+                         "`id`; echo x",    "--engine.mode=9", "-",         "trailing ",
+                         " leading",        "ünïcødé ✓",       "a=b=c",     "\"\""};
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("command-line-state.txt");
+    for (const char* value : odd)
+    {
+        SCOPED_TRACE (value);
+        fileName->getValue ()->setFromString (juce::String::fromUTF8 (value));
+        tags->getValueList ()->clear ();
+        tags->getValueList ()->addString (juce::String::fromUTF8 (value));
+        tags->getValueList ()->addString ("");
+        tags->getValueList ()->addString ("--engine.mute=true");
+        mode->getValue ()->setAsInt (7);
+        const auto text = serializer->saveToString ();
+        ASSERT_EQ (serializer->saveToFile (file), 0);
+
+        for (int viaFile = 0; viaFile < 2; ++viaFile)
+        {
+            SCOPED_TRACE (viaFile ? "file" : "text");
+            fileName->getValue ()->setFromString ("other");
+            tags->getValueList ()->clear ();
+            mode->getValue ()->setAsInt (0);
+            EXPECT_EQ (
+                viaFile ? serializer->loadFromFile (file) : serializer->loadFromString (text), 0);
+            EXPECT_EQ (fileName->getValue ()->toString (), juce::String::fromUTF8 (value));
+            EXPECT_EQ (listTexts (tags), (juce::StringArray{juce::String::fromUTF8 (value), "",
+                                                            "--engine.mute=true"}));
+            EXPECT_EQ (mode->getValue ()->getAsInt (), 7);
+            EXPECT_FALSE (mute->getValue ()->getAsBool ()); // a list entry, not an argument
+        }
+    }
+    file.deleteFile ();
+}
+
+TEST_F (CommandLineFixture, SavingToAFileReplacesItsContent)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("command-line-replace.txt");
+    ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("--engine.mute=true ", 50)));
+    mode->getValue ()->setAsInt (2);
+    ASSERT_EQ (serializer->saveToFile (file), 0);
+    EXPECT_EQ (file.loadFileAsString (), "--engine.mode=2 ");
+    file.deleteFile ();
+}
+
+TEST_F (CommandLineFixture, AFileThatCannotBeWrittenIsReported)
+{
+    // A plain file where the folder should be: nothing can be created below it.
+    const auto blocker =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("cl-blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("keep"));
+    mode->getValue ()->setAsInt (2);
+    EXPECT_EQ (serializer->saveToFile (blocker.getChildFile ("state.txt")), 1);
+    EXPECT_EQ (blocker.loadFileAsString (), "keep");
+    blocker.deleteFile ();
+}
+
+TEST_F (CommandLineFixture, ReaderSkipsBareWordsUnknownPathsAndReadsAsTheTypeDoes)
+{
+    fileName->getValue ()->setFromString ("before");
+    EXPECT_EQ (
+        serializer->loadFromString ("stray --engine.nothing=4 --engine.mode=12abc word "
+                                    "--engine.mute=TRUE --engine.gain=0.25x --engine.fileName"),
+        0);
+    EXPECT_EQ (mode->getValue ()->getAsInt (), 12);
+    EXPECT_FALSE (mute->getValue ()->getAsBool ()); // only "true" is true
+    EXPECT_DOUBLE_EQ (gain->getValue ()->getAsDouble (), 0.25);
+    EXPECT_EQ (fileName->getValue ()->toString (), "");
+    EXPECT_EQ (tags->getValueList ()->size (), 0);
+}
+
+TEST_F (CommandLineFixture, AListArgumentReplacesTheWholeList)
+{
+    for (auto* text : {"old1", "old2", "old3", "old4"})
+        tags->getValueList ()->addString (text);
+    serializer->loadFromString ("--engine.tags=a \"b c\" d --engine.mode=1 e");
+    EXPECT_EQ (listTexts (tags), (juce::StringArray{"a", "b c", "d"}));
+    EXPECT_EQ (mode->getValue ()->getAsInt (), 1);
+}

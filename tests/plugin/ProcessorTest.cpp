@@ -1,0 +1,518 @@
+#include "engine/settings/SonivoSettings.h"
+#include "tests/plugin/PluginTestSupport.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using sonivo::test::makePlayerProcessor;
+using sonivo::test::notes;
+using sonivo::test::TestPlayHead;
+
+namespace
+{
+/** One player processor, prepared at 48 kHz for 512-frame blocks with the default layout. */
+class PlayerFixture : public ::testing::Test
+{
+protected:
+    PlayerFixture ()
+    {
+        processor = makePlayerProcessor ();
+        processor->setPlayHead (&playHead);
+        processor->prepareToPlay (48000.0, 512);
+        buffer.setSize (processor->getTotalNumOutputChannels (), 512);
+    }
+
+    ~PlayerFixture () override
+    {
+        if (processor != nullptr)
+            processor->releaseResources ();
+    }
+
+    tvnControllableAPI::Parameter* param (const juce::String& path)
+    {
+        return processor->getEngine ().getControllable ()->findParameter (path);
+    }
+
+    bool triggered (int loop)
+    {
+        return processor->getEngine ()
+            .getLoop (loop)
+            ->getTriggerParameter ()
+            ->getValue ()
+            ->getAsBool ();
+    }
+
+    void render (juce::MidiBuffer midi = {}) { processor->processBlock (buffer, midi); }
+
+    std::unique_ptr<SonivoPluginProcessor> processor;
+    TestPlayHead playHead;
+    juce::AudioBuffer<float> buffer;
+};
+
+juce::String stateText (const juce::MemoryBlock& blob)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData (), (int)blob.getSize ());
+    return xml != nullptr ? xml->toString () : juce::String ();
+}
+} // namespace
+
+TEST_F (PlayerFixture, FixedAnswersAndSixteenStereoOutputsWithOnlyTheFirstEnabled)
+{
+    EXPECT_EQ (processor->getName (), "Sonivo");
+    EXPECT_TRUE (processor->acceptsMidi ());
+    EXPECT_FALSE (processor->producesMidi ());
+    EXPECT_FALSE (processor->hasEditor ());
+    EXPECT_EQ (processor->createEditor (), nullptr);
+    EXPECT_EQ (processor->getNumPrograms (), 0);
+    EXPECT_EQ (processor->getTailLengthSeconds (), 0.0);
+
+    EXPECT_EQ (processor->getBusCount (true), 0);
+    ASSERT_EQ (processor->getBusCount (false), 16);
+    for (int bus = 0; bus < 16; ++bus)
+    {
+        SCOPED_TRACE (bus);
+        auto* b = processor->getBus (false, bus);
+        EXPECT_EQ (b->getName (), juce::String (2 * bus + 1) + "-" + juce::String (2 * bus + 2));
+        EXPECT_EQ (b->getDefaultLayout (), juce::AudioChannelSet::stereo ());
+        EXPECT_EQ (b->isEnabled (), bus == 0);
+    }
+    EXPECT_EQ (processor->getTotalNumOutputChannels (), 2);
+}
+
+TEST_F (PlayerFixture, LayoutsWithStereoOrDisabledBusesAreAcceptedOthersRefused)
+{
+    const auto stereo = juce::AudioChannelSet::stereo ();
+    auto layoutWith = [&] (int bus, juce::AudioChannelSet set)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        for (int i = 0; i < 16; ++i)
+            layout.outputBuses.add (stereo);
+        if (bus >= 0)
+            layout.outputBuses.getReference (bus) = set;
+        return layout;
+    };
+    EXPECT_TRUE (processor->checkBusesLayoutSupported (processor->getBusesLayout ()));
+    EXPECT_TRUE (processor->isBusesLayoutSupported (layoutWith (-1, stereo)));
+    EXPECT_TRUE (
+        processor->isBusesLayoutSupported (layoutWith (7, juce::AudioChannelSet::disabled ())));
+    EXPECT_FALSE (
+        processor->isBusesLayoutSupported (layoutWith (7, juce::AudioChannelSet::mono ())));
+    EXPECT_FALSE (processor->isBusesLayoutSupported (
+        layoutWith (0, juce::AudioChannelSet::create5point1 ())));
+    EXPECT_TRUE (processor->isBusesLayoutSupported ({}));
+
+    // Switching every bus on, as a host does for the multi-output set-up, is taken.
+    auto all = layoutWith (-1, stereo);
+    processor->releaseResources ();
+    EXPECT_TRUE (processor->setBusesLayout (all));
+    EXPECT_EQ (processor->getTotalNumOutputChannels (), 32);
+    EXPECT_TRUE (processor->setBusesLayout (layoutWith (3, juce::AudioChannelSet::disabled ())));
+    EXPECT_EQ (processor->getTotalNumOutputChannels (), 30);
+}
+
+TEST_F (PlayerFixture, NotesTriggerLoopsWithTheirVelocity)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MidiMessage message;
+        int loop;
+        bool on;
+        float velocity; // the loop's "gain.fine" after a note-on
+    };
+    const Case cases[] = {
+        {"note 36 at 127", juce::MidiMessage::noteOn (1, 36, (juce::uint8)127), 0, true, 1.0f},
+        {"note 40 at 64, channel 9", juce::MidiMessage::noteOn (9, 40, (juce::uint8)64), 4, true,
+         64.0f / 127.0f},
+        {"note-on at velocity 0 is a note-off", juce::MidiMessage::noteOn (1, 40, (juce::uint8)0),
+         4, false, 0},
+        {"note 107 is the last loop", juce::MidiMessage::noteOn (1, 107, (juce::uint8)100), 71,
+         true, 100.0f / 127.0f},
+        {"note-off", juce::MidiMessage::noteOff (1, 36, (juce::uint8)30), 0, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        render (notes ({c.message}));
+        EXPECT_EQ (triggered (c.loop), c.on);
+        if (c.on)
+        {
+            EXPECT_NEAR (processor->getEngine ()
+                             .getLoop (c.loop)
+                             ->getGainFineParameter ()
+                             ->getValue ()
+                             ->getAsDouble (),
+                         c.velocity, 1e-6);
+        }
+    }
+
+    // Out of range notes and other messages trigger nothing.
+    render (notes ({juce::MidiMessage::noteOn (1, 35, (juce::uint8)100),
+                    juce::MidiMessage::noteOn (1, 108, (juce::uint8)100),
+                    juce::MidiMessage::controllerEvent (1, 36, 127),
+                    juce::MidiMessage::pitchWheel (1, 100)}));
+    for (int loop = 0; loop < 72; ++loop)
+        EXPECT_EQ (triggered (loop), loop == 71) << loop;
+}
+
+TEST_F (PlayerFixture, TheHighestNoteOnOfABlockBecomesTheEditLoopWhileTriggerSwitchIsOn)
+{
+    auto* editLoop = param ("editLoopIndex");
+    auto* triggerSwitch = param ("triggerSwitch");
+
+    triggerSwitch->getValue ()->setAsBool (false);
+    editLoop->getValue ()->setAsInt (9);
+    render (notes ({juce::MidiMessage::noteOn (1, 40, (juce::uint8)100),
+                    juce::MidiMessage::noteOn (1, 38, (juce::uint8)100)}));
+    EXPECT_EQ (editLoop->getValue ()->getAsInt (), 9);
+
+    triggerSwitch->getValue ()->setAsBool (true);
+    render (notes ({juce::MidiMessage::noteOn (1, 41, (juce::uint8)100),
+                    juce::MidiMessage::noteOn (1, 39, (juce::uint8)100)}));
+    EXPECT_EQ (editLoop->getValue ()->getAsInt (), 5);
+
+    // A note above the loops still names the last loop; note-offs never select.
+    render (notes ({juce::MidiMessage::noteOn (1, 120, (juce::uint8)100)}));
+    EXPECT_EQ (editLoop->getValue ()->getAsInt (), 71);
+    render (notes ({juce::MidiMessage::noteOff (1, 36)}));
+    EXPECT_EQ (editLoop->getValue ()->getAsInt (), 71);
+}
+
+TEST_F (PlayerFixture, TransportStartEndsTriggerPlayModeAndStopReleasesTheLoops)
+{
+    auto* mode = param ("master.triggerPlayMode");
+    auto* available = param ("master.triggerPlayModeAvailable");
+    mode->getValue ()->setAsBool (true);
+
+    render (notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)100),
+                    juce::MidiMessage::noteOn (1, 37, (juce::uint8)100)}));
+    playHead.playing = true;
+    render ();
+    EXPECT_FALSE (mode->getValue ()->getAsBool ());
+    EXPECT_FALSE (available->getValue ()->getAsBool ());
+    EXPECT_TRUE (triggered (0));
+
+    playHead.playing = false;
+    render ();
+    EXPECT_FALSE (triggered (0));
+    EXPECT_FALSE (triggered (1));
+    EXPECT_TRUE (available->getValue ()->getAsBool ());
+
+    // A second stopped block changes nothing more.
+    render (notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)100)}));
+    render ();
+    EXPECT_TRUE (triggered (0));
+
+    // While trigger play mode is on, a stopping transport leaves the loops alone.
+    playHead.playing = true;
+    render ();
+    mode->getValue ()->setAsBool (true);
+    playHead.playing = false;
+    render ();
+    EXPECT_TRUE (triggered (0));
+
+    // No position: transport and tempo are not looked at.
+    playHead.hasPosition = false;
+    mode->getValue ()->setAsBool (false);
+    render ();
+    EXPECT_TRUE (triggered (0));
+}
+
+TEST_F (PlayerFixture, HostTempoBecomesTheOutputTempoWithinTheMasterRange)
+{
+    auto* output = param ("master.outputBpm");
+    struct Case
+    {
+        const char* what;
+        double host;
+        double expected;
+    };
+    const Case cases[] = {
+        {"first tempo", 120.0, 120.0},
+        {"same tempo", 120.0, 120.0},
+        {"new tempo", 97.5, 97.5},
+        {"zero ignored", 0.0, 97.5},
+        {"negative ignored", -60.0, 97.5},
+        {"NaN ignored", std::nan (""), 97.5},
+        {"infinity ignored", INFINITY, 97.5},
+        {"above the range", 999.0, 300.0},
+        {"below the range", 12.0, 30.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        playHead.bpm = c.host;
+        render ();
+        EXPECT_DOUBLE_EQ (output->getValue ()->getAsDouble (), c.expected);
+    }
+}
+
+TEST_F (PlayerFixture, ResetFromAnotherThreadReleasesTheLoopsAtTheNextBlock)
+{
+    render (notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)100),
+                    juce::MidiMessage::noteOn (1, 50, (juce::uint8)100)}));
+    ASSERT_TRUE (triggered (0));
+    std::thread ([this] { processor->reset (); }).join ();
+    EXPECT_TRUE (triggered (0)); // only requested so far
+    render ();
+    EXPECT_FALSE (triggered (0));
+    EXPECT_FALSE (triggered (14));
+}
+
+TEST_F (PlayerFixture, ProcessBlockAllocatesNothing)
+{
+    playHead.playing = false;
+    playHead.bpm = 120.0;
+    param ("triggerSwitch")->getValue ()->setAsBool (true);
+    render ();
+    juce::MidiBuffer on = notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)100),
+                                  juce::MidiMessage::noteOn (1, 60, (juce::uint8)90)});
+    juce::MidiBuffer off =
+        notes ({juce::MidiMessage::noteOff (1, 36), juce::MidiMessage::noteOff (1, 60)});
+    juce::MidiBuffer none;
+
+    // On a thread of its own, as a host's audio thread: changes made on the message thread
+    // reach its listeners by a posted message, which is allowed to allocate.
+    std::size_t allocations = 1;
+    std::thread audio (
+        [&]
+        {
+            sonivo::test::AllocationCounter counter;
+            for (int i = 0; i < 40; ++i)
+            {
+                playHead.playing = (i / 5) % 2 == 1;
+                playHead.bpm = i < 20 ? 120.0 : 96.0;
+                processor->processBlock (buffer, i % 4 == 0 ? on : i % 4 == 2 ? off : none);
+            }
+            allocations = counter.count ();
+        });
+    audio.join ();
+    EXPECT_EQ (allocations, 0u);
+}
+
+TEST_F (PlayerFixture, StateHoldsOnlySavedParametersAndRestoresInAFreshInstance)
+{
+    param ("triggerSwitch")->getValue ()->setAsBool (true);
+    param ("master.masterBpm")->getValue ()->setAsDouble (133.0);
+    param ("loop5.gain.fine")->getValue ()->setAsDouble (0.3);
+    param ("editLoopIndex")->getValue ()->setAsInt (17);
+
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+    ASSERT_GT (blob.getSize (), 9u);
+    EXPECT_EQ (juce::String ((const char*)blob.getData (), 4), "VC2!");
+    EXPECT_EQ (static_cast<const char*> (blob.getData ())[blob.getSize () - 1], 0);
+    const auto text = stateText (blob);
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName (), "state");
+    ASSERT_NE (xml->getChildByName ("c"), nullptr);
+    EXPECT_EQ (xml->getChildByName ("c")->getStringAttribute ("prefix"), "engine");
+    for (auto* unsaved :
+         {"\"editLoopIndex\"", "\"trigger\"", ".edit\"", "\"editLoop.", "triggerPlayMode"})
+        EXPECT_FALSE (text.contains (unsaved)) << unsaved;
+
+    processor->releaseResources ();
+    processor.reset ();
+
+    auto fresh = makePlayerProcessor ();
+    auto* engine = fresh->getEngine ().getControllable ();
+    fresh->setStateInformation (blob.getData (), (int)blob.getSize ());
+    EXPECT_TRUE (engine->findParameter ("triggerSwitch")->getValue ()->getAsBool ());
+    EXPECT_DOUBLE_EQ (engine->findParameter ("master.masterBpm")->getValue ()->getAsDouble (),
+                      133.0);
+    EXPECT_NEAR (engine->findParameter ("loop5.gain.fine")->getValue ()->getAsDouble (), 0.3, 1e-9);
+    EXPECT_NE (engine->findParameter ("editLoopIndex")->getValue ()->getAsInt (), 17);
+
+    juce::MemoryBlock again;
+    fresh->getStateInformation (again);
+    EXPECT_EQ (stateText (again), text);
+}
+
+TEST_F (PlayerFixture, ForeignTruncatedOrEmptyBlobsChangeNothing)
+{
+    param ("master.masterBpm")->getValue ()->setAsDouble (140.0);
+    juce::MemoryBlock good;
+    processor->getStateInformation (good);
+    param ("master.masterBpm")->getValue ()->setAsDouble (90.0);
+    juce::MemoryBlock before;
+    processor->getStateInformation (before);
+
+    juce::MemoryBlock foreignXml;
+    juce::AudioProcessor::copyXmlToBinary (
+        *juce::parseXML ("<PLUGIN><c prefix=\"engine\"><p name=\"master.masterBpm\" "
+                         "value=\"50\"/></c></PLUGIN>"),
+        foreignXml);
+    juce::MemoryBlock wrongMagic (good);
+    static_cast<char*> (wrongMagic.getData ())[3] = '?';
+    juce::MemoryBlock lengthBeyondEnd (good.getData (), good.getSize () - 20);
+    juce::MemoryBlock headerOnly (good.getData (), 8);
+    juce::MemoryBlock notXml;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("state"), notXml);
+    static_cast<char*> (notXml.getData ())[8] = '{';
+
+    struct Case
+    {
+        const char* what;
+        const juce::MemoryBlock* blob;
+    };
+    const juce::MemoryBlock none;
+    const Case cases[] = {{"another plug-in's XML", &foreignXml},
+                          {"wrong magic", &wrongMagic},
+                          {"truncated", &lengthBeyondEnd},
+                          {"header only", &headerOnly},
+                          {"unparsable", &notXml},
+                          {"empty", &none}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor->setStateInformation (c.blob->getData (), (int)c.blob->getSize ());
+        juce::MemoryBlock after;
+        processor->getStateInformation (after);
+        EXPECT_EQ (stateText (after), stateText (before));
+    }
+}
+
+TEST (PlayerProcessors, ShareOneSettingsObjectAndLookAndFeelUntilTheLastGoes)
+{
+    ASSERT_EQ (SonivoPluginProcessor::getLiveProcessorCount (), 0);
+    ASSERT_EQ (SonivoPlayerInstance::LookAndFeelHolder::current, nullptr);
+    SonivoSettings::deleteInstance ();
+    int settingsBuilt = 0;
+    SonivoSettings::setConstructionObserver ([&] { ++settingsBuilt; });
+
+    juce::LookAndFeel_V3 previous;
+    juce::LookAndFeel::setDefaultLookAndFeel (&previous);
+    {
+        auto first = makePlayerProcessor ();
+        auto second = makePlayerProcessor ();
+        EXPECT_EQ (settingsBuilt, 1);
+        EXPECT_EQ (SonivoPluginProcessor::getLiveProcessorCount (), 2);
+        auto* holder = SonivoPlayerInstance::LookAndFeelHolder::current;
+        ASSERT_NE (holder, nullptr);
+        EXPECT_EQ (first->getPlayerInstance ().lookAndFeel.get (), holder);
+        EXPECT_EQ (second->getPlayerInstance ().lookAndFeel.get (), holder);
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel (), &holder->getLookAndFeel ());
+
+        first.reset ();
+        EXPECT_EQ (SonivoPlayerInstance::LookAndFeelHolder::current, holder);
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel (), &holder->getLookAndFeel ());
+        SonivoSettings::getInstance ();
+        EXPECT_EQ (settingsBuilt, 1);
+    }
+    EXPECT_EQ (SonivoPluginProcessor::getLiveProcessorCount (), 0);
+    EXPECT_EQ (SonivoPlayerInstance::LookAndFeelHolder::current, nullptr);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel (), &previous);
+
+    // The next processor builds a fresh settings object (reading the file again) and holder.
+    {
+        auto later = makePlayerProcessor ();
+        EXPECT_EQ (settingsBuilt, 2);
+        EXPECT_NE (SonivoPlayerInstance::LookAndFeelHolder::current, nullptr);
+    }
+    SonivoSettings::setConstructionObserver ({});
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+TEST (PlayerProcessors, StateRestoresAndEditsWhileAThreadRenders)
+{
+    auto processor = makePlayerProcessor ();
+    TestPlayHead playHead;
+    playHead.bpm = 120.0;
+    processor->setPlayHead (&playHead);
+    processor->prepareToPlay (48000.0, 256);
+    auto* controllable = processor->getEngine ().getControllable ();
+
+    controllable->findParameter ("master.masterBpm")->getValue ()->setAsDouble (110.0);
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer on = notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)100)});
+            juce::MidiBuffer off = notes ({juce::MidiMessage::noteOff (1, 36)});
+            juce::MidiBuffer none;
+            for (int i = 0; !stop.load (); ++i)
+            {
+                processor->processBlock (buffer, i % 3 == 0 ? on : i % 3 == 1 ? off : none);
+                ++blocks;
+            }
+        });
+
+    auto* gain = controllable->findParameter ("loop3.gain.fine");
+    auto* triggerSwitch = controllable->findParameter ("triggerSwitch");
+    for (int i = 0; i < 30; ++i)
+    {
+        processor->setStateInformation (blob.getData (), (int)blob.getSize ());
+        gain->getValue ()->setAsDouble (0.01 * i);
+        triggerSwitch->getValue ()->setAsBool (i % 2 == 0);
+        processor->reset ();
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (2);
+    }
+    while (blocks.load () < 10)
+        std::this_thread::yield ();
+    stop = true;
+    audio.join ();
+    processor->releaseResources ();
+
+    EXPECT_GE (blocks.load (), 10);
+    EXPECT_NEAR (gain->getValue ()->getAsDouble (), 0.29, 1e-9);
+}
+
+TEST (PlayerTempo, ASeamlessTempoChangeIsPreparedOnlyWhenMasterAndOutputTempoAgreed)
+{
+    SonivoSettings::getInstance ()->enableMasterRealtimeStretching.value.set (true);
+    auto processor = makePlayerProcessor ();
+    auto* controllable = processor->getEngine ().getControllable ();
+    auto* master = controllable->findParameter ("master.masterBpm");
+    auto* output = controllable->findParameter ("master.outputBpm");
+    auto& chain = *processor->getEngine ().getMasterChain ();
+    TestPlayHead playHead;
+    processor->setPlayHead (&playHead);
+    processor->prepareToPlay (44100.0, 512);
+
+    // Blocks shorter than the cross-fade leave some of an armed one for the next block. The
+    // master chain arms one only while its stretcher reads ahead, so every case keeps master
+    // and output tempo apart before the change.
+    juce::AudioBuffer<float> shortBlock (2, 16), longBlock (2, 512);
+    juce::MidiBuffer midi;
+    struct Case
+    {
+        const char* what;
+        double master, output, host;
+        bool prepared;
+    };
+    const Case cases[] = {
+        {"output just above master", 120.0, 120.005, 100.0, true},
+        {"output just below master", 120.0, 119.995, 140.0, true},
+        {"tempos differ by 0.02", 120.0, 120.02, 100.0, false},
+        {"tempos differ", 120.0, 110.0, 100.0, false},
+        {"host tempo unchanged", 120.0, 120.005, 120.005, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        playHead.bpm.reset ();
+        // The stretcher starts reading ahead once it has stretched by a clear ratio.
+        master->getValue ()->setAsDouble (c.master);
+        output->getValue ()->setAsDouble (c.master * 0.8);
+        for (int i = 0; i < 4; ++i)
+            processor->processBlock (longBlock, midi);
+        output->getValue ()->setAsDouble (c.output);
+        processor->processBlock (longBlock, midi); // an earlier cross-fade runs out
+        ASSERT_EQ (chain.getCrossfadeRemaining (), 0);
+        playHead.bpm = c.host;
+        processor->processBlock (shortBlock, midi);
+        EXPECT_EQ (chain.getCrossfadeRemaining () > 0, c.prepared);
+    }
+    processor->releaseResources ();
+    SonivoSettings::getInstance ()->enableMasterRealtimeStretching.value.set (false);
+}
