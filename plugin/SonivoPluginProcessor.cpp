@@ -178,6 +178,19 @@ void SonivoPluginProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr || !xml->hasTagName ("state"))
         return;
     createStateSerializer ()->loadFromXml (*xml);
+
+    // The mixer keeps its own solo and mute bits; bring them in line with the restored loops.
+    auto& engine = getEngine ();
+    if (auto* mixer = engine.getLoopMixer ())
+    {
+        const auto& loops = engine.getLoops ();
+        for (int index = 0; index < loops.size (); ++index)
+        {
+            const SonivoLoop::Ptr loop = loops.getUnchecked (index);
+            mixer->setLoopMuted (index, loop->getMutedParameter ()->getValue ()->getAsBool ());
+            mixer->setLoopSoloed (index, loop->getSoloedParameter ()->getValue ()->getAsBool ());
+        }
+    }
     syncHostParameters ();
 }
 

@@ -298,7 +298,7 @@ TEST_F (PlayerFixture, StateHoldsOnlySavedParametersAndRestoresInAFreshInstance)
 {
     param ("triggerSwitch")->getValue ()->setAsBool (true);
     param ("master.masterBpm")->getValue ()->setAsDouble (133.0);
-    param ("loop5.gain.fine")->getValue ()->setAsDouble (0.3);
+    param ("loop5.gain.xyMode")->getValue ()->setAsDouble (0.3);
     param ("editLoopIndex")->getValue ()->setAsInt (17);
 
     juce::MemoryBlock blob;
@@ -325,12 +325,53 @@ TEST_F (PlayerFixture, StateHoldsOnlySavedParametersAndRestoresInAFreshInstance)
     EXPECT_TRUE (engine->findParameter ("triggerSwitch")->getValue ()->getAsBool ());
     EXPECT_DOUBLE_EQ (engine->findParameter ("master.masterBpm")->getValue ()->getAsDouble (),
                       133.0);
-    EXPECT_NEAR (engine->findParameter ("loop5.gain.fine")->getValue ()->getAsDouble (), 0.3, 1e-9);
+    EXPECT_NEAR (engine->findParameter ("loop5.gain.xyMode")->getValue ()->getAsDouble (), 0.3, 1e-9);
     EXPECT_NE (engine->findParameter ("editLoopIndex")->getValue ()->getAsInt (), 17);
 
     juce::MemoryBlock again;
     fresh->getStateInformation (again);
     EXPECT_EQ (stateText (again), text);
+}
+
+TEST_F (PlayerFixture, RestoredSoloAndMuteReachTheMixerAndHostParametersShowRestoredValues)
+{
+    // The real engine's loops give every entry of the host table a parameter.
+    ASSERT_EQ (processor->getParameters ().size (), 648);
+    const struct
+    {
+        int index;
+        const char* name;
+    } names[] = {{0, "C1 Begin"}, {108, "C2 Begin"}, {647, "B6 Finetuning"}};
+    for (const auto& n : names)
+        EXPECT_EQ (processor->getParameters ()[n.index]->getName (64), n.name);
+
+    auto* mixer = processor->getEngine ().getLoopMixer ();
+    mixer->setLoopSoloed (3, true);
+    mixer->setLoopMuted (9, true);
+    param ("loop0.gain.xyMode")->getValue ()->setAsDouble (0.25);
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+
+    // Another solo and mute meanwhile; the restore brings back the saved ones.
+    mixer->setLoopSoloed (5, true);
+    mixer->setLoopMuted (3, true);
+    mixer->setLoopMuted (9, false);
+    param ("loop0.gain.xyMode")->getValue ()->setAsDouble (1.5);
+    processor->syncHostParameters ();
+    auto* volume = processor->getParameters ()[2];
+    ASSERT_EQ (volume->getName (64), "C1 Volume");
+    const float before = volume->getValue ();
+    processor->setStateInformation (blob.getData (), (int)blob.getSize ());
+
+    for (int loop = 0; loop < 72; ++loop)
+    {
+        SCOPED_TRACE (loop);
+        EXPECT_EQ (mixer->isLoopSoloed (loop), loop == 3);
+        EXPECT_EQ (mixer->isLoopMuted (loop), loop == 9);
+    }
+    EXPECT_NE (volume->getValue (), before);
+    EXPECT_NEAR (volume->getValue (), processor->getHostParameterHandle (2)->getNormalisedValue (),
+                 1e-6);
 }
 
 TEST_F (PlayerFixture, ForeignTruncatedOrEmptyBlobsChangeNothing)
