@@ -3,6 +3,8 @@
 #include "controllable/lib/ParameterTypeFloat.h"
 
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 namespace tvnControllableAudio
 {
@@ -28,6 +30,36 @@ const char* const ignoredByInputListener[] = {
 float* const* writePointers (juce::AudioBuffer<float>& buffer)
 {
     return buffer.getArrayOfWritePointers ();
+}
+
+/** The input frames a freshly reset correction engine asks for before its first block of
+    `pieceFrames` at `rate`. Learning it means building a whole engine, so the answer is kept
+    per rate: an engine with many loops prepares every loop's chain at the same rate. */
+int inputNeedOfAResetEngine (double rate, int pieceFrames)
+{
+    struct Known
+    {
+        double rate;
+        int pieceFrames, need;
+    };
+    static std::mutex lock;
+    static std::vector<Known> known;
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        for (const auto& k : known)
+            if (k.rate == rate && k.pieceFrames == pieceFrames)
+                return k.need;
+    }
+    int need = 0;
+    {
+        IntonixUnit probe;
+        probe.configure (tarvon::ProcessingSetup ((float)rate, pieceFrames), {});
+        if (auto* instance = probe.getActiveInstance ())
+            need = instance->setBlockSize (pieceFrames);
+    }
+    const std::lock_guard<std::mutex> hold (lock);
+    known.push_back ({rate, pieceFrames, need});
+    return need;
 }
 } // namespace
 
@@ -111,13 +143,7 @@ void IntonixAudioChain::prepareToPlay (int samplesPerBlockExpected, double rate)
     sampleRate = rate;
 
     // The input need of a first block after a reset sizes every buffer.
-    int need = 0;
-    {
-        IntonixUnit probe;
-        probe.configure (tarvon::ProcessingSetup ((float)rate, maxPieceFrames), {});
-        if (auto* instance = probe.getActiveInstance ())
-            need = instance->setBlockSize (maxPieceFrames);
-    }
+    const int need = inputNeedOfAResetEngine (rate, maxPieceFrames);
     if (need < 1)
     {
         setIntonixEnabled (false);
