@@ -69,11 +69,13 @@ SqlCondition LibraryFilterSearch::getCondition() const
         return condition;
 
     // The candidates: by name or tag from the index, by folder or instrument from their small
-    // tables. The condition above still judges each of them.
+    // tables. The condition above still judges each of them. One list of ids (rather than
+    // three alternatives) lets the planner start from the candidates in every chain.
     SqlCondition narrowed;
-    narrowed.text = " (s.id IN (SELECT rowid FROM SampleSearch WHERE SampleSearch MATCH ?)"
-                    " OR s.parentId IN (SELECT id FROM SoundbankFolder WHERE name LIKE ?)"
-                    " OR s.instrAbbr IN (SELECT abbr FROM Instrument WHERE name LIKE ? OR family LIKE ?)) AND"
+    narrowed.text = " s.id IN (SELECT rowid FROM SampleSearch WHERE SampleSearch MATCH ?"
+                    " UNION SELECT id FROM Sample WHERE parentId IN (SELECT id FROM SoundbankFolder WHERE name LIKE ?)"
+                    " UNION SELECT id FROM Sample WHERE instrAbbr IN"
+                    " (SELECT abbr FROM Instrument WHERE name LIKE ? OR family LIKE ?)) AND"
                     + condition.text;
     narrowed.values.add (indexQuery);
     for (int i = 0; i < 3; ++i)
