@@ -190,6 +190,8 @@ void printRow (const juce::String& name, int rows, double landed, double now, do
 int main (int argc, char** argv)
 {
     const int runs = argc > 1 ? juce::jmax (1, atoi (argv[1])) : 5;
+    // "search" as the second argument measures only the search commits.
+    const bool onlySearch = argc > 2 && juce::String (argv[2]) == "search";
 
     // The library lives under HOME: a fresh temporary one keeps the user's library out of it.
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -392,9 +394,11 @@ int main (int argc, char** argv)
 
     // As imported, and again after the library's "Optimize" (ANALYZE), whose statistics let
     // the planner pick the narrower index of a chain's conditions.
-    measureLevels ("As imported");
+    if (! onlySearch)
+        measureLevels ("As imported");
     library.optimize ();
-    measureLevels ("After optimize (ANALYZE)");
+    if (! onlySearch)
+        measureLevels ("After optimize (ANALYZE)");
 
     // Committing a search (Return, focus loss or the clear button; typing alone queries
     // nothing): the search level's query with the LIKE condition alone beside the one narrowed
