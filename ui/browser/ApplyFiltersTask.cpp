@@ -13,13 +13,19 @@ ApplyFiltersTask::~ApplyFiltersTask () = default;
 
 void ApplyFiltersTask::run ()
 {
+    apply (parameter, options, choice);
+}
+
+void ApplyFiltersTask::apply (const tvnControllableAPI::Parameter::Ptr& parameter, LibraryFilterOptions* options,
+                              int choiceIndex)
+{
     if (parameter == nullptr || options == nullptr)
         return;
 
     const auto name = parameter->getName ();
     auto* choices = parameter->getChoices ();
     const int numChoices = choices != nullptr ? choices->size () : 0;
-    const int index = numChoices > 0 ? choice : 0;
+    const int index = numChoices > 0 ? choiceIndex : 0;
 
     if (name == "Show All")
     {

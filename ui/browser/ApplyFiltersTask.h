@@ -28,6 +28,10 @@ public:
 
     void run () override;
 
+    /** What run() does, on the calling thread. */
+    static void apply (const tvnControllableAPI::Parameter::Ptr& parameter, LibraryFilterOptions* options,
+                       int choiceIndex);
+
 private:
     tvnControllableAPI::Parameter::Ptr parameter;
     LibraryFilterOptions* options; // not owned: the library's

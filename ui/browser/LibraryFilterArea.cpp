@@ -78,7 +78,7 @@ void FilterItemElement::paintButton (juce::Graphics& g, bool, bool)
 }
 
 //==============================================================================
-LibraryFilterArea::LibraryFilterArea ()
+LibraryFilterArea::LibraryFilterArea () : juce::Component ("LibraryFilterArea")
 {
     auto* root = layoutRoot.getContentRoot ();
     root->arranger = std::make_unique<tarvon::Layout::BasicArranger> (tarvon::Layout::BasicArranger::horizontal,
@@ -294,8 +294,7 @@ void LibraryFilterArea::runTask (const juce::String& optionName, int choiceIndex
     if (option == nullptr)
         return;
 
-    ApplyFiltersTask task (option->getParameter (), options, choiceIndex);
-    taskRunner (task);
+    taskRunner (option->getParameter (), options, choiceIndex);
 }
 
 void LibraryFilterArea::buttonClicked (juce::Button* button)

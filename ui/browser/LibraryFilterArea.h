@@ -47,8 +47,10 @@ class LibraryFilterArea : public juce::Component,
                           public tvnControllableAPI::ParameterChangeListener
 {
 public:
-    /** Runs a task to its end; the product shows its modal window (runThread). */
-    using TaskRunner = std::function<void (ApplyFiltersTask&)>;
+    /** Applies one filter edit and returns when it is done; the product runs an
+        ApplyFiltersTask under its modal window. */
+    using TaskRunner = std::function<void (const tvnControllableAPI::Parameter::Ptr& parameter,
+                                           LibraryFilterOptions* options, int choiceIndex)>;
 
     LibraryFilterArea ();
     ~LibraryFilterArea () override;
@@ -76,7 +78,12 @@ public:
     juce::TextEditor* getSearchEditor () const noexcept { return searchEditor; }
     tarvon::Layout::Section* findSection (const juce::String& path);
 
-    TaskRunner taskRunner = [] (ApplyFiltersTask& task) { task.runThread (); };
+    TaskRunner taskRunner = [] (const tvnControllableAPI::Parameter::Ptr& parameter, LibraryFilterOptions* options,
+                                int choiceIndex)
+    {
+        ApplyFiltersTask task (parameter, options, choiceIndex);
+        task.runThread ();
+    };
 
     static constexpr int numFilterItems = 3;
 

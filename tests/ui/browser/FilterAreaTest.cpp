@@ -16,8 +16,10 @@ protected:
         host.library = library.get ();
         host.root->addParameter (vivaroSelection.def, true);
         area.setSize (1000, 40);
-        area.taskRunner = [this] (ApplyFiltersTask& task)
+        area.taskRunner = [this] (const tvnControllableAPI::Parameter::Ptr& parameter, LibraryFilterOptions* filterOptions,
+                                  int choiceIndex)
         {
+            ApplyFiltersTask task (parameter, filterOptions, choiceIndex);
             auto* window = task.getAlertWindow ();
             windows.add (window != nullptr ? window->getName () : juce::String ("no window"));
             for (auto* child : window->getChildren ())
@@ -227,5 +229,28 @@ TEST_F (FilterArea, TheRightHandPartTakesSpaceOnlyInBrowserOnlyMode)
     }
     EXPECT_EQ (searchRight[0], 999) << "only the hidden spacer's pixel after the search field";
     EXPECT_LT (searchRight[1], 900) << "the right-hand part takes its share";
+}
+} // namespace
+
+namespace
+{
+TEST_F (FilterArea, TasksOnTheirOwnThreadEditTheOptionsWhileTheMessageThreadReadsThem)
+{
+    // Favorites "2 stars", Tags toggled on and off again, Key on: each task on its thread while
+    // this thread reads the options as the library does on their change messages.
+    const std::pair<const char*, int> edits[] = { { "Favorites", 1 }, { "Tags", -1 }, { "Tags", -1 }, { "Key", -1 } };
+    for (const auto& [name, index] : edits)
+    {
+        ApplyFiltersTask task (options ().getOption (name)->getParameter (), &options (), index);
+        task.startThread ();
+        while (task.isThreadRunning ())
+        {
+            for (const auto& active : options ().getActiveFilters ())
+                juce::ignoreUnused (options ().getChosenIndex (active));
+            juce::ignoreUnused (options ().isActive ("Tags"));
+        }
+    }
+    EXPECT_EQ (options ().getActiveFilters (), juce::StringArray ({ "Favorites", "Key" }));
+    EXPECT_EQ (options ().getChosenIndex ("Favorites"), 1);
 }
 } // namespace
