@@ -3,6 +3,7 @@
 #include "tests/support/MessagePump.h"
 #include "tests/ui/browser/BrowserFixture.h"
 #include "ui/browser/LibraryFilterArea.h"
+#include "ui/foundation/toolkit/AttachedClearingTextEditorButton.h"
 
 namespace
 {
@@ -252,5 +253,34 @@ TEST_F (FilterArea, TasksOnTheirOwnThreadEditTheOptionsWhileTheMessageThreadRead
     }
     EXPECT_EQ (options ().getActiveFilters (), juce::StringArray ({ "Favorites", "Key" }));
     EXPECT_EQ (options ().getChosenIndex ("Favorites"), 1);
+}
+} // namespace
+
+namespace
+{
+TEST_F (FilterArea, TheSearchFieldWritesTheSearchOnlyWhenCommittedAndItsClearButtonEmptiesIt)
+{
+    auto* editor = area.getSearchEditor ();
+    ASSERT_NE (editor, nullptr);
+    sonivo::test::pumpMessagesFor (100); // the binding shows the parameter's value first
+    editor->setText ("kick", true);
+    EXPECT_EQ (options ().getSearchText (), "") << "typing alone queries nothing";
+    EXPECT_FALSE (options ().isActive ("Search"));
+
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return options ().isActive ("Search"); }));
+    EXPECT_EQ (options ().getSearchText (), "kick");
+    EXPECT_TRUE (options ().isActive ("Search"));
+
+    juce::Component* clearButton = nullptr;
+    for (auto* child : editor->getChildren ())
+        if (dynamic_cast<AttachedClearingTextEditorButton*> (child) != nullptr)
+            clearButton = child;
+    ASSERT_NE (clearButton, nullptr);
+    clearButton->mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), {}, {}, {}, {}, {}, {}, {},
+                                              clearButton, clearButton, juce::Time (), {}, juce::Time (), 1, false));
+    EXPECT_EQ (editor->getText (), "");
+    EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return ! options ().isActive ("Search"); }));
+    EXPECT_EQ (options ().getSearchText (), "");
 }
 } // namespace
