@@ -190,6 +190,8 @@ void printRow (const juce::String& name, int rows, double landed, double now, do
 int main (int argc, char** argv)
 {
     const int runs = argc > 1 ? juce::jmax (1, atoi (argv[1])) : 5;
+    // "search" as the second argument measures only the search commits.
+    const bool onlySearch = argc > 2 && juce::String (argv[2]) == "search";
 
     // The library lives under HOME: a fresh temporary one keeps the user's library out of it.
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -392,9 +394,90 @@ int main (int argc, char** argv)
 
     // As imported, and again after the library's "Optimize" (ANALYZE), whose statistics let
     // the planner pick the narrower index of a chain's conditions.
-    measureLevels ("As imported");
+    if (! onlySearch)
+        measureLevels ("As imported");
     library.optimize ();
-    measureLevels ("After optimize (ANALYZE)");
+    if (! onlySearch)
+        measureLevels ("After optimize (ANALYZE)");
+
+    // Committing a search (Return, focus loss or the clear button; typing alone queries
+    // nothing): the search level's query with the LIKE condition alone beside the one narrowed
+    // by the search index, then the commit through the filter options to a laid-out column.
+    {
+        const std::pair<const char*, const char*> texts[] = {
+            {"1 common", "a"},         {"1 rare", "'"},          {"2 common", "ro"},
+            {"2 rare", "k'"},          {"3 common", "gro"},      {"3 rare", "k's"},
+            {"8 common", "Chorus_A"},  {"8 rare", "'s choic"},
+        };
+        const std::pair<const char*, Chain> chains[] = {
+            {"alone", [] (Filters& f) { return juce::Array<LibraryFilter*>{&f.search, &f.parentFolder}; }},
+            {"+Genre", [] (Filters& f) { return juce::Array<LibraryFilter*>{&f.search, &f.genre, &f.parentFolder}; }},
+            {"+Favorites",
+             [] (Filters& f)
+             {
+                 f.favorites.minimumRating = 1;
+                 return juce::Array<LibraryFilter*>{&f.search, &f.favorites, &f.parentFolder};
+             }},
+        };
+        const char* optionNames[] = {nullptr, "Genre", "Favorites"};
+
+        std::cout << "\nSearch: ms, median of " << runs
+                  << " runs; plain = the search level's query with LIKE alone, index = narrowed by the\n"
+                  << "search index (texts under three characters use the plain query); commit = the "
+                     "search written\nthrough the filter options to a laid-out column.\n\n"
+                  << juce::String ("text / chain").paddedRight (' ', 34)
+                  << "   rows    plain    index   plain/  commit  shown\n";
+
+        auto* options = library.getFilterOptions ();
+        for (const auto& [textName, text] : texts)
+        {
+            for (int c = 0; c < 3; ++c)
+            {
+                const auto& [chainName, chain] = chains[c];
+                std::vector<double> plainTimes, indexTimes, commitTimes;
+                int rows = 0, shown = 0;
+                for (int run = 0; run < runs; ++run)
+                {
+                    for (const bool useIndex : {false, true})
+                    {
+                        filters.search.text = juce::String::fromUTF8 (text);
+                        filters.search.useIndex = useIndex;
+                        SonivoLibraryItem::Array items;
+                        FilterQuery query;
+                        const auto start = nowMs ();
+                        LibraryFilter::linkChain (chain (filters))->collectFacets (items, nullptr, query);
+                        (useIndex ? indexTimes : plainTimes).push_back (nowMs () - start);
+                        rows = items.size ();
+                    }
+
+                    options->clearChoiceItems ();
+                    if (optionNames[c] != nullptr)
+                    {
+                        if (juce::String (optionNames[c]) == "Favorites")
+                            options->getOption ("Favorites")->value.set ("1 star");
+                        options->addActiveFilter (optionNames[c]);
+                    }
+                    const auto start = nowMs ();
+                    options->getOption ("Search")->value.set (juce::String::fromUTF8 (text));
+                    library.updateLibraryContent ();
+                    container.rebuildFromRoot (library.getRootItem ().get ());
+                    container.getNaturalWidth (0);
+                    commitTimes.push_back (nowMs () - start);
+                    shown = library.getRootItem ()->getChildren ().size ();
+                }
+                const auto plain = median (plainTimes);
+                const auto indexed = median (indexTimes);
+                std::cout << (juce::String (textName) + " \"" + text + "\" " + chainName).paddedRight (' ', 34)
+                          << juce::String (rows).paddedLeft (' ', 7) << juce::String (plain, 2).paddedLeft (' ', 9)
+                          << juce::String (indexed, 2).paddedLeft (' ', 9)
+                          << (juce::String (plain / juce::jmax (0.001, indexed), 1) + "x").paddedLeft (' ', 8)
+                          << juce::String (median (commitTimes), 2).paddedLeft (' ', 9)
+                          << juce::String (shown).paddedLeft (' ', 7)
+                          << (indexed < 20.0 ? "" : "   over 20 ms") << "\n";
+            }
+        }
+        options->clearChoiceItems ();
+    }
 
     // Resizes with a large column open: the widest row is kept, so a resize does not measure
     // the rows again.

@@ -3,6 +3,7 @@
 #include "library/items/SoundbankFolder.h"
 #include "library/items/SoundbankSample.h"
 #include "library/schema/LibraryDatabaseFile.h"
+#include "library/schema/SampleSearchIndex.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 
@@ -218,6 +219,8 @@ SonivoLibraryDatabase::FilterChain SonivoLibraryDatabase::buildFilterChain (cons
             if (text.isNotEmpty())
             {
                 filterSearch.text = text;
+                // A file whose schema update failed has no index: search it with LIKE alone.
+                filterSearch.useIndex = SampleSearchIndex::isPresent();
                 addCondition (&filterSearch);
             }
         }

@@ -51,7 +51,13 @@ public:
 
 /** Samples whose name, folder name, instrument name or family, or one of whose tags, contains
     the text (SQLite's LIKE: without regard to ASCII case; "%" and "_" in the text act as
-    wildcards). The pattern is bound, never written into the SQL. */
+    wildcards). The pattern is bound, never written into the SQL.
+
+    With useIndex set (the library sets it when the file holds the search index,
+    SampleSearchIndex), a text with a run of three or more characters between wildcards first
+    narrows the samples to the candidates the index and the small folder and instrument tables
+    give; the same LIKE condition then judges each candidate, so the result is unchanged.
+    Shorter texts, and files without the index, use the LIKE condition alone. */
 class LibraryFilterSearch : public LibraryFilter
 {
 public:
@@ -59,5 +65,11 @@ public:
     void prepareQuery (FilterQuery& query) override;
     SqlCondition getCondition() const override;
 
+    /** The full-text query that every sample containing the text matches (each literal run of
+        three or more characters as a quoted phrase, joined by AND); empty when the text has no
+        such run. */
+    static juce::String getIndexQuery (const juce::String& searchText);
+
     juce::String text;
+    bool useIndex = false;
 };

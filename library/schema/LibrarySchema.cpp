@@ -2,6 +2,7 @@
 
 #include "library/schema/DatabaseUpdateTask.h"
 #include "library/schema/HandleUnknownInstrumentsPatch.h"
+#include "library/schema/SampleSearchIndex.h"
 #include "library/schema/SchemaUpdateJob.h"
 #include "library/schema/SoundbankCatalogue.h"
 #include "library/sqlite/SQLiteStatement.h"
@@ -88,6 +89,10 @@ void LibrarySchema::declareSampleTables()
     sampleTag.addColumn ("sampleId", Integer);
     sampleTag.addColumn ("tag", Text);
     sampleTag.addIndex ("sampleId,tag");
+
+    // Revision 1: the search index over sample names and tags, with the triggers that keep it
+    // current. New tables get it at creation.
+    sampleTag.addPatch (std::make_unique<SampleSearchIndexPatch>());
 }
 
 void LibrarySchema::declareVocabularyTables()

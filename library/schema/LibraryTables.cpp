@@ -1,5 +1,6 @@
 #include "library/schema/LibraryTables.h"
 
+#include "library/schema/SampleSearchIndex.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 
@@ -26,6 +27,11 @@ void DbTableSample::insertDefaultContent (SQLiteTransaction& transaction)
 }
 
 DbTableSampleTag::~DbTableSampleTag() = default;
+
+void DbTableSampleTag::insertDefaultContent (SQLiteTransaction& transaction)
+{
+    SampleSearchIndex::create (transaction);
+}
 
 DbTableUserbankFolder::~DbTableUserbankFolder() = default;
 

@@ -46,11 +46,16 @@ public:
     static const juce::String bpmGroupLabelIndexSql;
 };
 
+/** The samples' tags. A new table comes with the search index over sample names and tags
+    (SampleSearchIndex), whose triggers need both tables; existing files receive it through a
+    patch. */
 class DbTableSampleTag : public SQLiteTable
 {
 public:
     DbTableSampleTag() : SQLiteTable ("SampleTag") {}
     ~DbTableSampleTag() override;
+
+    void insertDefaultContent (SQLiteTransaction& transaction) override;
 };
 
 class DbTableUserbankFolder : public SQLiteTable

@@ -95,7 +95,14 @@ struct Host : public BrowserHost
     SonivoSampleLibrary* getLibrary () override { return &sharedLibrary (); }
     void updateScreenLayout (int, bool) override {}
     bool isScreenShown (int) override { return true; }
-    int runPopupMenu (const juce::PopupMenu&) override { return 0; }
+    int runPopupMenu (const juce::PopupMenu&) override
+    {
+        if (menuChoices.isEmpty ())
+            return 0;
+        const int id = menuChoices.getFirst ();
+        menuChoices.remove (0);
+        return id;
+    }
     int runModalDialog (tarvon::DialogBase&) override { return 0; }
     bool getPrelistenPosition (juce::int64& position, juce::int64& length) override
     {
@@ -108,6 +115,7 @@ struct Host : public BrowserHost
         new tvnControllableLib::BasicControllable ()};
     tvnControllableHandle::BoolParamDefHandle browserOnlyMode{"BrowserOnlyMode"};
     tvnControllableHandle::StringParamDefHandle prelistenUrl{"prelisten.sampleUrl"};
+    juce::Array<int> menuChoices; ///< the ids the next filter menus return
 };
 
 struct Areas : public BrowserAreas
@@ -126,7 +134,8 @@ enum class Scene
 {
     prelistening,
     vivaro,
-    emptyUserbank
+    emptyUserbank,
+    threeFilters
 };
 
 /** One browser screen filling the view, with columns opened for the scene once it has its
@@ -190,6 +199,24 @@ struct BrowserView : public juce::Component
             host.root->findParameter ("VivaroSelectionOnOff")->getValue ()->setAsBool (true);
             select (0, "Rock Drums");
         }
+        else if (scene == Scene::threeFilters)
+        {
+            // Instrument, Key, then Favorites "3 stars" from the filter bar's menu; the edits
+            // run in place instead of under their progress window.
+            auto& bar = screen->getFilterArea ();
+            library.getFilterOptions ()->clearChoiceItems (); // the library is shared by the views
+            bar.taskRunner = &ApplyFiltersTask::apply;
+            host.menuChoices = {10, 10, 53};
+            for (int i = 0; i < 3; ++i)
+                for (int item = 0; item < LibraryFilterArea::numFilterItems; ++item)
+                    if (auto* element = bar.getFilterItem (item); element != nullptr && element->getDisplayMode () == 1)
+                    {
+                        bar.buttonClicked (element);
+                        break;
+                    }
+            library.updateLibraryContent ();
+            container.rebuildFromRoot (library.getRootItem ().get ());
+        }
         else
         {
             container.getColumn (0)->selectRow (0);
@@ -238,6 +265,8 @@ int main (int argc, char** argv)
         {"browser-only-1336x664", 1336, 664, make (true, Scene::prelistening)},
         {"browser-vivaro-668x664", 668, 664, make (false, Scene::vivaro)},
         {"browser-empty-userbank-668x664", 668, 664, make (false, Scene::emptyUserbank)},
+        {"browser-filter-bar-three-668x664", 668, 664, make (false, Scene::threeFilters)},
+        {"browser-filter-bar-three-only-1336x664", 1336, 664, make (true, Scene::threeFilters)},
     };
     const int result = runScreenshots (argc, argv, views);
     home.deleteRecursively ();

@@ -1,5 +1,6 @@
 #include "library/schema/LibraryDatabaseFile.h"
 #include "library/schema/LibrarySchema.h"
+#include "library/schema/SampleSearchIndex.h"
 #include "library/schema/SchemaUpdateJob.h"
 #include "library/sqlite/SQLiteDatabase.h"
 #include "tests/library/TempDatabase.h"
@@ -42,7 +43,7 @@ protected:
     juce::StringArray currentRevisions() const
     {
         return { "Global=0", "SchemaVersion=0", "Soundbank=2", "SoundbankFolder=0", "SampleAncestor=0", "Sample=3",
-                 "SampleTag=0", "Instrument=15", "SoundbankGenre=3", "UserbankFolder=0", "Userbank=0",
+                 "SampleTag=1", "Instrument=15", "SoundbankGenre=3", "UserbankFolder=0", "Userbank=0",
                  "UserbankSample=0", "VivaroPool=0", "VivaroPoolSoundbank=0" };
     }
 
@@ -87,8 +88,9 @@ TEST_F (LibrarySchemaUpdate, AFreshFileGetsEveryTableInOrderWithRevisionsAndDefa
     EXPECT_EQ (runner.progress, expectedProgress) << "0 to 11/12, never 1";
 
     EXPECT_EQ (db.column ("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' "
-                          "AND name<>'SchemaVersion' ORDER BY rowid"),
+                          "AND name<>'SchemaVersion' AND name NOT LIKE 'SampleSearch%' ORDER BY rowid"),
                tableOrder);
+    EXPECT_TRUE (SampleSearchIndex::isPresent()); // the search index with its triggers
     EXPECT_EQ (revisions(), currentRevisions());
 
     EXPECT_EQ (db.scalar ("SELECT count(*) FROM Instrument"), 476);

@@ -17,7 +17,7 @@ BrowserScreen::BrowserScreen (BrowserHost& playerHost, BrowserAreas& browserArea
     syncArea = std::make_unique<PendingBrowserArea> ("BrowserSyncArea");
     prelistenArea = std::make_unique<PendingBrowserArea> ("BrowserPrelistenArea");
     listArea = std::make_unique<BrowserListArea> ();
-    filterArea = std::make_unique<PendingBrowserArea> ("LibraryFilterArea");
+    filterArea = std::make_unique<LibraryFilterArea> ();
 
     addAndMakeVisible (prelistenArea.get ());
     addAndMakeVisible (syncArea.get ());
@@ -33,6 +33,7 @@ BrowserScreen::~BrowserScreen ()
 {
     if (browserOnlyModeParam != nullptr)
         browserOnlyModeParam->removeListener (this, false);
+    filterConnector = nullptr; // leaves its bindings while the bar's components exist
     filterArea.reset ();
     listArea.reset ();
     prelistenArea.reset ();
@@ -44,6 +45,9 @@ void BrowserScreen::connect ()
     browserOnlyModeParam = host.getControllable ().findParameter ("BrowserOnlyMode");
     if (browserOnlyModeParam != nullptr)
         browserOnlyModeParam->addListener (this, false);
+
+    filterConnector = new tvnControllableToolbox::ControllableComponentConnector ();
+    filterArea->connect (*filterConnector, host);
 }
 
 void BrowserScreen::parameterChanged (

@@ -4,6 +4,7 @@
 #include "controllable/handle/ParamDefHandles.h"
 #include "ui/browser/BrowserListArea.h"
 #include "ui/browser/BrowserServices.h"
+#include "ui/browser/LibraryFilterArea.h"
 #include "ui/browser/PendingBrowserArea.h"
 
 #include <memory>
@@ -14,8 +15,9 @@
     controllable, where every view finds them) and follows "BrowserOnlyMode". A sideways drag
     on the screen's own surface of more than 10 pixels brings the loop editor screen back.
 
-    The filter, sync and prelisten areas are labelled stand-ins until their own classes exist;
-    the columns reach those areas through the BrowserAreas given at construction.
+    The sync and prelisten areas are labelled stand-ins until their own classes exist; the
+    columns reach those areas through the BrowserAreas given at construction. The filter bar
+    is bound in connect() through a connector of the screen's own.
 
     Lifecycle: built by the main view; connect() binds it once to "BrowserOnlyMode" (the list
     area is laid out only from then on) and the list area's own connect() binds the columns;
@@ -39,7 +41,7 @@ public:
     BrowserListArea& getListArea () noexcept { return *listArea; }
     juce::Component& getSyncArea () noexcept { return *syncArea; }
     juce::Component& getPrelistenArea () noexcept { return *prelistenArea; }
-    juce::Component& getFilterArea () noexcept { return *filterArea; }
+    LibraryFilterArea& getFilterArea () noexcept { return *filterArea; }
 
     /** The share of the height given to each of the filter, sync and prelisten areas. */
     static constexpr float areaShare = 0.0545f;
@@ -53,5 +55,6 @@ private:
     std::unique_ptr<PendingBrowserArea> syncArea;
     std::unique_ptr<PendingBrowserArea> prelistenArea;
     std::unique_ptr<BrowserListArea> listArea;
-    std::unique_ptr<PendingBrowserArea> filterArea;
+    std::unique_ptr<LibraryFilterArea> filterArea;
+    tvnControllableToolbox::ControllableComponentConnector::Ptr filterConnector;
 };

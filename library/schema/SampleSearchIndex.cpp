@@ -1,0 +1,86 @@
+#include "library/schema/SampleSearchIndex.h"
+
+#include "library/sqlite/SQLiteStatement.h"
+#include "library/sqlite/SQLiteTransaction.h"
+
+namespace
+{
+// The tags of one sample, one per line: the text the index holds beside the name.
+juce::String tagsOf (const char* sampleId)
+{
+    return juce::String ("(SELECT group_concat (tag, char (10)) FROM SampleTag WHERE sampleId=") + sampleId + ")";
+}
+
+juce::String refreshTagsOf (const char* sampleId)
+{
+    return juce::String ("UPDATE SampleSearch SET tags=") + tagsOf (sampleId) + " WHERE rowid=" + sampleId + ";";
+}
+
+const char* const triggerNames[] = { "SampleSearch_afterSampleInsert", "SampleSearch_afterSampleUpdate",
+                                     "SampleSearch_afterSampleDelete", "SampleSearch_afterTagInsert",
+                                     "SampleSearch_afterTagUpdate",    "SampleSearch_afterTagDelete" };
+} // namespace
+
+juce::StringArray SampleSearchIndex::getCreationStatements()
+{
+    const auto insertSample = "INSERT INTO SampleSearch (rowid, name, tags) VALUES (new.id, new.name, "
+                              + tagsOf ("new.id") + ");";
+
+    return {
+        // Unicode case folding in the index: a superset of LIKE's ASCII folding, so no sample
+        // that the search condition accepts is left out of the candidates.
+        "CREATE VIRTUAL TABLE SampleSearch USING fts5 (name, tags, tokenize='trigram');",
+        juce::String ("CREATE TRIGGER ") + triggerNames[0] + " AFTER INSERT ON Sample BEGIN " + insertSample + " END;",
+        juce::String ("CREATE TRIGGER ") + triggerNames[1]
+            + " AFTER UPDATE OF id, name ON Sample BEGIN DELETE FROM SampleSearch WHERE rowid=old.id; " + insertSample
+            + " END;",
+        juce::String ("CREATE TRIGGER ") + triggerNames[2]
+            + " AFTER DELETE ON Sample BEGIN DELETE FROM SampleSearch WHERE rowid=old.id; END;",
+        juce::String ("CREATE TRIGGER ") + triggerNames[3] + " AFTER INSERT ON SampleTag BEGIN "
+            + refreshTagsOf ("new.sampleId") + " END;",
+        juce::String ("CREATE TRIGGER ") + triggerNames[4] + " AFTER UPDATE ON SampleTag BEGIN "
+            + refreshTagsOf ("old.sampleId") + " " + refreshTagsOf ("new.sampleId") + " END;",
+        juce::String ("CREATE TRIGGER ") + triggerNames[5] + " AFTER DELETE ON SampleTag BEGIN "
+            + refreshTagsOf ("old.sampleId") + " END;",
+        "INSERT INTO SampleSearch (rowid, name, tags) SELECT s.id, s.name, " + tagsOf ("s.id") + " FROM Sample s;",
+    };
+}
+
+juce::String SampleSearchIndex::create (SQLiteTransaction& transaction)
+{
+    for (const auto& sql : getCreationStatements())
+    {
+        int result = 0;
+        {
+            SQLiteStatement statement (transaction, sql);
+            result = statement.execute();
+        }
+        if (result != 0)
+        {
+            transaction.setFailed (true);
+            const auto errors = transaction.getConnection().getErrorText();
+            return errors.isNotEmpty() ? errors : "The search index could not be created.";
+        }
+    }
+    return {};
+}
+
+bool SampleSearchIndex::isPresent (SQLiteTransaction& transaction)
+{
+    juce::String names ("'SampleSearch'");
+    for (const auto* name : triggerNames)
+        names << ",'" << name << "'";
+
+    SQLiteStatement statement (transaction, "SELECT count (*) FROM sqlite_master WHERE name IN (" + names + ");");
+    statement.next();
+    auto& row = statement.getResult();
+    return row.moveNext() && row.getInt64 (0) == (juce::int64) std::size (triggerNames) + 1;
+}
+
+bool SampleSearchIndex::isPresent()
+{
+    SQLiteTransaction transaction;
+    const auto present = isPresent (transaction);
+    transaction.end();
+    return present;
+}
