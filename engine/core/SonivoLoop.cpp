@@ -165,7 +165,8 @@ void SonivoLoop::buildSliceSequencers ()
     sliceSequencers.add (reverse);
     reverse->rebuildSliceEvents ();
     resampler->setSliceReverseFlags (reverse->getSlicesParameter (),
-                                     sampleSource->findParameter ("globalReverse"));
+                                     sampleSource->findParameter ("globalReverse"),
+                                     &reverse->getLock ());
 
     // "resamplingSliceSum" is computed from the resampling slices at every read.
     tvnControllableAPI::ParameterValue::Ptr sum (new tvnControllableLib::DynamicFloatParameterValue (

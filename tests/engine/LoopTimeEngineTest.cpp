@@ -148,6 +148,32 @@ void runScripts (const ScriptCase (&cases)[n])
 }
 
 const Expected silent{-1.0};
+
+/** One prepared engine shared by the tests that render whole engine blocks (preparing the 72
+    loops is the expensive part); each test uses loops of its own and leaves them stopped. */
+class PreparedEngine : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite ()
+    {
+        shared = std::make_unique<LoopTimeFixture> ();
+        for (int i = 0; i < 24; ++i)
+            shared->load (i);
+        shared->prepare (512);
+    }
+    static void TearDownTestSuite () { shared = nullptr; }
+    void TearDown () override
+    {
+        shared->param ("master.triggerPlayMode")->getValue ()->setAsBool (false);
+        shared->engine->requestAllLoopsOff ();
+        for (int b = 0; b < 4; ++b)
+            shared->renderMaster (512);
+        pumpMessagesFor (5);
+    }
+
+    static std::unique_ptr<LoopTimeFixture> shared;
+};
+std::unique_ptr<LoopTimeFixture> PreparedEngine::shared;
 } // namespace
 
 TEST (LoopTimeOnTheEngine, RangesWrapAndApplyAtTheLoopEndFrameExactly)
@@ -289,4 +315,207 @@ TEST (LoopTimeOnTheEngine, SliceValuesChangeAtTheirSliceStarts)
          }},
     };
     runScripts (cases);
+}
+
+TEST (LoopTimeOnTheEngine, EachTargetCombinesItsSliceBaseAndFineValues)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, double>> writes; // in order
+        const char* target;
+        double expected;
+    };
+    const Case cases[] = {
+        {"filter frequency up to its maximum",
+         {{"filterFrequency.xyMode", 10000.0}, {"filterFrequency.slices", 4.0}},
+         "filterFrequency",
+         20000.0},
+        {"filter frequency down",
+         {{"filterFrequency.xyMode", 10000.0}, {"filterFrequency.slices", 0.25}},
+         "filterFrequency",
+         2500.0},
+        {"filter gain", {{"filterGain.xyMode", 0.5}, {"filterGain.slices", 0.5}}, "filterGain", 0.25},
+        {"gain: slice x base x velocity",
+         {{"gain.xyMode", 0.70794576}, {"gain.fine", 1.0}, {"gain.slices", 2.0}},
+         "gain",
+         2.0 * 0.70794576},
+        {"balance adds and clamps", {{"balance.xyMode", 0.3}, {"balance.slices", 0.9}}, "balance", 1.0},
+        {"resampling follows the tempo in Pitch-Speed",
+         {{"resamplingMode", 3}, {"sourceBpm", 100.0}, {"resamplingRatio.slices", 1.0}},
+         "resamplingRatio",
+         1.2},
+        {"resampling without a source tempo",
+         {{"resamplingMode", 3}, {"sourceBpm", 0.0}, {"resamplingRatio.slices", 1.0}},
+         "resamplingRatio",
+         1.0},
+    };
+    LoopTimeFixture f; // master tempo 120
+    for (int index = 0; index < (int)std::size (cases); ++index)
+    {
+        const auto& c = cases[index];
+        SCOPED_TRACE (c.name);
+        for (const auto& [name, value] : c.writes)
+            f.set (index, name, value);
+        pumpMessagesFor (5); // the tempo inputs are followed on the message thread
+        EXPECT_NEAR (f.loopParam (index, c.target)->getValue ()->getAsDouble (), c.expected, 1e-6);
+    }
+
+    // "resamplingSliceSum": the mean of the reciprocal resampling factors, 0 without slices.
+    auto* list = f.loopParam (0, "resamplingRatio.slices")->getValueList ();
+    list->clear ();
+    for (double v : {1.0, 1.0, 2.0, 2.0})
+        list->addNew ()->setAsDouble (v);
+    EXPECT_DOUBLE_EQ (f.loopParam (0, "resamplingSliceSum")->getValue ()->getAsDouble (), 0.75);
+    list->clear ();
+    EXPECT_DOUBLE_EQ (f.loopParam (0, "resamplingSliceSum")->getValue ()->getAsDouble (), 0.0);
+}
+
+TEST_F (PreparedEngine, TriggerSyncStartsSecondLoopsOnTheMastersQuarterBarGrid)
+{
+    auto& f = *shared;
+    f.param ("master.triggerPlayMode")->getValue ()->setAsBool (true);
+    pumpMessagesFor (20);
+    f.loopParam (2, "fileName")->getValue ()->setFromString ("drums/hit_s_.wav");
+    auto& master = *f.engine->getMasterChain ();
+    auto& sync = master.getSyncSource ();
+    auto& timeline = master.getMasterTimeline ();
+    auto* second = f.engine->getLoop (1);
+
+    // The first loop starts at once and restarts the bar grid.
+    timeline.setPosition (1.5);
+    f.engine->requestLoopTriggered (0, true, 1.0f);
+    f.renderMaster (512);
+    EXPECT_TRUE (f.engine->getLoop (0)->isPlaying ());
+    EXPECT_EQ (sync.getNumSyncLoops (), 1);
+    const double blockBars = timeline.getTimeScale () * 512;
+    EXPECT_NEAR (timeline.getPosition (), blockBars, 1e-9);
+
+    // A second one triggered at bar 3.1 waits for 3.25: the sync event fired at 3.0 and
+    // re-timed itself there.
+    timeline.setPosition (2.95);
+    while (timeline.getPosition () < 3.1)
+        f.renderMaster (512);
+    EXPECT_DOUBLE_EQ (sync.getSyncEvent ().getTime (), 3.25);
+    f.trigger (1, true); // from the message thread, as a path binding writes it
+    f.renderMaster (512);
+    EXPECT_TRUE (second->isTriggered ());
+    EXPECT_FALSE (second->isPlaying ());
+    while (!second->isPlaying () && timeline.getPosition () < 3.5)
+        f.renderMaster (512);
+    EXPECT_TRUE (second->isPlaying ());
+    EXPECT_GE (timeline.getPosition (), 3.25);
+    EXPECT_LT (timeline.getPosition () - blockBars, 3.25);
+    EXPECT_EQ (sync.getNumSyncLoops (), 2);
+
+    // A one-shot never joins the list; with two listed it waits like the others.
+    f.trigger (2, true);
+    f.renderMaster (512);
+    EXPECT_EQ (sync.getNumSyncLoops (), 2);
+    EXPECT_FALSE (f.engine->getLoop (2)->isPlaying ());
+
+    // A note-off takes a loop out of the list at the next block.
+    f.trigger (1, false);
+    EXPECT_EQ (sync.getNumSyncLoops (), 2);
+    f.renderMaster (512);
+    EXPECT_EQ (sync.getNumSyncLoops (), 1);
+}
+
+TEST_F (PreparedEngine, NoteOnAndNoteOffBlocksAllocateNothing)
+{
+    auto& f = *shared;
+    f.renderMaster (512);
+    pumpMessagesFor (5);
+
+    // Loops played one after the other, pairs together; the message thread delivers the
+    // change reports between blocks, as it does while the host plays.
+    const std::vector<std::vector<int>> chords{{8}, {9, 10}, {15}, {11, 12}, {13, 14}};
+    for (const auto& chord : chords)
+        for (bool on : {true, false})
+        {
+            std::size_t allocations = 0;
+            {
+                AllocationCounter counter;
+                for (int loop : chord)
+                    f.engine->requestLoopTriggered (loop, on, 0.8f);
+                f.renderMaster (512);
+                f.renderMaster (512);
+                allocations = counter.count ();
+            }
+            EXPECT_EQ (allocations, 0u) << "loop " << chord.front () << (on ? " on" : " off");
+            EXPECT_EQ (f.engine->getLoop (chord.front ())->isTriggered (), on);
+            pumpMessagesFor (2);
+        }
+}
+
+TEST_F (PreparedEngine, TriggerWritesOnTheMessageThreadTakeEffectWhileBlocksRender)
+{
+    auto& f = *shared;
+    constexpr int first = 20;
+    auto& sync = f.engine->getMasterChain ()->getSyncSource ();
+
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::thread audio (
+        [&]
+        {
+            while (!done.load ())
+            {
+                f.renderMaster (512);
+                ++blocks;
+            }
+        });
+    juce::Random random (27);
+    for (int n = 0; n < 400 || blocks.load () < 100; ++n)
+    {
+        f.trigger (first + random.nextInt (4), random.nextBool ());
+        if (n % 8 == 0)
+            std::this_thread::yield ();
+    }
+    for (int i = 0; i < 4; ++i)
+        f.trigger (first + i, i % 2 == 0);
+    done.store (true);
+    audio.join ();
+
+    // The last writes are taken up at the next block.
+    f.renderMaster (512);
+    f.renderMaster (512);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (f.engine->getLoop (first + i)->isPlaying (), i % 2 == 0) << i;
+    EXPECT_EQ (sync.getNumSyncLoops (), 2);
+}
+
+TEST (LoopTimeThreads, SliceModeChangesWhilePlayingSwapWholeEventSets)
+{
+    LoopTimeFixture f;
+    auto& loop = f.load (0);
+    f.trigger (0, true);
+
+    std::atomic<bool> done{false};
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> block (2, timeBlock);
+            while (!done.load ())
+                loop.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, timeBlock));
+        });
+    const int modes[] = {1, 2, 4, 8, 16, 32, 64, 3, 12};
+    for (int n = 0; n < 60; ++n)
+    {
+        const int mode = modes[n % (int)std::size (modes)];
+        f.setInt (0, "gain.snapMode", mode);
+        f.setInt (0, "reverse.snapMode", mode);
+    }
+    f.setInt (0, "gain.snapMode", 12);
+    done.store (true);
+    audio.join ();
+
+    SliceSequencer* gain = nullptr;
+    for (auto* s : loop.getAllSliceSequencers ())
+        if (s->getTarget ()->getName () == "gain")
+            gain = s;
+    ASSERT_NE (gain, nullptr);
+    EXPECT_EQ (gain->getNumSliceEvents (), 12);
+    EXPECT_EQ (gain->getSlicesParameter ()->getValueList ()->size (), 12);
+    EXPECT_TRUE (loop.isPlaying ());
 }
