@@ -39,6 +39,18 @@ AudioEventQueue::~AudioEventQueue()
         timeline->queue = nullptr;
 }
 
+void AudioEventQueue::setTimeline (AudioEventTimeline* newTimeline)
+{
+    AudioEventTimeline::Ptr next (newTimeline != nullptr ? newTimeline : new SampleEventTimeline());
+    const juce::ScopedLock sl (lock);
+    if (timeline->queue == this)
+        timeline->queue = nullptr;
+    timeline = next;
+    timeline->queue = this;
+    firedSet.clearQuick();
+    sortEvents();
+}
+
 void AudioEventQueue::addEvent (AbstractAudioEvent* event)
 {
     if (event == nullptr)

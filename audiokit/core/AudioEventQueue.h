@@ -33,6 +33,10 @@ public:
     void removeEvent (AbstractAudioEvent* event);
 
     AudioEventTimeline* getTimeline() const noexcept { return timeline.get(); }
+
+    /** Moves the queue onto another timeline (null: a new SampleEventTimeline), keeping its
+        events; the previous timeline loses its back pointer. Call before rendering. */
+    void setTimeline (AudioEventTimeline* newTimeline);
     const juce::CriticalSection& getLock() const noexcept { return lock; }
     int getNumEvents() const;
 

@@ -86,7 +86,20 @@ void Resampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     }
     // The parameter's bounds keep the ratio inside them; a NaN plays at the original speed.
     const double r = getRatio();
-    resamplingSource->setResamplingRatio (std::isnan (r) ? 1.0 : juce::jlimit (minimumRatio, maximumRatio, r));
+    const double used = std::isnan (r) ? 1.0 : juce::jlimit (minimumRatio, maximumRatio, r);
+    if (used == 1.0 && lastInputSource != nullptr)
+    {
+        // At the original speed the input passes straight through: the resampling source
+        // would play its few frames of read-ahead after the input's position was moved (a
+        // loop end, a slice start), repeating audio from before the jump.
+        if (! bypassing)
+            resamplingSource->flushBuffers();
+        bypassing = true;
+        lastInputSource->getNextAudioBlock (info);
+        return;
+    }
+    bypassing = false;
+    resamplingSource->setResamplingRatio (used);
     resamplingSource->getNextAudioBlock (info);
 }
 } // namespace tvnControllableAudio

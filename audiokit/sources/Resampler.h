@@ -17,6 +17,9 @@ namespace tvnControllableAudio
 
     Lifecycle: reference counted; appended to a chain, which connects the input. Only built
     as the base of SliceAwareResampler.
+    At a ratio of exactly 1 the input passes straight through, so that a jump of the input's
+    read position is heard at the next frame.
+
     Threads: getNextAudioBlock on the rendering thread and inputChanged (any thread) swap and
     use the resampling source under one lock; the ratio is read from its storage every block.
 */
@@ -55,6 +58,7 @@ protected:
     tvnControllableHandle::FloatParamDefHandle linear;
     juce::AudioSource* lastInputSource = nullptr;
     juce::CriticalSection lock;
+    bool bypassing = false; // the last block passed the input through (ratio 1)
 
 private:
     static void prepareForAnyRatio (juce::ResamplingAudioSource& source, int samplesPerBlock,

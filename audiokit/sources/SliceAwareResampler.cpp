@@ -128,10 +128,12 @@ void SliceAwareResampler::scheduleNextRepeat()
 }
 
 void SliceAwareResampler::setSliceReverseFlags (tvnControllableAPI::Parameter* flags,
-                                                tvnControllableAPI::Parameter* global)
+                                                tvnControllableAPI::Parameter* global,
+                                                const juce::CriticalSection* flagsLock)
 {
     sliceReverseFlags = flags;
     globalReverse = global;
+    sliceReverseLock = flagsLock;
 }
 
 void SliceAwareResampler::restartAt (double position)
@@ -147,7 +149,9 @@ void SliceAwareResampler::restartAt (double position)
     };
 
     int target = 0;
-    auto* list = sliceReverseFlags != nullptr ? sliceReverseFlags->getValueList() : nullptr;
+    static const juce::CriticalSection unshared;
+    const juce::ScopedTryLock flagsHeld (sliceReverseLock != nullptr ? *sliceReverseLock : unshared);
+    auto* list = sliceReverseFlags != nullptr && flagsHeld.isLocked() ? sliceReverseFlags->getValueList() : nullptr;
     if (list != nullptr && list->size() > 0)
     {
         const auto& items = list->getItems();

@@ -66,9 +66,12 @@ public:
     void scheduleNextRepeat();
 
     /** One bool per slice in the parameter's value list, and the owner's "globalReverse";
-        set once before rendering. */
+        set once before rendering. When the list is rewritten on another thread, flagsLock is
+        the lock its writer holds: restartAt only tries it, and while it is taken restarts
+        as if no slice were reversed rather than read a list being rewritten. */
     void setSliceReverseFlags (tvnControllableAPI::Parameter* flags,
-                               tvnControllableAPI::Parameter* globalReverse);
+                               tvnControllableAPI::Parameter* globalReverse,
+                               const juce::CriticalSection* flagsLock = nullptr);
 
     void setSliceBeginTime (double t) noexcept
     {
@@ -97,6 +100,7 @@ private:
     tvnControllableHandle::FloatParamDefHandle lengthRatio;
     tvnControllableAPI::Parameter::Ptr sliceReverseFlags;
     tvnControllableAPI::Parameter::Ptr globalReverse;
+    const juce::CriticalSection* sliceReverseLock = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (SliceAwareResampler)
 };

@@ -3,6 +3,8 @@
 #include "audiokit/core/AudioEvent.h"
 #include "audiokit/stretch/CrossfadableSourceAdapters.h"
 
+#include <utility>
+
 namespace tvnControllableAudio
 {
 EventCrossfadeAudioChain::EventCrossfadeAudioChain (tvnControllableLib::ForwardingStrategy* strategy)
@@ -74,7 +76,8 @@ void EventCrossfadeAudioChain::fireEvent (AbstractAudioEvent* event, juce::Audio
 {
     auto& buffer = *crossfadeBuffer;
     const int length = juce::jmin (crossfadeBufferSize.direct->load (std::memory_order_relaxed), buffer.getNumSamples());
-    if (length >= 1 && crossfadeRemaining == 0)
+    const bool skip = std::exchange (skipNextCrossfade, false);
+    if (length >= 1 && crossfadeRemaining == 0 && ! skip)
     {
         if (! buffer.hasBeenCleared())
             buffer.clear (0, length);

@@ -44,6 +44,10 @@ public:
 
     int getCrossfadeRemaining() const noexcept { return crossfadeRemaining; }
 
+    /** The next event the chain fires goes without its cross-fade (a caller that fades the
+        change itself). Rendering thread. */
+    void skipNextEventCrossfade() noexcept { skipNextCrossfade = true; }
+
     static constexpr int initialCrossfadeLength = 128;
     static constexpr int maximumCrossfadeLength = 1024;
 
@@ -57,6 +61,7 @@ protected:
     int crossfadeRemaining = 0;
     int crossfadeLength = 0;
     std::unique_ptr<juce::AudioBuffer<float>> crossfadeBuffer;
+    bool skipNextCrossfade = false;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (EventCrossfadeAudioChain)

@@ -156,6 +156,41 @@ struct BenchEngine
         return t;
     }
 
+    /** Every loop stopped, then repeatedly: a note-on for every loop at once (through the
+        trigger requests, as MIDI arrives), the note-on block and the three after it timed,
+        then a note-off for all, the release rendered untimed and the message thread given
+        time to deliver the change reports. */
+    Timing runNoteOns (int repeats)
+    {
+        auto* source = engine->getAudioSource ();
+        const juce::AudioSourceChannelInfo info (&out, 0, blockSize);
+        for (auto* loop : engine->getLoops ())
+            loop->getPlayingParameter ()->getValue ()->setAsBool (false);
+        Timing t;
+        for (int r = 0; r < repeats; ++r)
+        {
+            for (int i = 0; i < 20; ++i)
+                source->getNextAudioBlock (info);
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+            sonivo::test::AllocationCounter counter;
+            for (int i = 0; i < numLoops; ++i)
+                engine->requestLoopTriggered (i, true, 1.0f);
+            for (int b = 0; b < 4; ++b)
+            {
+                const double start = threadSeconds ();
+                source->getNextAudioBlock (info);
+                const double used = threadSeconds () - start;
+                t.total += used;
+                t.worst = std::max (t.worst, used);
+                ++t.blocks;
+            }
+            t.allocations += counter.count ();
+            engine->requestAllLoopsOff ();
+        }
+        t.frames = t.blocks * blockSize;
+        return t;
+    }
+
     double rate;
     int blockSize;
     SonivoEngine::Ptr engine;
@@ -286,8 +321,13 @@ int main ()
             const auto name = "engine, 44.1 kHz host, " + std::to_string (block) + " frames";
             printRow (name.c_str (), e.run (secondsPerRow / 2), internalRate, nullptr);
         }
-        std::printf ("%-44s needs the trigger envelope (added with the loop-time units)\n",
-                     "engine, note-on for every loop at once");
+        for (int block : {128, 512})
+        {
+            BenchEngine e (false, internalRate, block);
+            const auto name = "note-on for every loop at once, " + std::to_string (block) + " frames";
+            printRow (name.c_str (), e.runNoteOns (40), internalRate, nullptr);
+        }
+        std::printf ("  (goal for the note-on rows: worst block below half the deadline)\n");
 
         printConstruction ();
         SonivoSettings::deleteInstance ();

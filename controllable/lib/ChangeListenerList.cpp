@@ -15,8 +15,15 @@ ChangeListenerList::~ChangeListenerList() = default;
 void ChangeListenerList::add (ParameterChangeListener* listener)
 {
     const juce::ScopedLock sl (lock);
-    if (listener != nullptr)
-        listeners.add (listener);
+    if (listener == nullptr)
+        return;
+    listeners.add (listener);
+    if (message == nullptr)
+    {
+        message = new ParameterChangeMessage (&owner);
+        // Makes the shared holder behind the message's weak reference to this list now.
+        const juce::WeakReference<juce::MessageListener> self (this);
+    }
 }
 
 void ChangeListenerList::remove (ParameterChangeListener* listener)
@@ -76,7 +83,10 @@ void ChangeListenerList::postChangeMessage (Parameter* parameter)
     const juce::ScopedLock sl (lock);
     if (pendingMessage || listeners.isEmpty())
         return;
-    postMessage (new ParameterChangeMessage (parameter));
+    if (message == nullptr)
+        message = new ParameterChangeMessage (parameter);
+    message->parameter = parameter;
+    postMessage (message.get());
     pendingMessage = true;
 }
 

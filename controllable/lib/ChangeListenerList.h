@@ -7,7 +7,8 @@
 namespace tvnControllableLib
 {
 /** The message posted to a parameter's message-thread listener list; the recipient is held
-    by the framework's weak reference, so the message is dropped when the list is gone. */
+    by the framework's weak reference, so the message is dropped when the list is gone. A list
+    makes its message once and posts the same one again after each delivery. */
 class ParameterChangeMessage : public juce::Message
 {
 public:
@@ -16,7 +17,7 @@ public:
     {
     }
 
-    tvnControllableAPI::Parameter* const parameter;
+    tvnControllableAPI::Parameter* parameter;
 };
 
 /** One of a parameter's two listener sets (direct or message-thread).
@@ -28,6 +29,8 @@ public:
     added below it during the walk are reached. As a
     juce::MessageListener the list receives the ParameterChangeMessage posted for it and then
     calls its listeners; while such a message is queued no further one is posted (coalescing).
+    The message and the list's weak-reference holder are made when the first listener is
+    added, so that posting allocates nothing of its own (an audio-thread write may post).
 
     Lifecycle: owned by its parameter and destroyed with it.
     Threads: add, remove and callListeners from any thread (guarded by a recursive,
@@ -51,7 +54,7 @@ public:
     void callListeners (Parameter* parameter);
 
     /** Posts a ParameterChangeMessage for this list unless one is pending or the set is
-        empty. Called on the message thread. */
+        empty. Called on the thread that changed the parameter. */
     void postChangeMessage (Parameter* parameter);
 
     void handleMessage (const juce::Message& message) override;
@@ -64,6 +67,7 @@ private:
     juce::CriticalSection lock; // recursive and priority-inheriting on POSIX
     bool pendingMessage = false;
     Parameter& owner;
+    juce::ReferenceCountedObjectPtr<ParameterChangeMessage> message;
 
     JUCE_DECLARE_NON_COPYABLE (ChangeListenerList)
 };

@@ -2,6 +2,7 @@
 
 #include "controllable/api/ParameterChangeListener.h"
 #include "controllable/api/ParameterDef.h"
+#include "engine/looptime/LoopTimeHost.h"
 
 /** Makes the snap pairs of the engine, a snap-mode parameter (number of grid divisions, int)
     and a snap-times parameter (float) whose value list holds the grid {0, 1/N, ..., 1}, and
@@ -17,7 +18,7 @@
     Threads: createSnapParameters on the message thread; the grid follows a mode change on the
     thread that made it.
 */
-class SnapParameterFactory : public tvnControllableAPI::ParameterChangeListener
+class SnapParameterFactory : public SnapPairFactory, public tvnControllableAPI::ParameterChangeListener
 {
 public:
     using Parameter = tvnControllableAPI::Parameter;
@@ -30,7 +31,7 @@ public:
     void createSnapParameters (
         const juce::String& timesName, const juce::String& modeName,
         juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef>& timesOut,
-        juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef>& modeOut);
+        juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef>& modeOut) override;
 
     void parameterChanged (const juce::ReferenceCountedObjectPtr<Parameter>& parameter) override;
 

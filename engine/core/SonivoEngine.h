@@ -28,7 +28,8 @@ class SonivoSampleManager;
     thread. keyNames is filled by the first engine of the process and read-only afterwards.
 */
 class SonivoEngine : public tvnControllableAudio::AudioSourceProvider,
-                     public tvnControllableAudio::IntonixAudioChain::LoopOwner
+                     public tvnControllableAudio::IntonixAudioChain::LoopOwner,
+                     public TriggerSyncEngine
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<SonivoEngine>;
@@ -52,6 +53,15 @@ public:
     /** The cross-fade and memory part of setLoopTriggered for a loop that restarts without a
         trigger change; null rewinds every loop with enough memory. */
     void prepareLoopRestart (SonivoLoop* loop);
+
+    // TriggerSyncEngine (audio thread)
+    int getNumLoops () const noexcept override { return loops.size (); }
+    TriggerEnvelopeSource* getLoopEnvelope (int index) const noexcept override
+    {
+        auto* loop = loops[index].get ();
+        return loop != nullptr ? &loop->getEnvelope () : nullptr;
+    }
+    void prepareLoopRestart (int index) override { prepareLoopRestart (loops[index].get ()); }
 
     /** Leaves a trigger request for the next block (any thread). */
     void requestLoopTriggered (int loopIndex, bool on, float velocity) noexcept;

@@ -4,7 +4,13 @@
 #include "controllable/api/ValueRole.h"
 #include "controllable/lib/ForwardToFirstStrategy.h"
 #include "controllable/lib/ParameterValueListImpl.h"
+#include "controllable/lib/DynamicParameterValues.h"
 #include "engine/core/SonivoEngine.h"
+#include "engine/looptime/LoopValueCombination.h"
+#include "engine/looptime/OneShotSampleName.h"
+#include "engine/looptime/ResamplingSliceSequencer.h"
+#include "engine/looptime/ResamplingSliceSumProvider.h"
+#include "engine/looptime/ReverseSliceSequencer.h"
 #include "engine/settings/OutputBusValueConverter.h"
 
 using namespace tvnControllableAudio;
@@ -49,14 +55,21 @@ SonivoLoop::SonivoLoop (SonivoEngine& owner, int memorySize)
 {
     setLoopOwner (&engine);
     buildChain ();
+    buildEvents ();
     buildParameters ();
+    buildSliceSequencers ();
     buildTimeParameters ();
     trigger.def->addListener (&triggerFollower, true);
+    fileName = sampleSource->findParameter ("fileName");
+    fileName->addListener (&fileNameFollower, true);
+    fileNameFollower.parameterChanged (fileName);
 }
 
 SonivoLoop::~SonivoLoop ()
 {
+    fileName->removeListener (&fileNameFollower, true);
     trigger.def->removeListener (&triggerFollower, true);
+    sliceSumNotifier = nullptr;
     stretchTypeListener = nullptr; // before the parameters it listens to
     timeEffectType = nullptr;
     // The forwarded parameters end at parameters of the sample source and its pre-render
@@ -82,6 +95,104 @@ void SonivoLoop::buildChain ()
     appendProvider (balanceSource.get ());
     filterSource = new ParamEqSource ();
     appendProvider (filterSource.get ());
+
+    // The queue keeps the resampler's event and moves onto the loop's own time axis.
+    timeline = new SonivoLoopTimeline (sampleSource->getTotalLengthParameter (),
+                                       resampler->findParameter ("resamplingLengthRatio"));
+    getEventQueue ()->setTimeline (timeline.get ());
+}
+
+void SonivoLoop::buildEvents ()
+{
+    auto* position = sampleSource->getReadPositionParameter ();
+    auto* length = sampleSource->getTotalLengthParameter ();
+    endOfLoop = new EndOfLoopEvent (*this, engine.getSnapFactory (), position, length);
+    addEvent (endOfLoop.get ());
+    endOfSample = new EndOfSampleEvent (position);
+    addEvent (endOfSample.get ());
+    singleShotEnd =
+        new SingleShotEndEvent (*this, *endOfLoop, trigger.def, playing.def, position, length);
+    addEvent (singleShotEnd.get ());
+
+    auto* master = engine.getMasterChain ();
+    envelope = new TriggerEnvelopeSource (*this, playing.def, trigger.def, *endOfLoop,
+                                          master != nullptr ? &master->getSyncSource () : nullptr);
+    appendProvider (envelope.get ());
+    loopBegin.attach (endOfLoop->beginLoopFraction.def->getValue ());
+}
+
+void SonivoLoop::buildSliceSequencers ()
+{
+    auto& queue = *getEventQueue ();
+    auto& snap = engine.getSnapFactory ();
+    const LoopValueCombination::RegisterSaved registerSaved = [this] (
+                                                                  tvnControllableAPI::ParameterDef* p)
+    { controllable->addParameter (p, false); };
+    auto add = [&] (SliceSequencer* sequencer, tvnControllableHandle::FloatParamDefHandle& base,
+                    tvnControllableAPI::ParameterDef* fine, double d, double lo, double hi,
+                    const LoopTempoInputs& tempo = {})
+    {
+        LoopValueCombination::addSliceSequencer (registerSaved, sliceSequencers, sequencer,
+                                                 base.def, fine, d, lo, hi, tempo);
+    };
+
+    add (new SliceSequencer (gainSource->findParameter ("gain"), queue, snap), gainXy,
+         gainFine.def, 1.0, 0.0, 2.0);
+    add (new SliceSequencer (balanceSource->findParameter ("balance"), queue, snap), balanceXy,
+         nullptr, 0.0, -1.0, 1.0);
+    add (new SliceSequencer (filterSource->findParameter ("filterFrequency"), queue, snap),
+         filterFrequencyXy, nullptr, 1.0, 0.25, 4.0);
+    add (new SliceSequencer (filterSource->findParameter ("filterQ"), queue, snap), filterQXy,
+         nullptr, 1.0, 0.125, 8.0);
+    add (new SliceSequencer (filterSource->findParameter ("filterGain"), queue, snap),
+         filterGainXy, nullptr, 0.5, 0.0, 1.0);
+
+    LoopTempoInputs tempo;
+    tempo.resamplingMode = resampler->findParameter ("resamplingMode");
+    tempo.sourceBpm = sampleSource->findParameter ("sourceBpm");
+    tempo.relativeBpm = sampleSource->findParameter ("relativeBpm");
+    if (auto* master = engine.getMasterChain ())
+        tempo.masterBpm = master->masterBpm.def;
+    auto* resampling = new ResamplingSliceSequencer (resampler->findParameter ("resamplingRatio"),
+                                                     queue, snap, *resampler);
+    add (resampling, resamplingRatioXy, resamplingRatioFine.def, 1.0, 0.125, 8.0, tempo);
+    resamplingSlices = resampling->getSlicesParameter ();
+
+    // The reverse flags: no combiner, their events write "reverse" themselves.
+    auto* reverse = new ReverseSliceSequencer (
+        sampleSource->findParameter ("reverse"), queue, snap,
+        sampleSource->getTotalLengthParameter (), sampleSource->getReadPositionParameter ());
+    sliceSequencers.add (reverse);
+    reverse->rebuildSliceEvents ();
+    resampler->setSliceReverseFlags (reverse->getSlicesParameter (),
+                                     sampleSource->findParameter ("globalReverse"),
+                                     &reverse->getLock ());
+
+    // "resamplingSliceSum" is computed from the resampling slices at every read.
+    tvnControllableAPI::ParameterValue::Ptr sum (new tvnControllableLib::DynamicFloatParameterValue (
+        resamplingSliceSum.def, tvnControllableAPI::ValueRole::current,
+        new ResamplingSliceSumProvider (resamplingSlices.get ()), true));
+    resamplingSliceSum.def->replaceValue (resamplingSliceSum.def->getValue (), sum.get ());
+    sliceSumNotifier = std::make_unique<tvnControllableLib::ForwardingChangeListener> (
+        resamplingSlices.get (), resamplingSliceSum.def, false);
+
+    for (auto* sequencer : sliceSequencers)
+    {
+        allSequencers.add (sequencer);
+        controllables.add (sequencer);
+    }
+}
+
+void SonivoLoop::FileNameFollower::parameterChanged (
+    const juce::ReferenceCountedObjectPtr<Parameter>& p)
+{
+    loop.oneShot.store (isOneShotSampleName (p->getValue ()->toString ()));
+}
+
+void SonivoLoop::triggerStateSeen (bool on) noexcept
+{
+    triggerRequestVelocity.store (1.0f);
+    triggerRequest.store (on);
 }
 
 void SonivoLoop::buildParameters ()
@@ -107,18 +218,12 @@ void SonivoLoop::buildParameters ()
     copyRange (filterQXy, filterSource->findParameter ("filterQ"));
     setRange (filterGainXy, 0.5, 0.0, 1.0);
 
-    controllable->addParameter (gainXy.def, false);
     controllable->addParameter (gainFine.def, true);
-    controllable->addParameter (balanceXy.def, false);
-    controllable->addParameter (resamplingRatioXy.def, false);
     controllable->addParameter (resamplingRatioFine.def, false);
-    controllable->addParameter (filterFrequencyXy.def, false);
-    controllable->addParameter (filterQXy.def, false);
-    controllable->addParameter (filterGainXy.def, false);
     controllable->addParameter (resamplingSliceSum.def, true);
 
-    samplesPlayedInLoop.value.set (0);
-    controllable->addParameter (samplesPlayedInLoop.def, true);
+    playedFrames.value.set (0);
+    controllable->addParameter (playedFrames.def, true);
     colourCode.defaultValue.set ("0");
     controllable->addParameter (colourCode.def, false);
 
@@ -171,13 +276,6 @@ tvnControllableAPI::Parameter* SonivoLoop::getIntonixEnabledParameter ()
     return intonixEnabled.get ();
 }
 
-void SonivoLoop::bindLoopBegin (Parameter* beginLoopFraction, AbstractAudioEvent* event)
-{
-    if (beginLoopFraction != nullptr)
-        loopBegin.attach (beginLoopFraction->getValue ());
-    endOfLoopEvent = event;
-}
-
 bool SonivoLoop::isParkedAtBegin () const noexcept
 {
     return !isPlaying () && !isTriggered () && getTimeline ()->getPosition () == loopBegin.get ();
@@ -196,48 +294,39 @@ void SonivoLoop::writeVelocity (float velocity)
 
 void SonivoLoop::segmentRendered (int frames)
 {
-    samplesPlayedInLoop.direct->fetch_add (frames, std::memory_order_relaxed);
-    // A piece rendered after the stop (an event between pieces ends the loop) starts the
-    // part of the block that must be silent.
-    if (stopFrame < 0 && !isPlaying () && !isTriggered ())
-        stopFrame = framesInBlock;
+    playedFrames.direct->fetch_add (frames, std::memory_order_relaxed);
     framesInBlock += frames;
 }
 
-void SonivoLoop::returnToLoopBegin ()
+void SonivoLoop::fireEvent (AbstractAudioEvent* event, juce::AudioSource& source)
 {
-    if (endOfLoopEvent != nullptr)
-    {
-        endOfLoopEvent->fire ();
-        return;
-    }
-    getTimeline ()->setPosition (loopBegin.get ());
-    sampleSource->setNextReadPosition (0);
+    MemorizingAudioChain::fireEvent (event, source);
+    if (stopFrame < 0 && !isPlaying () && !isTriggered ())
+        stopFrame = framesInBlock;
 }
 
 void SonivoLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
+    // Trigger changes reported since the last block (on any thread) are carried out here.
+    envelope->processTriggerChanges ();
     if (!isPlaying ())
     {
         info.clearActiveBufferRegion ();
         if (getTimeline ()->getPosition () != loopBegin.get ())
-            returnToLoopBegin ();
+            endOfLoop->fire (); // back to the loop begin, where the loop stays parked
         return;
     }
-
+    if (retriggerFlag.exchange (0) != 0)
+    {
+        envelope->setReleaseStart (playedFrames.direct->load ());
+        trigger.direct->store (false);
+    }
     // Frames replayed from memory come first; the chain renders the rest.
-    const int served = juce::jmin (getPendingFrames (), getMemorizedFrames (), info.numSamples);
-    framesInBlock = served;
+    framesInBlock = juce::jmin (getPendingFrames (), getMemorizedFrames (), info.numSamples);
     stopFrame = -1;
     MemorizingAudioChain::getNextAudioBlock (info);
-    if (isPlaying () || isTriggered ())
-        return;
-
-    // Stopped in this block: what was rendered before the stop stays (a release tail or the
-    // end of a one-shot), only the rest is silenced.
-    const int keep = stopFrame < 0 ? info.numSamples : juce::jmin (stopFrame, info.numSamples);
-    if (keep < info.numSamples)
-        info.buffer->clear (info.startSample + keep, info.numSamples - keep);
+    if (stopFrame >= 0 && stopFrame < info.numSamples)
+        info.buffer->clear (info.startSample + stopFrame, info.numSamples - stopFrame);
 }
 
 void SonivoLoop::rewindSource (int frames)
@@ -250,5 +339,5 @@ void SonivoLoop::rewindSource (int frames)
         const auto wrapped = ((juce::int64)positionReader.get () + length - frames) % length;
         positionReader.set ((int)(wrapped < 0 ? wrapped + length : wrapped));
     }
-    samplesPlayedInLoop.direct->fetch_sub (frames, std::memory_order_relaxed);
+    playedFrames.direct->fetch_sub (frames, std::memory_order_relaxed);
 }

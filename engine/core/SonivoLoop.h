@@ -7,9 +7,17 @@
 #include "audiokit/sources/SliceAwareResampler.h"
 #include "controllable/handle/ParamDefHandles.h"
 #include "controllable/lib/DelegatingParameter.h"
+#include "controllable/lib/ForwardingChangeListener.h"
 #include "controllable/lib/ShortcutValues.h"
 #include "engine/core/SonivoSampleAudioSource.h"
 #include "engine/core/TimeStretchTypeListener.h"
+#include "engine/looptime/EndOfLoopEvent.h"
+#include "engine/looptime/EndOfSampleEvent.h"
+#include "engine/looptime/LoopTimeHost.h"
+#include "engine/looptime/SingleShotEndEvent.h"
+#include "engine/looptime/SliceSequencer.h"
+#include "engine/looptime/SonivoLoopTimeline.h"
+#include "engine/looptime/TriggerEnvelopeSource.h"
 
 #include <atomic>
 #include <memory>
@@ -18,8 +26,14 @@ class SonivoEngine;
 
 /** One of the engine's loop slots: a memorizing Intonix chain that plays one sample in time
     with the master tempo. Its chain, root first: the sample source (SonivoSampleAudioSource),
-    the slice-aware resampler, the gain source, the smoothed balance and the filter. Beside it
-    the sample source owns the loop's offline pre-render chain.
+    the slice-aware resampler, the gain source, the smoothed balance, the filter and the
+    trigger envelope. Beside it the sample source owns the loop's offline pre-render chain.
+
+    Time: the chain's queue runs on a SonivoLoopTimeline (fractions of the prepared sample)
+    and holds the end-of-loop, end-of-sample and single-shot end events and the slice events
+    of the loop's slice sequencers ("gain", "balance", "filterFrequency", "filterQ",
+    "filterGain", "resamplingRatio", "reverse"). Each combined target is worked out from its
+    slice value, its ".xyMode" base and, for "gain" and "resamplingRatio", its ".fine" value.
 
     The loop publishes its parameters under its path ("loopN."): its own ("trigger",
     "playing", "soloed", "muted", "outputBus", the ".xyMode" and ".fine" bases of the edits,
@@ -27,16 +41,20 @@ class SonivoEngine;
     parts. TimeStretchTypeListener keeps "timeStretchType" in step with the stretch and
     resampling modes.
 
-    Rendering: a playing loop renders its chain and counts the frames in
-    "samplesPlayedInLoop"; a loop that stops inside a block keeps what it rendered before the
-    stop and is silent after it. A stopped loop renders silence and returns its timeline to
-    the loop begin (through the end-of-loop event once one is bound), so that the mixer can
-    skip it while it is parked there.
+    Rendering: every block first lets the envelope carry out the trigger changes reported
+    since the last one (so a "trigger" written on another thread takes effect here, on the
+    audio thread). A playing loop renders its chain and counts the frames in
+    "samplesPlayedInLoop". A stop inside the block keeps what was rendered before it (a
+    release tail, the end of a one-shot): the envelope silences what follows the end of a
+    release, and the loop clears the block from an event that stopped it (the event's
+    cross-fade included). A stopped loop
+    renders silence and returns its timeline to the loop begin through the end-of-loop event,
+    so that the mixer can skip it while it is parked there.
 
     Trigger requests: a writer stores the velocity, then the wanted state (requestTrigger);
     the master chain applies a request whose state differs from "trigger" at its next block.
-    Every reported change of "trigger" also becomes the request, so that an applied change is
-    not undone by a stale request.
+    Every change of "trigger" the envelope takes up also becomes the request, so that an
+    applied change is not undone by a stale request.
 
     Lifecycle: reference counted; built on the message thread by the engine (after its master
     chain) with its memory size; lives as long as the engine.
@@ -44,7 +62,7 @@ class SonivoEngine;
     "playing", "trigger" and "samplesPlayedInLoop" are read and written through their storage;
     requestTrigger from any thread; the rest on the message thread.
 */
-class SonivoLoop : public tvnControllableAudio::MemorizingAudioChain
+class SonivoLoop : public tvnControllableAudio::MemorizingAudioChain, public LoopTimeHost
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<SonivoLoop>;
@@ -65,12 +83,6 @@ public:
     /** Writes the velocity into "gain.fine" (notifying on a change). Audio thread. */
     void writeVelocity (float velocity);
 
-    /** Binds the loop begin (a value in timeline units) and the event that returns a stopped
-        loop there. Until bound the begin is 0 and the loop returns by moving its timeline and
-        its sample to the start. Message thread, before rendering. */
-    void bindLoopBegin (Parameter* beginLoopFraction,
-                        tvnControllableAudio::AbstractAudioEvent* endOfLoopEvent);
-
     /** Neither playing nor triggered, with its timeline at the loop begin. Audio thread. */
     bool isParkedAtBegin () const noexcept;
 
@@ -80,7 +92,7 @@ public:
     {
         return outputBus.direct->load (std::memory_order_relaxed);
     }
-    int getSamplesPlayedInLoop () const noexcept { return samplesPlayedInLoop.direct->load (); }
+    int getSamplesPlayedInLoop () const noexcept { return playedFrames.direct->load (); }
 
     Parameter* getTriggerParameter () const noexcept { return trigger.def; }
     Parameter* getPlayingParameter () const noexcept { return playing.def; }
@@ -93,6 +105,30 @@ public:
     SonivoEngine& getEngine () const noexcept { return engine; }
     SonivoSampleAudioSource& getSampleSource () const noexcept { return *sampleSource; }
     tvnControllableAudio::SliceAwareResampler& getResampler () const noexcept { return *resampler; }
+    SonivoLoopTimeline& getLoopTimeline () const noexcept { return *timeline; }
+    EndOfLoopEvent& getEndOfLoopEvent () const noexcept { return *endOfLoop; }
+    TriggerEnvelopeSource& getEnvelope () const noexcept { return *envelope; }
+    /** The loop's slice sequencers, then the pre-render chain's ("pitchSemitones",
+        "formantFactor"). */
+    const juce::ReferenceCountedArray<SliceSequencer>& getAllSliceSequencers () const noexcept
+    {
+        return allSequencers;
+    }
+
+    // LoopTimeHost
+    std::atomic<int>& samplesPlayedInLoop () noexcept override { return *playedFrames.direct; }
+    std::atomic<int>& retriggerPending () noexcept override { return retriggerFlag; }
+    int getNumSliceSequencers () const noexcept override { return sliceSequencers.size (); }
+    SliceSequencer* getSliceSequencer (int index) const noexcept override
+    {
+        return sliceSequencers[index].get ();
+    }
+    void skipNextEventCrossfade () noexcept override
+    {
+        EventCrossfadeAudioChain::skipNextEventCrossfade ();
+    }
+    void triggerStateSeen (bool on) noexcept override;
+    bool isOneShot () const noexcept override { return oneShot.load (std::memory_order_relaxed); }
 
     std::atomic<bool> triggerRequest{false};
     std::atomic<float> triggerRequestVelocity{1.0f};
@@ -103,6 +139,8 @@ public:
 protected:
     void memoryDiscarded (int frames) override { rewindSource (frames); }
     void segmentRendered (int frames) override;
+    void fireEvent (tvnControllableAudio::AbstractAudioEvent* event,
+                    juce::AudioSource& source) override;
 
 private:
     class TriggerFollower : public tvnControllableAPI::ParameterChangeListener
@@ -118,10 +156,22 @@ private:
         SonivoLoop& loop;
     };
 
+    /** Keeps the one-shot flag in step with the sample source's "fileName". */
+    class FileNameFollower : public tvnControllableAPI::ParameterChangeListener
+    {
+    public:
+        explicit FileNameFollower (SonivoLoop& l) : loop (l) {}
+        void parameterChanged (const juce::ReferenceCountedObjectPtr<Parameter>& p) override;
+
+    private:
+        SonivoLoop& loop;
+    };
+
     void buildParameters ();
     void buildChain ();
+    void buildEvents ();
+    void buildSliceSequencers ();
     void buildTimeParameters ();
-    void returnToLoopBegin ();
 
     SonivoEngine& engine;
     SonivoSampleAudioSource::Ptr sampleSource;
@@ -132,7 +182,7 @@ private:
 
     tvnControllableHandle::BoolParamDefHandle trigger{"trigger"}, playing{"playing"},
         freeMode{"freeMode"}, soloed{"soloed"}, muted{"muted"}, wideVivaroMode{"wideVivaroMode"};
-    tvnControllableHandle::IntParamDefHandle samplesPlayedInLoop{"samplesPlayedInLoop"};
+    tvnControllableHandle::IntParamDefHandle playedFrames{"samplesPlayedInLoop"};
     tvnControllableHandle::FloatParamDefHandle gainXy{"gain.xyMode"}, gainFine{"gain.fine"},
         balanceXy{"balance.xyMode"}, resamplingRatioXy{"resamplingRatio.xyMode"},
         resamplingRatioFine{"resamplingRatio.fine"}, filterFrequencyXy{"filterFrequency.xyMode"},
@@ -147,12 +197,23 @@ private:
     juce::ReferenceCountedObjectPtr<tvnControllableLib::DelegatingParameter> timeEffectType;
     std::unique_ptr<TimeStretchTypeListener> stretchTypeListener;
     TriggerFollower triggerFollower{*this};
+    FileNameFollower fileNameFollower{*this};
+
+    SonivoLoopTimeline::Ptr timeline;
+    EndOfLoopEvent::Ptr endOfLoop;
+    juce::ReferenceCountedObjectPtr<EndOfSampleEvent> endOfSample;
+    juce::ReferenceCountedObjectPtr<SingleShotEndEvent> singleShotEnd;
+    TriggerEnvelopeSource::Ptr envelope;
+    juce::ReferenceCountedArray<SliceSequencer> sliceSequencers, allSequencers;
+    Parameter::Ptr resamplingSlices, fileName;
+    std::unique_ptr<tvnControllableLib::ForwardingChangeListener> sliceSumNotifier;
+    std::atomic<int> retriggerFlag{0};
+    std::atomic<bool> oneShot{false};
 
     tvnControllableLib::FloatShortcutValue loopBegin;
-    tvnControllableAudio::AbstractAudioEvent::Ptr endOfLoopEvent;
     Parameter::Ptr intonixEnabled;
 
-    // Where in the block being rendered the loop stopped (-1: it did not).
+    // Frames of the block rendered so far, and where an event stopped the loop (-1: none).
     int framesInBlock = 0;
     int stopFrame = -1;
 

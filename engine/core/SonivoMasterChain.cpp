@@ -75,12 +75,11 @@ SonivoMasterChain::SonivoMasterChain (SonivoEngine& e, SonivoLoopMixer* mixer,
         realtimeStretchingSetting->addListener (this, false);
     }
 
-    // The trigger-sync grid: one bar in quarters.
-    snapFactory.createSnapParameters ("triggerSyncSnapTimes", "triggerSyncSnapMode",
-                                      triggerSyncSnapTimes, triggerSyncSnapMode);
-    triggerSyncSnapMode->getValue ()->setAsInt (4);
-    controllable->addParameter (triggerSyncSnapTimes.get (), true);
-    controllable->addParameter (triggerSyncSnapMode.get (), true);
+    // The last stage starts loops on the trigger-sync grid (one bar in quarters), whose pair
+    // it presents as its own parameters.
+    syncSource = new TriggerSyncMasterSource (engine, snapFactory, triggerPlayMode.def,
+                                              masterBpm.def);
+    appendProvider (syncSource.get ());
 }
 
 SonivoMasterChain::~SonivoMasterChain ()

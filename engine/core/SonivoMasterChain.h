@@ -6,6 +6,7 @@
 #include "audiokit/stretch/DurmixAudioSource.h"
 #include "engine/core/SonivoLoopMixer.h"
 #include "engine/core/SonivoMasterTimeline.h"
+#include "engine/looptime/TriggerSyncMasterSource.h"
 
 #include <atomic>
 
@@ -62,6 +63,8 @@ public:
 
     int getCrossfadeRemaining () const noexcept { return crossfadeRemaining; }
     SonivoMasterTimeline& getMasterTimeline () noexcept { return *timeline; }
+    /** The last stage: the trigger-sync source with its sync event and grid. */
+    TriggerSyncMasterSource& getSyncSource () noexcept { return *syncSource; }
     tvnControllableAudio::DurmixAudioSource& getStretchSource () noexcept { return *stretch; }
     int readAheadFrames () const noexcept;
 
@@ -88,8 +91,7 @@ private:
     tvnControllableAudio::DurmixAudioSource::Ptr stretch;
     juce::ReferenceCountedObjectPtr<tvnControllableAudio::BlockSizeLimitingSource> limiter;
     juce::ReferenceCountedObjectPtr<tvnControllableAudio::GainAudioSource> gain;
-    juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef> triggerSyncSnapTimes,
-        triggerSyncSnapMode;
+    TriggerSyncMasterSource::Ptr syncSource;
     tvnControllableAPI::Parameter::Ptr realtimeStretchingSetting;
 
     JUCE_DECLARE_NON_COPYABLE (SonivoMasterChain)

@@ -12,7 +12,9 @@ TriggerSyncMasterSource::TriggerSyncMasterSource (TriggerSyncEngine& engine,
     snapFactory.createSnapParameters ("triggerSyncSnapTimes", "triggerSyncSnapMode",
                                       triggerSyncSnapTimes, triggerSyncSnapMode);
     triggerSyncSnapMode->getValue ()->setAsInt (4);
-    addParameter (triggerSyncSnapMode.get (), false);
+    // The grid is not saved: every session starts on quarters of a bar.
+    addParameter (triggerSyncSnapTimes.get (), true);
+    addParameter (triggerSyncSnapMode.get (), true);
     divisions.attach (triggerSyncSnapMode->getValue ());
     syncEvent = new TriggerSyncMasterEvent (*this, engine, triggerPlayMode, masterBpm);
 }

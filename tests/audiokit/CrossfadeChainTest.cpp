@@ -219,6 +219,21 @@ TEST (EventCrossfadeAudioChain, ALengthOfZeroFiresAtOnceAndMixesNothing)
         ASSERT_EQ (out.getSample (0, i), (float) (20000 + i - 10));
 }
 
+TEST (EventCrossfadeAudioChain, ASkippedCrossfadeFiresTheNextEventAloneAndTheOneAfterFadesAgain)
+{
+    Fixture f;
+    f.jumpAt (10.0, 20000);
+    f.jumpAt (300.0, 30000);
+    f.chain->skipNextEventCrossfade();
+    juce::AudioBuffer<float> out (2, 512);
+    f.render (out, 512);
+    EXPECT_EQ (f.recorder.count (FlagRecorder::save), 1) << "only the second event pre-renders";
+    EXPECT_EQ (out.getSample (0, 9), 9.0f);
+    for (int i = 10; i < 300; ++i)
+        ASSERT_EQ (out.getSample (0, i), (float) (20000 + i - 10));
+    expectMix (out, 300 + 64, 20290 + 64, 30000 + 64, 64, 128);
+}
+
 TEST (EventCrossfadeAudioChain, ShrinkingTheLengthDuringAFadeFinishesItWithTheLengthItStartedWith)
 {
     Fixture f;

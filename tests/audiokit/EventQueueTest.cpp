@@ -171,6 +171,29 @@ TEST_F (EventChain, RemovedEventsDoNotFireAndLoseTheirQueue)
     EXPECT_EQ (log, (std::vector<Firing> { { "kept", 8 } }));
 }
 
+TEST_F (EventChain, AQueueMovedToAnotherTimelineKeepsItsEventsAndTheOldTimelineLetsGo)
+{
+    add ("early", 0, 10.0);
+    add ("late", 0, 100.0);
+    render (50);
+    SampleEventTimeline::Ptr old (chain->getTimeline());
+    ASSERT_EQ (old->getQueue(), chain->getEventQueue());
+
+    SampleEventTimeline::Ptr next (new SampleEventTimeline());
+    next->setPosition (90.0);
+    chain->getEventQueue()->setTimeline (next.get());
+    EXPECT_EQ (chain->getTimeline(), next.get());
+    EXPECT_EQ (next->getQueue(), chain->getEventQueue());
+    EXPECT_EQ (old->getQueue(), nullptr);
+    EXPECT_EQ (chain->getEventQueue()->getNumEvents(), 2);
+
+    log.clear();
+    render (20);
+    EXPECT_EQ (log, (std::vector<Firing> { { "late", 60 } })) << "timed on the new timeline";
+    old->setPosition (0.0); // moving the old timeline back reaches no queue
+    EXPECT_EQ (position(), 110.0);
+}
+
 TEST (SampleEventTimeline, DistancesTruncateTowardsZero)
 {
     AudioEventQueue::Ptr queue (new AudioEventQueue());

@@ -169,6 +169,27 @@ TEST (Resampler, VariSpeedAtRatioTwoPlaysAtDoubleSpeedWithoutRepeats)
                1.0);
 }
 
+TEST (Resampler, AtRatioOneAJumpOfTheReadPositionIsHeardAtTheNextFrame)
+{
+    for (const double before : {1.0, 1.5})
+    {
+        SCOPED_TRACE (before);
+        SliceChain f;
+        f.set ("resamplingRatio", before);
+        juce::AudioBuffer<float> buffer (2, 64);
+        f.render (buffer);
+        f.set ("resamplingRatio", 1.0);
+        f.render (buffer);
+
+        // Moved as a loop end moves it: the next output frame is the new position's frame.
+        f.memory->setNextReadPosition (500);
+        f.render (buffer);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (buffer.getSample (0, i), f.samples.getSample (0, 500 + i)) << i;
+        EXPECT_EQ (f.readPosition(), 564);
+    }
+}
+
 TEST (Resampler, SlicedModeFallsSilentWhereTheResampledSliceEnds)
 {
     SliceChain f;

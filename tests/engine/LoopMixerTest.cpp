@@ -219,8 +219,9 @@ TEST (LoopMixer, RealtimeMasterStretchingSendsEveryLoopToTheFirstPair)
 {
     MixerFixture f (true);
     auto& out = f.mix ();
-    EXPECT_GT (out.getMagnitude (0, 0, 512), 0.9f); // four sines of 0.25 in phase
-    EXPECT_GT (out.getMagnitude (1, 0, 512), 0.9f);
+    // Four sines of 0.25 in phase, each at the default gain of -3 dB (0.70794576).
+    EXPECT_GT (out.getMagnitude (0, 0, 512), 0.68f);
+    EXPECT_GT (out.getMagnitude (1, 0, 512), 0.68f);
     for (int ch = 2; ch < 32; ++ch)
         EXPECT_EQ (out.getMagnitude (ch, 0, 512), 0.0f) << ch;
 

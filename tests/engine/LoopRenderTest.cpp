@@ -45,6 +45,8 @@ struct LoopRenderFixture : EngineFixture
         loop->getSampleSource ().setBuffer (&buffer, false);
         loop->prepareToPlay (block.getNumSamples (), 44100.0);
         preparedLoops.add (loop);
+        // Unity gain instead of the default -3 dB, so the output level is the sample's.
+        loopParam (index, "gain.xyMode")->getValue ()->setAsDouble (1.0);
         setPlaying (index, true);
         return *loop;
     }
@@ -90,7 +92,7 @@ TEST (LoopChain, GainThenBalanceThenFilterShapeTheSample)
     auto& filteredHigh = f.play (3, *high);
     auto& filteredLow = f.play (4, *low);
     auto& unfilteredLow = f.play (5, *low);
-    f.loopParam (1, "gain")->getValue ()->setAsDouble (0.5);
+    f.loopParam (1, "gain.xyMode")->getValue ()->setAsDouble (0.5);
     f.loopParam (2, "balance")->getValue ()->setAsDouble (-1.0);
     for (int i : {3, 4})
     {
@@ -217,7 +219,7 @@ TEST (LoopStop, ALoopStoppedInsideABlockKeepsWhatItRenderedBeforeTheStop)
 
     // The stop falls 200 frames into the next block.
     juce::ReferenceCountedObjectPtr<StopLoopEvent> stop (new StopLoopEvent (loop));
-    stop->setTime (loop.getTimeline ()->getPosition () + 200.0);
+    stop->setTime (loop.getTimeline ()->getPosition () + 200.0 * loop.getTimeline ()->getTimeScale ());
     loop.addEvent (stop.get ());
     f.render (loop, 1);
 
