@@ -7,6 +7,8 @@
 #include "plugin/XmlStateBlob.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 juce::AudioProcessor::BusesProperties SonivoPluginProcessor::makeBuses ()
 {
@@ -180,15 +182,20 @@ void SonivoPluginProcessor::setStateInformation (const void* data, int sizeInByt
     createStateSerializer ()->loadFromXml (*xml);
 
     // The mixer keeps its own solo and mute bits; bring them in line with the restored loops.
+    // Every flag is read before the first call, because each call writes the mixer's bits back
+    // into the loops' flags (a loop unmuted here would otherwise lose its restored solo).
     auto& engine = getEngine ();
     if (auto* mixer = engine.getLoopMixer ())
     {
         const auto& loops = engine.getLoops ();
-        for (int index = 0; index < loops.size (); ++index)
+        std::vector<std::pair<bool, bool>> mutedAndSoloed;
+        for (const auto& loop : loops)
+            mutedAndSoloed.emplace_back (loop->getMutedParameter ()->getValue ()->getAsBool (),
+                                         loop->getSoloedParameter ()->getValue ()->getAsBool ());
+        for (int index = 0; index < (int)mutedAndSoloed.size (); ++index)
         {
-            const SonivoLoop::Ptr loop = loops.getUnchecked (index);
-            mixer->setLoopMuted (index, loop->getMutedParameter ()->getValue ()->getAsBool ());
-            mixer->setLoopSoloed (index, loop->getSoloedParameter ()->getValue ()->getAsBool ());
+            mixer->setLoopMuted (index, mutedAndSoloed[(size_t)index].first);
+            mixer->setLoopSoloed (index, mutedAndSoloed[(size_t)index].second);
         }
     }
     syncHostParameters ();
