@@ -8,6 +8,7 @@
 // rows' widest text measured). Then a resize with a 1,000-row and a 20,000-row column open,
 // which must not grow with the rows. Medians of several runs, each on fresh items.
 
+#include "bench/library/AllFilters.h"
 #include "bench/library/GeneratedLibrary.h"
 #include "library/database/SonivoLibraryDatabase.h"
 #include "library/filters/LibraryConditionFilters.h"
@@ -31,6 +32,7 @@
 
 namespace
 {
+using sonivo::bench::Filters;
 double nowMs ()
 {
     return juce::Time::getMillisecondCounterHiRes ();
@@ -99,21 +101,6 @@ struct BenchHost : public BrowserHost
         new tvnControllableLib::BasicControllable ()};
 };
 
-struct Filters
-{
-    LibraryFilterBpm bpm;
-    LibraryFilterKey key;
-    LibraryFilterSoundbank soundbank;
-    LibraryFilterParentFolder parentFolder;
-    LibraryFilterInstrFamily family;
-    LibraryFilterInstrName instrument;
-    LibraryFilterGenre genre;
-    LibraryFilterFolder folder;
-    LibraryFilterFavorites favorites;
-    LibraryFilterTags tags;
-    LibraryFilterSampleType sampleType;
-    LibraryFilterSearch search;
-};
 
 /** A click: a fresh item whose children the click lists (its parent, already listed, is kept
     alive beside it), or, for a chain's top level, null item and the level built by the head. */

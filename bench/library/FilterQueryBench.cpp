@@ -12,6 +12,7 @@
 // Each timed iteration is one click: the levels above are built untimed, then one level's
 // query runs on a fresh item, on a connection of its own as in the product.
 
+#include "bench/library/AllFilters.h"
 #include "bench/library/GeneratedLibrary.h"
 #include "library/filters/LibraryConditionFilters.h"
 #include "library/filters/LibraryFacetFilters.h"
@@ -28,6 +29,7 @@
 
 namespace
 {
+using sonivo::bench::Filters;
 struct Library
 {
     Library()
@@ -54,22 +56,6 @@ Library& library()
     return l;
 }
 
-/** One owner of every filter, as the library holds them. */
-struct Filters
-{
-    LibraryFilterBpm bpm;
-    LibraryFilterKey key;
-    LibraryFilterSoundbank soundbank;
-    LibraryFilterParentFolder parentFolder;
-    LibraryFilterInstrFamily family;
-    LibraryFilterInstrName instrument;
-    LibraryFilterGenre genre;
-    LibraryFilterFolder folder;
-    LibraryFilterFavorites favorites;
-    LibraryFilterTags tags;
-    LibraryFilterSampleType sampleType;
-    LibraryFilterSearch search;
-};
 
 using ChainMaker = std::function<juce::Array<LibraryFilter*> (Filters&)>;
 

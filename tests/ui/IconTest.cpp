@@ -7,16 +7,7 @@
 
 namespace
 {
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds () != b.getBounds ())
-        return false;
-    for (int y = 0; y < a.getHeight (); ++y)
-        for (int x = 0; x < a.getWidth (); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
+using lafTest::sameImages;
 
 int subPathsOf (const juce::Path& path)
 {
@@ -260,12 +251,12 @@ TEST (VivaroFrames, FortySixFramesHoldOnTheSecondAndEndInTheInfinitySign)
         EXPECT_EQ (frame.getHeight (), 72);
         EXPECT_TRUE (frame.hasAlphaChannel ());
     }
-    EXPECT_TRUE (samePixels (frames[2], frames[1]));
+    EXPECT_TRUE (sameImages (frames[2], frames[1]));
     for (int i = 1; i < frames.size (); ++i)
     {
         if (i == 2)
             continue;
-        EXPECT_FALSE (samePixels (frames[i], frames[i - 1])) << "frame " << i;
+        EXPECT_FALSE (sameImages (frames[i], frames[i - 1])) << "frame " << i;
     }
 
     const auto grey = [] (juce::Colour c) {
