@@ -52,6 +52,8 @@ SonivoLoop::SonivoLoop (SonivoEngine& owner, int memorySize)
     buildParameters ();
     buildTimeParameters ();
     trigger.def->addListener (&triggerFollower, true);
+    // Last: the sample hand-over binds to the loop's range and snap grid and joins its queue.
+    sampleSource->attachToLoop ();
 }
 
 SonivoLoop::~SonivoLoop ()
