@@ -25,6 +25,11 @@ CacheLookupJob::CacheLookupJob (const juce::String& u, SonivoLoopPreRenderJob& j
     callback = this;
 }
 
+CacheLookupJob::~CacheLookupJob ()
+{
+    callback = nullptr; // itself: nothing for the base to delete
+}
+
 int CacheLookupJob::run (SamplePoolManager* pool)
 {
     const auto keyText = preRenderJob.getChain ().makeCacheKey ();

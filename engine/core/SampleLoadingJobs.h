@@ -18,6 +18,7 @@ class CacheLookupJob : public SamplePreparationJob, public SamplePreparationCall
 public:
     CacheLookupJob (const juce::String& url, SonivoLoopPreRenderJob& preRenderJob,
                     SonivoSampleManager& manager, SamplePreparationCallback& sampleSource);
+    ~CacheLookupJob () override;
 
     int run (SamplePoolManager* pool) override;
     int getProgressWeight () const override { return 20; }

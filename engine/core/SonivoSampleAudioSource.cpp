@@ -121,6 +121,7 @@ SonivoSampleAudioSource::~SonivoSampleAudioSource ()
         buffer = nullptr;
     }
     currentSample = nullptr;
+    preRenderJob->callback = nullptr; // this source, which the job never deletes
     preRenderJob = nullptr;
     // The forwarding parameters refer to the pre-render chain's parameters without holding
     // them: they go first.

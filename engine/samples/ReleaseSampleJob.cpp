@@ -31,22 +31,30 @@ bool ReleaseSampleJob::hold (PreparedSample::Ptr& sample) noexcept
 
 int ReleaseSampleJob::run (SamplePoolManager* pool)
 {
-    for (auto& slot : slots)
+    // Until a pass finds every slot empty: a hand-over while the job runs is not queued
+    // again (the queue still holds the job), so this run takes it too.
+    for (bool found = true; found;)
     {
-        PreparedSample::Ptr sample;
-        if (auto* raw = slot.exchange (nullptr, std::memory_order_acq_rel))
+        found = false;
+        for (auto& slot : slots)
         {
-            sample = raw;              // takes a reference ...
-            raw->decReferenceCount();  // ... and drops the slot's, which cannot be the last
+            PreparedSample::Ptr sample;
+            if (auto* raw = slot.exchange (nullptr, std::memory_order_acq_rel))
+            {
+                sample = raw;             // takes a reference ...
+                raw->decReferenceCount(); // ... and drops the slot's, which cannot be the last
+                found = true;
+            }
+            if (sample == nullptr)
+                continue;
+            // The slot's reference was the only other: nobody plays it, keep it on disk.
+            if (pool != nullptr && sample->getReferenceCount() == 1)
+                pool->saveToDiskCache (sample, false);
         }
-        if (sample == nullptr)
-            continue;
-        // The slot's reference and ours: nobody else plays it, so keep it on disk first.
-        if (pool != nullptr && sample->getReferenceCount() == 1)
-            pool->saveToDiskCache (sample, false);
     }
     return 0;
 }
+
 
 int ReleaseSampleJob::getNumHeld() const noexcept
 {

@@ -11,9 +11,11 @@
     job holds its last reference, then drops it. Weight 1; no callback; result 0.
 
     The slots are atomic pointers that each own one reference, so holding and running may
-    overlap: a hand-over while the job runs lands in a free slot and is released by the next
-    run. Several hand-overs before the job runs (a loop that swaps twice in a row) take one
-    slot each; none of them drops a sample on the audio thread.
+    overlap: run passes over the slots until it finds them all empty, and a sample handed over
+    after its last pass (the queue still held the job, so it was not queued again) waits in
+    its slot for the next hand-over's run or the job's destruction. Several hand-overs before
+    the job runs (a loop that swaps twice in a row) take one slot each; none of them drops a
+    sample on the audio thread.
 
     Lifecycle: one job per loop, owned by its replace event and reused for every hand-over;
     the destructor drops whatever it still holds.
