@@ -124,7 +124,7 @@ TEST_F (SamplePipeline, ALoadedLoopFollowsTheMasterTempoThroughTheOfflineStretch
     for (int i = 1; i <= 7; ++i)
         EXPECT_NEAR (clicks[clicks.size () - 8 + (size_t)i], i * beat, 441.0) << "beat " << i << ": " << found;
     const auto* data = stretched->forwardBuffer->getReadPointer (0);
-    const int from = (int)(2.5 * beat + 3000), to = (int)(3.5 * beat - 1000);
+    const int from = clicks[clicks.size () - 5] + 2000, to = clicks[clicks.size () - 4] - 1500;
     EXPECT_NEAR (cents (measureFrequency (data, from, to), sineHz), 0.0, 5.0);
 
     e.setDouble (0, "relativeBpm", 2.0);
@@ -235,7 +235,7 @@ TEST_F (SamplePipeline, RenderingsAreSharedAndFoundAgainInThePoolAndOnDisk)
     const auto url = loopFile ().getFullPathName ();
     e.param ("master.masterBpm")->getValue ()->setAsDouble (100.0);
     ASSERT_TRUE (e.load (0, url));
-    const auto first = e.source (0).getCurrentSample ();
+    auto first = e.source (0).getCurrentSample ();
     ASSERT_NE (first, nullptr);
     const auto key = first->key;
     EXPECT_EQ (key, e.renderedKey (0, url));
@@ -266,7 +266,9 @@ TEST_F (SamplePipeline, RenderingsAreSharedAndFoundAgainInThePoolAndOnDisk)
     ASSERT_TRUE (e.waitForQueue ());
     EXPECT_TRUE (e.manager ().getCacheFolder ().getChildFile (halfKey + ".rawsample").existsAsFile ());
 
-    // A new engine finds the rendering on disk.
+    // A new engine finds the rendering on disk (the pool goes with the old one, so no sample
+    // may be held past it).
+    first = nullptr;
     e.engine = nullptr;
     PipelineEngine again;
     again.param ("master.masterBpm")->getValue ()->setAsDouble (100.0);
