@@ -262,7 +262,7 @@ TEST_F (SampleHandOver, ManySwapsWhileTheReleaseJobRuns)
     EXPECT_NE (source ().getCurrentSample (), nullptr);
 }
 
-TEST (SampleLibraryWithdrawal, WaitsForARunningLoadAndFailsTheRest)
+TEST (SampleLibraryWithdrawal, WithdrawalAndLoadsMeetWithoutARace)
 {
     PipelineEngine e;
     auto& manager = e.manager ();

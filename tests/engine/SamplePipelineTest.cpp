@@ -8,6 +8,7 @@
 #include "tests/library/TestSoundbanks.h"
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace sonivo::test
@@ -403,5 +404,36 @@ TEST_F (SoundbankLoading, MembersLoadThroughTheLibraryAndAreLookedUpInTheCache)
     LoadFromFileJob job ("sonivo:Pipeline Grooves/Bass/bass_s.wav", &again.manager (), nullptr);
     job.perform (&again.manager ());
     EXPECT_EQ (job.resultCode, 1);
+}
+} // namespace sonivo::test
+
+namespace sonivo::test
+{
+TEST_F (SoundbankLoading, WithdrawingTheLibraryWaitsForARunningLoad)
+{
+    PipelineEngine e (library.get ());
+    auto& manager = e.manager ();
+    std::atomic<int> loaded{0}, failed{0};
+    std::atomic<bool> started{false};
+    std::thread loads ([&] {
+        for (int i = 0; i < 30; ++i)
+        {
+            LoadFromFileJob job ("sonivo:Pipeline Grooves/Loops/Loop_120_x.wav", &manager, nullptr);
+            started = true;
+            job.perform (&manager);
+            (job.resultCode == 0 ? loaded : failed)++;
+        }
+    });
+    while (!started.load ())
+        std::this_thread::yield ();
+    juce::Thread::sleep (20);
+    manager.withdrawLibrary ();
+    library.reset (); // gone for good: no job may touch it from here on
+    const int loadedAtWithdrawal = loaded.load ();
+    loads.join ();
+    EXPECT_GE (loadedAtWithdrawal, 0);
+    EXPECT_EQ (loaded.load () + failed.load (), 30);
+    EXPECT_LE (loaded.load (), loadedAtWithdrawal + 1); // at most the one running then
+    EXPECT_GT (failed.load (), 0);
 }
 } // namespace sonivo::test
