@@ -18,8 +18,8 @@
 // parameter list (hosts build plug-ins while scanning) and the heap taken per loop.
 // Not a test: nothing here asserts.
 
-#include "engine/core/SonivoEngine.h"
 #include "engine/core/SampleLoadingJobs.h"
+#include "engine/core/SonivoEngine.h"
 #include "engine/samples/PreparedSampleKey.h"
 #include "engine/samples/SamplePreparationThread.h"
 #include "engine/samples/SonivoSampleManager.h"
@@ -289,7 +289,11 @@ void printPipeline (const juce::File& folder)
             urls.add (writeLoopFile (folder, i));
         setTempo (*engine, 100.0);
         for (int i = 0; i < loops; ++i)
-            engine->getLoop (i)->getControllable ()->findParameter ("fileName")->getValue ()->setFromString (urls[i]);
+            engine->getLoop (i)
+                ->getControllable ()
+                ->findParameter ("fileName")
+                ->getValue ()
+                ->setFromString (urls[i]);
         pumpUntil ([&] { return loopsHaveKeys (*engine, loops, urls); });
 
         const double start = wallMillis ();

@@ -45,8 +45,8 @@ void ReplaceSampleEvent::disconnect ()
 
 juce::String ReplaceSampleEvent::describe ()
 {
-    return "ReplaceSampleEvent (Priority=" + juce::String (getPriority ()) + ", sample=" +
-           (pendingSample != nullptr ? pendingSample->key : juce::String ("0")) + ")";
+    return "ReplaceSampleEvent (Priority=" + juce::String (getPriority ()) +
+           ", sample=" + (pendingSample != nullptr ? pendingSample->key : juce::String ("0")) + ")";
 }
 
 double ReplaceSampleEvent::computeTime (double p, double b, double e,

@@ -33,14 +33,16 @@ CacheLookupJob::~CacheLookupJob ()
 int CacheLookupJob::run (SamplePoolManager* pool)
 {
     const auto keyText = preRenderJob.getChain ().makeCacheKey ();
-    const bool present = url.startsWith (soundbankScheme) &&
-                         manager.useLibrary ([this] (SonivoSampleLibrary* library) {
-                             if (library == nullptr)
-                                 return false;
-                             std::unique_ptr<juce::InputStream> member (
-                                 library->createInputStreamForUrl (url));
-                             return member != nullptr;
-                         });
+    const bool present =
+        url.startsWith (soundbankScheme) &&
+        manager.useLibrary (
+            [this] (SonivoSampleLibrary* library)
+            {
+                if (library == nullptr)
+                    return false;
+                std::unique_ptr<juce::InputStream> member (library->createInputStreamForUrl (url));
+                return member != nullptr;
+            });
     if (!present || pool == nullptr)
         return 1;
     result = pool->lookup (makePreparedSampleKey (url, keyText));
@@ -56,7 +58,8 @@ void CacheLookupJob::jobFinished (PreparedSample::Ptr& sample, int resultCode)
         return;
     }
     manager.getPreparationThread ().addJob (
-        new LoadFromFileJob (url, &manager, new RenderAfterLoadCallback (manager, url, preRenderJob)),
+        new LoadFromFileJob (url, &manager,
+                             new RenderAfterLoadCallback (manager, url, preRenderJob)),
         false);
 }
 
@@ -85,25 +88,27 @@ int LoadFromFileJob::run (SamplePoolManager* pool)
         if (manager == nullptr)
             return 1;
         // The whole decode stays inside: a withdrawal waits for it.
-        return manager->useLibrary ([&] (SonivoSampleLibrary* library) {
-            if (library == nullptr)
-                return 1;
-            std::unique_ptr<juce::InputStream> stream (library->createInputStreamForUrl (url));
-            if (stream == nullptr)
-                return 1;
-            const auto start = stream->getPosition ();
-            for (auto* format : formats)
+        return manager->useLibrary (
+            [&] (SonivoSampleLibrary* library)
             {
-                if (auto* reader = format->createReaderFor (stream.get (), false))
+                if (library == nullptr)
+                    return 1;
+                std::unique_ptr<juce::InputStream> stream (library->createInputStreamForUrl (url));
+                if (stream == nullptr)
+                    return 1;
+                const auto start = stream->getPosition ();
+                for (auto* format : formats)
                 {
-                    stream.release (); // the reader owns it now
-                    std::unique_ptr<juce::AudioFormatReader> owned (reader);
-                    return decode (reader, pool, key);
+                    if (auto* reader = format->createReaderFor (stream.get (), false))
+                    {
+                        stream.release (); // the reader owns it now
+                        std::unique_ptr<juce::AudioFormatReader> owned (reader);
+                        return decode (reader, pool, key);
+                    }
+                    stream->setPosition (start);
                 }
-                stream->setPosition (start);
-            }
-            return 1;
-        });
+                return 1;
+            });
     }
 
     if (!juce::File::isAbsolutePath (url))
@@ -138,7 +143,8 @@ int LoadFromFileJob::decode (juce::AudioFormatReader* reader, SamplePoolManager*
     try
     {
         const int frames = (int)reader->lengthInSamples;
-        auto forward = std::make_unique<juce::AudioBuffer<float>> ((int)reader->numChannels, frames);
+        auto forward =
+            std::make_unique<juce::AudioBuffer<float>> ((int)reader->numChannels, frames);
         reader->read (forward.get (), 0, frames, 0, true, true);
         if (reader->sampleRate > 0.0 && reader->sampleRate != targetRate)
             *forward = convertRate (*forward, reader->sampleRate);

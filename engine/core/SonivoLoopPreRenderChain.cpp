@@ -74,10 +74,9 @@ juce::String SonivoLoopPreRenderChain::makeCacheKey ()
     // A fresh list for every key: copies made for an earlier key go with the old one.
     keyControllable = new tvnControllableLib::ReferencingControllable ();
     juce::ReferenceCountedArray<tvnControllableAPI::Parameter> copies;
-    for (const char* name :
-         {"sourceBpm", "relativeBpm", "pitchSemitones.xyMode", "pitchSemitones.fine",
-          "pitchSemitones.slices", "formantFactor.xyMode", "formantFactor.slices",
-          "crossfadeBufferSize", "durmixProcMode"})
+    for (const char* name : {"sourceBpm", "relativeBpm", "pitchSemitones.xyMode",
+                             "pitchSemitones.fine", "pitchSemitones.slices", "formantFactor.xyMode",
+                             "formantFactor.slices", "crossfadeBufferSize", "durmixProcMode"})
     {
         auto* parameter = loopParameters->findParameter (name);
         if (parameter == nullptr)

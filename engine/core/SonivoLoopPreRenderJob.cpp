@@ -103,7 +103,8 @@ int SonivoLoopPreRenderJob::run (SamplePoolManager* pool)
     auto& memory = chain.getMemorySource ();
     auto* looping = memory.findParameter ("sourceLooping")->getValue ();
     const bool wasLooping = looping->getAsBool ();
-    const auto finish = [&] (int code) {
+    const auto finish = [&] (int code)
+    {
         looping->setAsBool (wasLooping);
         chain.setRawSample ({}, nullptr);
         return code;

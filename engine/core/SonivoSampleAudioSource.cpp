@@ -93,7 +93,8 @@ SonivoSampleAudioSource::SonivoSampleAudioSource (SonivoLoop* owner, SonivoEngin
     stretchFactorTarget->addListener (this, true);
     fileName.def->addListener (this, true);
     adjustingTarget->addListener (this, true);
-    for (auto* p : {(tvnControllableAPI::Parameter*)relativeBpm.def, (tvnControllableAPI::Parameter*)sourceBpm.def,
+    for (auto* p : {(tvnControllableAPI::Parameter*)relativeBpm.def,
+                    (tvnControllableAPI::Parameter*)sourceBpm.def,
                     (tvnControllableAPI::Parameter*)preRenderChain->pitchSemitonesXy.def,
                     (tvnControllableAPI::Parameter*)preRenderChain->formantFactorXy.def,
                     masterBpm.get (), outputBpm.get ()})
@@ -152,7 +153,7 @@ double SonivoSampleAudioSource::getTempoFromFileName (const juce::String& path)
     if (path.isEmpty ())
         return 0.0;
     const auto name = path.containsChar ('/') ? path.fromLastOccurrenceOf ("/", false, false)
-                                               : path.fromLastOccurrenceOf ("\\", false, false);
+                                              : path.fromLastOccurrenceOf ("\\", false, false);
     const int start = name[1] == '_' ? 7 : 5;
     return name.substring (start, start + 3).getDoubleValue ();
 }
@@ -170,8 +171,8 @@ void SonivoSampleAudioSource::getNextAudioBlock (const juce::AudioSourceChannelI
     {
         const bool reversed = reverse.direct->load (std::memory_order_relaxed) !=
                               globalReverse.direct->load (std::memory_order_relaxed);
-        buffer = reversed ? currentSample->reversedBuffer.get ()
-                          : currentSample->forwardBuffer.get ();
+        buffer =
+            reversed ? currentSample->reversedBuffer.get () : currentSample->forwardBuffer.get ();
     }
     MemoryAudioSource::getNextAudioBlock (info);
 }
@@ -256,9 +257,8 @@ void SonivoSampleAudioSource::updateStretchFactor ()
     const double master = masterBpm != nullptr ? masterBpm->getValue ()->getAsDouble () : 0.0;
     const int mode = resamplingMode != nullptr ? resamplingMode->getValue ()->getAsInt () : 0;
     auto* stretch = stretchFactorTarget->getValue ();
-    const double factor = (src > 0.0 && rel > 0.0 && master > 0.0 && mode != 3)
-                              ? src / master / rel
-                              : 1.0;
+    const double factor =
+        (src > 0.0 && rel > 0.0 && master > 0.0 && mode != 3) ? src / master / rel : 1.0;
     if (stretch->getAsDouble () != factor)
         stretch->setAsDouble (factor);
 }
@@ -311,8 +311,9 @@ void SonivoSampleAudioSource::jobFinished (PreparedSample::Ptr& sample, int)
     PreparedSample::Ptr dropped;
     {
         const juce::ScopedLock guard (lock);
-        const double position =
-            loop != nullptr && loop->getTimeline () != nullptr ? loop->getTimeline ()->getPosition () : 0.0;
+        const double position = loop != nullptr && loop->getTimeline () != nullptr
+                                    ? loop->getTimeline ()->getPosition ()
+                                    : 0.0;
         dropped = replaceEvent->schedule (sample, position);
         if (replaceEvent->isLoopIdle () || totalLength.direct->load () == 0)
             replaceEvent->perform ();

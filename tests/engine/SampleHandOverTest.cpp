@@ -79,13 +79,13 @@ protected:
     }
 
     SonivoSampleAudioSource& source () { return e.source (0); }
-    void handOver (PreparedSample::Ptr sample)
-    {
-        source ().jobFinished (sample, 0);
-    }
+    void handOver (PreparedSample::Ptr sample) { source ().jobFinished (sample, 0); }
     int length () { return e.loopParam (0, "totalLength")->getValue ()->getAsInt (); }
     int position () { return e.loopParam (0, "nextReadPosition")->getValue ()->getAsInt (); }
-    void setPlaying (bool on) { e.engine->getLoop (0)->getPlayingParameter ()->getValue ()->setAsBool (on); }
+    void setPlaying (bool on)
+    {
+        e.engine->getLoop (0)->getPlayingParameter ()->getValue ()->setAsBool (on);
+    }
 
     PipelineEngine e;
 };
@@ -105,9 +105,8 @@ TEST (ReplaceSampleTime, FollowsTheSnapGridInsideTheLoopRange)
     } cases[] = {
         {0.3, 0.25, 0.5, 0.25}, // the next point is the loop end: swap at the restart
         {0.3, 0.0, 0.0, 0.5},   // no loop end: the next point
-        {0.1, 0.0, 0.5, 0.25},
-        {0.8, 0.0, 0.0, 0.0},   // nothing after the position
-        {0.75, 0.0, 0.0, 0.75}, // a point at the position counts
+        {0.1, 0.0, 0.5, 0.25},  {0.8, 0.0, 0.0, 0.0}, // nothing after the position
+        {0.75, 0.0, 0.0, 0.75},                       // a point at the position counts
     };
     for (const auto& c : cases)
         EXPECT_EQ (ReplaceSampleEvent::computeTime (c.p, c.b, c.e, quarters.get ()), c.expected)
@@ -134,7 +133,8 @@ TEST_F (SampleHandOver, KeepsThePlacePassesTheOldSampleOffAndEmptiesOnNull)
     handOver (makeSample (pool, "eight", 352800));
     EXPECT_EQ (length (), 176400);
     EXPECT_TRUE (source ().getReplaceEvent ().isActive ());
-    EXPECT_TRUE (source ().getReplaceEvent ().describe ().contains (makePreparedSampleKey ("eight", "k")));
+    EXPECT_TRUE (
+        source ().getReplaceEvent ().describe ().contains (makePreparedSampleKey ("eight", "k")));
     source ().getReplaceEvent ().perform ();
     EXPECT_EQ (length (), 352800);
     EXPECT_EQ (position (), 176400);
@@ -205,21 +205,23 @@ TEST_F (SampleHandOver, BackToBackSwapsOnTheAudioThreadFreeNothingThere)
 
     const int freedBefore = freedElsewhere.load ();
     size_t allocations = 1;
-    std::thread audio ([&] {
-        audioThreadId = std::this_thread::get_id ();
-        for (const char* name : {"first", "second"})
+    std::thread audio (
+        [&]
         {
-            auto next = makeSample (pool, name, 4410);
-            source ().jobFinished (next, 0);
-            next = nullptr;
-            AllocationCounter counter;
-            source ().getReplaceEvent ().perform ();
-            allocations = counter.count ();
-            if (allocations != 0)
-                break;
-        }
-        audioThreadId = std::thread::id ();
-    });
+            audioThreadId = std::this_thread::get_id ();
+            for (const char* name : {"first", "second"})
+            {
+                auto next = makeSample (pool, name, 4410);
+                source ().jobFinished (next, 0);
+                next = nullptr;
+                AllocationCounter counter;
+                source ().getReplaceEvent ().perform ();
+                allocations = counter.count ();
+                if (allocations != 0)
+                    break;
+            }
+            audioThreadId = std::thread::id ();
+        });
     audio.join ();
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (source ().getReplaceEvent ().getReleaseJob ().getNumHeld (), 2);
@@ -236,25 +238,29 @@ TEST_F (SampleHandOver, ManySwapsWhileTheReleaseJobRuns)
     auto& pool = e.manager ();
     setPlaying (true);
     std::atomic<bool> stop{false};
-    std::thread producer ([&] {
-        for (int i = 0; i < 300; ++i)
+    std::thread producer (
+        [&]
         {
-            auto next = makeSample (pool, "swap" + juce::String (i % 5), 512);
-            source ().jobFinished (next, 0);
-        }
-        stop = true;
-    });
-    std::thread audio ([&] {
-        audioThreadId = std::this_thread::get_id ();
-        juce::AudioBuffer<float> out (2, 64);
-        while (!stop.load ())
+            for (int i = 0; i < 300; ++i)
+            {
+                auto next = makeSample (pool, "swap" + juce::String (i % 5), 512);
+                source ().jobFinished (next, 0);
+            }
+            stop = true;
+        });
+    std::thread audio (
+        [&]
         {
+            audioThreadId = std::this_thread::get_id ();
+            juce::AudioBuffer<float> out (2, 64);
+            while (!stop.load ())
+            {
+                source ().getReplaceEvent ().perform ();
+                source ().getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 64));
+            }
             source ().getReplaceEvent ().perform ();
-            source ().getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 64));
-        }
-        source ().getReplaceEvent ().perform ();
-        audioThreadId = std::thread::id ();
-    });
+            audioThreadId = std::thread::id ();
+        });
     producer.join ();
     audio.join ();
     ASSERT_TRUE (e.waitForQueue ());
@@ -269,14 +275,16 @@ TEST (SampleLibraryWithdrawal, WithdrawalAndLoadsMeetWithoutARace)
     // Jobs over the manager's library while it is withdrawn; the library pointer here is
     // none, so what is checked is that withdrawal and use meet without a race.
     std::atomic<int> failures{0};
-    std::thread jobs ([&] {
-        for (int i = 0; i < 200; ++i)
+    std::thread jobs (
+        [&]
         {
-            LoadFromFileJob job ("sonivo:Bank/Loops/Loop_120_x.wav", &manager, nullptr);
-            job.perform (&manager);
-            failures += job.resultCode == 1 ? 1 : 0;
-        }
-    });
+            for (int i = 0; i < 200; ++i)
+            {
+                LoadFromFileJob job ("sonivo:Bank/Loops/Loop_120_x.wav", &manager, nullptr);
+                job.perform (&manager);
+                failures += job.resultCode == 1 ? 1 : 0;
+            }
+        });
     for (int i = 0; i < 50; ++i)
         manager.withdrawLibrary ();
     jobs.join ();

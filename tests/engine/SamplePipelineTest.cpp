@@ -45,7 +45,8 @@ std::vector<int> findClicks (const juce::AudioBuffer<float>& audio)
     std::vector<int> clicks;
     const auto* data = audio.getReadPointer (0);
     for (int i = 1; i < audio.getNumSamples (); ++i)
-        if (std::abs (data[i] - data[i - 1]) > 0.3f && (clicks.empty () || i - clicks.back () > 2000))
+        if (std::abs (data[i] - data[i - 1]) > 0.3f &&
+            (clicks.empty () || i - clicks.back () > 2000))
             clicks.push_back (i);
     return clicks;
 }
@@ -70,7 +71,8 @@ TEST (SampleTempoFromName, ReadsTheTempoFieldOfTheLastPathComponent)
         {"Ab", 0.0},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ (SonivoSampleAudioSource::getTempoFromFileName (c.name), c.tempo) << c.name;
+        EXPECT_DOUBLE_EQ (SonivoSampleAudioSource::getTempoFromFileName (c.name), c.tempo)
+            << c.name;
 }
 
 class SamplePipeline : public ::testing::Test
@@ -123,7 +125,8 @@ TEST_F (SamplePipeline, ALoadedLoopFollowsTheMasterTempoThroughTheOfflineStretch
     ASSERT_GE (clicks.size (), 7u) << found;
     ASSERT_LE (clicks.size (), 8u) << found;
     for (int i = 1; i <= 7; ++i)
-        EXPECT_NEAR (clicks[clicks.size () - 8 + (size_t)i], i * beat, 441.0) << "beat " << i << ": " << found;
+        EXPECT_NEAR (clicks[clicks.size () - 8 + (size_t)i], i * beat, 441.0)
+            << "beat " << i << ": " << found;
     const auto* data = stretched->forwardBuffer->getReadPointer (0);
     const int from = clicks[clicks.size () - 5] + 2000, to = clicks[clicks.size () - 4] - 1500;
     EXPECT_NEAR (cents (measureFrequency (data, from, to), sineHz), 0.0, 5.0);
@@ -150,7 +153,8 @@ TEST_F (SamplePipeline, OneShotNamesLoadUnloopedWithoutATempo)
         EXPECT_EQ (e.getDouble (1, "sourceBpm"), 0.0);
         EXPECT_EQ (e.getDouble (1, "stretchFactor"), 1.0);
         EXPECT_FALSE (e.source (1).findParameter ("sourceLooping")->getValue ()->getAsBool ());
-        if (auto* looping = e.engine->getLoop (1)->getControllable ()->findParameter ("loopingEnabled"))
+        if (auto* looping =
+                e.engine->getLoop (1)->getControllable ()->findParameter ("loopingEnabled"))
         {
             EXPECT_FALSE (looping->getValue ()->getAsBool ());
         }
@@ -172,7 +176,8 @@ TEST_F (SamplePipeline, ExactlyOneReverseFlagPlaysTheReversedAudio)
             e.loopParam (0, "globalReverse")->getValue ()->setAsBool (global == 1);
             e.source (0).setNextReadPosition (1000);
             e.source (0).getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 256));
-            const auto& expected = (reverse != global) ? *sample->reversedBuffer : *sample->forwardBuffer;
+            const auto& expected =
+                (reverse != global) ? *sample->reversedBuffer : *sample->forwardBuffer;
             for (int i = 0; i < 256; i += 17)
                 ASSERT_EQ (out.getSample (0, i), expected.getSample (0, 1000 + i)) << i;
         }
@@ -181,8 +186,8 @@ TEST_F (SamplePipeline, ExactlyOneReverseFlagPlaysTheReversedAudio)
 TEST_F (SamplePipeline, NeutralityTestsTheActualSemitonesAndRendersFadeInAndOut)
 {
     // 44100 frames at 150 bpm under a 100 bpm master: stretch 1.5.
-    const auto file = writeWav (pipelineFolder ().getChildFile ("Loop_150_f.wav"),
-                                makeBeatAudio (44100, 150.0));
+    const auto file =
+        writeWav (pipelineFolder ().getChildFile ("Loop_150_f.wav"), makeBeatAudio (44100, 150.0));
     setTempo (e, 100.0);
     ASSERT_TRUE (e.load (2, file.getFullPathName ()));
     auto sample = e.source (2).getCurrentSample ();
@@ -265,7 +270,8 @@ TEST_F (SamplePipeline, RenderingsAreSharedAndFoundAgainInThePoolAndOnDisk)
 
     // The replaced half-tempo rendering had no other holder: its release wrote it.
     ASSERT_TRUE (e.waitForQueue ());
-    EXPECT_TRUE (e.manager ().getCacheFolder ().getChildFile (halfKey + ".rawsample").existsAsFile ());
+    EXPECT_TRUE (
+        e.manager ().getCacheFolder ().getChildFile (halfKey + ".rawsample").existsAsFile ());
 
     // A new engine finds the rendering on disk (the pool goes with the old one, so no sample
     // may be held past it).
@@ -309,7 +315,8 @@ TEST_F (SamplePipeline, ABurstOfChangesStartsOnePreparationAfterItSettles)
 
     ASSERT_EQ (recorder.starts.size (), 1u);
     EXPECT_GE (recorder.starts[0] - lastChange, 201.0);
-    EXPECT_NEAR (e.source (3).getCurrentSample ()->forwardBuffer->getNumSamples (), twoBars / 1.5, 1.0);
+    EXPECT_NEAR (e.source (3).getCurrentSample ()->forwardBuffer->getNumSamples (), twoBars / 1.5,
+                 1.0);
 }
 
 TEST_F (SamplePipeline, FailedLoadsEndInSilenceWithRenderingCleared)
@@ -352,7 +359,8 @@ TEST (SampleLoading, AFileAtAnotherRateIsConvertedTo44100Hz)
     ASSERT_NE (job.result, nullptr);
     const auto& audio = *job.result->forwardBuffer;
     EXPECT_EQ (audio.getNumSamples (), 44100); // one second, as before
-    EXPECT_NEAR (cents (measureFrequency (audio.getReadPointer (1), 2000, 42000), 1000.0), 0.0, 5.0);
+    EXPECT_NEAR (cents (measureFrequency (audio.getReadPointer (1), 2000, 42000), 1000.0), 0.0,
+                 5.0);
 }
 
 class SoundbankLoading : public ::testing::Test
@@ -360,7 +368,8 @@ class SoundbankLoading : public ::testing::Test
 protected:
     SoundbankLoading ()
     {
-        library = std::make_unique<SonivoLibraryDatabase> ([] (SchemaUpdateJob& job) { job.run (nullptr); });
+        library = std::make_unique<SonivoLibraryDatabase> ([] (SchemaUpdateJob& job)
+                                                           { job.run (nullptr); });
         juce::StringPairArray info;
         info.set ("title", "Pipeline Grooves");
         info.set ("serial", "90070001");
@@ -414,25 +423,25 @@ TEST_F (SoundbankLoading, WithdrawingTheLibraryWaitsForARunningLoad)
     PipelineEngine e (library.get ());
     auto& manager = e.manager ();
     std::atomic<int> loaded{0}, failed{0};
-    std::atomic<bool> started{false};
-    std::thread loads ([&] {
-        for (int i = 0; i < 30; ++i)
+    std::thread loads (
+        [&]
         {
-            LoadFromFileJob job ("sonivo:Pipeline Grooves/Loops/Loop_120_x.wav", &manager, nullptr);
-            started = true;
-            job.perform (&manager);
-            (job.resultCode == 0 ? loaded : failed)++;
-        }
-    });
-    while (!started.load ())
+            for (int i = 0; i < 300; ++i)
+            {
+                LoadFromFileJob job ("sonivo:Pipeline Grooves/Loops/Loop_120_x.wav", &manager,
+                                     nullptr);
+                job.perform (&manager);
+                (job.resultCode == 0 ? loaded : failed)++;
+            }
+        });
+    while (loaded.load () == 0)
         std::this_thread::yield ();
-    juce::Thread::sleep (20);
     manager.withdrawLibrary ();
     library.reset (); // gone for good: no job may touch it from here on
     const int loadedAtWithdrawal = loaded.load ();
     loads.join ();
-    EXPECT_GE (loadedAtWithdrawal, 0);
-    EXPECT_EQ (loaded.load () + failed.load (), 30);
+    EXPECT_GE (loadedAtWithdrawal, 1);
+    EXPECT_EQ (loaded.load () + failed.load (), 300);
     EXPECT_LE (loaded.load (), loadedAtWithdrawal + 1); // at most the one running then
     EXPECT_GT (failed.load (), 0);
 }

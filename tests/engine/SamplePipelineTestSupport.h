@@ -104,7 +104,10 @@ struct PipelineEngine
         EXPECT_NE (p, nullptr) << name;
         return p;
     }
-    SonivoSampleAudioSource& source (int loop) { return engine->getLoop (loop)->getSampleSource (); }
+    SonivoSampleAudioSource& source (int loop)
+    {
+        return engine->getLoop (loop)->getSampleSource ();
+    }
     SonivoSampleManager& manager () { return *engine->getSampleManager (); }
 
     bool isSettled (int loop)
