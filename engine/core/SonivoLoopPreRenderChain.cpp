@@ -50,6 +50,7 @@ SonivoLoopPreRenderChain::SonivoLoopPreRenderChain (SonivoLoop& owner)
 
     controllable->addParameter (adjusting.def, true);
     controllable->addParameter (rendering.def, true);
+    keyControllable = new tvnControllableLib::ReferencingControllable ();
 }
 
 SonivoLoopPreRenderChain::~SonivoLoopPreRenderChain ()
@@ -71,9 +72,11 @@ juce::String SonivoLoopPreRenderChain::makeCacheKey ()
     const juce::ScopedLock guard (keyLock);
     auto* loopParameters = loop.getControllable ();
 
-    // A fresh list for every key: copies made for an earlier key go with the old one.
-    keyControllable = new tvnControllableLib::ReferencingControllable ();
-    juce::ReferenceCountedArray<tvnControllableAPI::Parameter> copies;
+    // The one list, emptied and refilled: a controllable must not be destroyed here, off the
+    // message thread, while this lock is held (its destruction may wait for the message
+    // thread, which may be waiting for this lock).
+    keyControllable->getParameters ().clear ();
+    keyCopies.clear ();
     for (const char* name : {"sourceBpm", "relativeBpm", "pitchSemitones.xyMode",
                              "pitchSemitones.fine", "pitchSemitones.slices", "formantFactor.xyMode",
                              "formantFactor.slices", "crossfadeBufferSize", "durmixProcMode"})
@@ -86,7 +89,7 @@ juce::String SonivoLoopPreRenderChain::makeCacheKey ()
             // Only the per-slice values count: the copy's own value is left unset.
             tvnControllableAPI::Parameter::Ptr copy (parameter->createCopy (name, nullptr));
             copy->getValue ()->clear ();
-            copies.add (copy);
+            keyCopies.add (copy);
             keyControllable->addParameter (copy.get ());
         }
         else

@@ -64,6 +64,7 @@ private:
     PreparedSample::Ptr rawSample;
     juce::CriticalSection keyLock;
     juce::ReferenceCountedObjectPtr<tvnControllableLib::ReferencingControllable> keyControllable;
+    juce::ReferenceCountedArray<tvnControllableAPI::Parameter> keyCopies;
     tvnControllableAudio::MemoryAudioSource::Ptr memorySource;
     tvnControllableAudio::DurmixAudioSource::Ptr stretch;
     juce::ReferenceCountedObjectPtr<tvnControllableAudio::BlockSizeLimitingSource> limiter;

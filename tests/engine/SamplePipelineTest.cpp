@@ -446,3 +446,32 @@ TEST_F (SoundbankLoading, WithdrawingTheLibraryWaitsForARunningLoad)
     EXPECT_GT (failed.load (), 0);
 }
 } // namespace sonivo::test
+
+namespace sonivo::test
+{
+TEST (PreRenderKey, TwoThreadsBuildOneChainsKeyTextWithoutBlockingEachOther)
+{
+    // The message thread and a worker (as the preparation thread does) build the same chain's
+    // key text at once: each gets the whole text, and neither waits for the other forever.
+    PipelineEngine e;
+    auto& chain = e.source (5).getPreRenderChain ();
+    const auto expected = chain.makeCacheKey ();
+    ASSERT_TRUE (expected.contains ("relativeBpm"));
+    std::atomic<int> mismatches{0};
+    std::atomic<bool> done{false};
+    std::thread worker (
+        [&]
+        {
+            for (int i = 0; i < 300; ++i)
+                mismatches += chain.makeCacheKey () == expected ? 0 : 1;
+            done = true;
+        });
+    while (!done.load ())
+    {
+        mismatches += chain.makeCacheKey () == expected ? 0 : 1;
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (1);
+    }
+    worker.join ();
+    EXPECT_EQ (mismatches.load (), 0);
+}
+} // namespace sonivo::test
