@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -305,15 +306,15 @@ void printPipeline (const juce::File& folder)
                      loops, elapsed, (elapsed - 200.0) / loops);
     }
 
-    // Render speed per stretch mode, on loop 0's own chain and job, on this thread.
+    // Render speed per stretch mode, on loop 0's own chain and job, on this thread. Loop 0
+    // has no sample of its own, so its timer starts nothing meanwhile and no rendering of
+    // these settings is pooled yet.
     SonivoEngine::Ptr engine (new SonivoEngine (nullptr));
     auto& manager = *engine->getSampleManager ();
     const auto url = writeLoopFile (folder, 0);
-    setTempo (*engine, 100.0);
     auto* loop = engine->getLoop (0)->getControllable ();
-    loop->findParameter ("fileName")->getValue ()->setFromString (url);
-    juce::StringArray urls (url);
-    pumpUntil ([&] { return loopsHaveKeys (*engine, 1, urls); });
+    loop->findParameter ("stretchFactor")->getValue ()->setAsDouble (1.2);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
 
     LoadFromFileJob load (url, &manager, nullptr);
     load.perform (&manager);
@@ -381,8 +382,10 @@ void printConstruction ()
 }
 } // namespace
 
-int main ()
+int main (int argc, char** argv)
 {
+    // "pipeline" runs the sample pipeline rows only.
+    const bool pipelineOnly = argc > 1 && std::string (argv[1]) == "pipeline";
     // Keep the settings file and the render cache out of the user's folders.
     const auto home =
         std::filesystem::temp_directory_path () / ("sonivo-bench-" + std::to_string (getpid ()));
@@ -394,6 +397,12 @@ int main ()
         juce::ScopedJuceInitialiser_GUI juce;
         juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
 
+        if (pipelineOnly)
+        {
+            printPipeline (juce::File (home.string ()).getChildFile ("pipeline"));
+            SonivoSettings::deleteInstance ();
+            return 0;
+        }
         std::printf ("72 playing loops, 12 dB low-pass each, no Intonix, one core; %.0f s of "
                      "audio per row\n\n",
                      secondsPerRow);
