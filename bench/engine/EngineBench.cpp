@@ -9,14 +9,24 @@
 // juce::MemoryAudioSource, a juce::ResamplingAudioSource at ratio 1, a gain and a
 // juce::IIRFilter low-pass per channel, added into the loop's pair of a 32-channel block.
 //
+// The sample pipeline: the time from a tempo change until 8 and 72 loops (each with a sample
+// file of its own) have swapped in their new renderings on the one preparation thread; the
+// offline render speed per stretch mode in multiples of real time; and a disk-cache hit
+// against rendering the same sample again.
+//
 // It also prints the construction time of a whole engine including the dispatcher's first
 // parameter list (hosts build plug-ins while scanning) and the heap taken per loop.
 // Not a test: nothing here asserts.
 
+#include "engine/core/SampleLoadingJobs.h"
 #include "engine/core/SonivoEngine.h"
+#include "engine/samples/PreparedSampleKey.h"
+#include "engine/samples/SamplePreparationThread.h"
+#include "engine/samples/SonivoSampleManager.h"
 #include "engine/settings/SonivoSettings.h"
 #include "tests/support/AllocationCounter.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <malloc.h>
@@ -27,7 +37,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -257,6 +269,128 @@ Timing runPeer (int blockSize, double seconds)
     return t;
 }
 
+/** Writes loop n's two bars as a 16-bit WAV named with the tempo; returns its path. */
+juce::String writeLoopFile (const juce::File& folder, int loop)
+{
+    const auto file = folder.getChildFile ("Loop_120_" + juce::String (loop) + ".wav");
+    if (!file.existsAsFile ())
+    {
+        const auto audio = makeTwoBars (loop);
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream ().release ());
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get (), internalRate, 2, 16, {}, 0));
+        stream.release (); // the writer owns it
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples ());
+    }
+    return file.getFullPathName ();
+}
+
+void pumpUntil (const std::function<bool ()>& done)
+{
+    while (!done ())
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (2);
+}
+
+bool loopsHaveKeys (SonivoEngine& engine, int loops, const juce::StringArray& urls)
+{
+    for (int i = 0; i < loops; ++i)
+    {
+        auto& source = engine.getLoop (i)->getSampleSource ();
+        const auto current = source.getCurrentSample ();
+        const auto wanted =
+            makePreparedSampleKey (urls[i], source.getPreRenderChain ().makeCacheKey ());
+        if (current == nullptr || current->key != wanted)
+            return false;
+    }
+    return engine.getSampleManager ()->getPreparationThread ().getNumQueuedJobs () == 0;
+}
+
+void setTempo (SonivoEngine& engine, double bpm)
+{
+    auto* parameters = engine.getControllable ();
+    parameters->findParameter ("master.outputBpm")->getValue ()->setAsDouble (bpm);
+    parameters->findParameter ("master.masterBpm")->getValue ()->setAsDouble (bpm);
+}
+
+void printPipeline (const juce::File& folder)
+{
+    folder.createDirectory ();
+    std::printf ("\nSample pipeline (one preparation thread, 4 s stereo loops at 120 bpm):\n");
+    for (int loops : {8, 72})
+    {
+        SonivoEngine::Ptr engine (new SonivoEngine (nullptr));
+        juce::StringArray urls;
+        for (int i = 0; i < loops; ++i)
+            urls.add (writeLoopFile (folder, i));
+        setTempo (*engine, 100.0);
+        for (int i = 0; i < loops; ++i)
+            engine->getLoop (i)
+                ->getControllable ()
+                ->findParameter ("fileName")
+                ->getValue ()
+                ->setFromString (urls[i]);
+        pumpUntil ([&] { return loopsHaveKeys (*engine, loops, urls); });
+
+        const double start = wallMillis ();
+        setTempo (*engine, 125.0);
+        pumpUntil ([&] { return loopsHaveKeys (*engine, loops, urls); });
+        const double elapsed = wallMillis () - start;
+        std::printf ("  tempo 100 -> 125 bpm until %2d loops play their new renderings: %8.0f ms "
+                     "(%.0f ms per loop, the 200 ms settling included)\n",
+                     loops, elapsed, (elapsed - 200.0) / loops);
+    }
+
+    // Render speed per stretch mode, on loop 0's own chain and job, on this thread. Loop 0
+    // has no sample of its own, so its timer starts nothing meanwhile and no rendering of
+    // these settings is pooled yet.
+    SonivoEngine::Ptr engine (new SonivoEngine (nullptr));
+    auto& manager = *engine->getSampleManager ();
+    const auto url = writeLoopFile (folder, 0);
+    auto* loop = engine->getLoop (0)->getControllable ();
+    loop->findParameter ("stretchFactor")->getValue ()->setAsDouble (1.2);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+
+    LoadFromFileJob load (url, &manager, nullptr);
+    load.perform (&manager);
+    auto& source = engine->getLoop (0)->getSampleSource ();
+    auto& chain = source.getPreRenderChain ();
+    auto& job = source.getPreRenderJob ();
+    auto* mode = loop->findParameter ("durmixProcMode");
+    double renderMs = 0.0, renderedSeconds = 0.0;
+    juce::String renderedKey;
+    for (int m = 0; m < mode->getChoices ()->size (); ++m)
+    {
+        mode->getValue ()->assign (*mode->getChoices ()->getItem (m));
+        chain.setRawSample (url, load.result);
+        const double start = wallMillis ();
+        job.perform (&manager);
+        const double elapsed = wallMillis () - start;
+        if (job.result == nullptr)
+            continue;
+        const double seconds = job.result->forwardBuffer->getNumSamples () / internalRate;
+        std::printf ("  pre-render, mode %-14s %6.1fx real time (%.1f s in %.0f ms)\n",
+                     mode->getValue ()->toString ().toRawUTF8 (), seconds * 1000.0 / elapsed,
+                     seconds, elapsed);
+        renderMs = elapsed;
+        renderedSeconds = seconds;
+        renderedKey = job.result->key;
+        manager.saveToDiskCache (job.result, false);
+        job.result = nullptr;
+    }
+
+    // The last rendering is on disk now and gone from memory: read it back.
+    const double start = wallMillis ();
+    auto hit = manager.lookup (renderedKey);
+    const double hitMs = wallMillis () - start;
+    std::printf ("  disk-cache hit: %.1f ms for %.1f s of audio, %.1fx faster than rendering it "
+                 "(goal >= 10x)\n",
+                 hitMs, renderedSeconds, renderMs / juce::jmax (0.001, hitMs));
+    hit = nullptr;
+    load.result = nullptr;
+    chain.setRawSample ({}, nullptr);
+}
+
 void printConstruction ()
 {
     std::printf ("\nConstruction of an engine with 72 loops and the dispatcher's first list:\n");
@@ -283,8 +417,10 @@ void printConstruction ()
 }
 } // namespace
 
-int main ()
+int main (int argc, char** argv)
 {
+    // "pipeline" runs the sample pipeline rows only.
+    const bool pipelineOnly = argc > 1 && std::string (argv[1]) == "pipeline";
     // Keep the settings file and the render cache out of the user's folders.
     const auto home =
         std::filesystem::temp_directory_path () / ("sonivo-bench-" + std::to_string (getpid ()));
@@ -296,6 +432,12 @@ int main ()
         juce::ScopedJuceInitialiser_GUI juce;
         juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
 
+        if (pipelineOnly)
+        {
+            printPipeline (juce::File (home.string ()).getChildFile ("pipeline"));
+            SonivoSettings::deleteInstance ();
+            return 0;
+        }
         std::printf ("72 playing loops, 12 dB low-pass each, no Intonix, one core; %.0f s of "
                      "audio per row\n\n",
                      secondsPerRow);
@@ -330,6 +472,7 @@ int main ()
         std::printf ("  (goal for the note-on rows: worst block below half the deadline)\n");
 
         printConstruction ();
+        printPipeline (juce::File (home.string ()).getChildFile ("pipeline"));
         SonivoSettings::deleteInstance ();
     }
     std::error_code ignored;

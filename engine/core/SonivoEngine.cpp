@@ -2,6 +2,7 @@
 
 #include "controllable/toolbox/XmlStateSerializer.h"
 #include "engine/samples/SampleCacheSettings.h"
+#include "engine/samples/SamplePreparationThread.h"
 #include "engine/samples/SonivoSampleManager.h"
 #include "engine/settings/SonivoSettings.h"
 
@@ -49,6 +50,8 @@ SonivoEngine::SonivoEngine (SonivoSampleLibrary* sampleLibrary) : library (sampl
 
 SonivoEngine::~SonivoEngine ()
 {
+    // Jobs refer to the loops' sources and chains: no job may run once those go.
+    sampleManager->getPreparationThread ().stopThread (10000);
     loopTriggerValues.clear ();
     dispatcher = nullptr;
     loopMixer->releaseResources ();

@@ -63,6 +63,8 @@ SonivoLoop::SonivoLoop (SonivoEngine& owner, int memorySize)
     fileName = sampleSource->findParameter ("fileName");
     fileName->addListener (&fileNameFollower, true);
     fileNameFollower.parameterChanged (fileName);
+    // Last: the sample hand-over binds to the loop's range and snap grid and joins its queue.
+    sampleSource->attachToLoop ();
 }
 
 SonivoLoop::~SonivoLoop ()

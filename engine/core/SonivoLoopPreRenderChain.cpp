@@ -2,6 +2,11 @@
 
 #include "controllable/lib/ForwardToFirstStrategy.h"
 #include "controllable/lib/InversionValueModifier.h"
+#include "controllable/toolbox/XmlStateSerializer.h"
+#include "engine/core/SonivoEngine.h"
+
+#include <locale>
+#include <sstream>
 
 using namespace tvnControllableAudio;
 
@@ -45,6 +50,68 @@ SonivoLoopPreRenderChain::SonivoLoopPreRenderChain (SonivoLoop& owner)
 
     controllable->addParameter (adjusting.def, true);
     controllable->addParameter (rendering.def, true);
+    keyControllable = new tvnControllableLib::ReferencingControllable ();
 }
 
-SonivoLoopPreRenderChain::~SonivoLoopPreRenderChain () = default;
+SonivoLoopPreRenderChain::~SonivoLoopPreRenderChain ()
+{
+    keyControllable = nullptr;
+    memorySource->setBuffer (nullptr, false);
+    rawSample = nullptr;
+}
+
+void SonivoLoopPreRenderChain::setRawSample (const juce::String& url, PreparedSample::Ptr sample)
+{
+    sampleUrl = sample != nullptr ? url : juce::String ();
+    memorySource->setBuffer (sample != nullptr ? sample->forwardBuffer.get () : nullptr, false);
+    rawSample = std::move (sample);
+}
+
+juce::String SonivoLoopPreRenderChain::makeCacheKey ()
+{
+    const juce::ScopedLock guard (keyLock);
+    auto* loopParameters = loop.getControllable ();
+
+    // The one list, emptied and refilled: a controllable must not be destroyed here, off the
+    // message thread, while this lock is held (its destruction may wait for the message
+    // thread, which may be waiting for this lock).
+    keyControllable->getParameters ().clear ();
+    keyCopies.clear ();
+    for (const char* name : {"sourceBpm", "relativeBpm", "pitchSemitones.xyMode",
+                             "pitchSemitones.fine", "pitchSemitones.slices", "formantFactor.xyMode",
+                             "formantFactor.slices", "crossfadeBufferSize", "durmixProcMode"})
+    {
+        auto* parameter = loopParameters->findParameter (name);
+        if (parameter == nullptr)
+            continue;
+        if (juce::String (name).endsWith (".slices"))
+        {
+            // Only the per-slice values count: the copy's own value is left unset.
+            tvnControllableAPI::Parameter::Ptr copy (parameter->createCopy (name, nullptr));
+            copy->getValue ()->clear ();
+            keyCopies.add (copy);
+            keyControllable->addParameter (copy.get ());
+        }
+        else
+        {
+            keyControllable->addParameter (parameter);
+        }
+    }
+
+    tvnControllableToolbox::XmlStateSerializer::Ptr serializer (
+        new tvnControllableToolbox::XmlStateSerializer ());
+    serializer->addControllable (keyControllable.get (), {});
+    auto text = serializer->saveToString ();
+
+    double master = 0.0;
+    if (auto* masterChain = loop.getEngine ().getMasterChain ())
+        master = masterChain->masterBpm.value.get ();
+    std::ostringstream bpm;
+    bpm.imbue (std::locale::classic ());
+    bpm << master; // general notation, 6 significant digits
+    text << juce::String (bpm.str ());
+
+    if (loop.getResampler ().findParameter ("resamplingMode")->getValue ()->getAsInt () == 3)
+        text << "-beatSynched";
+    return text;
+}

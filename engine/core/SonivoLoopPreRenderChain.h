@@ -5,6 +5,8 @@
 #include "audiokit/stretch/DurmixAudioSource.h"
 #include "audiokit/stretch/EventCrossfadeAudioChain.h"
 #include "controllable/handle/ParamDefHandles.h"
+#include "controllable/lib/ReferencingControllable.h"
+#include "engine/samples/PreparedSample.h"
 
 class SonivoLoop;
 
@@ -34,6 +36,21 @@ public:
     tvnControllableAudio::MemoryAudioSource& getMemorySource () noexcept { return *memorySource; }
     tvnControllableAudio::DurmixAudioSource& getStretchSource () noexcept { return *stretch; }
 
+    /** The text that captures every setting that shapes a rendering of the loop's sample: the
+        XML state of the loop's "sourceBpm", "relativeBpm", "pitchSemitones.xyMode",
+        "pitchSemitones.fine", "pitchSemitones.slices" (values only), "formantFactor.xyMode",
+        "formantFactor.slices" (values only), "crossfadeBufferSize" and "durmixProcMode",
+        then the master tempo (at most 6 significant digits) and "-beatSynched" in the
+        "Pitch-Speed" resampling mode. Serialised: one chain never builds two at once.
+        Any thread but the audio thread. */
+    juce::String makeCacheKey ();
+
+    /** The decoded sample waiting to be rendered and its URL; the memory source plays it.
+        Null drops it (and the URL, and the memory source's buffer). Preparation thread. */
+    void setRawSample (const juce::String& url, PreparedSample::Ptr sample);
+    PreparedSample::Ptr getRawSample () const { return rawSample; }
+    juce::String getSampleUrl () const { return sampleUrl; }
+
     tvnControllableHandle::FloatParamDefHandle inverseStretchFactor{"inverseStretchFactor"};
     tvnControllableHandle::BoolParamDefHandle adjusting{"adjusting"};
     tvnControllableHandle::BoolParamDefHandle rendering{"rendering"};
@@ -43,6 +60,11 @@ public:
 
 private:
     SonivoLoop& loop;
+    juce::String sampleUrl;
+    PreparedSample::Ptr rawSample;
+    juce::CriticalSection keyLock;
+    juce::ReferenceCountedObjectPtr<tvnControllableLib::ReferencingControllable> keyControllable;
+    juce::ReferenceCountedArray<tvnControllableAPI::Parameter> keyCopies;
     tvnControllableAudio::MemoryAudioSource::Ptr memorySource;
     tvnControllableAudio::DurmixAudioSource::Ptr stretch;
     juce::ReferenceCountedObjectPtr<tvnControllableAudio::BlockSizeLimitingSource> limiter;

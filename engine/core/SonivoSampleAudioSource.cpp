@@ -1,7 +1,14 @@
 #include "engine/core/SonivoSampleAudioSource.h"
 
 #include "engine/core/RelativeBpmConverter.h"
+#include "engine/core/SampleLoadingJobs.h"
 #include "engine/core/SonivoEngine.h"
+#include "engine/looptime/OneShotSampleName.h"
+#include "engine/samples/PreparedSampleKey.h"
+#include "engine/samples/SamplePreparationThread.h"
+#include "engine/samples/SonivoSampleManager.h"
+
+#include <cmath>
 
 namespace
 {
@@ -19,11 +26,14 @@ SonivoSampleAudioSource::SonivoSampleAudioSource (SonivoLoop* owner, SonivoEngin
     : loop (owner), preRenderChain (preRender)
 {
     if (engine != nullptr)
+    {
         if (auto* master = engine->getMasterChain ())
         {
             masterBpm = master->masterBpm.def;
             outputBpm = master->outputBpm.def;
         }
+        sampleManager = engine->getSampleManager ();
+    }
 
     reverse.defaultValue.set (false);
     globalReverse.defaultValue.set (false);
@@ -41,6 +51,10 @@ SonivoSampleAudioSource::SonivoSampleAudioSource (SonivoLoop* owner, SonivoEngin
     for (const auto& p : {pitchFactor, pitchSemitonesXy, pitchSemitonesFine, stretchFactor,
                           formantFactorXy, adjusting, rendering})
         forwarded.add (p.get ());
+
+    renderingValue.attach (preRenderChain->rendering.def->getValue ());
+    preRenderJob = new SonivoLoopPreRenderJob (*preRenderChain, this, 128);
+    lastAdjustingMs = juce::Time::getMillisecondCounter ();
 
     addParameter (reverse.def, true);
     addParameter (globalReverse.def, false);
@@ -68,13 +82,242 @@ SonivoSampleAudioSource::SonivoSampleAudioSource (SonivoLoop* owner, SonivoEngin
     addParameter (adjusting.get (), true);
     addParameter (rendering.get (), true);
     addParameter (fileName.def, false);
+
+    replaceEvent = new ReplaceSampleEvent (
+        *this, sampleManager != nullptr ? &sampleManager->getPreparationThread () : nullptr);
+
+    // The forwarded flags and edits are heard at the pre-render chain's own parameters, which
+    // every write reaches.
+    stretchFactorTarget = stretch.findParameter ("stretchFactor");
+    adjustingTarget = preRenderChain->adjusting.def;
+    stretchFactorTarget->addListener (this, true);
+    fileName.def->addListener (this, true);
+    adjustingTarget->addListener (this, true);
+    for (auto* p : {(tvnControllableAPI::Parameter*)relativeBpm.def,
+                    (tvnControllableAPI::Parameter*)sourceBpm.def,
+                    (tvnControllableAPI::Parameter*)preRenderChain->pitchSemitonesXy.def,
+                    (tvnControllableAPI::Parameter*)preRenderChain->formantFactorXy.def,
+                    masterBpm.get (), outputBpm.get ()})
+        messageThreadSources.add (p);
+    for (auto* p : messageThreadSources)
+        if (p != nullptr)
+            p->addListener (this, false);
+    startTimer (150);
 }
 
 SonivoSampleAudioSource::~SonivoSampleAudioSource ()
 {
+    stopTimer ();
+    stretchFactorTarget->removeListener (this, true);
+    fileName.def->removeListener (this, true);
+    adjustingTarget->removeListener (this, true);
+    for (auto* p : messageThreadSources)
+        if (p != nullptr)
+            p->removeListener (this, false);
+    if (resamplingMode != nullptr)
+        resamplingMode->removeListener (this, false);
+    replaceEvent->disconnect ();
+    {
+        const juce::ScopedLock guard (lock);
+        buffer = nullptr;
+    }
+    currentSample = nullptr;
+    preRenderJob->callback = nullptr; // this source, which the job never deletes
+    preRenderJob = nullptr;
     // The forwarding parameters refer to the pre-render chain's parameters without holding
     // them: they go first.
     for (auto* p : forwarded)
         getParameters ().removeObject (p);
     forwarded.clear ();
+}
+
+void SonivoSampleAudioSource::attachToLoop ()
+{
+    if (loop == nullptr)
+        return;
+    auto* parameters = loop->getControllable ();
+    replaceEvent->bindLoop (loop->getTriggerParameter (), loop->getPlayingParameter (),
+                            parameters->findParameter ("beginLoopFraction"),
+                            parameters->findParameter ("endLoopFraction"),
+                            parameters->findParameter ("loopSnapTimes"));
+    loop->addEvent (replaceEvent.get ());
+    if (resamplingMode == nullptr)
+    {
+        resamplingMode = loop->getResampler ().findParameter ("resamplingMode");
+        resamplingMode->addListener (this, false);
+    }
+}
+
+double SonivoSampleAudioSource::getTempoFromFileName (const juce::String& path)
+{
+    if (path.isEmpty ())
+        return 0.0;
+    const auto name = path.containsChar ('/') ? path.fromLastOccurrenceOf ("/", false, false)
+                                              : path.fromLastOccurrenceOf ("\\", false, false);
+    const int start = name[1] == '_' ? 7 : 5;
+    return name.substring (start, start + 3).getDoubleValue ();
+}
+
+PreparedSample::Ptr SonivoSampleAudioSource::getCurrentSample () const
+{
+    const juce::ScopedLock guard (lock);
+    return currentSample;
+}
+
+void SonivoSampleAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    const juce::ScopedLock guard (lock);
+    if (currentSample != nullptr)
+    {
+        const bool reversed = reverse.direct->load (std::memory_order_relaxed) !=
+                              globalReverse.direct->load (std::memory_order_relaxed);
+        buffer =
+            reversed ? currentSample->reversedBuffer.get () : currentSample->forwardBuffer.get ();
+    }
+    MemoryAudioSource::getNextAudioBlock (info);
+}
+
+bool SonivoSampleAudioSource::swapIn (PreparedSample::Ptr& pending, ReleaseSampleJob& job,
+                                      bool& released)
+{
+    const juce::ScopedLock guard (lock);
+    released = currentSample != nullptr;
+    if (released && !job.hold (currentSample))
+        return false;
+    // currentSample is null here, so this assignment frees nothing.
+    currentSample = std::move (pending);
+
+    const int n = currentSample != nullptr ? currentSample->forwardBuffer->getNumSamples () : 0;
+    const int length = totalLength.direct->load ();
+    const int position = nextReadPosition.direct->load ();
+    const int scaled =
+        length > 0 ? (int)std::nearbyint ((double)n * ((double)position / (double)length)) : 0;
+    buffer = currentSample != nullptr ? currentSample->forwardBuffer.get () : nullptr;
+    nextReadPosition.direct->store (scaled);
+    totalLength.direct->store (n);
+    renderingValue.set (false);
+    nextReadPosition.def->notifyListeners (false);
+    totalLength.def->notifyListeners (false);
+    return true;
+}
+
+void SonivoSampleAudioSource::setAdjusting ()
+{
+    preRenderChain->adjusting.value.set (true);
+    // A write that changes nothing tells no one: the time of the change is kept here too.
+    lastAdjustingMs = juce::Time::getMillisecondCounter ();
+}
+
+bool SonivoSampleAudioSource::fileNameChanged (const juce::String& url)
+{
+    if (url.isEmpty ())
+    {
+        preRenderChain->setRawSample ({}, nullptr);
+        PreparedSample::Ptr none;
+        jobFinished (none, 0);
+        return false;
+    }
+
+    const auto key = makePreparedSampleKey (url, preRenderChain->makeCacheKey ());
+    if (auto current = getCurrentSample (); current != nullptr && current->key == key)
+    {
+        loading.value.set (false);
+        return false;
+    }
+
+    const bool oneShot = isOneShotSampleName (url);
+    if (loop != nullptr)
+        if (auto* looping = loop->getControllable ()->findParameter ("loopingEnabled"))
+        {
+            looping->getDefaultValue ()->setAsBool (!oneShot);
+            looping->getValue ()->setAsBool (!oneShot);
+        }
+    sourceLooping.value.set (!oneShot);
+
+    const double tempo = getTempoFromFileName (url);
+    if (tempo > 0.0 && !oneShot)
+    {
+        if (sourceBpm.value.get () != tempo)
+            sourceBpm.value.set (tempo);
+        if (masterBpm != nullptr && masterBpm->getValue ()->getAsDouble () == 0.0)
+            masterBpm->getValue ()->setAsDouble (tempo);
+    }
+    else
+    {
+        sourceBpm.value.set (0.0);
+    }
+    setAdjusting ();
+    return true;
+}
+
+void SonivoSampleAudioSource::updateStretchFactor ()
+{
+    const double src = sourceBpm.value.get ();
+    const double rel = relativeBpm.value.get ();
+    const double master = masterBpm != nullptr ? masterBpm->getValue ()->getAsDouble () : 0.0;
+    const int mode = resamplingMode != nullptr ? resamplingMode->getValue ()->getAsInt () : 0;
+    auto* stretch = stretchFactorTarget->getValue ();
+    const double factor =
+        (src > 0.0 && rel > 0.0 && master > 0.0 && mode != 3) ? src / master / rel : 1.0;
+    if (stretch->getAsDouble () != factor)
+        stretch->setAsDouble (factor);
+}
+
+void SonivoSampleAudioSource::parameterChanged (const tvnControllableAPI::Parameter::Ptr& p)
+{
+    if (p == fileName.def)
+    {
+        if (!fileNameChanged (p->getValue ()->toString ()))
+            return; // silence handed over, or the sample already plays
+    }
+    else if (p == stretchFactorTarget)
+    {
+        auto* current = juce::Thread::getCurrentThread ();
+        if (current != nullptr && current->getThreadName () == "SonivoSamplePreparer")
+            return; // written by the rendering itself
+        setAdjusting ();
+    }
+    else if (p == preRenderChain->pitchSemitonesXy.def || p == preRenderChain->formantFactorXy.def)
+    {
+        setAdjusting ();
+    }
+
+    if (p == sourceBpm.def || p == relativeBpm.def || p == masterBpm || p == resamplingMode)
+        updateStretchFactor ();
+    if (p == outputBpm || p == sourceBpm.def || p == masterBpm)
+        relativeBpm.def->notifyListeners (false);
+    if (p == adjustingTarget)
+        lastAdjustingMs = juce::Time::getMillisecondCounter ();
+}
+
+void SonivoSampleAudioSource::timerCallback ()
+{
+    if (!preRenderChain->adjusting.value.get () ||
+        juce::Time::getMillisecondCounter () - lastAdjustingMs.load () < 201 ||
+        loading.value.get () || renderingValue.get ())
+        return;
+    preRenderChain->adjusting.value.set (false);
+
+    const auto url = fileName.value.get ();
+    if (url.isEmpty () || sampleManager == nullptr)
+        return;
+    renderingValue.set (true);
+    sampleManager->getPreparationThread ().addJob (
+        new CacheLookupJob (url, *preRenderJob, *sampleManager, *this), false);
+}
+
+void SonivoSampleAudioSource::jobFinished (PreparedSample::Ptr& sample, int)
+{
+    PreparedSample::Ptr dropped;
+    {
+        const juce::ScopedLock guard (lock);
+        const double position = loop != nullptr && loop->getTimeline () != nullptr
+                                    ? loop->getTimeline ()->getPosition ()
+                                    : 0.0;
+        dropped = replaceEvent->schedule (sample, position);
+        if (replaceEvent->isLoopIdle () || totalLength.direct->load () == 0)
+            replaceEvent->perform ();
+    }
+    preRenderJob->result = nullptr;
+    loading.value.set (false);
 }

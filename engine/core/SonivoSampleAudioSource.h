@@ -1,12 +1,20 @@
 #pragma once
 
 #include "audiokit/core/MemoryAudioSource.h"
+#include "controllable/api/ParameterChangeListener.h"
 #include "controllable/handle/ParamDefHandles.h"
+#include "controllable/lib/ShortcutValues.h"
 
+#include "engine/core/ReplaceSampleEvent.h"
 #include "engine/core/SonivoLoopPreRenderChain.h"
+#include "engine/core/SonivoLoopPreRenderJob.h"
+#include "engine/samples/SamplePreparationJob.h"
+
+#include <atomic>
 
 class SonivoEngine;
 class SonivoLoop;
+class SonivoSampleManager;
 
 /** The root of every loop's chain: plays the loop's sample from memory and publishes the
     sample's settings under the loop's path.
@@ -19,14 +27,26 @@ class SonivoLoop;
     "formantFactor.xyMode" (saved) through forwarding parameters: writing them here writes
     the pre-render chain.
 
-    This holds the source's construction and its parameter set; loading a sample and handing
-    a prepared sample over to the audio thread are added on top of it.
+    Loading: a new "fileName" (its tempo read from the name, one-shots by their name) or a
+    change of a tempo, of the stretch factor from outside the preparation or of the pitch or
+    formant base marks the source "adjusting"; the 150 ms timer starts one preparation once
+    no change came for 200 ms: a cache look-up, on a miss a load and the loop's pre-render
+    job. The prepared sample comes back through jobFinished and is swapped in by the replace
+    event on the loop's snap grid (at once for a loop that neither plays nor is triggered, or
+    a source without audio). A failed load hands over silence. The audio thread plays the
+    reversed audio when exactly one of "reverse" and "globalReverse" is on.
 
     Lifecycle: reference counted; built by its loop's constructor, after the engine's master
-    chain, and owns the loop's pre-render chain. Threads: built on the message thread;
-    rendered on the audio thread under the memory source's lock.
+    chain, and owns the loop's pre-render chain, its pre-render job and its replace event.
+    Threads: built on the message thread; parameterChanged on the thread of the change for
+    "fileName", "stretchFactor" and "adjusting", else the message thread; timerCallback on the
+    message thread; jobFinished on the preparation thread; rendered on the audio thread. The
+    audio thread, jobFinished and the replace event meet on the memory source's lock.
 */
-class SonivoSampleAudioSource : public tvnControllableAudio::MemoryAudioSource
+class SonivoSampleAudioSource : public tvnControllableAudio::MemoryAudioSource,
+                                public tvnControllableAPI::ParameterChangeListener,
+                                public SamplePreparationCallback,
+                                private juce::Timer
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<SonivoSampleAudioSource>;
@@ -34,6 +54,33 @@ public:
     SonivoSampleAudioSource (SonivoLoop* loop, SonivoEngine* engine,
                              SonivoLoopPreRenderChain* preRenderChain);
     ~SonivoSampleAudioSource () override;
+
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+    void parameterChanged (const tvnControllableAPI::Parameter::Ptr& parameter) override;
+    void jobFinished (PreparedSample::Ptr& sample, int resultCode) override;
+    /** Starts a preparation when changes have settled (see the class comment). */
+    void timerCallback () override;
+
+    /** Binds the replace event to the loop's "trigger", "playing", "beginLoopFraction",
+        "endLoopFraction" and "loopSnapTimes" (those the loop has), queues it on the loop and
+        listens to the resampler's "resamplingMode". Called once the loop's chain, timeline
+        and end events exist. Message thread. */
+    void attachToLoop ();
+
+    /** Swaps pending in as the current sample (see ReplaceSampleEvent): the current one into
+        job (released tells whether there was one), position scaled to the new length,
+        "rendering" cleared. False, changing nothing, when the job has no free slot. Under
+        getLock (). */
+    bool swapIn (PreparedSample::Ptr& pending, ReleaseSampleJob& job, bool& released);
+
+    /** The tempo written in a sample's file name (characters 5 to 7 of the last path
+        component, 7 to 9 when its second character is "_"), or 0. */
+    static double getTempoFromFileName (const juce::String& urlOrPath);
+
+    const juce::CriticalSection& getLock () const noexcept { return lock; }
+    PreparedSample::Ptr getCurrentSample () const;
+    ReplaceSampleEvent& getReplaceEvent () const noexcept { return *replaceEvent; }
+    SonivoLoopPreRenderJob& getPreRenderJob () const noexcept { return *preRenderJob; }
 
     SonivoLoopPreRenderChain& getPreRenderChain () const noexcept { return *preRenderChain; }
     tvnControllableAPI::Parameter* getReadPositionParameter () const noexcept
@@ -53,10 +100,23 @@ public:
     tvnControllableHandle::StringParamDefHandle fileName{"fileName"};
 
 private:
+    /** False when the handling ends here (no sample, or the sample already plays). */
+    bool fileNameChanged (const juce::String& url);
+    void updateStretchFactor ();
+    void setAdjusting ();
+
     SonivoLoop* const loop;
     tvnControllableAPI::Parameter::Ptr masterBpm, outputBpm;
+    tvnControllableLib::BoolShortcutValue renderingValue;
+    SonivoSampleManager* sampleManager = nullptr;
     SonivoLoopPreRenderChain::Ptr preRenderChain;
+    juce::ReferenceCountedObjectPtr<SonivoLoopPreRenderJob> preRenderJob;
+    ReplaceSampleEvent::Ptr replaceEvent;
+    PreparedSample::Ptr currentSample;
+    std::atomic<juce::uint32> lastAdjustingMs{0};
     juce::ReferenceCountedArray<tvnControllableAPI::Parameter> forwarded;
+    tvnControllableAPI::Parameter::Ptr stretchFactorTarget, adjustingTarget, resamplingMode;
+    juce::Array<tvnControllableAPI::Parameter*> messageThreadSources;
 
     JUCE_DECLARE_NON_COPYABLE (SonivoSampleAudioSource)
 };

@@ -17,8 +17,12 @@ PreparedSample::PreparedSample (const juce::String& k, SamplePoolManager* owner,
         pool->registerSample (*this);
 }
 
+std::atomic<PreparedSample::DestructionObserver> PreparedSample::destructionObserver { nullptr };
+
 PreparedSample::~PreparedSample()
 {
+    if (auto observer = destructionObserver.load())
+        observer (*this);
     if (pool != nullptr)
         pool->unregisterSample (*this);
 }

@@ -56,6 +56,11 @@ public:
 
     int getReferenceCount() const noexcept { return count.load(); }
 
+    /** Called by every destructor before the buffers are freed, when set: lets tests record
+        the thread that frees sample memory. Set it before samples are made. */
+    using DestructionObserver = void (*) (const PreparedSample&);
+    static std::atomic<DestructionObserver> destructionObserver;
+
     /** The min/max pairs of a buffer (channel 0, or the union of channels 0 and 1). */
     static Overview computeOverview (const juce::AudioBuffer<float>& buffer);
 

@@ -9,3 +9,15 @@ SonivoSampleManager::SonivoSampleManager (SonivoSampleLibrary* l, SampleCacheSet
     : SamplePoolManager (std::move (s)), library (l)
 {
 }
+
+SonivoSampleLibrary* SonivoSampleManager::getLibrary() const
+{
+    const std::lock_guard<std::mutex> guard (libraryMutex);
+    return library;
+}
+
+void SonivoSampleManager::withdrawLibrary()
+{
+    const std::lock_guard<std::mutex> guard (libraryMutex);
+    library = nullptr;
+}

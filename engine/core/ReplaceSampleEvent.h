@@ -1,0 +1,78 @@
+#pragma once
+
+#include "audiokit/core/AudioEvent.h"
+#include "controllable/api/ParameterChangeListener.h"
+#include "controllable/lib/ShortcutValues.h"
+#include "engine/samples/PreparedSample.h"
+#include "engine/samples/ReleaseSampleJob.h"
+
+#include <atomic>
+
+class SamplePreparationThread;
+class SonivoSampleAudioSource;
+
+/** Swaps a newly prepared sample into a loop's sample source at a musical moment: the first
+    snap time at or after the loop's position (the loop begin when that lies at or beyond a
+    set loop end; 0 without one), or at once when the loop starts or stops ("playing"
+    changes) while a swap waits. The play position keeps its place relative to the sample's
+    length; the replaced sample leaves through the release job at the front of the
+    preparation queue, never freed here. Priority 3; active while a swap waits.
+
+    Lifecycle: one per sample source, made by it and reused for every hand-over; bound to the
+    loop's parameters and queued on the loop by the source's attachToLoop. disconnect (from the
+    source's destructor) leaves it inert.
+    Threads: schedule and perform under the source's lock; perform on the audio thread (from
+    the loop's render), on the preparation thread (a stopped loop) or on the thread that
+    changed "playing". Nothing here allocates or frees sample memory.
+*/
+class ReplaceSampleEvent : public tvnControllableAudio::AbstractAudioEvent,
+                           public tvnControllableAPI::ParameterChangeListener
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<ReplaceSampleEvent>;
+    using Parameter = tvnControllableAPI::Parameter;
+
+    ReplaceSampleEvent (SonivoSampleAudioSource& source, SamplePreparationThread* thread);
+    ~ReplaceSampleEvent () override;
+
+    /** Binds the readers to the loop's parameters (any may be null: unbound reads 0) and
+        listens to "playing". Message thread, before rendering. */
+    void bindLoop (Parameter* trigger, Parameter* playing, Parameter* beginLoopFraction,
+                   Parameter* endLoopFraction, Parameter* loopSnapTimes);
+
+    /** Stops listening and forgets the source. */
+    void disconnect ();
+
+    juce::String describe () override;
+    bool isActive () const override { return replacePending.load (); }
+    void perform () override;
+    void parameterChanged (const Parameter::Ptr& parameter) override;
+
+    /** Makes sample (possibly null) the pending one and arms the event for the time that the
+        position gives; returns the sample pending before, for the caller to drop outside
+        the source's lock. Under the source's lock. */
+    PreparedSample::Ptr schedule (PreparedSample::Ptr sample, double position);
+
+    /** Neither "trigger" nor "playing" reads true. */
+    bool isLoopIdle () const;
+
+    /** The swap time for position p, loop range b..e and the snap-time list. */
+    static double computeTime (double p, double b, double e,
+                               tvnControllableAPI::ParameterValueList* snapTimes);
+
+    ReleaseSampleJob& getReleaseJob () noexcept { return *releaseJob; }
+    bool hasPendingSample () const noexcept { return pendingSample != nullptr; }
+
+private:
+    std::atomic<SonivoSampleAudioSource*> source;
+    SamplePreparationThread* const thread;
+    tvnControllableLib::BoolShortcutValue triggerReader, playingReader;
+    tvnControllableLib::FloatShortcutValue beginReader, endReader;
+    Parameter* snapTimes = nullptr;
+    Parameter::Ptr playingParameter;
+    PreparedSample::Ptr pendingSample;
+    std::atomic<bool> replacePending{false};
+    juce::ReferenceCountedObjectPtr<ReleaseSampleJob> releaseJob;
+
+    JUCE_DECLARE_NON_COPYABLE (ReplaceSampleEvent)
+};

@@ -1,0 +1,152 @@
+#include "engine/core/SonivoLoopPreRenderJob.h"
+
+#include "audiokit/core/AudioEventTimeline.h"
+#include "engine/core/SonivoLoop.h"
+#include "engine/core/SonivoLoopPreRenderChain.h"
+#include "engine/samples/PreparedSampleKey.h"
+#include "engine/samples/SamplePoolManager.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+
+std::atomic<int> SonivoLoopPreRenderJob::renderCount{0};
+
+namespace
+{
+constexpr double neutralTolerance = 0.001;
+constexpr double sliceTolerance = 0.0001;
+constexpr int renderBlockSize = 1024;
+constexpr double renderSampleRate = 44100.0;
+
+/** True when some per-slice value of the loop's slice list differs from its default. */
+bool slicesDiffer (tvnControllableAPI::Controllable& loopParameters, const char* name)
+{
+    auto* parameter = loopParameters.findParameter (name);
+    if (parameter == nullptr || parameter->getValueList () == nullptr)
+        return false;
+    const double neutral = parameter->getDefaultValue ()->getAsDouble ();
+    auto* values = parameter->getValueList ();
+    for (int i = 0; i < values->size (); ++i)
+        if (auto value = values->getItem (i))
+            if (std::abs (value->getAsDouble () - neutral) > sliceTolerance)
+                return true;
+    return false;
+}
+} // namespace
+
+SonivoLoopPreRenderJob::SonivoLoopPreRenderJob (SonivoLoopPreRenderChain& c,
+                                                SamplePreparationCallback* cb, int fade)
+    : chain (c), fadeLength (fade), stretchSource (&c.getStretchSource ())
+{
+    callback = cb;
+    auto& memory = chain.getMemorySource ();
+    totalLengthValue.attach (memory.findParameter ("totalLength")->getValue ());
+    readPositionValue.attach (memory.findParameter ("nextReadPosition")->getValue ());
+    stretchFactorValue.attach (stretchSource->findParameter ("stretchFactor")->getValue ());
+}
+
+bool SonivoLoopPreRenderJob::hasNeutralSettings ()
+{
+    const double stretch = stretchFactorValue.get ();
+    // The semitones as they are: a fraction such as 0.4 is a pitch change too.
+    const double semitones = chain.pitchSemitonesXy.value.get ();
+    const double fine = chain.pitchSemitonesFine.value.get ();
+    const double formant = chain.formantFactorXy.value.get ();
+    auto& loopParameters = *chain.getLoop ().getControllable ();
+    return std::abs (stretch - 1.0) <= neutralTolerance &&
+           std::abs (semitones) <= neutralTolerance && std::abs (fine) <= neutralTolerance &&
+           std::abs (formant - 1.0) <= neutralTolerance &&
+           !slicesDiffer (loopParameters, "pitchSemitones.slices") &&
+           !slicesDiffer (loopParameters, "formantFactor.slices");
+}
+
+void SonivoLoopPreRenderJob::applyFades (juce::AudioBuffer<float>& buffer, int length)
+{
+    const int frames = buffer.getNumSamples ();
+    const int fadeIn = length >= 8 ? juce::jmin (length / 8, frames) : 0;
+    const int fadeOut = length > 0 ? juce::jmin (length, frames) : 0;
+    for (int c = 0; c < buffer.getNumChannels (); ++c)
+    {
+        auto* data = buffer.getWritePointer (c);
+        for (int i = 0; i < fadeIn; ++i)
+            data[i] *= (float)i / (float)fadeIn;
+        for (int i = 0; i < fadeOut; ++i)
+            data[frames - fadeOut + i] *= 1.0f - (float)i / (float)fadeOut;
+    }
+}
+
+int SonivoLoopPreRenderJob::run (SamplePoolManager* pool)
+{
+    const auto raw = chain.getRawSample ();
+    if (raw == nullptr)
+    {
+        result = nullptr;
+        return 1;
+    }
+
+    const auto key = makePreparedSampleKey (chain.getSampleUrl (), chain.makeCacheKey ());
+    if (pool != nullptr)
+        if (auto found = pool->lookup (key))
+        {
+            result = found; // the chain keeps its raw sample for the next setting
+            return 0;
+        }
+
+    if (hasNeutralSettings ())
+    {
+        result = raw; // played as it is; its key has no "-", so it never goes to disk
+        chain.setRawSample ({}, nullptr);
+        return 0;
+    }
+
+    auto& memory = chain.getMemorySource ();
+    auto* looping = memory.findParameter ("sourceLooping")->getValue ();
+    const bool wasLooping = looping->getAsBool ();
+    const auto finish = [&] (int code)
+    {
+        looping->setAsBool (wasLooping);
+        chain.setRawSample ({}, nullptr);
+        return code;
+    };
+    looping->setAsBool (false);
+
+    const double frames = std::nearbyint (stretchFactorValue.get () * totalLengthValue.get ());
+    if (!(frames >= 1.0) || frames > (double)std::numeric_limits<int>::max ())
+    {
+        result = nullptr;
+        return finish (1);
+    }
+
+    std::unique_ptr<juce::AudioBuffer<float>> rendered;
+    std::unique_ptr<juce::AudioBuffer<float>> reversed;
+    try
+    {
+        rendered = std::make_unique<juce::AudioBuffer<float>> (2, (int)frames);
+        rendered->clear ();
+
+        readPositionValue.set (0);
+        if (auto* timeline = chain.getTimeline ())
+            timeline->setPosition (0.0);
+        chain.prepareToPlay (renderBlockSize, renderSampleRate);
+        for (int start = 0; start < rendered->getNumSamples (); start += renderBlockSize)
+        {
+            const int n = juce::jmin (renderBlockSize, rendered->getNumSamples () - start);
+            chain.getNextAudioBlock (juce::AudioSourceChannelInfo (rendered.get (), start, n));
+        }
+        chain.releaseResources ();
+
+        if (!rendered->hasBeenCleared ())
+            applyFades (*rendered, fadeLength);
+        reversed.reset (tvnControllableAudio::MemoryAudioSource::createReversedBuffer (*rendered));
+        result = new PreparedSample (key, pool, std::move (rendered), std::move (reversed));
+    }
+    catch (const std::bad_alloc&)
+    {
+        chain.releaseResources ();
+        result = nullptr;
+        return finish (1);
+    }
+    ++renderCount;
+    return finish (0);
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "engine/core/SampleLoadingJobs.h"
+#include "engine/core/SonivoEngine.h"
+#include "engine/samples/PreparedSampleKey.h"
+#include "engine/samples/SamplePreparationThread.h"
+#include "engine/samples/SonivoSampleManager.h"
+#include "engine/settings/SonivoSettings.h"
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace sonivo::test
+{
+inline constexpr double pipelineRate = 44100.0;
+inline constexpr double sineHz = 440.0;
+
+/** Stereo audio: a sine under a short click on every beat of the tempo. */
+inline juce::AudioBuffer<float> makeBeatAudio (int frames, double bpm, double rate = pipelineRate,
+                                               double hz = sineHz)
+{
+    juce::AudioBuffer<float> audio (2, frames);
+    const double beat = rate * 60.0 / bpm;
+    for (int i = 0; i < frames; ++i)
+    {
+        float v = 0.2f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate);
+        const double intoBeat = std::fmod ((double)i, beat);
+        if (intoBeat < 24.0)
+            v += 0.7f * (1.0f - (float)intoBeat / 24.0f) * ((int)intoBeat % 2 == 0 ? 1.0f : -1.0f);
+        audio.setSample (0, i, v);
+        audio.setSample (1, i, v);
+    }
+    return audio;
+}
+
+/** The audio as a 32-bit float WAV file's bytes. */
+inline juce::MemoryBlock toWav (const juce::AudioBuffer<float>& audio, double rate = pipelineRate)
+{
+    juce::MemoryBlock data;
+    {
+        auto* stream = new juce::MemoryOutputStream (data, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream, rate, (unsigned)audio.getNumChannels (), 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples ());
+    }
+    return data;
+}
+
+inline juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio,
+                            double rate = pipelineRate)
+{
+    file.getParentDirectory ().createDirectory ();
+    file.replaceWithData (toWav (audio, rate).getData (), toWav (audio, rate).getSize ());
+    return file;
+}
+
+/** Frequency of the signal in frames [from, to) from its first and last upward zero
+    crossings (linearly interpolated). */
+inline double measureFrequency (const float* data, int from, int to, double rate = pipelineRate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (int i = from + 1; i < to; ++i)
+        if (data[i - 1] < 0.0f && data[i] >= 0.0f)
+        {
+            const double at = (i - 1) + (double)-data[i - 1] / (double)(data[i] - data[i - 1]);
+            if (first < 0.0)
+                first = at;
+            else
+                ++crossings;
+            last = at;
+        }
+    return crossings > 0 ? rate * crossings / (last - first) : 0.0;
+}
+
+inline double cents (double measured, double expected)
+{
+    return 1200.0 * std::log2 (measured / expected);
+}
+
+/** An engine (over a library or none) with helpers to load samples into loops and wait for
+    the preparation to hand them over. */
+struct PipelineEngine
+{
+    explicit PipelineEngine (SonivoSampleLibrary* library = nullptr)
+    {
+        engine = new SonivoEngine (library);
+    }
+    ~PipelineEngine () { engine = nullptr; }
+
+    tvnControllableAPI::Parameter* param (const juce::String& path)
+    {
+        auto* p = engine->getControllable ()->findParameter (path);
+        EXPECT_NE (p, nullptr) << path;
+        return p;
+    }
+    tvnControllableAPI::Parameter* loopParam (int loop, const juce::String& name)
+    {
+        auto* p = engine->getLoop (loop)->getControllable ()->findParameter (name);
+        EXPECT_NE (p, nullptr) << name;
+        return p;
+    }
+    SonivoSampleAudioSource& source (int loop)
+    {
+        return engine->getLoop (loop)->getSampleSource ();
+    }
+    SonivoSampleManager& manager () { return *engine->getSampleManager (); }
+
+    bool isSettled (int loop)
+    {
+        auto* l = engine->getLoop (loop)->getControllable ();
+        return !l->findParameter ("adjusting")->getValue ()->getAsBool () &&
+               !l->findParameter ("rendering")->getValue ()->getAsBool () &&
+               manager ().getPreparationThread ().getNumQueuedJobs () == 0;
+    }
+
+    /** Pumps messages until the loop has started and finished a preparation. */
+    bool waitUntilSettled (int loop, int timeoutMs = 20000)
+    {
+        pumpMessagesFor (30);
+        return pumpMessagesUntil ([&] { return isSettled (loop); }, timeoutMs);
+    }
+
+    /** Sets the loop's file and waits for its sample. */
+    bool load (int loop, const juce::String& url)
+    {
+        loopParam (loop, "fileName")->getValue ()->setFromString (url);
+        return waitUntilSettled (loop);
+    }
+
+    void setDouble (int loop, const juce::String& name, double value)
+    {
+        loopParam (loop, name)->getValue ()->setAsDouble (value);
+    }
+    double getDouble (int loop, const juce::String& name)
+    {
+        return loopParam (loop, name)->getValue ()->getAsDouble ();
+    }
+
+    bool waitForQueue (int timeoutMs = 20000)
+    {
+        return pumpMessagesUntil (
+            [&] { return manager ().getPreparationThread ().getNumQueuedJobs () == 0; }, timeoutMs);
+    }
+
+    juce::String renderedKey (int loop, const juce::String& url)
+    {
+        return makePreparedSampleKey (url, source (loop).getPreRenderChain ().makeCacheKey ());
+    }
+
+    SonivoEngine::Ptr engine;
+};
+} // namespace sonivo::test
