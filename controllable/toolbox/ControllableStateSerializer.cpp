@@ -77,16 +77,43 @@ Parameter* ControllableStateSerializer::findParameterByPath (const juce::String&
 {
     for (int i = 0; i < controllables.size(); ++i)
     {
-        auto* controllable = controllables.getObjectPointerUnchecked (i);
         const auto& prefix = prefixes[i];
         Parameter* found = nullptr;
         if (prefix.isEmpty())
-            found = controllable->findParameter (path);
+            found = findInRegistration (i, path);
         else if (path.startsWith (prefix))
-            found = controllable->findParameter (path.substring (prefix.length() + 1));
+            found = findInRegistration (i, path.substring (prefix.length() + 1));
         if (found != nullptr)
             return found;
     }
     return nullptr;
+}
+
+Parameter* ControllableStateSerializer::findInRegistration (int index, const juce::String& name)
+{
+    if ((size_t) index < nameIndex.size() && nameIndex[(size_t) index] != nullptr)
+        return (*nameIndex[(size_t) index])[name];
+    return controllables.getObjectPointerUnchecked (index)->findParameter (name);
+}
+
+ControllableStateSerializer::ScopedNameIndex::ScopedNameIndex (ControllableStateSerializer& o)
+    : owner (o)
+{
+    owner.nameIndex.clear();
+    for (auto* controllable : owner.controllables)
+    {
+        const auto& parameters = controllable->getParameters();
+        auto names = std::make_unique<juce::HashMap<juce::String, Parameter*>> (
+            juce::jmax (101, parameters.size() * 2));
+        for (auto* parameter : parameters)
+            if (! names->contains (parameter->getName()))
+                names->set (parameter->getName(), parameter);
+        owner.nameIndex.push_back (std::move (names));
+    }
+}
+
+ControllableStateSerializer::ScopedNameIndex::~ScopedNameIndex()
+{
+    owner.nameIndex.clear();
 }
 } // namespace tvnControllableToolbox

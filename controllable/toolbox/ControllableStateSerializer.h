@@ -2,6 +2,9 @@
 
 #include "controllable/api/Controllable.h"
 
+#include <memory>
+#include <vector>
+
 namespace tvnControllableToolbox
 {
 /** Saves and restores the current values of every parameter of a set of registered
@@ -51,6 +54,24 @@ public:
     Parameter* findParameterByPath (const juce::String& path);
 
 protected:
+    /** While it lives, findParameterByPath looks names up in an index of every registration's
+        parameters instead of walking them: a restore looks up thousands of saved paths in
+        controllables of thousands of parameters. The first parameter of a name wins, as in
+        the walk. */
+    class ScopedNameIndex
+    {
+    public:
+        explicit ScopedNameIndex (ControllableStateSerializer& owner);
+        ~ScopedNameIndex();
+
+    private:
+        ControllableStateSerializer& owner;
+    };
+
+    Parameter* findInRegistration (int index, const juce::String& name);
+
+    std::vector<std::unique_ptr<juce::HashMap<juce::String, Parameter*>>> nameIndex;
+
     juce::ReferenceCountedArray<Controllable> controllables;
     juce::StringArray prefixes;
     juce::CriticalSection lock;

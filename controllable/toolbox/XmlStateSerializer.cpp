@@ -4,6 +4,7 @@
 #include "controllable/toolbox/XmlNestingCheck.h"
 
 #include <limits>
+#include <unordered_set>
 
 namespace tvnControllableToolbox
 {
@@ -122,18 +123,13 @@ void XmlStateSerializer::writeListValue (juce::XmlElement& parent, const Paramet
 int XmlStateSerializer::restoreValues()
 {
     tvnControllableLib::ScopedChangePostponer postponer;
-    juce::Array<Parameter*> added;
+    std::unordered_set<Parameter*> added;
     for (auto* controllable : controllables)
-    {
         for (auto* parameter : controllable->getParameters())
-        {
-            if (! added.contains (parameter)) // a parameter reachable twice is held back once
-            {
-                added.add (parameter);
+            if (added.insert (parameter).second) // a parameter reachable twice is held back once
                 postponer.add (parameter);
-            }
-        }
-    }
+
+    const ScopedNameIndex index (*this);
 
     for (auto* controllableElement : root->getChildIterator())
     {
