@@ -56,21 +56,10 @@ int main()
     const auto folder = juce::File::createTempFile ("download-bench");
     folder.createDirectory();
 
-    StandInOptions options;
-    options.idleLimit = std::chrono::seconds (600);
-    options.socketTimeout = std::chrono::seconds (60);
-    StandInServer server (nullptr, options);
-    StandInService service (server);
-    const auto account = service.getAccount();
-    const auto caFile = folder.getChildFile ("ca.pem").getFullPathName().toStdString();
-    server.getCertificates().writeCaFile (caFile);
-
-    StandInService::Package package;
-    package.serialRegistrationId = 7;
-    package.soundbankId = 1;
-    package.content = makeContent();
-    service.addPackage (package);
-    package.content.clear();
+    BenchStandIn standIn (folder);
+    auto& server = standIn.server;
+    const auto account = standIn.service.getAccount();
+    const auto& caFile = standIn.caFile;
 
     Rates best, bestCurl;
     {
@@ -78,10 +67,7 @@ int main()
         setup.baseUrl = server.getBaseUrl() + "/rest";
         setup.log = std::make_shared<QuietLog>();
         Api api (setup);
-        auto httpConfig = api.getConfiguration()->getHttpConfig();
-        httpConfig.set_ssl_context_callback ([caFile] (boost::asio::ssl::context& context)
-                                             { context.load_verify_file (caFile); });
-        api.getConfiguration()->setHttpConfig (httpConfig);
+        standIn.trust (api);
         api.setApiKeys ({account.apiKey, account.apiToken});
 
         const auto url = server.getBaseUrl() + "/rest/downloader/1.0/download/7/1";

@@ -4,6 +4,10 @@
 // Api facade alone, timed from the request (total) and from the headers (body).
 
 #include "downloader/webclient/Api.h"
+#include "downloader/webclient/ApiConfiguration.h"
+#include "tests/downloader/standin/StandInService.h"
+
+#include <boost/asio/ssl.hpp>
 
 #include <juce_events/juce_events.h>
 
@@ -87,4 +91,43 @@ inline Rates downloadWithFacade (Api& api, const juce::File& partFile)
     return {mibPerSecond (packageSize, std::chrono::duration<double> (end - start).count()),
             mibPerSecond (packageSize, std::chrono::duration<double> (end - headers).count())};
 }
+/** The stand-in web service both download benchmarks talk to: time limits far above a 256 MiB
+    transfer, its CA file written into the folder, and package 1 of serial 7 holding the noise. */
+struct BenchStandIn
+{
+    explicit BenchStandIn (const juce::File& folder)
+        : server (nullptr, options()),
+          service (server),
+          caFile (folder.getChildFile ("ca.pem").getFullPathName().toStdString())
+    {
+        server.getCertificates().writeCaFile (caFile);
+        kestrova::standin::StandInService::Package package;
+        package.serialRegistrationId = 7;
+        package.soundbankId = 1;
+        package.content = makeContent();
+        service.addPackage (package);
+    }
+
+    /** Makes the facade trust the stand-in's certificate authority. */
+    void trust (Api& api) const
+    {
+        auto httpConfig = api.getConfiguration()->getHttpConfig();
+        httpConfig.set_ssl_context_callback ([ca = caFile] (boost::asio::ssl::context& context)
+                                             { context.load_verify_file (ca); });
+        api.getConfiguration()->setHttpConfig (httpConfig);
+    }
+
+    static kestrova::standin::StandInOptions options()
+    {
+        kestrova::standin::StandInOptions o;
+        o.idleLimit = std::chrono::seconds (600);
+        o.socketTimeout = std::chrono::seconds (60);
+        return o;
+    }
+
+    kestrova::standin::StandInServer server;
+    kestrova::standin::StandInService service;
+    std::string caFile;
+};
+
 } // namespace kestrova::bench

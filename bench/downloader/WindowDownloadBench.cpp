@@ -152,28 +152,10 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI gui;
 
-        StandInOptions options;
-        options.idleLimit = std::chrono::seconds (600);
-        options.socketTimeout = std::chrono::seconds (60);
-        StandInServer server (nullptr, options);
-        StandInService service (server);
-        const auto account = service.getAccount();
-        const auto caFile = juce::File (home).getChildFile ("ca.pem").getFullPathName().toStdString();
-        server.getCertificates().writeCaFile (caFile);
-        {
-            StandInService::Package package;
-            package.serialRegistrationId = 7;
-            package.soundbankId = 1;
-            package.content = makeContent();
-            service.addPackage (package);
-        }
-        const auto trustStandIn = [caFile] (Api& api)
-        {
-            auto httpConfig = api.getConfiguration()->getHttpConfig();
-            httpConfig.set_ssl_context_callback ([caFile] (boost::asio::ssl::context& context)
-                                                 { context.load_verify_file (caFile); });
-            api.getConfiguration()->setHttpConfig (httpConfig);
-        };
+        BenchStandIn standIn {juce::File (home)};
+        auto& server = standIn.server;
+        const auto account = standIn.service.getAccount();
+        const auto trustStandIn = [&standIn] (Api& api) { standIn.trust (api); };
 
         App::Setup setup;
         setup.api.baseUrl = server.getBaseUrl() + "/rest";
