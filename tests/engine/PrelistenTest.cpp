@@ -337,6 +337,41 @@ TEST_F (Prelisten, SyncedToTheMasterTempoItsBeatsFollowTheMasterFromTheSampleSta
     juce::ignoreUnused (out);
 }
 
+TEST_F (Prelisten, WithALoopInTheSyncListItStartsAtThatLoopsBeat)
+{
+    // At the sample's own tempo the stretch passes through, so positions are exact.
+    set ("master.masterBpm", 120.0);
+    set ("prelisten.syncToMaster", true);
+    param ("loop0.fileName")->getValue ()->setFromString (writeLoop ("user/Loop_120_lead.wav", 120.0, 2 * 88200));
+    auto* loop = engine->getLoop (0)->getControllable ();
+    pumpMessagesFor (30);
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            return !loop->findParameter ("adjusting")->getValue ()->getAsBool () &&
+                   !loop->findParameter ("rendering")->getValue ()->getAsBool () &&
+                   engine->getSampleManager ()->getPreparationThread ().getNumQueuedJobs () == 0 &&
+                   engine->loopHasSample (0);
+        },
+        20000));
+    prepare ();
+    engine->requestLoopTriggered (0, true, 1.0f);
+    auto& sync = engine->getMasterChain ()->getSyncSource ();
+    for (int i = 0; i < 200 && sync.getNumSyncLoops () < 1; ++i)
+        render (prelistenBlock);
+    ASSERT_EQ (sync.getNumSyncLoops (), 1);
+    render (5 * 44100 / 2); // 5 beats in: the follower (4 beats long) is one beat into its second round
+
+    load (writeLoop ("user/Loop_120_follow.wav", 120.0, 88200));
+    auto& lead = engine->getLoop (0)->getSampleSource ();
+    const double leadBeats = (double)lead.getNextReadPosition () / 44100.0 * 120.0 / 60.0;
+    ASSERT_GT (leadBeats, 4.0);
+    const double expected = std::round (std::fmod (leadBeats, 4.0) / 4.0 * 88200.0);
+    render (prelistenBlock);
+    EXPECT_EQ (number ("prelisten.stretchFactor"), 1.0);
+    EXPECT_NEAR (chain->getSource ().getNextReadPosition (), expected + prelistenBlock, 1.0);
+}
+
 TEST_F (Prelisten, WithoutAMasterTempoOrWithSyncOffTheStretchReturnsToOne)
 {
     const auto url = writeLoop ("user/Loop_120_free.wav", 120.0, 88200);
