@@ -122,6 +122,31 @@ TEST_P (WindowRule, ASettingChangeResizesTheOpenEditorAtOnceAndSetsThePopupFontH
     EXPECT_FLOAT_EQ (lookAndFeel->getLookAndFeel ().popupFontHeight, 17.85758f);
 }
 
+TEST_P (WindowRule, AfterTheEditorClosedASettingChangeReachesTheViewAndLeavesItsSizeAlone)
+{
+    auto lookAndFeel = tarvon::ScopedDefaultLookAndFeel<SonivoLookAndFeel>::acquire ();
+    auto services = makeServices ();
+    services->setInt ("guiWidthOnStartup", 672);
+    SonivoMainComponent main (services->get ());
+    NullProcessor processor;
+    {
+        RuleEditor editor (processor, main, {0, 0, 1920, 1080});
+        ASSERT_EQ (main.getBounds (), juce::Rectangle<int> (0, 0, 1344, 897));
+    }
+    ASSERT_EQ (main.getParentComponent (), nullptr);
+    lookAndFeel->getLookAndFeel ().popupFontHeight = 5.0f;
+
+    // Another instance's preferences change the shared settings.
+    services->setBool ("m_bEnableTooltips", false);
+    services->setInt ("guiWidthOnStartup", 504);
+    sonivo::test::pumpMessagesUntil ([&] { return main.getTooltipWindow () == nullptr; }, 2000);
+    EXPECT_EQ (main.getTooltipWindow (), nullptr);
+    sonivo::test::pumpMessagesFor (50);
+    EXPECT_EQ (main.getBounds (), juce::Rectangle<int> (0, 0, 1344, 897));
+    EXPECT_FLOAT_EQ (lookAndFeel->getLookAndFeel ().popupFontHeight, 5.0f);
+    services->setBool ("m_bEnableTooltips", true);
+}
+
 TEST_P (WindowRule, OutsideAnEditorTheRuleDoesNothing)
 {
     auto services = makeServices ();
