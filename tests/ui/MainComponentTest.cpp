@@ -222,7 +222,7 @@ TEST_P (MainComponentFixture, AModalDialogReturnsItsCodeAndAnOwnedDialogIsGoneBe
             watch->exitModalState (7);
         }
     });
-    juce::Timer::callAfterDelay (5000, [&] {
+    juce::Timer::callAfterDelay (5000, [watch] {
         if (watch != nullptr)
             watch->exitModalState (windowTest::timedOutResult);
     });
@@ -232,8 +232,16 @@ TEST_P (MainComponentFixture, AModalDialogReturnsItsCodeAndAnOwnedDialogIsGoneBe
     EXPECT_EQ (dialogBounds, Rect (672, 36, 672, 672));
 
     juce::Component local;
-    juce::Timer::callAfterDelay (50, [&] { local.exitModalState (2); });
-    juce::Timer::callAfterDelay (5000, [&] { local.exitModalState (windowTest::timedOutResult); });
+    // The time-out outlives the test when the answer came: it must not reach a gone dialog.
+    juce::Component::SafePointer<juce::Component> safeLocal (&local);
+    juce::Timer::callAfterDelay (50, [safeLocal] {
+        if (safeLocal != nullptr)
+            safeLocal->exitModalState (2);
+    });
+    juce::Timer::callAfterDelay (5000, [safeLocal] {
+        if (safeLocal != nullptr)
+            safeLocal->exitModalState (windowTest::timedOutResult);
+    });
     EXPECT_EQ (main.showModalDialog (&local, false, false, 36), 2);
     EXPECT_EQ (local.getParentComponent (), nullptr);
     window.removeChildComponent (&main);
@@ -252,7 +260,11 @@ TEST_P (MainComponentFixture, ADialogAfterAClosedOverlayIsDimmedAgain)
             dimmed = dialogLayerBackground (dialog) != nullptr;
             dialog.exitModalState (1);
         });
-        juce::Timer::callAfterDelay (5000, [&] { dialog.exitModalState (windowTest::timedOutResult); });
+        juce::Component::SafePointer<juce::Component> safeDialog (&dialog);
+        juce::Timer::callAfterDelay (5000, [safeDialog] {
+            if (safeDialog != nullptr)
+                safeDialog->exitModalState (windowTest::timedOutResult);
+        });
         EXPECT_EQ (main.showModalDialog (&dialog, false, false, 36), 1);
         return dimmed;
     };
