@@ -26,13 +26,23 @@ SonivoPlayerInstance::SonivoPlayerInstance (std::unique_ptr<SonivoSampleLibrary>
     tvnfInit (-1);
     lookAndFeel = LookAndFeelHolder::getOrCreate ();
     engine = new SonivoEngine (sampleLibrary.get ());
-    gui = new SonivoPlayerGUI ();
+    viewServices = std::make_unique<EngineViewServices> (*engine, *undoManager, *commandManager);
+    gui = new SonivoPlayerGUI (new SonivoMainComponent (*viewServices));
 }
 
 SonivoPlayerInstance::~SonivoPlayerInstance ()
 {
+    // The processor deletes the main view before it lets go of the instance; one that is
+    // still here (an instance used without a processor) goes first, while everything it
+    // listens to still exists.
+    if (gui != nullptr)
+    {
+        delete gui->mainComponent;
+        gui->mainComponent = nullptr;
+    }
     lookAndFeel = nullptr;
     gui = nullptr;
+    viewServices = nullptr;
     // The sample manager keeps the library for its loading jobs: the engine, whose destruction
     // stops the preparation thread, goes before the library does.
     jassert (engine == nullptr || engine->getReferenceCount () == 1);
