@@ -1,6 +1,7 @@
 #include "plugin/SonivoPlayerInstance.h"
 
 #include "dsp/basics/tvnfRoutines.h"
+#include "engine/samples/SonivoSampleManager.h"
 #include "library/database/SonivoLibraryDatabase.h"
 #include "library/schema/SchemaUpdateJob.h"
 
@@ -31,13 +32,16 @@ SonivoPlayerInstance::SonivoPlayerInstance (std::unique_ptr<SonivoSampleLibrary>
 
 SonivoPlayerInstance::~SonivoPlayerInstance ()
 {
+    // From here on no preparation job may reach the library; a load that is inside it now
+    // finishes first. Only then may the library go, even while the engine lives on.
+    if (engine != nullptr)
+        if (auto* samples = engine->getSampleManager ())
+            samples->withdrawLibrary ();
     lookAndFeel = nullptr;
-    gui = nullptr;
-    // The sample manager keeps the library for its loading jobs: the engine, whose destruction
-    // stops the preparation thread, goes before the library does.
-    jassert (engine == nullptr || engine->getReferenceCount () == 1);
-    engine = nullptr;
     sampleLibrary = nullptr;
     commandManager = nullptr;
     undoManager = nullptr;
+    gui = nullptr;
+    // The engine's destruction stops its worker threads.
+    engine = nullptr;
 }

@@ -17,10 +17,10 @@
 
     Lifecycle: reference counted, one per processor, built and torn down on the message
     thread. Construction: undo manager, command manager, sample library, the DSP routine
-    table, look-and-feel holder, engine (over the library), GUI object. Teardown: the
-    look-and-feel reference, the GUI object, the engine (whose destruction stops the worker
-    threads that open samples through the library), and only then the library, the command
-    manager and the undo manager.
+    table, look-and-feel holder, engine (over the library), GUI object. Teardown: the library
+    is withdrawn from the engine's sample manager (waiting for a load that is using it), then
+    the look-and-feel reference, the library, the command manager, the undo manager, the GUI
+    object and last the engine (whose destruction stops its worker threads).
     Threads: message thread only.
 */
 class SonivoPlayerInstance : public juce::ReferenceCountedObject
