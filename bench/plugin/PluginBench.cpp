@@ -328,6 +328,11 @@ int main (int argc, char** argv)
                       ("sonivo-bench-plugin-" + std::to_string (getpid ()));
     std::filesystem::create_directories (home);
     setenv ("HOME", home.c_str (), 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        unsetenv (name);
+    // Nothing here opens a window; without a display the framework also never meets a bare X
+    // server (no window manager), where it fails on window-manager atoms it expects to exist.
+    unsetenv ("DISPLAY");
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
