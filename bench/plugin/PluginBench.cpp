@@ -21,6 +21,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -312,8 +314,9 @@ void printInstantiation (juce::AudioPluginFormatManager& formats,
         engine = nullptr;
         const double engineTotal = wallMillis () - engineStart;
         std::printf ("  run %d: %7.1f ms (%.1f ms to build, %.1f ms to destroy); an engine alone "
-                     "%.1f ms\n",
-                     run + 1, total, built, total - built, engineTotal);
+                     "%.1f ms; heap in use afterwards %.1f MiB\n",
+                     run + 1, total, built, total - built, engineTotal,
+                     (double)mallinfo2 ().uordblks / 1048576.0);
     }
 }
 } // namespace
