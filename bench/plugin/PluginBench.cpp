@@ -293,7 +293,7 @@ void printInstantiation (juce::AudioPluginFormatManager& formats,
                          const juce::PluginDescription& type)
 {
     std::printf ("Instantiation plus destruction of the VST3 (goal < 1 s):\n");
-    for (int run = 0; run < 5; ++run)
+    for (int run = 0; run < 10; ++run)
     {
         juce::String error;
         const double start = wallMillis ();
