@@ -22,10 +22,10 @@
     table, look-and-feel holder, engine (over the library), the view's services over the
     engine, then the GUI object holding a new main view over them. The processor deletes the
     main view before it releases the instance (an instance that still holds one when it goes
-    deletes it first). Teardown: the look-and-feel reference, the GUI object, the view's
-    services, the engine (whose destruction stops the worker threads that open samples
-    through the library), and only then the library, the command manager and the undo
-    manager.
+    deletes it first). Teardown: the library is withdrawn from the engine's sample manager
+    (waiting for a load that is using it), then the main view, the look-and-feel reference,
+    the GUI object, the view's services, the library, the command manager, the undo manager
+    and last the engine (whose destruction stops its worker threads).
     Threads: message thread only.
 */
 class SonivoPlayerInstance : public juce::ReferenceCountedObject
