@@ -53,6 +53,7 @@ GenericScopedComboBoxInputAction::GenericScopedComboBoxInputAction (juce::Compon
         end ();
         return;
     }
+    comboBox->addComponentListener (this);
     label->addListener (this);
     label->showEditor ();
 }
@@ -61,6 +62,8 @@ GenericScopedComboBoxInputAction::~GenericScopedComboBoxInputAction ()
 {
     if (!ended)
         --numActive;
+    if (comboBox != nullptr)
+        comboBox->removeComponentListener (this);
     if (label != nullptr)
         label->removeListener (this);
 }
@@ -73,10 +76,21 @@ void GenericScopedComboBoxInputAction::end ()
     --numActive;
 
     if (comboBox != nullptr)
+    {
+        comboBox->removeComponentListener (this);
         comboBox->setEditableText (false);
+    }
     if (label != nullptr)
         label->removeListener (this);
     (new tarvon::AsyncDeleter<GenericScopedComboBoxInputAction> (this))->post ();
+}
+
+void GenericScopedComboBoxInputAction::componentBeingDeleted (juce::Component&)
+{
+    // The combo box's own parts are gone already: nothing of it may be touched now.
+    comboBox = nullptr;
+    label = nullptr;
+    end ();
 }
 
 void GenericScopedComboBoxInputAction::labelTextChanged (juce::Label*)

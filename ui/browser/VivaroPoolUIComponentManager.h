@@ -30,12 +30,13 @@ private:
     when the user closes the editor, whether with a new text or not (Escape or the same text
     end it without the action), so a later input never meets a listener left over. When the
     program replaces the label's text while the editor is open (the menu delivering the
-    chosen item's id does), the editor opens again.
+    chosen item's id does), the editor opens again. It also ends when the combo box goes (the
+    overlay removed while the editor is open).
 
     Lifecycle: made with new by the code that starts the input and owns itself: once ended it
     hands itself to an asynchronous deleter (deleted on a later turn of the message loop).
     Threads: message thread only. */
-class GenericScopedComboBoxInputAction : public juce::Label::Listener
+class GenericScopedComboBoxInputAction : public juce::Label::Listener, private juce::ComponentListener
 {
 public:
     using Action = std::function<void (juce::Component::SafePointer<juce::Label>)>;
@@ -51,6 +52,7 @@ public:
 
 private:
     void end ();
+    void componentBeingDeleted (juce::Component& component) override;
 
     juce::Component::SafePointer<juce::ComboBox> comboBox;
     juce::Component::SafePointer<juce::Label> label;

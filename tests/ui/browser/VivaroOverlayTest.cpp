@@ -304,6 +304,13 @@ TEST_F (VivaroOverlay, AnInputLeftByEscapeOrAnUnchangedTextEndsSoTheNextCreateAc
     EXPECT_TRUE (dialogs.isEmpty ()) << dialogs.joinIntoString ("\n");
     EXPECT_EQ (poolNames (), juce::StringArray ({ "Alpha", "Delta" }));
     EXPECT_EQ (poolNames ().size (), 2);
+
+    // The overlay removed while an input is open ends the input with its combo box.
+    trigger ({}, "Create new pool");
+    EXPECT_EQ (GenericScopedComboBoxInputAction::getNumActive (), 1);
+    setVivaro (false);
+    EXPECT_EQ (GenericScopedComboBoxInputAction::getNumActive (), 0);
+    EXPECT_EQ (poolNames (), juce::StringArray ({ "Alpha", "Delta" }));
 }
 
 TEST_F (VivaroOverlay, TheCountFollowsSoundbanksTickedIntoTheWorkingPool)
