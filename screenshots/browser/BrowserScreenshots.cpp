@@ -2,6 +2,7 @@
 // windows, beside the loop editor and alone) over a library generated from archives made here,
 // in a temporary HOME (scripts/screenshots).
 
+#include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoLibraryDatabase.h"
 #include "library/schema/SchemaUpdateJob.h"
 #include "screenshots/ScreenshotRunner.h"
@@ -110,12 +111,26 @@ struct Host : public BrowserHost
         length = 100;
         return true;
     }
+    void showOverlay (tarvon::Layout::Section* section, int, bool) override
+    {
+        if (onShowOverlay)
+            onShowOverlay (section);
+        else
+            delete section;
+    }
+    void clearOverlay () override
+    {
+        if (onClearOverlay)
+            onClearOverlay ();
+    }
 
     juce::ReferenceCountedObjectPtr<tvnControllableLib::BasicControllable> root{
         new tvnControllableLib::BasicControllable ()};
     tvnControllableHandle::BoolParamDefHandle browserOnlyMode{"BrowserOnlyMode"};
     tvnControllableHandle::StringParamDefHandle prelistenUrl{"prelisten.sampleUrl"};
     juce::Array<int> menuChoices; ///< the ids the next filter menus return
+    std::function<void (tarvon::Layout::Section*)> onShowOverlay;
+    std::function<void ()> onClearOverlay;
 };
 
 struct Areas : public BrowserAreas
@@ -135,28 +150,64 @@ enum class Scene
     prelistening,
     vivaro,
     emptyUserbank,
-    threeFilters
+    threeFilters,
+    vivaroOverlayHelp,
+    vivaroOverlayHelpClosed
 };
 
 /** One browser screen filling the view, with columns opened for the scene once it has its
-    size. */
+    size. The overlay scenes put the screen into the right half and show the Vivaro pool
+    overlay over the left half, where the main view has the loop editor. */
 struct BrowserView : public juce::Component
 {
     BrowserView (bool browserOnly, Scene shownScene)
         : holder (DefaultLookAndFeel::acquire ()), scene (shownScene)
     {
         host.browserOnlyMode.value.set (browserOnly);
+        host.onShowOverlay = [this] (tarvon::Layout::Section* section)
+        {
+            overlayRoot.createContentRoot ();
+            if (auto* contentRoot = overlayRoot.getContentRoot ())
+            {
+                contentRoot->padding = juce::BorderSize<int> (0, 0, 0, getWidth () - editorWidth ());
+                contentRoot->componentInsets = contentRoot->padding;
+            }
+            overlayRoot.setHostComponent (this);
+            if (auto* content = overlayRoot.getContent ())
+                content->addSection (section);
+            overlayRoot.rootSection.setBounds (getLocalBounds ());
+        };
+        host.onClearOverlay = [this]
+        {
+            overlayRoot.createContentRoot ();
+            overlayRoot.setHostComponent (nullptr);
+        };
         screen = std::make_unique<BrowserScreen> (host, areas);
         addAndMakeVisible (*screen);
         screen->connect ();
         screen->getListArea ().connect (host, areas);
     }
 
-    ~BrowserView () override { screen.reset (); }
+    ~BrowserView () override
+    {
+        host.onClearOverlay ();
+        host.onShowOverlay = nullptr;
+        host.onClearOverlay = nullptr;
+        screen.reset ();
+    }
+
+    bool showsOverlay () const
+    {
+        return scene == Scene::vivaroOverlayHelp || scene == Scene::vivaroOverlayHelpClosed;
+    }
+
+    int editorWidth () const { return showsOverlay () ? getWidth () / 2 : 0; }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff191919)); }
 
     void resized () override
     {
-        screen->setBounds (getLocalBounds ());
+        screen->setBounds (getLocalBounds ().withTrimmedLeft (editorWidth ()));
         if (!opened)
             open ();
     }
@@ -199,6 +250,28 @@ struct BrowserView : public juce::Component
             host.root->findParameter ("VivaroSelectionOnOff")->getValue ()->setAsBool (true);
             select (0, "Rock Drums");
         }
+        else if (showsOverlay ())
+        {
+            // Two saved pools, one of them active; the help as left by the user. No filters:
+            // the library is shared by the views.
+            library.getFilterOptions ()->clearChoiceItems ();
+            library.updateLibraryContent ();
+            if (library.getVivaroPools ().isEmpty ())
+            {
+                library.createVivaroPool ("Studio Set", false);
+                library.createVivaroPool ("Club Night", true);
+            }
+            SonivoSettings::getInstance ()->vivroPoolOverlayHelpWasClosedOnce.value.set (
+                scene == Scene::vivaroOverlayHelpClosed);
+            host.root->findParameter ("VivaroSelectionOnOff")->getValue ()->setAsBool (true);
+            // The overlay, the combo box's text and the pool's count arrive as messages; the
+            // columns are opened afterwards, so that no rebuild is under way in the picture.
+            const auto end = juce::Time::getMillisecondCounter () + 200;
+            while (juce::Time::getMillisecondCounter () < end)
+                juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+            container.rebuildFromRoot (library.getRootItem ().get ());
+            select (0, "Harbour Lights");
+        }
         else if (scene == Scene::threeFilters)
         {
             // Instrument, Key, then Favorites "3 stars" from the filter bar's menu; the edits
@@ -235,6 +308,7 @@ struct BrowserView : public juce::Component
     Host host;
     Areas areas;
     std::unique_ptr<BrowserScreen> screen;
+    tarvon::Layout::LayoutRoot overlayRoot; // the main view's overlay layer
     Scene scene;
     bool opened = false;
 };
@@ -267,6 +341,8 @@ int main (int argc, char** argv)
         {"browser-empty-userbank-668x664", 668, 664, make (false, Scene::emptyUserbank)},
         {"browser-filter-bar-three-668x664", 668, 664, make (false, Scene::threeFilters)},
         {"browser-filter-bar-three-only-1336x664", 1336, 664, make (true, Scene::threeFilters)},
+        {"browser-vivaro-overlay-help-1336x664", 1336, 664, make (false, Scene::vivaroOverlayHelp)},
+        {"browser-vivaro-overlay-help-closed-1336x664", 1336, 664, make (false, Scene::vivaroOverlayHelpClosed)},
     };
     const int result = runScreenshots (argc, argv, views);
     home.deleteRecursively ();

@@ -3,6 +3,7 @@
 #include "ui/browser/BrowserScreen.h"
 #include "ui/browser/FolderListBoxModel.h"
 #include "ui/browser/HoverEffectListBox.h"
+#include "ui/browser/UserbankColumnActions.h"
 #include "ui/browser/UserbankListBoxModel.h"
 
 BrowserFolderContainer::BrowserFolderContainer () = default;
@@ -32,6 +33,19 @@ BrowserFolderContainer::createListBoxModel (SonivoLibraryItem* item)
         type == SonivoLibraryItem::userbankSampleType)
         return std::make_unique<UserbankListBoxModel> (item, *this);
     return std::make_unique<FolderListBoxModel> (item, *this);
+}
+
+void BrowserFolderContainer::createPopupMenu (juce::Array<int>& ids, juce::StringArray& texts,
+                                              SonivoLibraryItem* columnParent,
+                                              SonivoLibraryItem* clickedItem)
+{
+    UserbankColumnActions::createPopupMenu (*this, ids, texts, columnParent, clickedItem);
+}
+
+void BrowserFolderContainer::performPopupMenuAction (int id, SonivoLibraryItem* columnParent,
+                                                     SonivoLibraryItem* clickedItem, int)
+{
+    UserbankColumnActions::perform (*this, id, columnParent, clickedItem);
 }
 
 BrowserAreas* BrowserFolderContainer::findAreas () const

@@ -24,6 +24,10 @@ public:
     int getRowHeight (int heightHint, int width) override;
     int getHeaderHeight (int, int, int) override { return 0; }
     std::unique_ptr<LibraryItemListBoxModel> createListBoxModel (SonivoLibraryItem* item) override;
+    void createPopupMenu (juce::Array<int>& ids, juce::StringArray& texts,
+                          SonivoLibraryItem* columnParent, SonivoLibraryItem* clickedItem) override;
+    void performPopupMenuAction (int id, SonivoLibraryItem* columnParent,
+                                 SonivoLibraryItem* clickedItem, int row) override;
 
     /** Shows the browser when hidden and opens the path to the item of the URL, selecting it
         when it is a sample; clears the filters when they hide it. */

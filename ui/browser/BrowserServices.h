@@ -2,6 +2,7 @@
 
 #include "controllable/lib/BasicControllable.h"
 #include "library/database/SonivoSampleLibrary.h"
+#include "ui/foundation/layout/Section.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,6 +44,26 @@ public:
     /** The prelisten chain's current source: its read position and total length in frames;
         false when there is no source. Only used for drawing. */
     virtual bool getPrelistenPosition (juce::int64& position, juce::int64& length) = 0;
+
+    /** Shows the section, which it takes over, as the main view's one non-modal overlay in the
+        area that the placement flags select, replacing any previous overlay. Without a main
+        view the section is deleted. */
+    virtual void showOverlay (tarvon::Layout::Section* section, int placement, bool dimWholeView)
+    {
+        juce::ignoreUnused (placement, dimWholeView);
+        delete section;
+    }
+
+    /** Empties the main view's overlay layer, deleting whatever it showed. */
+    virtual void clearOverlay () {}
+
+    /** Whether at least one of the engine's loops holds a sample (its loaded-sample text is not
+        empty); the userbank menu offers saving only then. */
+    virtual bool anyLoopHoldsSample () { return false; }
+
+    /** Has the engine's sample pool write every pooled prepared sample to the disk cache, so
+        that a userbank just saved finds its pre-rendered samples again. */
+    virtual void saveSamplePoolToDiskCache () {}
 };
 
 /** What the columns hand to the prelisten and sync areas and read back from the prelisten

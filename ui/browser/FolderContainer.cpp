@@ -127,16 +127,15 @@ void FolderContainer::openColumnFor (SonivoLibraryItem* item, SonivoLibraryItem*
 
     if (selectChild != nullptr)
     {
+        // The child itself first: user folders of one name share their URL.
         const auto wanted = selectChild->getUrl ();
         auto& children = columnParents.getLast ()->getChildren ();
-        for (int i = 0; i < children.size (); ++i)
-        {
+        int found = children.indexOf (selectChild);
+        for (int i = 0; found < 0 && i < children.size (); ++i)
             if (children.getUnchecked (i)->getUrl () == wanted)
-            {
-                columns.back ()->selectRow (i, true, false);
-                break;
-            }
-        }
+                found = i;
+        if (found >= 0)
+            columns.back ()->selectRow (found, true, false);
     }
 
     recalculateColumnDimensions (false);

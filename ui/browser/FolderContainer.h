@@ -48,6 +48,21 @@ public:
     virtual std::unique_ptr<LibraryItemListBoxModel>
     createListBoxModel (SonivoLibraryItem* item) = 0;
 
+    /** The entries (parallel ids and texts) of a column's popup menu for the column's parent
+        and the clicked item (may be null); none by default. */
+    virtual void createPopupMenu (juce::Array<int>& ids, juce::StringArray& texts,
+                                  SonivoLibraryItem* columnParent, SonivoLibraryItem* clickedItem)
+    {
+        juce::ignoreUnused (ids, texts, columnParent, clickedItem);
+    }
+
+    /** Performs the chosen entry of a column's popup menu; nothing by default. */
+    virtual void performPopupMenuAction (int id, SonivoLibraryItem* columnParent,
+                                         SonivoLibraryItem* clickedItem, int row)
+    {
+        juce::ignoreUnused (id, columnParent, clickedItem, row);
+    }
+
     void parameterChanged (
         const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override;
 

@@ -1,5 +1,7 @@
 #include "ui/browser/LibraryFilterArea.h"
 
+#include "ui/browser/VivaroPoolOverlay.h"
+
 #include "controllable/api/ParameterValueList.h"
 #include "ui/foundation/drawing/DrawingFunctions.h"
 #include "ui/foundation/drawing/MonoFonts.h"
@@ -26,21 +28,10 @@ const char* const filterAreaMarkup =
     "Spacer_2 width = 1,"
     "RightSection";
 
-/** The Vivaro button's icon: a die showing five, the random pools' sign. */
-juce::Path makeVivaroIconPath ()
-{
-    juce::Path path;
-    path.addRoundedRectangle (0.0f, 0.0f, 20.0f, 20.0f, 4.0f);
-    path.setUsingNonZeroWinding (false);
-    for (const auto& [x, y] : { std::pair{ 5.5f, 5.5f }, { 14.5f, 5.5f }, { 10.0f, 10.0f }, { 5.5f, 14.5f }, { 14.5f, 14.5f } })
-        path.addEllipse (x - 1.8f, y - 1.8f, 3.6f, 3.6f);
-    return path;
-}
-
 std::unique_ptr<juce::DrawablePath> makeIcon (juce::Colour colour)
 {
     auto drawable = std::make_unique<juce::DrawablePath> ();
-    drawable->setPath (makeVivaroIconPath ());
+    drawable->setPath (VivaroPoolOverlay::createIconPath ());
     drawable->setFill (colour);
     return drawable;
 }
@@ -169,6 +160,7 @@ LibraryFilterArea::~LibraryFilterArea ()
 void LibraryFilterArea::connect (tvnControllableToolbox::ControllableComponentConnector& connector, BrowserHost& browserHost)
 {
     host = &browserHost;
+    poolManager.setLibrary (browserHost.getLibrary (), &browserHost);
     options = browserHost.getLibrary () != nullptr ? browserHost.getLibrary ()->getFilterOptions () : nullptr;
 
     browserOnlyParam = browserHost.getControllable ().findParameter ("BrowserOnlyMode");
@@ -376,7 +368,21 @@ void LibraryFilterArea::parameterChanged (const tvnControllableAPI::Parameter::P
 {
     if (parameter == searchParam)
         repaint ();
-    // The Vivaro pool overlay that these two flags govern is not part of this bar yet.
+    if (parameter == browserOnlyParam || parameter == vivaroParam)
+        manageOverlay ();
+}
+
+void LibraryFilterArea::manageOverlay ()
+{
+    if (host == nullptr)
+        return;
+
+    const bool vivaroOn = vivaroParam != nullptr && vivaroParam->getValue ()->getAsBool ();
+    const bool browserOnly = browserOnlyParam != nullptr && browserOnlyParam->getValue ()->getAsBool ();
+    if (vivaroOn && !browserOnly)
+        host->showOverlay (VivaroPoolOverlay::build (host->getLibrary (), poolManager).release (), 10, false);
+    else
+        host->clearOverlay ();
 }
 
 void LibraryFilterArea::resized ()

@@ -5,6 +5,7 @@
 #include "library/filters/LibraryFilterOptions.h"
 #include "ui/browser/ApplyFiltersTask.h"
 #include "ui/browser/BrowserServices.h"
+#include "ui/browser/VivaroPoolUIComponentManager.h"
 #include "ui/foundation/toolkit/LayoutRoot.h"
 
 #include <functional>
@@ -65,6 +66,12 @@ public:
     void parameterChanged (const tvnControllableAPI::Parameter::Ptr& parameter) override;
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
 
+    /** Shows the Vivaro pool overlay over the main view while "VivaroSelectionOnOff" is on
+        and "BrowserOnlyMode" off (built anew each time); otherwise clears the overlay. */
+    void manageOverlay ();
+
+    VivaroPoolUIComponentManager& getPoolManager () noexcept { return poolManager; }
+
     /** Brings the three filter items in line with the chosen filter names. */
     void rebuildFilterItems ();
 
@@ -110,4 +117,5 @@ private:
 
     juce::StringArray chosenNames;
     std::vector<SavedFilter> savedFilters;
+    VivaroPoolUIComponentManager poolManager;
 };

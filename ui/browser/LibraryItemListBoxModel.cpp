@@ -13,7 +13,40 @@ LibraryItemListBoxModel::LibraryItemListBoxModel (SonivoLibraryItem* item, Folde
         showAliasNamesParam = host->getControllable ().findParameter ("ShowAliasNamesOnOff");
 }
 
-LibraryItemListBoxModel::~LibraryItemListBoxModel () = default;
+LibraryItemListBoxModel::~LibraryItemListBoxModel ()
+{
+    *alive = false;
+}
+
+void LibraryItemListBoxModel::showPopupMenu (int row, const juce::ModifierKeys& modifiers)
+{
+    auto* host = container.getHost ();
+    if (!modifiers.isPopupMenu () || menuShowing || host == nullptr)
+        return;
+
+    // Held here: the action may re-create this column, which releases the model's own.
+    const SonivoLibraryItem::Ptr parent (parentItem);
+    const SonivoLibraryItem::Ptr clicked (row >= 0 ? getItemForRow (row) : nullptr);
+
+    juce::Array<int> ids;
+    juce::StringArray texts;
+    container.createPopupMenu (ids, texts, parent.get (), clicked.get ());
+    if (ids.isEmpty ())
+        return;
+
+    juce::PopupMenu menu;
+    for (int i = 0; i < ids.size (); ++i)
+        menu.addItem (ids[i], texts[i], true, false);
+
+    const auto stillAlive = alive;
+    menuShowing = true;
+    const int result = host->runPopupMenu (menu);
+    if (*stillAlive)
+        menuShowing = false;
+
+    if (result > 0)
+        container.performPopupMenuAction (result, parent.get (), clicked.get (), row);
+}
 
 int LibraryItemListBoxModel::getNumRows ()
 {

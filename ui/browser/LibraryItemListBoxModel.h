@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <optional>
 
 class FolderContainer;
@@ -60,9 +61,11 @@ public:
 
     bool showsAliasNames () const;
 
-    /** The column menu of userbank rows (row -1: the column's background); the userbank
-        menu is not built yet, so this does nothing. */
-    virtual void showPopupMenu (int, const juce::ModifierKeys&) {}
+    /** The column menu of userbank rows (row -1: the column's background): on a popup-menu
+        click and while no menu of this model shows, asks the container for the entries of
+        the column's parent and the clicked item, shows them and hands a chosen id to the
+        container. Nothing is shown without entries. */
+    virtual void showPopupMenu (int row, const juce::ModifierKeys& modifiers);
 
     /** Counts the row texts measured in full since construction (for the tests of the kept
         widest row). */
@@ -97,4 +100,7 @@ private:
     int topLevelNumChildren = -1;
     bool topLevelFound = false;
     mutable int measureCount = 0;
+    /** Cleared by the destructor: a menu's loop may outlive the model (a rebuild of the
+        columns), and the code after it must then leave the model alone. */
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };

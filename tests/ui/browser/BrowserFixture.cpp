@@ -27,6 +27,13 @@ int ScriptedHost::runModalDialog (tarvon::DialogBase& dialog)
     return onDialog ? onDialog (dialog) : 0;
 }
 
+void ScriptedHost::saveSamplePoolToDiskCache ()
+{
+    ++poolSaves;
+    if (onPoolSave)
+        onPoolSave ();
+}
+
 bool ScriptedHost::getPrelistenPosition (juce::int64& position, juce::int64& length)
 {
     position = sourcePosition;

@@ -28,6 +28,8 @@ struct ScriptedHost : public BrowserHost
     int runPopupMenu (const juce::PopupMenu& menu) override;
     int runModalDialog (tarvon::DialogBase& dialog) override;
     bool getPrelistenPosition (juce::int64& position, juce::int64& length) override;
+    bool anyLoopHoldsSample () override { return loopsHoldSamples; }
+    void saveSamplePoolToDiskCache () override;
 
     juce::ReferenceCountedObjectPtr<tvnControllableLib::BasicControllable> root{
         new tvnControllableLib::BasicControllable ()};
@@ -42,6 +44,9 @@ struct ScriptedHost : public BrowserHost
     int menusShown = 0;
     bool hasSource = false;
     juce::int64 sourcePosition = 0, sourceLength = 0;
+    bool loopsHoldSamples = false;
+    int poolSaves = 0;
+    std::function<void ()> onPoolSave;
 };
 
 /** The prelisten and sync areas as a recorder of what the columns hand them. */
