@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace sonivo::test
 {
@@ -52,5 +53,89 @@ public:
 
     TempFolder folder;
     std::unique_ptr<SonivoLibraryDatabase> library;
+};
+} // namespace sonivo::test
+
+namespace sonivo::test
+{
+/** A test audio format for files that begin with "SLOW" and a frame count: its reader takes
+    msPerRead for every read call and fills mono frames of 0.25, so a decode lasts as long
+    as the test wants. Reads and reader destructions are counted. */
+class SlowTestFormat : public juce::AudioFormat
+{
+public:
+    struct Log
+    {
+        std::atomic<int> reads{0};
+        std::atomic<int> readersDestroyed{0};
+        int msPerRead = 20;
+    };
+
+    explicit SlowTestFormat (Log& l) : juce::AudioFormat ("Slow test", ".slow"), log (l) {}
+
+    /** The bytes of a slow file of that many frames. */
+    static void write (const juce::File& file, int frames)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("SLOW", 4);
+        out.writeInt (frames);
+        file.getParentDirectory ().createDirectory ();
+        file.replaceWithData (out.getData (), out.getDataSize ());
+    }
+
+    juce::Array<int> getPossibleSampleRates () override { return {44100}; }
+    juce::Array<int> getPossibleBitDepths () override { return {32}; }
+    bool canDoStereo () override { return false; }
+    bool canDoMono () override { return true; }
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteOnFailure) override
+    {
+        char magic[4] = {};
+        if (in->read (magic, 4) != 4 || std::memcmp (magic, "SLOW", 4) != 0)
+        {
+            if (deleteOnFailure)
+                delete in;
+            return nullptr;
+        }
+        const int frames = in->readInt ();
+        return new Reader (in, frames, log);
+    }
+
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+private:
+    class Reader : public juce::AudioFormatReader
+    {
+    public:
+        Reader (juce::InputStream* in, int frames, Log& l) : juce::AudioFormatReader (in, "Slow test"), log (l)
+        {
+            sampleRate = 44100.0;
+            bitsPerSample = 32;
+            lengthInSamples = frames;
+            numChannels = 1;
+            usesFloatingPointData = true;
+        }
+        ~Reader () override { ++log.readersDestroyed; }
+
+        bool readSamples (int* const* destChannels, int numDestChannels, int startOffset,
+                          juce::int64, int numSamples) override
+        {
+            ++log.reads;
+            juce::Thread::sleep (log.msPerRead);
+            for (int c = 0; c < numDestChannels; ++c)
+                if (auto* dest = reinterpret_cast<float*> (destChannels[c]))
+                    std::fill (dest + startOffset, dest + startOffset + numSamples, 0.25f);
+            return true;
+        }
+
+    private:
+        Log& log;
+    };
+
+    Log& log;
 };
 } // namespace sonivo::test
