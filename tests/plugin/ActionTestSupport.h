@@ -55,11 +55,14 @@ struct RecordedWarnings
 class PlayerInstanceFixture : public ::testing::Test
 {
 protected:
-    PlayerInstanceFixture ()
+    /** Over the given library, or a new library database. */
+    explicit PlayerInstanceFixture (std::unique_ptr<SonivoSampleLibrary> library = {})
     {
         SonivoSettings::getInstance ();
-        instance = new SonivoPlayerInstance (std::make_unique<SonivoLibraryDatabase> (
-            [] (SchemaUpdateJob& job) { job.run (nullptr); }));
+        if (library == nullptr)
+            library = std::make_unique<SonivoLibraryDatabase> ([] (SchemaUpdateJob& job)
+                                                               { job.run (nullptr); });
+        instance = new SonivoPlayerInstance (std::move (library));
         engine = instance->engine.get ();
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getNonexistentChildFile ("actions", "");
