@@ -48,8 +48,8 @@ bool AbstractLoopAction::undo ()
 int AbstractLoopAction::restoreLoopState (SonivoLoop& loop, int index,
                                           const juce::XmlElement& state)
 {
-    const int result = tvnControllableToolbox::restoreControllableFromXml (loop.getControllable (),
-                                                                           state);
+    const int result =
+        tvnControllableToolbox::restoreControllableFromXml (loop.getControllable (), state);
     if (auto* mixer = engine->getLoopMixer ())
         mixer->adoptLoopFlags ({index});
     return result;

@@ -4,8 +4,7 @@
 
 CopyLoopAction::CopyLoopAction (SonivoEngine* engineToEdit, int targetLoopIndex,
                                 tvnControllableAPI::Parameter* editLoopIndex, int sourceIndex)
-    : AbstractLoopAction (engineToEdit, targetLoopIndex),
-      editLoopIndexParameter (editLoopIndex),
+    : AbstractLoopAction (engineToEdit, targetLoopIndex), editLoopIndexParameter (editLoopIndex),
       sourceLoopIndex (sourceIndex)
 {
 }

@@ -16,17 +16,15 @@ void setIfPresent (tvnControllableAPI::Controllable& controllable, const char* n
 }
 } // namespace
 
-LoadSampleFromFileAction::LoadSampleFromFileAction (
-    SonivoEngine* engineToEdit, int index, tvnControllableAPI::Parameter* editLoopIndex,
-    const juce::String& sampleUrl, bool* limitReached, double formant, int semitonesToApply,
-    AbstractLoopAction* followUp)
-    : AbstractLoopAction (engineToEdit, index),
-      editLoopIndexParameter (editLoopIndex),
-      url (sampleUrl),
-      semitones (semitonesToApply),
-      formantFactor (formant),
-      intonixLimitReached (limitReached),
-      followUpAction (followUp)
+LoadSampleFromFileAction::LoadSampleFromFileAction (SonivoEngine* engineToEdit, int index,
+                                                    tvnControllableAPI::Parameter* editLoopIndex,
+                                                    const juce::String& sampleUrl,
+                                                    bool* limitReached, double formant,
+                                                    int semitonesToApply,
+                                                    AbstractLoopAction* followUp)
+    : AbstractLoopAction (engineToEdit, index), editLoopIndexParameter (editLoopIndex),
+      url (sampleUrl), semitones (semitonesToApply), formantFactor (formant),
+      intonixLimitReached (limitReached), followUpAction (followUp)
 {
     // The prelisten settings of the moment the user dropped or loaded the sample, not those
     // of a later redo.
@@ -86,7 +84,8 @@ bool LoadSampleFromFileAction::performAction ()
 
     if (semitones >= -12 && semitones <= 12)
     {
-        setIfPresent (controllable, "pitchSemitones.xyMode", [&] (auto& v) { v.setAsInt (semitones); });
+        setIfPresent (controllable, "pitchSemitones.xyMode",
+                      [&] (auto& v) { v.setAsInt (semitones); });
         setIfPresent (controllable, "formantFactor.xyMode",
                       [&] (auto& v) { v.setAsDouble (formantFactor); });
         setLoopBool (&controllable, "adjusting", true);

@@ -39,7 +39,8 @@ bool LoadUserbankAction::perform ()
     if (result == 0)
         adoptRestoredLoopFlags (*engine);
     else
-        WarningMessageBox::show ("Failed to restore state", "The file was not in the expected format");
+        WarningMessageBox::show ("Failed to restore state",
+                                 "The file was not in the expected format");
     return true;
 }
 

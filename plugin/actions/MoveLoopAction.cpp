@@ -4,8 +4,8 @@
 #include "engine/samples/SonivoSampleManager.h"
 #include "plugin/actions/PreventSampleDeallocationJob.h"
 
-MoveLoopAction::MoveLoopAction (SonivoEngine* engineToEdit, int targetLoopIndex,
-                                int sourceIndex, tvnControllableAPI::Parameter* editLoopIndex)
+MoveLoopAction::MoveLoopAction (SonivoEngine* engineToEdit, int targetLoopIndex, int sourceIndex,
+                                tvnControllableAPI::Parameter* editLoopIndex)
     : CopyLoopAction (engineToEdit, targetLoopIndex, editLoopIndex, sourceIndex),
       clearSourceAction (std::make_unique<ClearKeyAction> (engineToEdit, sourceIndex))
 {

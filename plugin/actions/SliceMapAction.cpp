@@ -18,10 +18,9 @@ void setParameter (tvnControllableAPI::Controllable* controllable, const char* n
 }
 } // namespace
 
-SliceMapAction::SliceMapAction (SonivoEngine* engineToEdit, int targetLoopIndex,
-                                int sourceIndex, int slice)
-    : AbstractLoopAction (engineToEdit, targetLoopIndex),
-      sourceLoopIndex (sourceIndex),
+SliceMapAction::SliceMapAction (SonivoEngine* engineToEdit, int targetLoopIndex, int sourceIndex,
+                                int slice)
+    : AbstractLoopAction (engineToEdit, targetLoopIndex), sourceLoopIndex (sourceIndex),
       sliceIndex (slice)
 {
 }

@@ -13,8 +13,7 @@
 class SliceMapAction : public AbstractLoopAction
 {
 public:
-    SliceMapAction (SonivoEngine* engine, int targetLoopIndex, int sourceLoopIndex,
-                    int sliceIndex);
+    SliceMapAction (SonivoEngine* engine, int targetLoopIndex, int sourceLoopIndex, int sliceIndex);
 
     bool performAction () override;
 

@@ -45,9 +45,9 @@ inline juce::File writeSineWav (const juce::File& file, double hz, int frames)
 struct RecordedWarnings
 {
     std::vector<std::pair<juce::String, juce::String>> boxes;
-    WarningMessageBox::ScopedRunner runner{[this] (const juce::String& title,
-                                                   const juce::String& message)
-                                           { boxes.emplace_back (title, message); }};
+    WarningMessageBox::ScopedRunner runner{
+        [this] (const juce::String& title, const juce::String& message)
+        { boxes.emplace_back (title, message); }};
 };
 
 /** A player instance (over a library database in the test's HOME, updated without a window)
@@ -115,12 +115,14 @@ protected:
     /** The saved values of one loop, as text, for comparing whole states. */
     juce::String loopState (int loop)
     {
-        return tvnControllableToolbox::saveControllableToXml (engine->getLoop (loop)->getControllable ())
+        return tvnControllableToolbox::saveControllableToXml (
+                   engine->getLoop (loop)->getControllable ())
             .toString ();
     }
     juce::String engineState ()
     {
-        return tvnControllableToolbox::saveControllableToXml (engine->getControllable ()).toString ();
+        return tvnControllableToolbox::saveControllableToXml (engine->getControllable ())
+            .toString ();
     }
 
     /** Waits until the loop's sample preparation has settled. */
@@ -141,10 +143,7 @@ protected:
         setText (loop, "fileName", file.getFullPathName ());
         return waitUntilSettled (loop);
     }
-    int sampleFrames (int loop)
-    {
-        return param (loop, "totalLength")->getValue ()->getAsInt ();
-    }
+    int sampleFrames (int loop) { return param (loop, "totalLength")->getValue ()->getAsInt (); }
 
     SonivoPlayerInstance::Ptr instance;
     SonivoEngine* engine = nullptr;

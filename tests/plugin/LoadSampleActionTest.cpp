@@ -25,7 +25,8 @@ protected:
     }
     ~LoadSampleFixture () override
     {
-        SonivoSettings::getInstance ()->maxIntonixInstanceCount.def->getValue ()->setAsInt (savedLimit);
+        SonivoSettings::getInstance ()->maxIntonixInstanceCount.def->getValue ()->setAsInt (
+            savedLimit);
     }
 
     tvnControllableAPI::Parameter* prelistenParam (const juce::String& name)
@@ -35,7 +36,10 @@ protected:
         return p;
     }
     bool intonixOn (int loop) { return flag (loop, "intonix.isEnabled"); }
-    void switchIntonix (int loop, bool on) { param (loop, "intonix.isEnabled")->getValue ()->setAsBool (on); }
+    void switchIntonix (int loop, bool on)
+    {
+        param (loop, "intonix.isEnabled")->getValue ()->setAsBool (on);
+    }
 
     LoadSampleFromFileAction* load (int loop, const juce::String& url, int semitones = -13,
                                     double formant = 1.0, bool* limitReached = nullptr,
@@ -69,7 +73,8 @@ TEST_F (LoadSampleFixture, LoadingSetsTheSampleAndAppliesOnlyWholeSemitonesWithi
 
         ASSERT_TRUE (undoManager ().perform (load (8, url, c.semitones, c.formant)));
         EXPECT_EQ (text (8, "fileName"), url);
-        EXPECT_EQ (param (8, "pitchSemitones.xyMode")->getValue ()->getAsInt (), c.expectedSemitones);
+        EXPECT_EQ (param (8, "pitchSemitones.xyMode")->getValue ()->getAsInt (),
+                   c.expectedSemitones);
         EXPECT_NEAR (number (8, "formantFactor.xyMode"), c.expectedFormant, 1.0e-6);
         EXPECT_EQ (editLoopIndex ()->getValue ()->getAsInt (), 8);
 
@@ -95,7 +100,8 @@ TEST_F (LoadSampleFixture, TheKeyTakesOverThePrelistenIntonixUnlessExcludedOrAtT
         bool limitReached, intonixOn;
     };
     const Case cases[] = {
-        {"tonal, below the limit", PrelistenLibrary::url ("Loops/01sub120_C_1.wav"), 3, false, true},
+        {"tonal, below the limit", PrelistenLibrary::url ("Loops/01sub120_C_1.wav"), 3, false,
+         true},
         {"tonal, at the limit", PrelistenLibrary::url ("Loops/01sub120_C_1.wav"), 4, true, false},
         {"drums", PrelistenLibrary::url ("Loops/03drm120_Groove_1.wav"), 4, false, false},
         {"effects", PrelistenLibrary::url ("Loops/04amb120_Air_1.wav"), 0, false, false},
@@ -135,17 +141,20 @@ TEST_F (LoadSampleFixture, AKeyWithIntonixOnKeepsItsSettingsButGoesOffForAnExclu
     switchIntonix (12, true);
     set (12, "intonix.sensitivityFactor", 0.75);
 
-    ASSERT_TRUE (undoManager ().perform (load (12, PrelistenLibrary::url ("Loops/06pno120_C_1.wav"))));
+    ASSERT_TRUE (
+        undoManager ().perform (load (12, PrelistenLibrary::url ("Loops/06pno120_C_1.wav"))));
     EXPECT_TRUE (intonixOn (12));
     EXPECT_DOUBLE_EQ (number (12, "intonix.sensitivityFactor"), 0.75);
 
     undoManager ().beginNewTransaction ();
-    ASSERT_TRUE (undoManager ().perform (load (12, PrelistenLibrary::url ("Loops/03drm120_Groove_1.wav"))));
+    ASSERT_TRUE (
+        undoManager ().perform (load (12, PrelistenLibrary::url ("Loops/03drm120_Groove_1.wav"))));
     EXPECT_FALSE (intonixOn (12));
     EXPECT_DOUBLE_EQ (number (12, "intonix.sensitivityFactor"), 0.75);
 }
 
-TEST_F (LoadSampleFixture, TheLimitFlagIsWrittenByTheFirstPerformOnlyAndThePrelistenSettingsAreThoseOfTheDrop)
+TEST_F (LoadSampleFixture,
+        TheLimitFlagIsWrittenByTheFirstPerformOnlyAndThePrelistenSettingsAreThoseOfTheDrop)
 {
     prelistenParam ("intonix.isEnabled")->getValue ()->setAsBool (true);
     prelistenParam ("intonix.sensitivityFactor")->getValue ()->setAsDouble (0.25);
@@ -170,8 +179,8 @@ TEST_F (LoadSampleFixture, AFollowUpMapIsPerformedWithTheLoadAndUndoneWithIt)
 {
     const auto url = PrelistenLibrary::url ("Loops/06pno120_C_1.wav");
     const auto before = loopState (30);
-    ASSERT_TRUE (undoManager ().perform (load (30, url, -13, 1.0, nullptr,
-                                                new ChromaticMapAction (engine, 30, -7))));
+    ASSERT_TRUE (undoManager ().perform (
+        load (30, url, -13, 1.0, nullptr, new ChromaticMapAction (engine, 30, -7))));
     EXPECT_EQ (text (30, "fileName"), url);
     EXPECT_EQ (param (30, "pitchSemitones.xyMode")->getValue ()->getAsInt (), -7);
 

@@ -46,7 +46,7 @@ protected:
 struct ActionCase
 {
     const char* name;
-    std::function<juce::UndoableAction* (LoopActionFixture&)> make;
+    std::function<juce::UndoableAction*(LoopActionFixture&)> make;
     std::function<void (LoopActionFixture&)> expectPerformed;
     std::function<void (LoopActionFixture&)> expectUndone;
 };
@@ -71,7 +71,8 @@ public:
 
 const ActionCase actionCases[] = {
     {"Clear",
-     [] (LoopActionFixture& f) { return new ClearKeyAction (static_cast<LoopActionTable&> (f).engine, 3); },
+     [] (LoopActionFixture& f)
+     { return new ClearKeyAction (static_cast<LoopActionTable&> (f).engine, 3); },
      [] (LoopActionFixture& f)
      {
          auto& t = static_cast<LoopActionTable&> (f);
@@ -138,8 +139,9 @@ const ActionCase actionCases[] = {
      [] (LoopActionFixture& f)
      {
          auto& t = static_cast<LoopActionTable&> (f);
-         SharedXmlDocument::Ptr copied (new SharedXmlDocument (
-             tvnControllableToolbox::saveControllableToXml (t.engine->getLoop (3)->getControllable ())));
+         SharedXmlDocument::Ptr copied (
+             new SharedXmlDocument (tvnControllableToolbox::saveControllableToXml (
+                 t.engine->getLoop (3)->getControllable ())));
          return new PasteLoopParametersAction (t.engine, 10, copied);
      },
      [] (LoopActionFixture& f)
@@ -185,9 +187,10 @@ INSTANTIATE_TEST_SUITE_P (Actions, LoopActionTable,
                           ::testing::Range (0, (int)std::size (actionCases)),
                           [] (const auto& info)
                           {
-                              auto name = juce::String (actionCases[info.param].name)
-                                              .retainCharacters ("abcdefghijklmnopqrstuvwxyz"
-                                                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+                              auto name =
+                                  juce::String (actionCases[info.param].name)
+                                      .retainCharacters ("abcdefghijklmnopqrstuvwxyz"
+                                                         "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
                               return name.toStdString ();
                           });
 
@@ -241,7 +244,8 @@ TEST_F (LoopActionFixture, ActionsWithAnIndexOutsideTheLoopsFailAndChangeNothing
         [&] { return new MoveLoopAction (engine, 10, 72, edit); },
         [&] { return new MoveLoopAction (engine, 10, -3, edit); },
         [&] { return new MoveLoopAction (engine, -1, 3, edit); },
-        [&] {
+        [&]
+        {
             return new PasteLoopParametersAction (
                 engine, 72, new SharedXmlDocument (juce::XmlElement ("state")));
         },
@@ -255,11 +259,12 @@ TEST_F (LoopActionFixture, ActionsWithAnIndexOutsideTheLoopsFailAndChangeNothing
     for (size_t i = 0; i < std::size (cases); ++i)
     {
         SCOPED_TRACE (i);
-        EXPECT_FALSE (undoManager ().perform (cases[i] ()));
+        EXPECT_FALSE (undoManager ().perform (cases[i]()));
         EXPECT_FALSE (undoManager ().canUndo ());
         EXPECT_EQ (engineState (), state);
         EXPECT_EQ (editLoopIndex ()->getValue ()->getAsInt (), 0);
-        EXPECT_EQ (engine->getSampleManager ()->getPreparationThread ().getNumQueuedJobs (), queued);
+        EXPECT_EQ (engine->getSampleManager ()->getPreparationThread ().getNumQueuedJobs (),
+                   queued);
     }
     EXPECT_TRUE (mixer ().isLoopMuted (3));
     EXPECT_TRUE (mixer ().isLoopSoloed (10));
@@ -283,7 +288,8 @@ protected:
 TEST_F (LoopActionFixture, UndoOfAMoveRestoresTheSourceEvenWhenTheTargetsRestoreFails)
 {
     fillTwoLoops ();
-    ASSERT_TRUE (undoManager ().perform (new MoveWithFailingTargetRestore (engine, 10, 3, editLoopIndex ())));
+    ASSERT_TRUE (undoManager ().perform (
+        new MoveWithFailingTargetRestore (engine, 10, 3, editLoopIndex ())));
     ASSERT_EQ (text (3, "fileName"), "");
 
     undoManager ().undo ();
@@ -306,16 +312,16 @@ TEST_F (LoopActionFixture, AMoveHoldsTheSourcesPreparedSampleForThreeSeconds)
     EXPECT_EQ (moved->getReferenceCount (), references + 1); // the queued job's
     EXPECT_GE (queue.getNumQueuedJobs (), 1);
 
-    ASSERT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return queue.getNumQueuedJobs () == 0; },
-                                                  20000));
+    ASSERT_TRUE (
+        sonivo::test::pumpMessagesUntil ([&] { return queue.getNumQueuedJobs () == 0; }, 20000));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes () - start, 2900.0);
 }
 
 TEST (PreventSampleDeallocationJobTest, HoldsItsSampleUntilItRunsAndMovesNoProgress)
 {
-    PreparedSample::Ptr sample (new PreparedSample ("held", nullptr,
-                                                    std::make_unique<juce::AudioBuffer<float>> (2, 8),
-                                                    std::make_unique<juce::AudioBuffer<float>> (2, 8)));
+    PreparedSample::Ptr sample (
+        new PreparedSample ("held", nullptr, std::make_unique<juce::AudioBuffer<float>> (2, 8),
+                            std::make_unique<juce::AudioBuffer<float>> (2, 8)));
     SamplePreparationJob::Ptr job (new PreventSampleDeallocationJob (sample, 1234));
     EXPECT_EQ (job->notBeforeMs, 1234);
     EXPECT_EQ (sample->getReferenceCount (), 2);
@@ -332,15 +338,17 @@ TEST_F (LoopActionFixture, UndoOfALoadedUsersampleBringsBackTheKeyAndItsSoloBit)
     auto state = std::make_unique<juce::XmlElement> ("state");
     auto* c = state->createNewChildElement ("c");
     c->setAttribute ("prefix", "engine");
-    for (const auto& [name, value] : {std::pair<const char*, juce::String>{"loop10.fileName", sampleA.getFullPathName ()},
-                                      {"loop10.soloed", "false"},
-                                      {"loop10.muted", "true"}})
+    for (const auto& [name, value] :
+         {std::pair<const char*, juce::String>{"loop10.fileName", sampleA.getFullPathName ()},
+          {"loop10.soloed", "false"},
+          {"loop10.muted", "true"}})
     {
         auto* p = c->createNewChildElement ("p");
         p->setAttribute ("name", name);
         p->setAttribute ("value", value);
     }
-    ASSERT_TRUE (undoManager ().perform (new LoadUsersampleDbAction (engine, 10, std::move (state))));
+    ASSERT_TRUE (
+        undoManager ().perform (new LoadUsersampleDbAction (engine, 10, std::move (state))));
     EXPECT_EQ (text (10, "fileName"), sampleA.getFullPathName ());
     EXPECT_TRUE (flag (10, "adjusting"));
     EXPECT_TRUE (mixer ().isLoopMuted (10));

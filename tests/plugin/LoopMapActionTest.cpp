@@ -40,7 +40,8 @@ TEST_F (LoopMapFixture, AChromaticMapTransposesTheKeyAndPreparesItsSampleAgain)
 
     // Nothing else of the key changed.
     auto after = juce::parseXML (loopState (30));
-    auto* pitch = after->getChildByName ("c")->getChildByAttribute ("name", "pitchSemitones.xyMode");
+    auto* pitch =
+        after->getChildByName ("c")->getChildByAttribute ("name", "pitchSemitones.xyMode");
     ASSERT_NE (pitch, nullptr);
     pitch->setAttribute ("value", juce::parseXML (before)
                                       ->getChildByName ("c")

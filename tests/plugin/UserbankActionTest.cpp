@@ -63,8 +63,9 @@ protected:
     {
         SQLiteTransaction transaction;
         {
-            SQLiteStatement insert (transaction, "INSERT INTO Userbank (name,url,parentId,lastModified,stateXml) "
-                                                 "VALUES (?,?,0,0,?);");
+            SQLiteStatement insert (
+                transaction, "INSERT INTO Userbank (name,url,parentId,lastModified,stateXml) "
+                             "VALUES (?,?,0,0,?);");
             insert.bindText (1, url.fromLastOccurrenceOf ("/", false, false));
             insert.bindText (2, url);
             insert.bindText (3, stateXml);
@@ -122,7 +123,8 @@ TEST_F (UserbankFixture, AUserbankFileIsUtf8XmlWithCrLfLineEndsAndItsSaveCannotB
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
-    ASSERT_TRUE (juce::CharPointer_UTF8::isValidString ((const char*)bytes.getData (), (int)bytes.getSize ()));
+    ASSERT_TRUE (juce::CharPointer_UTF8::isValidString ((const char*)bytes.getData (),
+                                                        (int)bytes.getSize ()));
     const auto text = juce::String::fromUTF8 ((const char*)bytes.getData (), (int)bytes.getSize ());
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
     const std::string raw ((const char*)bytes.getData (), bytes.getSize ());
@@ -159,9 +161,24 @@ TEST_F (UserbankFixture, AFileThatIsNotAUserbankShowsTheBoxChangesNothingAndEnte
         std::function<juce::File (const juce::File&)> make;
     };
     const Case cases[] = {
-        {"text", [] (const juce::File& f) { f.replaceWithText ("just some words, no markup"); return f; }},
-        {"empty", [] (const juce::File& f) { f.replaceWithText (""); return f; }},
-        {"cut off", [] (const juce::File& f) { f.replaceWithText ("<?xml version=\"1.0\"?>\r\n<state><c prefix=\"engine\"><p"); return f; }},
+        {"text",
+         [] (const juce::File& f)
+         {
+             f.replaceWithText ("just some words, no markup");
+             return f;
+         }},
+        {"empty",
+         [] (const juce::File& f)
+         {
+             f.replaceWithText ("");
+             return f;
+         }},
+        {"cut off",
+         [] (const juce::File& f)
+         {
+             f.replaceWithText ("<?xml version=\"1.0\"?>\r\n<state><c prefix=\"engine\"><p");
+             return f;
+         }},
         {"missing", [] (const juce::File& f) { return f.getSiblingFile ("missing.xml"); }},
     };
     for (const auto& c : cases)
@@ -228,17 +245,20 @@ TEST_F (UserbankFixture, WithoutAReplacedRunnerTheRealAlertWindowOpensWithoutWai
     ASSERT_TRUE (undoManager ().perform (new LoadUserbankAction (engine, file)));
 
     juce::AlertWindow* alert = nullptr;
-    EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return (alert = findAlertWindow ()) != nullptr; }));
+    EXPECT_TRUE (
+        sonivo::test::pumpMessagesUntil ([&] { return (alert = findAlertWindow ()) != nullptr; }));
     if (alert != nullptr)
     {
         EXPECT_EQ (alert->getName (), "Failed to restore state");
         EXPECT_TRUE (alert->isShowing ());
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent (), alert);
         EXPECT_EQ (alert->getNumButtons (), 1);
-        EXPECT_EQ (lookAndFeel.messages, juce::StringArray ("The file was not in the expected format"));
+        EXPECT_EQ (lookAndFeel.messages,
+                   juce::StringArray ("The file was not in the expected format"));
         EXPECT_EQ (lookAndFeel.icons.getFirst (), juce::MessageBoxIconType::WarningIcon);
         alert->triggerButtonClick ("OK");
-        EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([] { return findAlertWindow () == nullptr; }));
+        EXPECT_TRUE (
+            sonivo::test::pumpMessagesUntil ([] { return findAlertWindow () == nullptr; }));
     }
     juce::LookAndFeel::setDefaultLookAndFeel (&previous);
 }
@@ -274,7 +294,8 @@ TEST_F (UserbankFixture, AUrlWithoutARowChangesAndShowsNothingButEntersTheHistor
     ASSERT_TRUE (waitUntilSettled (3));
     const auto state = engineState ();
 
-    for (const juce::String url : {"userbank:USERBANKS/Unknown", "userbank:USERBANKS/Kept' OR '1'='1"})
+    for (const juce::String url :
+         {"userbank:USERBANKS/Unknown", "userbank:USERBANKS/Kept' OR '1'='1"})
     {
         SCOPED_TRACE (url);
         undoManager ().clearUndoHistory ();
