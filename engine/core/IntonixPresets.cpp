@@ -20,7 +20,8 @@ void writeIntonixValue (tvnControllableAPI::Controllable& target, const char* na
 }
 } // namespace
 
-void applyIntonixSettingsForSample (SonivoLibraryItem* item, tvnControllableAPI::Controllable* target)
+void applyIntonixSettingsForSample (SonivoLibraryItem* item,
+                                    tvnControllableAPI::Controllable* target)
 {
     if (target == nullptr)
         return;

@@ -23,7 +23,8 @@ class Controllable;
 /** Writes the preset for item into the four "intonix." analysis parameters of target (the
     controllable of an Intonix source). A null target does nothing; parameters the target
     lacks are skipped. */
-void applyIntonixSettingsForSample (SonivoLibraryItem* item, tvnControllableAPI::Controllable* target);
+void applyIntonixSettingsForSample (SonivoLibraryItem* item,
+                                    tvnControllableAPI::Controllable* target);
 
 /** True when there is no library sample, or when its instrument family is "Drums",
     "Percussion" or "FX" (ignoring case): the correction is kept off for it. */

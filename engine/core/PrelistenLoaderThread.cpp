@@ -105,7 +105,7 @@ PrelistenLoaderThread::Outcome PrelistenLoaderThread::load (const juce::String& 
     }
     if (reader == nullptr)
         return Outcome::unreadable; // the previous buffer stays
-    stream.release (); // the reader owns it now
+    stream.release ();              // the reader owns it now
 
     decoding = true;
     auto audio = decode (*reader);
@@ -119,13 +119,12 @@ PrelistenLoaderThread::Outcome PrelistenLoaderThread::load (const juce::String& 
     return Outcome::loaded;
 }
 
-std::unique_ptr<juce::AudioBuffer<float>> PrelistenLoaderThread::decode (
-    juce::AudioFormatReader& reader)
+std::unique_ptr<juce::AudioBuffer<float>>
+PrelistenLoaderThread::decode (juce::AudioFormatReader& reader)
 {
     const int channels = (int)juce::jmax (1u, reader.numChannels);
-    const int length = (int)juce::jlimit ((juce::int64)0,
-                                          (juce::int64)std::numeric_limits<int>::max (),
-                                          reader.lengthInSamples);
+    const int length = (int)juce::jlimit (
+        (juce::int64)0, (juce::int64)std::numeric_limits<int>::max (), reader.lengthInSamples);
     auto audio = std::make_unique<juce::AudioBuffer<float>> (channels, length);
     audio->clear ();
     for (int done = 0; done < length;)

@@ -38,8 +38,9 @@ SonivoPrelistenChain::SonivoPrelistenChain (SonivoSampleLibrary* sampleLibrary)
     intonix = new IntonixAudioSource ();
     appendProvider (intonix.get ());
     applyIntonixSettingsForSample (nullptr, intonix.get ());
-    intonix->findParameter ("intonix.isEnabled")->getValue ()->setAsBool (
-        enableIntonix.value.get ());
+    intonix->findParameter ("intonix.isEnabled")
+        ->getValue ()
+        ->setAsBool (enableIntonix.value.get ());
 
     loader = std::make_unique<PrelistenLoaderThread> (*this, source.get ());
     loader->startThread ();
@@ -68,8 +69,9 @@ void SonivoPrelistenChain::parameterChanged (
     if (parameter.get () == procMode.get ())
         pendingSync = true;
     else if (parameter.get () == enableIntonix.def)
-        intonix->findParameter ("intonix.isEnabled")->getValue ()->setAsBool (
-            enableIntonix.value.get ());
+        intonix->findParameter ("intonix.isEnabled")
+            ->getValue ()
+            ->setAsBool (enableIntonix.value.get ());
 }
 
 void SonivoPrelistenChain::sampleTaken (const juce::String& url)
@@ -82,8 +84,9 @@ void SonivoPrelistenChain::sampleTaken (const juce::String& url)
     SonivoLibraryItem::Ptr item =
         library != nullptr ? library->createSampleItemForUrl (url) : nullptr;
     auto* sample = dynamic_cast<SoundbankSample*> (item.get ());
-    intonix->findParameter ("intonix.isEnabled")->getValue ()->setAsBool (
-        !isIntonixExcludedSample (sample) && enableIntonix.value.get ());
+    intonix->findParameter ("intonix.isEnabled")
+        ->getValue ()
+        ->setAsBool (!isIntonixExcludedSample (sample) && enableIntonix.value.get ());
     applyIntonixSettingsForSample (item.get (), intonix.get ());
     if (syncToMaster.value.get ())
         pendingSync = true;
@@ -115,7 +118,8 @@ void SonivoPrelistenChain::applyPendingSync (double masterBpm, double syncBeatPo
             if (beat == 0.0)
                 beat = beatsInSample;
         }
-        source->setNextReadPosition ((juce::int64)std::llround (beat / beatsInSample * (double)length));
+        source->setNextReadPosition (
+            (juce::int64)std::llround (beat / beatsInSample * (double)length));
     }
     else
     {

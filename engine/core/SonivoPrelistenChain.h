@@ -62,7 +62,10 @@ public:
 
     SonivoPrelistenSource& getSource () const noexcept { return *source; }
     tvnControllableAudio::DurmixAudioSource& getStretchSource () const noexcept { return *stretch; }
-    tvnControllableAudio::IntonixAudioSource& getIntonixSource () const noexcept { return *intonix; }
+    tvnControllableAudio::IntonixAudioSource& getIntonixSource () const noexcept
+    {
+        return *intonix;
+    }
     PrelistenLoaderThread& getLoader () const noexcept { return *loader; }
 
 private:

@@ -78,8 +78,8 @@ TEST_F (IntonixPresets, ListedBassInstrumentsGetTheirPresetAndAllOthersTheGenera
 TEST_F (IntonixPresets, AUserFileItemGetsTheGeneralPresetEvenWithAListedName)
 {
     // Not a soundbank sample: its instrument is never consulted.
-    SonivoLibraryItem::Ptr item (new UserbankSample (nullptr, "01sub120_C_1.wav", 0,
-                                                       "usersample:Set/01sub120_C_1.wav"));
+    SonivoLibraryItem::Ptr item (
+        new UserbankSample (nullptr, "01sub120_C_1.wav", 0, "usersample:Set/01sub120_C_1.wav"));
     scramble ();
     applyIntonixSettingsForSample (item.get (), target.get ());
     EXPECT_EQ (value ("intonix.sensitivityFactor"), 0.5);
@@ -106,10 +106,8 @@ TEST_F (IntonixPresets, DrumPercussionAndEffectFamiliesAndUnknownSamplesAreExclu
         const char* member;
         bool excluded;
     } cases[] = {
-        {"Loops/03drm120_Groove_1.wav", true},
-        {"Loops/06pno120_C_1.wav", true},
-        {"Loops/04amb120_Air_1.wav", true},
-        {"Loops/01sub120_C_1.wav", false},
+        {"Loops/03drm120_Groove_1.wav", true}, {"Loops/06pno120_C_1.wav", true},
+        {"Loops/04amb120_Air_1.wav", true},    {"Loops/01sub120_C_1.wav", false},
         {"Loops/02SUB120_C_1.wav", false},
     };
     for (const auto& c : cases)

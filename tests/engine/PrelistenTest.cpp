@@ -18,7 +18,8 @@ constexpr int prelistenBlock = 512;
 /** Records every value "sampleUrl" takes, on the thread that sets it. */
 struct UrlRecorder : public tvnControllableAPI::ParameterChangeListener
 {
-    void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& p) override
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& p) override
     {
         const std::lock_guard<std::mutex> guard (mutex);
         urls.add (p->getValue ()->toString ());
@@ -43,7 +44,8 @@ protected:
         settings->prelistenLevel.value.set (1.0);
         engine = new SonivoEngine (bank.library.get ());
         chain = engine->getPrelistenChain ();
-        chain->getSource ().getFormatManager ().registerFormat (new SlowTestFormat (slowLog), false);
+        chain->getSource ().getFormatManager ().registerFormat (new SlowTestFormat (slowLog),
+                                                                false);
         urlParameter = chain->getControllable ()->findParameter ("sampleUrl");
         urlParameter->addListener (&recorder, true);
     }
@@ -85,7 +87,10 @@ protected:
         ASSERT_TRUE (waitForLoader ()) << url;
     }
 
-    juce::File file (const juce::String& relativePath) { return folder.get ().getChildFile (relativePath); }
+    juce::File file (const juce::String& relativePath)
+    {
+        return folder.get ().getChildFile (relativePath);
+    }
 
     juce::String writeLoop (const juce::String& relativePath, double bpm, int frames)
     {
@@ -106,7 +111,8 @@ protected:
         for (int done = 0; done < frames; done += prelistenBlock)
         {
             const int n = juce::jmin (prelistenBlock, frames - done);
-            engine->getAudioSource ()->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, done, n));
+            engine->getAudioSource ()->getNextAudioBlock (
+                juce::AudioSourceChannelInfo (&out, done, n));
         }
         return out;
     }
@@ -191,7 +197,8 @@ TEST_F (Prelisten, EmptyAndUnopenableUrlsClearWhileUnreadableStreamsKeepTheBuffe
         }
         // Unknown to the library: Intonix off with the general preset; an empty URL leaves
         // the Intonix settings alone.
-        EXPECT_EQ (number ("prelisten.intonix.sensitivityFactor"), c.intonixPresetFollows ? 0.5 : 0.0);
+        EXPECT_EQ (number ("prelisten.intonix.sensitivityFactor"),
+                   c.intonixPresetFollows ? 0.5 : 0.0);
         EXPECT_EQ (flag ("prelisten.intonix.isEnabled"), !c.intonixPresetFollows);
     }
 }
@@ -337,6 +344,44 @@ TEST_F (Prelisten, SyncedToTheMasterTempoItsBeatsFollowTheMasterFromTheSampleSta
     juce::ignoreUnused (out);
 }
 
+TEST_F (Prelisten, WithALoopInTheSyncListItStartsAtThatLoopsBeat)
+{
+    // At the sample's own tempo the stretch passes through, so positions are exact.
+    set ("master.masterBpm", 120.0);
+    set ("prelisten.syncToMaster", true);
+    param ("loop0.fileName")
+        ->getValue ()
+        ->setFromString (writeLoop ("user/Loop_120_lead.wav", 120.0, 2 * 88200));
+    auto* loop = engine->getLoop (0)->getControllable ();
+    pumpMessagesFor (30);
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            return !loop->findParameter ("adjusting")->getValue ()->getAsBool () &&
+                   !loop->findParameter ("rendering")->getValue ()->getAsBool () &&
+                   engine->getSampleManager ()->getPreparationThread ().getNumQueuedJobs () == 0 &&
+                   engine->loopHasSample (0);
+        },
+        20000));
+    prepare ();
+    engine->requestLoopTriggered (0, true, 1.0f);
+    auto& sync = engine->getMasterChain ()->getSyncSource ();
+    for (int i = 0; i < 200 && sync.getNumSyncLoops () < 1; ++i)
+        render (prelistenBlock);
+    ASSERT_EQ (sync.getNumSyncLoops (), 1);
+    render (5 * 44100 /
+            2); // 5 beats in: the follower (4 beats long) is one beat into its second round
+
+    load (writeLoop ("user/Loop_120_follow.wav", 120.0, 88200));
+    auto& lead = engine->getLoop (0)->getSampleSource ();
+    const double leadBeats = (double)lead.getNextReadPosition () / 44100.0 * 120.0 / 60.0;
+    ASSERT_GT (leadBeats, 4.0);
+    const double expected = std::round (std::fmod (leadBeats, 4.0) / 4.0 * 88200.0);
+    render (prelistenBlock);
+    EXPECT_EQ (number ("prelisten.stretchFactor"), 1.0);
+    EXPECT_NEAR (chain->getSource ().getNextReadPosition (), expected + prelistenBlock, 1.0);
+}
+
 TEST_F (Prelisten, WithoutAMasterTempoOrWithSyncOffTheStretchReturnsToOne)
 {
     const auto url = writeLoop ("user/Loop_120_free.wav", 120.0, 88200);
@@ -393,13 +438,14 @@ TEST_F (Prelisten, LoadsSyncsAndModeChangesRaceFreeWithTheAudioThread)
     prepare ();
 
     std::atomic<bool> stop{false};
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> out (SonivoEngine::outputChannels, prelistenBlock);
-                           while (!stop.load ())
-                               engine->getAudioSource ()->getNextAudioBlock (
-                                   juce::AudioSourceChannelInfo (&out, 0, prelistenBlock));
-                       });
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> out (SonivoEngine::outputChannels, prelistenBlock);
+            while (!stop.load ())
+                engine->getAudioSource ()->getNextAudioBlock (
+                    juce::AudioSourceChannelInfo (&out, 0, prelistenBlock));
+        });
     const char* modes[] = {"Pro", "Efficient"};
     for (int i = 0; i < 12; ++i)
     {

@@ -32,10 +32,10 @@ public:
         ArchiveTree tree;
         tree.add ("Info.plist", makeInfoPlist (info));
         const auto loop = toWav (makeBeatAudio (loopFrames, 120.0));
-        for (auto* member : {"Loops/01sub120_C_1.wav", "Loops/02SUB120_C_1.wav",
-                             "Loops/03drm120_Groove_1.wav", "Loops/04amb120_Air_1.wav",
-                             "Loops/05bse120_C_1.wav", "Loops/06pno120_C_1.wav",
-                             "Loops/bass_s.wav", "Loops/bass_s_2.wav", "Loops/bass_sub.wav"})
+        for (auto* member :
+             {"Loops/01sub120_C_1.wav", "Loops/02SUB120_C_1.wav", "Loops/03drm120_Groove_1.wav",
+              "Loops/04amb120_Air_1.wav", "Loops/05bse120_C_1.wav", "Loops/06pno120_C_1.wav",
+              "Loops/bass_s.wav", "Loops/bass_s_2.wav", "Loops/bass_sub.wav"})
             tree.add (member, loop);
         tree.add ("Loops/Readme.txt", juce::String ("not audio"));
         const auto archive = folder.file ("prelisten.sonivo");
@@ -111,7 +111,8 @@ private:
     class Reader : public juce::AudioFormatReader
     {
     public:
-        Reader (juce::InputStream* in, int frames, Log& l) : juce::AudioFormatReader (in, "Slow test"), log (l)
+        Reader (juce::InputStream* in, int frames, Log& l)
+            : juce::AudioFormatReader (in, "Slow test"), log (l)
         {
             sampleRate = 44100.0;
             bitsPerSample = 32;
