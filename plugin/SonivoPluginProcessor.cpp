@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <utility>
-#include <vector>
 
 juce::AudioProcessor::BusesProperties SonivoPluginProcessor::makeBuses ()
 {
@@ -182,22 +181,8 @@ void SonivoPluginProcessor::setStateInformation (const void* data, int sizeInByt
     createStateSerializer ()->loadFromXml (*xml);
 
     // The mixer keeps its own solo and mute bits; bring them in line with the restored loops.
-    // Every flag is read before the first call, because each call writes the mixer's bits back
-    // into the loops' flags (a loop unmuted here would otherwise lose its restored solo).
-    auto& engine = getEngine ();
-    if (auto* mixer = engine.getLoopMixer ())
-    {
-        const auto& loops = engine.getLoops ();
-        std::vector<std::pair<bool, bool>> mutedAndSoloed;
-        for (const auto& loop : loops)
-            mutedAndSoloed.emplace_back (loop->getMutedParameter ()->getValue ()->getAsBool (),
-                                         loop->getSoloedParameter ()->getValue ()->getAsBool ());
-        for (int index = 0; index < (int)mutedAndSoloed.size (); ++index)
-        {
-            mixer->setLoopMuted (index, mutedAndSoloed[(size_t)index].first);
-            mixer->setLoopSoloed (index, mutedAndSoloed[(size_t)index].second);
-        }
-    }
+    if (auto* mixer = getEngine ().getLoopMixer ())
+        mixer->adoptAllLoopFlags ();
     syncHostParameters ();
 }
 

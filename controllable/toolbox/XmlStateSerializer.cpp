@@ -181,4 +181,11 @@ juce::XmlElement saveControllableToXml (Controllable* controllable)
     serializer->addControllable (controllable, {});
     return serializer->getXml();
 }
+
+int restoreControllableFromXml (Controllable* controllable, const juce::XmlElement& state)
+{
+    XmlStateSerializer::Ptr serializer (new XmlStateSerializer());
+    serializer->addControllable (controllable, {});
+    return serializer->loadFromXml (state);
+}
 } // namespace tvnControllableToolbox

@@ -68,4 +68,10 @@ private:
 
 /** A "state" element holding the values of one controllable (one "c" without prefix). */
 juce::XmlElement saveControllableToXml (tvnControllableAPI::Controllable* controllable);
+
+/** Writes the values that a "state" element of saveControllableToXml names back into the
+    controllable (parameters it does not name keep their values); the restore's status, 0 on
+    success. */
+int restoreControllableFromXml (tvnControllableAPI::Controllable* controllable,
+                                const juce::XmlElement& state);
 } // namespace tvnControllableToolbox

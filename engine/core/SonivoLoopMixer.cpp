@@ -101,6 +101,33 @@ void SonivoLoopMixer::setLoopMuted (int loopIndex, bool muted)
     updateLoopSoloMute (loopIndex);
 }
 
+void SonivoLoopMixer::adoptLoopFlags (const juce::Array<int>& loopIndexes)
+{
+    struct Flags
+    {
+        int loop;
+        bool muted, soloed;
+    };
+    juce::Array<Flags> flags;
+    for (const int index : loopIndexes)
+        if (auto* loop = loops[index].get ())
+            flags.add ({index, loop->getMutedParameter ()->getValue ()->getAsBool (),
+                        loop->getSoloedParameter ()->getValue ()->getAsBool ()});
+    for (const auto& f : flags)
+    {
+        setLoopMuted (f.loop, f.muted);
+        setLoopSoloed (f.loop, f.soloed);
+    }
+}
+
+void SonivoLoopMixer::adoptAllLoopFlags ()
+{
+    juce::Array<int> all;
+    for (int index = 0; index < loops.size (); ++index)
+        all.add (index);
+    adoptLoopFlags (all);
+}
+
 void SonivoLoopMixer::attachTempo (tvnControllableAPI::Parameter* masterBpm)
 {
     masterTempo.attach (masterBpm->getValue ());

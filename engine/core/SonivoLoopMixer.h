@@ -60,6 +60,15 @@ public:
     /** Mutes a loop (un-soloing it) or unmutes it. */
     void setLoopMuted (int loopIndex, bool muted);
 
+    /** Brings the bits of the given loops in line with their "muted" and "soloed" flags, for a
+        restore that wrote the flags but not the bits: every flag is read first, then each loop
+        in turn is muted or unmuted and then soloed or un-soloed. (Each call writes the bits
+        back into the flags, so a loop unmuted here would otherwise lose its restored solo.)
+        Message thread. */
+    void adoptLoopFlags (const juce::Array<int>& loopIndexes);
+    /** adoptLoopFlags for every loop. */
+    void adoptAllLoopFlags ();
+
     bool isLoopSoloed (int loopIndex) const noexcept { return testBit (soloedLoops, loopIndex); }
     bool isLoopMuted (int loopIndex) const noexcept { return testBit (mutedLoops, loopIndex); }
 

@@ -1,0 +1,50 @@
+#include "plugin/actions/LoadUserbankAction.h"
+
+#include "controllable/toolbox/XmlStateSerializer.h"
+#include "plugin/actions/WarningMessageBox.h"
+
+juce::XmlElement saveEngineState (SonivoEngine& engine)
+{
+    return tvnControllableToolbox::saveControllableToXml (engine.getControllable ());
+}
+
+void adoptRestoredLoopFlags (SonivoEngine& engine)
+{
+    if (auto* mixer = engine.getLoopMixer ())
+        mixer->adoptAllLoopFlags ();
+}
+
+int restoreEngineState (SonivoEngine& engine, const juce::XmlElement& state)
+{
+    const int result =
+        tvnControllableToolbox::restoreControllableFromXml (engine.getControllable (), state);
+    adoptRestoredLoopFlags (engine);
+    return result;
+}
+
+LoadUserbankAction::LoadUserbankAction (SonivoEngine* engineToLoad, const juce::File& userbankFile)
+    : engine (engineToLoad), file (userbankFile)
+{
+}
+
+bool LoadUserbankAction::perform ()
+{
+    capturedState = saveEngineState (*engine);
+
+    tvnControllableToolbox::XmlStateSerializer::Ptr serializer (
+        new tvnControllableToolbox::XmlStateSerializer ());
+    serializer->addControllable (engine->getControllable (), "engine");
+    // An unreadable or unparsable file leaves every value as it was (status 1).
+    const int result = serializer->loadFromFile (file);
+    if (result == 0)
+        adoptRestoredLoopFlags (*engine);
+    else
+        WarningMessageBox::show ("Failed to restore state",
+                                 "The file was not in the expected format");
+    return true;
+}
+
+bool LoadUserbankAction::undo ()
+{
+    return restoreEngineState (*engine, capturedState) == 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/core/SonivoEngine.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** Loads a userbank file (the state XML with the engine under "engine") into the whole
+    engine, as an undoable edit. perform snapshots every saved engine value, then restores the
+    file; a file that is missing, unreadable or not XML changes nothing and shows "Failed to
+    restore state" / "The file was not in the expected format". perform always succeeds, so
+    the load always enters the history. undo writes the snapshot back. After every restore the
+    mixer's solo and mute bits follow the loops' restored flags.
+
+    Lifecycle: built by the editor's "Load Userbank" command and handed to the player
+    instance's undo manager; the engine must outlive it.
+    Threads: message thread only.
+*/
+class LoadUserbankAction : public juce::UndoableAction
+{
+public:
+    LoadUserbankAction (SonivoEngine* engine, const juce::File& file);
+
+    bool perform () override;
+    bool undo () override;
+
+private:
+    SonivoEngine* const engine;
+    const juce::File file;
+    juce::XmlElement capturedState{"empty"};
+
+    JUCE_DECLARE_NON_COPYABLE (LoadUserbankAction)
+};
+
+/** A snapshot of every saved value of the engine (no prefix). */
+juce::XmlElement saveEngineState (SonivoEngine& engine);
+
+/** Writes a snapshot of saveEngineState back and brings the mixer's bits in line with the
+    loops' restored flags; the restore's status (0 success). */
+int restoreEngineState (SonivoEngine& engine, const juce::XmlElement& state);
+
+/** The mixer's bits follow every loop's "muted" and "soloed" flags. */
+void adoptRestoredLoopFlags (SonivoEngine& engine);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/core/SonivoEngine.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** Saves every saved engine value as a userbank file: the state XML with the engine under
+    "engine", UTF-8 with CR LF line ends. Every pooled prepared sample is queued for the disk
+    cache as well, whether or not the file was written. perform reports whether the file was
+    written; a save cannot be undone (undo fails), and the editor performs it directly,
+    outside the history.
+
+    Lifecycle: exists for the one call. Threads: message thread only.
+*/
+class SaveUserbankAction : public juce::UndoableAction
+{
+public:
+    SaveUserbankAction (SonivoEngine* engine, const juce::File& file);
+
+    bool perform () override;
+    bool undo () override { return false; }
+
+private:
+    SonivoEngine* const engine;
+    const juce::File file;
+
+    JUCE_DECLARE_NON_COPYABLE (SaveUserbankAction)
+};

@@ -1,0 +1,31 @@
+#include "plugin/actions/WarningMessageBox.h"
+
+WarningMessageBox::Runner& WarningMessageBox::currentRunner ()
+{
+    static Runner runner;
+    return runner;
+}
+
+void WarningMessageBox::show (const juce::String& title, const juce::String& message)
+{
+    if (auto& runner = currentRunner ())
+        runner (title, message);
+    else
+        showAlertWindow (title, message);
+}
+
+void WarningMessageBox::showAlertWindow (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message,
+                                            "OK");
+}
+
+WarningMessageBox::ScopedRunner::ScopedRunner (Runner runner)
+    : previous (std::exchange (currentRunner (), std::move (runner)))
+{
+}
+
+WarningMessageBox::ScopedRunner::~ScopedRunner ()
+{
+    currentRunner () = std::move (previous);
+}
