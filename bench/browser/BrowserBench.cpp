@@ -19,6 +19,7 @@
 #include "library/items/SoundbankFolder.h"
 #include "library/schema/SchemaUpdateJob.h"
 #include "library/sqlite/SQLiteStatement.h"
+#include "controllable/lib/BasicControllable.h"
 #include "library/sqlite/SQLiteTransaction.h"
 #include "tests/library/LandedSampleList.h"
 #include "ui/browser/BrowserFolderContainer.h"
@@ -88,7 +89,11 @@ int stepSampleList (const FilterQuery& levelQuery)
 struct BenchHost : public BrowserHost
 {
     explicit BenchHost (SonivoSampleLibrary& l) : library (l) {}
-    tvnControllableLib::BasicControllable& getControllable () override { return *root; }
+    tvnControllableAPI::Controllable& getControllable () override { return *root; }
+    void addViewParameter (tvnControllableAPI::ParameterDef* parameter, bool transient) override
+    {
+        root->addParameter (parameter, transient);
+    }
     SonivoSampleLibrary* getLibrary () override { return &library; }
     void updateScreenLayout (int, bool) override {}
     bool isScreenShown (int) override { return true; }

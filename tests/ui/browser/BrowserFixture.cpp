@@ -2,20 +2,6 @@
 
 namespace browserTest
 {
-ScriptedHost::ScriptedHost ()
-{
-    root->addParameter (browserOnlyMode.def, true);
-    root->addParameter (prelistenUrl.def, true);
-    shownScreens.setBit (0);
-    shownScreens.setBit (1);
-}
-
-void ScriptedHost::updateScreenLayout (int screen, bool visible)
-{
-    screenCalls.emplace_back (screen, visible);
-    shownScreens.setBit (screen, visible);
-}
-
 int ScriptedHost::runPopupMenu (const juce::PopupMenu& menu)
 {
     ++menusShown;
@@ -54,10 +40,31 @@ void RecordingAreas::setPrelistenActive (bool active)
     sendChangeMessage ();
 }
 
-BrowserFixture::BrowserFixture ()
+PlayerInstanceFixture::PlayerInstanceFixture ()
+    : instance (new SonivoPlayerInstance (
+          std::unique_ptr<SonivoSampleLibrary> (handOverLibrary ()))),
+      scriptedHost (std::make_unique<ScriptedHost> (*instance)), host (*scriptedHost)
 {
-    host.library = library.get ();
+    root = instance->engine->getDispatcher ();
+    root->addParameter (browserOnlyMode.def, true);
+    root->addParameter (prelistenUrl.def, true);
 }
+
+SonivoLibraryDatabase* PlayerInstanceFixture::handOverLibrary ()
+{
+    library = LibraryObjectFixture::library.release ();
+    return library;
+}
+
+PlayerInstanceFixture::~PlayerInstanceFixture ()
+{
+    scriptedHost.reset ();
+    root = nullptr;
+    instance = nullptr;
+    library = nullptr;
+}
+
+BrowserFixture::BrowserFixture () = default;
 
 BrowserFixture::~BrowserFixture ()
 {

@@ -55,12 +55,12 @@ TEST_F (FolderColumnsTest, RowHeightIsAThirtyFifthOfTheWidthHalvedInBrowserOnlyM
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.width) + (c.browserOnly ? " browser only" : ""));
-        host.browserOnlyMode.value.set (c.browserOnly);
+        browserOnlyMode.value.set (c.browserOnly);
         EXPECT_EQ (container ().getRowHeight (0, c.width), c.expected);
     }
 
     // Below 35 pixels the columns still get rows one pixel high.
-    host.browserOnlyMode.value.set (false);
+    browserOnlyMode.value.set (false);
     screen->setSize (30, 600);
     ASSERT_GE (container ().getNumColumns (), 1);
     EXPECT_EQ (container ().getCurrentRowHeight (), 0);
@@ -110,7 +110,7 @@ TEST_F (FolderColumnsTest, TheWidestRowIsFoundOncePerListAndAliasFlagWithWidthsU
 {
     openFolder ("Big");
     selectRow (3, 0);
-    auto* alias = host.root->findParameter ("ShowAliasNamesOnOff");
+    auto* alias = root->findParameter ("ShowAliasNamesOnOff");
     ASSERT_NE (alias, nullptr);
 
     const auto countMeasures = [this]
@@ -241,13 +241,14 @@ TEST_F (FolderColumnsTest, RevealingASampleTheFiltersHideClearsThemAndHandsOnIts
     library->getFilterOptions ()->addActiveFilter ("Tags");
     library->updateLibraryContent ();
     settle ();
-    host.shownScreens.setBit (1, false);
+    host.updateScreenLayout (1, false); // the loop editor alone
+    ASSERT_FALSE (host.isScreenShown (1));
     areas.calls.clear ();
 
     container ().revealItem (sample->getUrl ());
 
     EXPECT_TRUE (library->getFilterOptions ()->getActiveFilters ().isEmpty ());
-    EXPECT_EQ (host.screenCalls.back (), std::make_pair (1, true));
+    EXPECT_TRUE (host.isScreenShown (1));
     EXPECT_EQ (columnNames (), juce::StringArray ({"", "Harbour Lights", "Loops", "Kit"}));
     ASSERT_EQ (column (3).getNumSelectedRows (), 1);
     EXPECT_TRUE (column (3).isRowSelected (1));

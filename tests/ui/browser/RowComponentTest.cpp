@@ -18,7 +18,7 @@ protected:
 
     void setVivaroSelection (bool on)
     {
-        host.root->findParameter ("VivaroSelectionOnOff")->getValue ()->setAsBool (on);
+        root->findParameter ("VivaroSelectionOnOff")->getValue ()->setAsBool (on);
         sonivo::test::pumpMessagesFor (30);
     }
 
@@ -168,7 +168,7 @@ TEST_F (RowComponentTest, OnlyThePrelistenedSampleShowsThePauseSymbolOthersKeepT
     auto* other = rowComponent (3, 2);
     ASSERT_NE (playing, nullptr);
     ASSERT_NE (other, nullptr);
-    host.prelistenUrl.value.set (playing->getItem ()->getUrl ());
+    prelistenUrl.value.set (playing->getItem ()->getUrl ());
 
     const auto icon = playing->getPartBounds (LibraryItemRowComponent::iconPart).toFloat ();
     const juce::Rectangle<float> q (icon.getX () + 0.3f * icon.getWidth (),
