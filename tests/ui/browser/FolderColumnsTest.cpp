@@ -275,6 +275,73 @@ TEST_F (FolderColumnsTest, RevealingAFolderTheFiltersHideClearsThemAndOpensItsPa
     EXPECT_TRUE (container ().getSelectedIds ().isEmpty ());
 }
 
+TEST_F (FolderColumnsTest, RevealKeepsFiltersThatListTheItemAndClearsThemOtherwise)
+{
+    const juce::String kick = "sonivo:Harbour Lights/Loops/Kit/01drm090_Groove_1.wav";
+    const juce::String bass = "sonivo:Harbour Lights/Loops/Kit/02bse100_C_1.wav";
+    library->setSampleTags ({library->getItemForUrl (kick)->getId ()}, "kick");
+
+    const struct
+    {
+        const char* name;
+        bool tagsFilter;
+        juce::String url;
+        bool filtersKept;
+        juce::StringArray columns;
+        juce::String selectedName; ///< the selected row of the last column; empty: none
+    } cases[] = {
+        {"no filters: the path is opened", false, bass, false,
+         {"", "Harbour Lights", "Loops", "Kit"}, "02bse100_C_1.wav"},
+        {"a filter that lists the sample stays", true, kick, true, {"", "kick", "Kit"},
+         "01drm090_Groove_1.wav"},
+        {"a filter that hides the sample is cleared", true, bass, false,
+         {"", "Harbour Lights", "Loops", "Kit"}, "02bse100_C_1.wav"},
+        {"an unknown URL clears the filters and the selection", true,
+         "sonivo:Harbour Lights/Loops/Gone/x.wav", false, {""}, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // A remembered selection elsewhere, which revealing replaces.
+        library->getFilterOptions ()->clearChoiceItems ();
+        library->updateLibraryContent ();
+        settle ();
+        openFolder ("Big");
+        selectRow (3, 4);
+        if (c.tagsFilter)
+            library->getFilterOptions ()->addActiveFilter ("Tags");
+        library->updateLibraryContent ();
+        settle ();
+        areas.calls.clear ();
+
+        container ().revealItem (c.url);
+        settle (); // the library's change messages rebuild with what reveal left selected
+
+        EXPECT_EQ (library->getFilterOptions ()->isActive ("Tags"), c.filtersKept);
+        EXPECT_EQ (columnNames (), c.columns);
+        auto& last = column (container ().getNumColumns () - 1);
+        if (c.selectedName.isEmpty ())
+        {
+            EXPECT_EQ (last.getNumSelectedRows (), 0);
+            EXPECT_TRUE (container ().getSelectedUrls ().isEmpty ());
+            EXPECT_TRUE (areas.calls.empty ());
+        }
+        else
+        {
+            ASSERT_EQ (last.getNumSelectedRows (), 1);
+            EXPECT_EQ (last.getSelectedRow (), rowNamed (container ().getNumColumns () - 1, c.selectedName));
+            const auto id = library->getItemForUrl (c.url)->getId ();
+            ASSERT_EQ (areas.calls.size (), 2u);
+            for (const auto& call : areas.calls)
+            {
+                EXPECT_EQ (call.urls, juce::StringArray (c.url));
+                EXPECT_EQ (call.ids, juce::Array<juce::int64>{id});
+            }
+        }
+    }
+}
+
 TEST_F (FolderColumnsTest, ArrowKeysMoveBetweenColumnsAndLeftInTheRootColumnIsConsumedOnly)
 {
     openFolder ("Kit");
