@@ -244,6 +244,8 @@ int main (int argc, char** argv)
     // The search level as the library runs it: narrowed by the search index when the file has
     // one.
     const bool searchIndexPresent = SampleSearchIndex::isPresent ();
+    std::cout << "The search levels are narrowed by the search index: "
+              << (searchIndexPresent ? "yes" : "no (the file has none)") << "\n";
     const Chain searchFolders = [searchIndexPresent] (Filters& f)
     {
         f.search.text = "groove";
