@@ -1,11 +1,18 @@
 #include "plugin/PlayerBrowserHost.h"
 
+#include "engine/core/SonivoPrelistenChain.h"
 #include "ui/foundation/toolkit/DialogBase.h"
+#include "ui/player/SonivoMainComponent.h"
 
 PlayerBrowserHost::PlayerBrowserHost (SonivoPlayerInstance& playerInstance)
     : instance (playerInstance)
 {
     shownScreens.setRange (0, 2, true);
+}
+
+SonivoMainComponent* PlayerBrowserHost::getMainView () const
+{
+    return instance.gui != nullptr ? instance.gui->mainComponent : nullptr;
 }
 
 tvnControllableAPI::Controllable& PlayerBrowserHost::getControllable ()
@@ -26,6 +33,11 @@ SonivoSampleLibrary* PlayerBrowserHost::getLibrary ()
 
 void PlayerBrowserHost::updateScreenLayout (int screen, bool visible)
 {
+    if (auto* mainView = getMainView ())
+    {
+        mainView->updateScreenLayout (screen, visible);
+        return;
+    }
     // Hiding the last shown screen is refused, as the main view does.
     if (!visible && shownScreens.countNumberOfSetBits () == 1 && shownScreens[screen])
         return;
@@ -34,6 +46,8 @@ void PlayerBrowserHost::updateScreenLayout (int screen, bool visible)
 
 bool PlayerBrowserHost::isScreenShown (int screen)
 {
+    if (auto* mainView = getMainView ())
+        return mainView->screenFlags[screen];
     return shownScreens[screen];
 }
 
@@ -45,29 +59,25 @@ int PlayerBrowserHost::runPopupMenu (const juce::PopupMenu& menu)
 
 int PlayerBrowserHost::runModalDialog (tarvon::DialogBase& dialog)
 {
-    auto* mainView = instance.gui != nullptr ? instance.gui->mainComponent : nullptr;
-    if (mainView != nullptr)
-    {
-        mainView->addAndMakeVisible (dialog);
-        dialog.setCentrePosition (mainView->getLocalBounds ().getCentre ());
-    }
-    else
-    {
-        dialog.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        dialog.centreWithSize (dialog.getWidth (), dialog.getHeight ());
-        dialog.setVisible (true);
-    }
+    if (auto* mainView = getMainView ())
+        return mainView->showModalDialog (&dialog, false, false, SonivoMainComponent::wholeView);
 
+    dialog.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    dialog.centreWithSize (dialog.getWidth (), dialog.getHeight ());
+    dialog.setVisible (true);
     const int result = dialog.runModalLoop ();
-
-    if (mainView != nullptr)
-        mainView->removeChildComponent (&dialog);
-    else
-        dialog.removeFromDesktop ();
+    dialog.removeFromDesktop ();
     return result;
 }
 
-bool PlayerBrowserHost::getPrelistenPosition (juce::int64&, juce::int64&)
+bool PlayerBrowserHost::getPrelistenPosition (juce::int64& position, juce::int64& length)
 {
-    return false;
+    auto* chain = instance.engine->getPrelistenChain ();
+    if (chain == nullptr)
+        return false;
+    // The source's position and length values, never its buffer.
+    const auto& source = chain->getSource ();
+    position = source.getNextReadPosition ();
+    length = source.getTotalLength ();
+    return true;
 }

@@ -3,14 +3,15 @@
 #include "plugin/SonivoPlayerInstance.h"
 #include "ui/browser/BrowserServices.h"
 
-/** The browser's way into one player instance: the engine's root controllable (the view flags
-    live there), the instance's sample library, the screens of the main view, and the modal
-    menu and dialog runners, which show the real menu and run the dialog over the instance's
-    main view (or centred on its own when the instance has no main view).
+class SonivoMainComponent;
 
-    The main view does not own a browser screen yet, so the host keeps the two screens' shown
-    flags itself (both shown at first); the engine has no prelisten chain yet, so there is no
-    prelisten position to draw.
+/** The browser's way into one player instance: the engine's root controllable (the view flags
+    live there), the instance's sample library, the screens of the instance's main view, the
+    modal menu and dialog runners, which show the real menu and run the dialog over the whole
+    main view, and the position of the engine's prelisten source.
+
+    Without a main view (an instance whose GUI object holds none) the host keeps the two
+    screens' shown flags itself, both shown at first, and runs dialogs centred on their own.
 
     Lifecycle: built over an instance that outlives it; outlives every browser view built on
     it. Threads: message thread only. */
@@ -31,6 +32,8 @@ public:
     SonivoPlayerInstance& getInstance () noexcept { return instance; }
 
 private:
+    SonivoMainComponent* getMainView () const;
+
     SonivoPlayerInstance& instance;
     juce::BigInteger shownScreens;
 };

@@ -1,6 +1,7 @@
 #include "plugin/SonivoPlayerInstance.h"
 
 #include "dsp/basics/tvnfRoutines.h"
+#include "engine/samples/SonivoSampleManager.h"
 #include "library/database/SonivoLibraryDatabase.h"
 #include "library/schema/SchemaUpdateJob.h"
 
@@ -26,18 +27,31 @@ SonivoPlayerInstance::SonivoPlayerInstance (std::unique_ptr<SonivoSampleLibrary>
     tvnfInit (-1);
     lookAndFeel = LookAndFeelHolder::getOrCreate ();
     engine = new SonivoEngine (sampleLibrary.get ());
-    gui = new SonivoPlayerGUI ();
+    viewServices = std::make_unique<EngineViewServices> (*engine, *undoManager, *commandManager);
+    gui = new SonivoPlayerGUI (new SonivoMainComponent (*viewServices));
 }
 
 SonivoPlayerInstance::~SonivoPlayerInstance ()
 {
+    // From here on no preparation job may reach the library; a load that is inside it now
+    // finishes first. Only then may the library go, even while the engine lives on.
+    if (engine != nullptr)
+        if (auto* samples = engine->getSampleManager ())
+            samples->withdrawLibrary ();
+    // The processor deletes the main view before it lets go of the instance; one that is
+    // still here (an instance used without a processor) goes first, while everything it
+    // listens to still exists.
+    if (gui != nullptr)
+    {
+        delete gui->mainComponent;
+        gui->mainComponent = nullptr;
+    }
     lookAndFeel = nullptr;
     gui = nullptr;
-    // The sample manager keeps the library for its loading jobs: the engine, whose destruction
-    // stops the preparation thread, goes before the library does.
-    jassert (engine == nullptr || engine->getReferenceCount () == 1);
-    engine = nullptr;
+    viewServices = nullptr;
     sampleLibrary = nullptr;
     commandManager = nullptr;
     undoManager = nullptr;
+    // The engine's destruction stops its worker threads.
+    engine = nullptr;
 }

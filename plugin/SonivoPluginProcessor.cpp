@@ -27,8 +27,8 @@ SonivoPluginProcessor::SonivoPluginProcessor (std::unique_ptr<SonivoSampleLibrar
 
     playerInstance = new SonivoPlayerInstance (std::move (library));
 
-    // The views' connector and bindings to the engine's controllable join here once the player's
-    // main component exists (it goes into playerInstance->gui).
+    // The views' connector and its bindings to the engine's controllable join here, over the
+    // main component that the instance's GUI object holds.
 
     auto& engine = getEngine ();
     auto* controllable = engine.getControllable ();

@@ -50,8 +50,10 @@ public:
         return resamplingSource.get();
     }
 
-protected:
+    /** "resamplingRatio" through its storage (any thread). */
     double getRatio() const noexcept { return ratio.direct->load (std::memory_order_relaxed); }
+
+protected:
 
     std::unique_ptr<juce::ResamplingAudioSource> resamplingSource;
     tvnControllableHandle::FloatParamDefHandle ratio;

@@ -12,6 +12,7 @@ SonivoEngine::SonivoEngine (SonivoSampleLibrary* sampleLibrary) : library (sampl
 {
     auto* settings = SonivoSettings::getInstance ();
     jassert (settings != nullptr);
+    prelistenChain = new SonivoPrelistenChain (library);
     sampleManager =
         std::make_unique<SonivoSampleManager> (library, SampleCacheSettings::from (*settings));
 
@@ -22,6 +23,8 @@ SonivoEngine::SonivoEngine (SonivoSampleLibrary* sampleLibrary) : library (sampl
     masterChain = new SonivoMasterChain (*this, loopMixer.get (), *snapFactory);
     loopMixer->attachTempo (masterChain->masterBpm.def);
     loopMixer->attachRealtimeStretchingSetting (settings->enableMasterRealtimeStretching.def);
+    loopMixer->attachPrelisten (prelistenChain.get (), &masterChain->getSyncSource (),
+                                settings->prelistenLevel.def, settings->prelistenOutputBus.def);
 
     for (int i = 0; i < numLoops; ++i)
     {
@@ -62,6 +65,7 @@ SonivoEngine::~SonivoEngine ()
     sampleManager = nullptr;
     defaultLoopState = nullptr;
     loopMixer = nullptr;
+    prelistenChain = nullptr;
 }
 
 juce::AudioSource* SonivoEngine::getAudioSource ()

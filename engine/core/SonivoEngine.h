@@ -8,6 +8,7 @@
 #include "engine/core/SonivoLoop.h"
 #include "engine/core/SonivoLoopMixer.h"
 #include "engine/core/SonivoMasterChain.h"
+#include "engine/core/SonivoPrelistenChain.h"
 
 #include <memory>
 
@@ -16,7 +17,7 @@ class SonivoSampleManager;
 
 /** The audio engine of one player instance: the 72 loops, the mixer that sums them, the
     master chain that stretches, limits and levels the mix and applies loop triggers with a
-    cross-fade, the sample manager with its preparation and housekeeping threads, and the
+    cross-fade, the browser's prelisten chain with its loader thread, the sample manager with its preparation and housekeeping threads, and the
     output converter from the internal 44100 Hz to the host's rate. Its controllable, the
     dispatcher, reaches every engine parameter by dotted path.
 
@@ -74,6 +75,7 @@ public:
     const juce::ReferenceCountedArray<SonivoLoop>& getLoops () const noexcept { return loops; }
     SonivoLoop* getLoop (int index) const noexcept { return loops[index].get (); }
     SonivoMasterChain* getMasterChain () const noexcept { return masterChain.get (); }
+    SonivoPrelistenChain* getPrelistenChain () const noexcept { return prelistenChain.get (); }
     SonivoLoopMixer* getLoopMixer () const noexcept { return loopMixer.get (); }
     SonivoEngineDispatcher* getDispatcher () const noexcept { return dispatcher.get (); }
     SnapParameterFactory& getSnapFactory () noexcept { return *snapFactory; }
@@ -96,6 +98,7 @@ private:
 
     juce::ReferenceCountedArray<SonivoLoop> loops;
     juce::OwnedArray<tvnControllableLib::BoolShortcutValue> loopTriggerValues;
+    SonivoPrelistenChain::Ptr prelistenChain;
     SonivoMasterChain::Ptr masterChain;
     std::unique_ptr<tvnControllableAudio::SampleRateConverter> outputSource;
     SonivoLoopMixer::Ptr loopMixer;

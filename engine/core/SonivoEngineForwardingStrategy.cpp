@@ -30,6 +30,8 @@ void SonivoEngineForwardingStrategy::buildForwardedParameters (
 {
     if (auto* master = engine.getMasterChain ())
         forwardWithPrefix ("master.", master->getControllable (), out);
+    if (auto* prelisten = engine.getPrelistenChain ())
+        forwardWithPrefix ("prelisten.", prelisten->getControllable (), out);
 
     auto* editLoopIndex = dispatcher.getEditLoopIndexParameter ();
     const auto loops = dispatcher.getLoopControllables (); // a snapshot

@@ -1,5 +1,9 @@
 #include "engine/core/SonivoLoopMixer.h"
 
+#include "audiokit/sources/SliceAwareResampler.h"
+#include "engine/core/SonivoPrelistenChain.h"
+#include "engine/looptime/TriggerSyncMasterSource.h"
+
 namespace
 {
 // The scratch pair holds at least this many frames, whatever block size is announced.
@@ -108,18 +112,55 @@ void SonivoLoopMixer::attachRealtimeStretchingSetting (tvnControllableAPI::Param
         realtimeStretching.attach (setting->getValue ());
 }
 
+void SonivoLoopMixer::attachPrelisten (SonivoPrelistenChain* chain,
+                                       TriggerSyncMasterSource* syncSource,
+                                       tvnControllableAPI::Parameter* levelSetting,
+                                       tvnControllableAPI::Parameter* busSetting)
+{
+    prelisten = chain;
+    triggerSync = syncSource;
+    if (levelSetting != nullptr)
+        prelistenLevel.attach (levelSetting->getValue ());
+    if (busSetting != nullptr)
+        prelistenBus.attach (busSetting->getValue ());
+}
+
 void SonivoLoopMixer::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
     scratchCapacity = juce::jmax (samplesPerBlockExpected, minimumScratchFrames);
     scratch.setSize (2, scratchCapacity);
     for (int i = loops.size (); --i >= 0;)
         loops.getObjectPointerUnchecked (i)->prepareToPlay (samplesPerBlockExpected, sampleRate);
+    if (prelisten != nullptr)
+        prelisten->prepareToPlay (samplesPerBlockExpected, sampleRate);
 }
 
 void SonivoLoopMixer::releaseResources ()
 {
     for (auto* loop : loops)
         loop->releaseResources ();
+    if (prelisten != nullptr)
+        prelisten->releaseResources ();
+}
+
+double SonivoLoopMixer::getSyncBeatPosition () const noexcept
+{
+    const double bpm = masterTempo.get ();
+    if (!(bpm > 0.0) || triggerSync == nullptr || triggerSync->getNumSyncLoops () < 1)
+        return 0.0;
+    auto* leader = dynamic_cast<SonivoLoop*> (triggerSync->getSyncLoop (0));
+    if (leader == nullptr)
+        return 0.0;
+    auto& sampleSource = leader->getSampleSource ();
+    const double length = (double)sampleSource.getTotalLength ();
+    if (length <= 0.0)
+        return 0.0;
+    const double position = (double)sampleSource.getNextReadPosition ();
+    double tempo = bpm;
+    auto& resampler = leader->getResampler ();
+    if (resampler.getMode () == 3 && resampler.getRatio () != 0.0)
+        tempo /= resampler.getRatio ();
+    return (position / length) * (tempo * length / 44100.0 / 60.0);
 }
 
 int SonivoLoopMixer::findLoopIndex (SonivoLoop& loop) const noexcept
@@ -134,6 +175,9 @@ void SonivoLoopMixer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     info.clearActiveBufferRegion ();
     if (info.buffer->getNumChannels () < 1 || scratchCapacity == 0)
         return;
+
+    if (prelisten != nullptr)
+        prelisten->applyPendingSync (masterTempo.get (), getSyncBeatPosition ());
 
     // Read once per block, so that every loop of a block goes the same way.
     const bool routeByBus = !realtimeStretching.get ();
@@ -168,6 +212,13 @@ void SonivoLoopMixer::renderPiece (const juce::AudioSourceChannelInfo& info, boo
             heard = true;
         if (heard)
             addToBus (info, routeByBus ? loop->getOutputBus () : 0, info.numSamples);
+    }
+
+    if (prelisten != nullptr)
+    {
+        prelisten->getNextAudioBlock (piece);
+        scratch.applyGain (0, info.numSamples, (float)prelistenLevel.get ());
+        addToBus (info, routeByBus ? prelistenBus.get () : 0, info.numSamples);
     }
 }
 

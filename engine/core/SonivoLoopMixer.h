@@ -9,6 +9,8 @@
 #include <cstdint>
 
 class SonivoEngine;
+class SonivoPrelistenChain;
+class TriggerSyncMasterSource;
 
 /** The source that the master chain pulls once per block: renders every loop of the engine
     into a scratch pair and adds it to the output pair of the loop's "outputBus" (channels
@@ -29,6 +31,10 @@ class SonivoEngine;
     allocates.
     Threads: rendering, prepareToPlay and releaseResources on the audio thread;
     setLoopSoloed, setLoopMuted and attachTempo on the message thread.
+
+    Prelisten: after the loops, the prelisten chain (when attached) renders the same way, at
+    the setting "prelistenLevel" on the bus of "prelistenOutputBus"; at the start of each
+    block it carries out the chain's pending tempo sync.
 */
 class SonivoLoopMixer : public tvnControllableAudio::AudioSourceProvider, public juce::AudioSource
 {
@@ -62,6 +68,19 @@ public:
     void attachRealtimeStretchingSetting (tvnControllableAPI::Parameter* setting);
     double getMasterTempo () const noexcept { return masterTempo.get (); }
 
+    /** Renders the prelisten chain after the loops, scaled by the level setting and routed to
+        the bus setting, and syncs it to the first loop of the trigger-sync list. Message
+        thread, before the first block; the chain and the sync source must outlive the
+        mixer's rendering. */
+    void attachPrelisten (SonivoPrelistenChain* chain, TriggerSyncMasterSource* syncSource,
+                          tvnControllableAPI::Parameter* levelSetting,
+                          tvnControllableAPI::Parameter* busSetting);
+
+    /** Beats the first loop of the trigger-sync list has played since its sample start at
+        the master tempo (its own when it resamples in "Pitch-Speed"); 0 without a tempo or
+        without a loop in the list. Audio thread. */
+    double getSyncBeatPosition () const noexcept;
+
 private:
     using Bits = std::array<std::atomic<std::uint64_t>, maxLoops / 64>;
 
@@ -77,6 +96,10 @@ private:
     void addToBus (const juce::AudioSourceChannelInfo& info, int bus, int frames);
 
     const juce::ReferenceCountedArray<SonivoLoop>& loops;
+    SonivoPrelistenChain* prelisten = nullptr;
+    TriggerSyncMasterSource* triggerSync = nullptr;
+    tvnControllableLib::FloatShortcutValue prelistenLevel;
+    tvnControllableLib::IntShortcutValue prelistenBus;
     juce::AudioBuffer<float> scratch;
     int scratchCapacity = 0;
     tvnControllableLib::FloatShortcutValue masterTempo;

@@ -10,6 +10,8 @@
 #include "engine/core/SonivoLoopPreRenderJob.h"
 #include "engine/samples/SamplePreparationJob.h"
 
+#include <juce_events/juce_events.h>
+
 #include <atomic>
 
 class SonivoEngine;

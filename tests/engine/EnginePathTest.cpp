@@ -41,6 +41,8 @@ TEST (EnginePaths, ListOrderAndASecondRequestGivesTheSameList)
     int k = 2;
     for (auto* p : masterParams)
         ASSERT_EQ (names[k++], "master." + p->getName ());
+    for (auto* p : f.engine->getPrelistenChain ()->getControllable ()->getParameters ())
+        ASSERT_EQ (names[k++], "prelisten." + p->getName ());
     for (int i = 0; i < SonivoEngine::numLoops; ++i)
     {
         for (auto* p : f.engine->getLoop (i)->getControllable ()->getParameters ())
@@ -52,7 +54,8 @@ TEST (EnginePaths, ListOrderAndASecondRequestGivesTheSameList)
     EXPECT_EQ (k, names.size ());
     EXPECT_FALSE (names.contains ("prelisten.gain"));
     for (const char* expected :
-         {"master.masterBpm", "master.outputBpm", "master.triggerPlayMode", "master.durmixProcMode",
+         {"prelisten.syncToMaster", "prelisten.sampleUrl", "prelisten.stretchFactor",
+          "prelisten.intonix.isEnabled", "prelisten.sourceLooping", "master.masterBpm", "master.outputBpm", "master.triggerPlayMode", "master.durmixProcMode",
           "master.gain", "master.maxBlockSize", "master.triggerSyncSnapMode", "loop71.trigger", "loop12.gain.fine",
           "editLoop.trigger"})
         EXPECT_TRUE (names.contains (expected)) << expected;

@@ -2,12 +2,17 @@
 // checks what a host sees of it. The plug-in is a separate binary with its own copy of
 // everything; nothing of it is linked here.
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include "tests/plugin/HostedPlayerState.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -84,6 +89,197 @@ float peak (const juce::AudioBuffer<float>& buffer)
             p = std::max (p, std::abs (s));
         }
     return p;
+}
+
+/** A host transport playing at 100 bpm, moving on by each block it is asked for. */
+class PlayingTransport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition () const override
+    {
+        PositionInfo info;
+        info.setBpm (100.0);
+        info.setIsPlaying (true);
+        info.setTimeInSamples (samples);
+        info.setTimeInSeconds ((double)samples / 48000.0);
+        info.setPpqPosition ((double)samples / 48000.0 * 100.0 / 60.0);
+        info.setTimeSignature (TimeSignature{4, 4});
+        return info;
+    }
+
+    juce::int64 samples = 0;
+};
+
+constexpr double hostRate = 48000.0;
+constexpr int hostBlock = 512;
+constexpr int clickNote = 36;
+
+/** Two bars at 120 bpm and 44.1 kHz, stereo, silent but for a short click on every beat. */
+juce::File writeClickLoop ()
+{
+    constexpr double rate = 44100.0;
+    constexpr int beat = 22050;
+    juce::AudioBuffer<float> audio (2, 8 * beat);
+    audio.clear ();
+    for (int b = 0; b < 8; ++b)
+        for (int i = 0; i < 32; ++i)
+            for (int c = 0; c < 2; ++c)
+                audio.setSample (c, b * beat + i, 0.8f * (1.0f - (float)i / 32.0f));
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                          .getChildFile ("click-loop")
+                          .getChildFile ("Loop_120_click.wav");
+    file.getParentDirectory ().createDirectory ();
+    file.deleteFile ();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples ());
+    return file;
+}
+
+/** The plug-in's state with loop 0 playing the file on output bus 1 ("3-4") and the master
+    tempo at the host's 100 bpm, as a host's state blob. */
+juce::MemoryBlock clickLoopState (juce::AudioPluginInstance& plugin, const juce::File& file)
+{
+    juce::MemoryBlock blob;
+    plugin.getStateInformation (blob);
+    return sonivo::test::editHostedPlayerState (
+        blob,
+        [&file] (juce::XmlElement& state)
+        {
+            sonivo::test::setSavedEngineValue (state, "loop0.fileName", file.getFullPathName ());
+            sonivo::test::setSavedEngineValue (state, "loop0.outputBus", "1");
+            sonivo::test::setSavedEngineValue (state, "master.masterBpm", "100");
+            sonivo::test::setSavedEngineValue (state, "master.outputBpm", "100");
+        });
+}
+
+/** Renders frames of audio in host blocks, the note pressed at the start and released
+    noteOffAt frames in (never when negative), all 32 outputs kept. */
+juce::AudioBuffer<float> renderNote (juce::AudioPluginInstance& plugin, PlayingTransport& transport,
+                                     int frames, int noteOffAt)
+{
+    juce::AudioBuffer<float> out (32, frames);
+    out.clear ();
+    juce::AudioBuffer<float> block (plugin.getTotalNumOutputChannels (), hostBlock);
+    for (int at = 0; at < frames; at += hostBlock)
+    {
+        const int n = std::min (hostBlock, frames - at);
+        juce::MidiBuffer midi;
+        if (at == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, clickNote, (juce::uint8)127), 0);
+        if (noteOffAt >= at && noteOffAt < at + n)
+            midi.addEvent (juce::MidiMessage::noteOff (1, clickNote), noteOffAt - at);
+        block.setSize (block.getNumChannels (), n, false, false, true);
+        block.clear ();
+        plugin.processBlock (block, midi);
+        transport.samples += n;
+        for (int c = 0; c < std::min (32, block.getNumChannels ()); ++c)
+            out.copyFrom (c, at, block, c, 0, n);
+    }
+    return out;
+}
+
+float channelPeak (const juce::AudioBuffer<float>& audio, int channel, int from, int to)
+{
+    float p = 0.0f;
+    for (int i = from; i < to; ++i)
+        p = std::max (p, std::abs (audio.getSample (channel, i)));
+    return p;
+}
+
+/** Waits (pumping messages, at most 60 s) until the held note sounds on outputs 3-4: the
+    loop's sample has been prepared. A start may wait for the next bar, so each try holds the
+    note for more than one bar at 100 bpm and then lets it fade. */
+bool waitUntilLoopSounds (juce::AudioPluginInstance& plugin, PlayingTransport& transport)
+{
+    const auto deadline = juce::Time::getMillisecondCounter () + 60000;
+    while (juce::Time::getMillisecondCounter () < deadline)
+    {
+        const auto audio =
+            renderNote (plugin, transport, (int)(hostRate * 4.0), (int)(hostRate * 3.0));
+        if (channelPeak (audio, 2, 0, (int)(hostRate * 3.0)) > 0.1f)
+            return true;
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
+    }
+    return false;
+}
+
+/** Click positions on a channel: each rise above half the channel's peak, at its largest
+    sample, clicks at least 0.3 s apart. */
+std::vector<int> findClickPeaks (const juce::AudioBuffer<float>& audio, int channel, int to)
+{
+    const float threshold = 0.5f * channelPeak (audio, channel, 0, to);
+    std::vector<int> clicks;
+    for (int i = 0; i < to; ++i)
+    {
+        if (std::abs (audio.getSample (channel, i)) < threshold)
+            continue;
+        int top = i;
+        for (int j = i; j < std::min (to, i + 480); ++j)
+            if (std::abs (audio.getSample (channel, j)) > std::abs (audio.getSample (channel, top)))
+                top = j;
+        clicks.push_back (top);
+        i = top + (int)(0.3 * hostRate);
+    }
+    return clicks;
+}
+
+/** What one instance played of the held note: its clicks on output 3 and the audio. */
+struct ClickRun
+{
+    juce::AudioBuffer<float> audio;
+    std::vector<int> clicks;
+};
+
+constexpr int heldFrames = (int)(hostRate * 4.0);
+constexpr int runFrames = (int)(hostRate * 6.0);
+
+/** Plays the note for 4 s and 2 s beyond, checking where the sound goes and when it stops. */
+ClickRun playClickNote (juce::AudioPluginInstance& plugin, PlayingTransport& transport)
+{
+    ClickRun run;
+    run.audio = renderNote (plugin, transport, runFrames, heldFrames);
+    for (int c = 0; c < 32; ++c)
+    {
+        if (c != 2 && c != 3)
+        {
+            EXPECT_EQ (channelPeak (run.audio, c, 0, runFrames), 0.0f) << "output " << c + 1;
+        }
+    }
+    EXPECT_GT (channelPeak (run.audio, 2, 0, heldFrames), 0.3f);
+    EXPECT_GT (channelPeak (run.audio, 3, 0, heldFrames), 0.3f);
+    // Once the note's short release has passed nothing plays, where the loop would have
+    // clicked three more times.
+    for (int c : {2, 3})
+    {
+        EXPECT_EQ (channelPeak (run.audio, c, heldFrames + (int)(0.1 * hostRate), runFrames), 0.0f)
+            << "output " << c + 1 << " after the note-off";
+    }
+    run.clicks = findClickPeaks (run.audio, 2, heldFrames);
+
+    return run;
+}
+
+void expectClicksOnTheHostBeat (const std::vector<int>& clicks)
+{
+    juce::String found;
+    for (int c : clicks)
+        found << c << " ";
+    ASSERT_GE (clicks.size (), 4u) << found;
+
+    // 100 bpm: 0.6 s between beats, within 2 ms.
+    for (size_t i = 1; i < clicks.size (); ++i)
+        EXPECT_NEAR (clicks[i] - clicks[i - 1], 0.6 * hostRate, 0.002 * hostRate)
+            << "clicks " << found;
+}
+
+bool enableAllOutputs (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioProcessor::BusesLayout all;
+    for (int bus = 0; bus < plugin.getBusCount (false); ++bus)
+        all.outputBuses.add (juce::AudioChannelSet::stereo ());
+    return plugin.setBusesLayout (all) && plugin.getTotalNumOutputChannels () == 32;
 }
 } // namespace
 
@@ -172,6 +368,59 @@ TEST (PluginHostVst3, ShowsSixteenStereoOutputsAndTakesThemAllOn)
     plugin.processBlock (buffer, midi);
     EXPECT_EQ (peak (buffer), 0.0f);
     plugin.releaseResources ();
+}
+
+TEST_P (PluginHost, PlaysAClickLoopOnItsOutputAtTheHostTempoAndASecondInstanceSoundsTheSame)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats ();
+    const auto file = writeClickLoop ();
+
+    auto first = loadBuiltPlugin (formats, GetParam ());
+    ASSERT_NE (first.instance, nullptr) << first.error;
+    auto& plugin = *first.instance;
+    const auto state = clickLoopState (plugin, file);
+    ASSERT_GT (state.getSize (), 8u);
+    plugin.setStateInformation (state.getData (), (int)state.getSize ());
+
+    ASSERT_TRUE (enableAllOutputs (plugin)) << plugin.getBusCount (false) << " output buses";
+    PlayingTransport transport;
+    plugin.setPlayHead (&transport);
+    plugin.prepareToPlay (hostRate, hostBlock);
+    ASSERT_TRUE (waitUntilLoopSounds (plugin, transport));
+    const auto played = playClickNote (plugin, transport);
+    expectClicksOnTheHostBeat (played.clicks);
+
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    plugin.releaseResources ();
+
+    auto second = loadBuiltPlugin (formats, GetParam ());
+    ASSERT_NE (second.instance, nullptr) << second.error;
+    auto& copy = *second.instance;
+    copy.setStateInformation (saved.getData (), (int)saved.getSize ());
+    ASSERT_TRUE (enableAllOutputs (copy));
+    PlayingTransport copyTransport;
+    copy.setPlayHead (&copyTransport);
+    copy.prepareToPlay (hostRate, hostBlock);
+    ASSERT_TRUE (waitUntilLoopSounds (copy, copyTransport));
+    const auto replayed = playClickNote (copy, copyTransport);
+    expectClicksOnTheHostBeat (replayed.clicks);
+
+    // The same clicks: each one's shape around its peak matches the first instance's.
+    ASSERT_GE (played.clicks.size (), 3u);
+    ASSERT_GE (replayed.clicks.size (), 3u);
+    const int a = played.clicks[1], b = replayed.clicks[1];
+    float largestDifference = 0.0f;
+    for (int c : {2, 3})
+        for (int i = -200; i < 400; ++i)
+            largestDifference =
+                std::max (largestDifference, std::abs (played.audio.getSample (c, a + i) -
+                                                       replayed.audio.getSample (c, b + i)));
+    EXPECT_LT (largestDifference, 0.02f);
+    EXPECT_NEAR (channelPeak (played.audio, 2, 0, heldFrames),
+                 channelPeak (replayed.audio, 2, 0, heldFrames), 0.02f);
+    copy.releaseResources ();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::Values ("VST3", "LV2"));

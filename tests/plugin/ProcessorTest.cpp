@@ -325,7 +325,8 @@ TEST_F (PlayerFixture, StateHoldsOnlySavedParametersAndRestoresInAFreshInstance)
     EXPECT_TRUE (engine->findParameter ("triggerSwitch")->getValue ()->getAsBool ());
     EXPECT_DOUBLE_EQ (engine->findParameter ("master.masterBpm")->getValue ()->getAsDouble (),
                       133.0);
-    EXPECT_NEAR (engine->findParameter ("loop5.gain.xyMode")->getValue ()->getAsDouble (), 0.3, 1e-9);
+    EXPECT_NEAR (engine->findParameter ("loop5.gain.xyMode")->getValue ()->getAsDouble (), 0.3,
+                 1e-9);
     EXPECT_NE (engine->findParameter ("editLoopIndex")->getValue ()->getAsInt (), 17);
 
     juce::MemoryBlock again;
@@ -372,6 +373,52 @@ TEST_F (PlayerFixture, RestoredSoloAndMuteReachTheMixerAndHostParametersShowRest
     EXPECT_NE (volume->getValue (), before);
     EXPECT_NEAR (volume->getValue (), processor->getHostParameterHandle (2)->getNormalisedValue (),
                  1e-6);
+}
+
+TEST_F (PlayerFixture, HostParametersDriveTheEnginesLoopParameters)
+{
+    // Each row: host index, the engine path it must reach, a host value and the engine value
+    // it gives (loop begins are fractions of the loop, 0..1).
+    const struct
+    {
+        int index;
+        const char* path;
+        const char* name;
+        float hostValue;
+    } rows[] = {
+        {0, "loop0.nextBeginLoop", "C1 Begin", 0.25f},
+        {108, "loop12.nextBeginLoop", "C2 Begin", 0.5f},
+        {647, "loop71.resamplingRatio.fine", "B6 Finetuning", 0.75f},
+    };
+    ASSERT_EQ (processor->getParameters ().size (), 648);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.index);
+        auto* hostParameter = processor->getParameters ()[row.index];
+        auto* engineParameter = param (row.path);
+        ASSERT_NE (engineParameter, nullptr);
+        EXPECT_EQ (hostParameter->getName (64), row.name);
+        // The host drives the loop's own parameter, whose value the engine's path forwards.
+        EXPECT_EQ (processor->getHostParameterHandle (row.index)->getParameter ()->getValue (),
+                   engineParameter->getValue ());
+
+        // Automation reaches the engine's value, and a value set in the engine reaches the host.
+        const double before = engineParameter->getValue ()->getAsDouble ();
+        hostParameter->setValue (row.hostValue);
+        const double automated = engineParameter->getValue ()->getAsDouble ();
+        EXPECT_NE (automated, before);
+        EXPECT_NEAR (processor->getHostParameterHandle (row.index)->getNormalisedValue (),
+                     row.hostValue, 1e-4);
+        engineParameter->getValue ()->setAsDouble (before);
+        processor->syncHostParameters ();
+        EXPECT_NEAR (hostParameter->getValue (),
+                     processor->getHostParameterHandle (row.index)->getNormalisedValue (), 1e-6);
+        EXPECT_NE (hostParameter->getValue (), row.hostValue);
+    }
+    // Loop begins are plain fractions: the host's value is the engine's.
+    EXPECT_NEAR (param ("loop0.nextBeginLoop")->getValue ()->getAsDouble (), 0.0, 1e-9);
+    processor->getParameters ()[0]->setValue (0.25f);
+    EXPECT_NEAR (param ("loop0.nextBeginLoop")->getValue ()->getAsDouble (), 0.25, 1e-6);
 }
 
 TEST_F (PlayerFixture, ForeignTruncatedOrEmptyBlobsChangeNothing)

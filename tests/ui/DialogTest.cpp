@@ -117,6 +117,28 @@ TEST_F (DialogHost, ChoicesEndTheDialogWithTheirResults)
     }
 }
 
+TEST_F (DialogHost, AtTheStartSizeTwoChoicesShareAThirdOfTheBoxTwoPixelsApart)
+{
+    // Worked by hand at 672 × 503: the box is round(0.4 × 672) = 269 wide, 229 inside its
+    // 20-pixel padding; the button row is round(0.3 × 229) = 69 wide and 22 high, so two
+    // buttons share 69 − 2 = 67 pixels (33 and 34). The button text, 0.8 × 22 high and
+    // squeezed to no less than 0.7 of its width, fits only about three characters into
+    // 0.8 × 33: longer labels end in an ellipsis at this size.
+    auto dialog = ChoiceDialog::createTwoChoiceDialog ("Replace samples", "Replace them?",
+                                                       "Replace", "Cancel");
+    show (*dialog);
+    EXPECT_EQ (section (dialog->layoutRoot, "Content")->bounds.getWidth (), 269);
+    EXPECT_EQ (section (dialog->layoutRoot, "*/Buttons")->bounds.getWidth (), 69);
+    auto* first = choiceButton (*dialog, "Replace");
+    auto* second = choiceButton (*dialog, "Cancel");
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (first->getWidth () + second->getWidth (), 67);
+    EXPECT_EQ (juce::jmin (first->getWidth (), second->getWidth ()), 33);
+    EXPECT_EQ (first->getHeight (), 22);
+    EXPECT_EQ (second->getX () - first->getRight (), 2);
+}
+
 TEST_F (DialogHost, ButtonIdsAreReadAsSignedNumbersWithoutDigitsZero)
 {
     struct Case

@@ -1,5 +1,5 @@
 #include "tests/support/MessagePump.h"
-#include "tests/ui/TestPlayerServices.h"
+#include "tests/ui/MainViewServicesUnderTest.h"
 #include "tests/ui/WindowTestSupport.h"
 #include "ui/foundation/toolkit/ColoredBox.h"
 #include "ui/player/SonivoMainComponent.h"
@@ -10,7 +10,9 @@ namespace
 {
 using Rect = juce::Rectangle<int>;
 
-struct MainComponentFixture : public ::testing::Test
+using mainViewTest::Engine;
+
+struct MainComponentFixture : public ::testing::TestWithParam<Engine>
 {
     bool browserOnly () const { return main.browserOnlyMode.value.get (); }
 
@@ -21,8 +23,8 @@ struct MainComponentFixture : public ::testing::Test
         sonivo::test::pumpMessagesFor (50);
     }
 
-    TestPlayerServices services;
-    SonivoMainComponent main{services};
+    std::unique_ptr<mainViewTest::ServicesUnderTest> services{mainViewTest::makeServices (GetParam ())};
+    SonivoMainComponent main{services->get ()};
 };
 
 struct LayoutCase
@@ -35,7 +37,7 @@ struct LayoutCase
 };
 } // namespace
 
-TEST_F (MainComponentFixture, LaysOutTheBandsAndScreensForEachSizeAndMode)
+TEST_P (MainComponentFixture, LaysOutTheBandsAndScreensForEachSizeAndMode)
 {
     // Worked by hand: t = round(H * 37/912), k = round(H * 192/912), b = H - t - k,
     // m = round(b * 5/912), g = round(W / 2) with the Wavelens screen shown.
@@ -74,16 +76,29 @@ TEST_F (MainComponentFixture, LaysOutTheBandsAndScreensForEachSizeAndMode)
     }
 }
 
-TEST_F (MainComponentFixture, StartsAt672By503WithBothScreensAndItsViewParametersRegistered)
+TEST_P (MainComponentFixture, StartsAt672By503WithBothScreensAndItsViewParametersRegistered)
 {
     EXPECT_EQ (main.getBounds (), Rect (0, 0, 672, 503));
     EXPECT_TRUE (main.screenFlags[0]);
     EXPECT_TRUE (main.screenFlags[1]);
-    EXPECT_EQ (services.root->findParameter ("BrowserOnlyMode"), main.browserOnlyMode.def);
-    EXPECT_EQ (services.root->findParameter ("DoubleSizeScreenMode"), main.doubleSizeScreenMode.def);
+    EXPECT_EQ (services->findInEngine ("BrowserOnlyMode"), main.browserOnlyMode.def);
+    EXPECT_EQ (services->findInEngine ("DoubleSizeScreenMode"), main.doubleSizeScreenMode.def);
+    // Not part of the instance's saved state.
+    EXPECT_TRUE (main.browserOnlyMode.def->isTransient ());
+    EXPECT_TRUE (main.doubleSizeScreenMode.def->isTransient ());
 }
 
-TEST_F (MainComponentFixture, HidingTheLastShownScreenIsRefused)
+TEST (MainComponentOverTheRealEngine, TheEnginesOwnPathsAreStillFoundAfterTheViewParametersJoin)
+{
+    mainViewTest::RealEngineServices services;
+    SonivoMainComponent main (services.get ());
+    ASSERT_EQ (services.findInEngine ("BrowserOnlyMode"), main.browserOnlyMode.def);
+    for (auto* path : {"master.gainDb", "master.triggerPlayMode", "editLoopIndex", "triggerSwitch",
+                       "loop0.trigger", "loop71.muted", "editLoop.fileName"})
+        EXPECT_NE (services.findInEngine (path), nullptr) << path;
+}
+
+TEST_P (MainComponentFixture, HidingTheLastShownScreenIsRefused)
 {
     main.updateScreenLayout (SonivoMainComponent::wavelensBit, false); // browser alone
     const auto before = main.screenFlags;
@@ -100,7 +115,7 @@ TEST_F (MainComponentFixture, HidingTheLastShownScreenIsRefused)
     EXPECT_TRUE (main.wavelensScreen->isVisible ());
 }
 
-TEST_F (MainComponentFixture, BrowserOnlyModeHidesAndShowsTheWavelensScreenAndIsTurnedBackWhenItIsAlone)
+TEST_P (MainComponentFixture, BrowserOnlyModeHidesAndShowsTheWavelensScreenAndIsTurnedBackWhenItIsAlone)
 {
     main.setSize (1344, 897);
     setBrowserOnly (true);
@@ -119,15 +134,15 @@ TEST_F (MainComponentFixture, BrowserOnlyModeHidesAndShowsTheWavelensScreenAndIs
     EXPECT_FALSE (browserOnly ());
 }
 
-TEST_F (MainComponentFixture, PreferredViewZeroAsksForTheBrowserAlone)
+TEST_P (MainComponentFixture, PreferredViewZeroAsksForTheBrowserAlone)
 {
-    services.preferredView.value.set (0);
+    services->setInt ("preferredView", 0);
     sonivo::test::pumpMessagesUntil ([&] { return !main.wavelensScreen->isVisible (); }, 2000);
     EXPECT_TRUE (browserOnly ());
     EXPECT_FALSE (main.wavelensScreen->isVisible ());
 }
 
-TEST_F (MainComponentFixture, OverlayAreasFollowThePlacementFlags)
+TEST_P (MainComponentFixture, OverlayAreasFollowThePlacementFlags)
 {
     main.setSize (1344, 897);
     struct Case
@@ -149,7 +164,7 @@ TEST_F (MainComponentFixture, OverlayAreasFollowThePlacementFlags)
     }
 }
 
-TEST_F (MainComponentFixture, ASecondOverlayReplacesTheFirstAndDimmingFollowsTheFlag)
+TEST_P (MainComponentFixture, ASecondOverlayReplacesTheFirstAndDimmingFollowsTheFlag)
 {
     main.setSize (1344, 897);
     auto* firstBox = new juce::Component ();
@@ -189,7 +204,7 @@ juce::Component* dialogLayerBackground (juce::Component& dialog)
 }
 } // namespace
 
-TEST_F (MainComponentFixture, AModalDialogReturnsItsCodeAndAnOwnedDialogIsGoneBeforeTheCallReturns)
+TEST_P (MainComponentFixture, AModalDialogReturnsItsCodeAndAnOwnedDialogIsGoneBeforeTheCallReturns)
 {
     windowTest::Window window ({20, 20, 1344, 897});
     window.addAndMakeVisible (main);
@@ -207,7 +222,7 @@ TEST_F (MainComponentFixture, AModalDialogReturnsItsCodeAndAnOwnedDialogIsGoneBe
             watch->exitModalState (7);
         }
     });
-    juce::Timer::callAfterDelay (5000, [&] {
+    juce::Timer::callAfterDelay (5000, [watch] {
         if (watch != nullptr)
             watch->exitModalState (windowTest::timedOutResult);
     });
@@ -217,14 +232,22 @@ TEST_F (MainComponentFixture, AModalDialogReturnsItsCodeAndAnOwnedDialogIsGoneBe
     EXPECT_EQ (dialogBounds, Rect (672, 36, 672, 672));
 
     juce::Component local;
-    juce::Timer::callAfterDelay (50, [&] { local.exitModalState (2); });
-    juce::Timer::callAfterDelay (5000, [&] { local.exitModalState (windowTest::timedOutResult); });
+    // The time-out outlives the test when the answer came: it must not reach a gone dialog.
+    juce::Component::SafePointer<juce::Component> safeLocal (&local);
+    juce::Timer::callAfterDelay (50, [safeLocal] {
+        if (safeLocal != nullptr)
+            safeLocal->exitModalState (2);
+    });
+    juce::Timer::callAfterDelay (5000, [safeLocal] {
+        if (safeLocal != nullptr)
+            safeLocal->exitModalState (windowTest::timedOutResult);
+    });
     EXPECT_EQ (main.showModalDialog (&local, false, false, 36), 2);
     EXPECT_EQ (local.getParentComponent (), nullptr);
     window.removeChildComponent (&main);
 }
 
-TEST_F (MainComponentFixture, ADialogAfterAClosedOverlayIsDimmedAgain)
+TEST_P (MainComponentFixture, ADialogAfterAClosedOverlayIsDimmedAgain)
 {
     windowTest::Window window ({20, 20, 1344, 897});
     window.addAndMakeVisible (main);
@@ -237,7 +260,11 @@ TEST_F (MainComponentFixture, ADialogAfterAClosedOverlayIsDimmedAgain)
             dimmed = dialogLayerBackground (dialog) != nullptr;
             dialog.exitModalState (1);
         });
-        juce::Timer::callAfterDelay (5000, [&] { dialog.exitModalState (windowTest::timedOutResult); });
+        juce::Component::SafePointer<juce::Component> safeDialog (&dialog);
+        juce::Timer::callAfterDelay (5000, [safeDialog] {
+            if (safeDialog != nullptr)
+                safeDialog->exitModalState (windowTest::timedOutResult);
+        });
         EXPECT_EQ (main.showModalDialog (&dialog, false, false, 36), 1);
         return dimmed;
     };
@@ -250,25 +277,37 @@ TEST_F (MainComponentFixture, ADialogAfterAClosedOverlayIsDimmedAgain)
     window.removeChildComponent (&main);
 }
 
-TEST (MainComponentTooltips, TwoMainComponentsShareOneTooltipWindowThatTheSettingRemovesForBoth)
+namespace
 {
-    TestPlayerServices services;
-    auto first = std::make_unique<SonivoMainComponent> (services);
-    auto second = std::make_unique<SonivoMainComponent> (services);
+struct MainComponentTooltips : public ::testing::TestWithParam<Engine>
+{
+    std::unique_ptr<mainViewTest::ServicesUnderTest> services{mainViewTest::makeServices (GetParam ())};
+};
+} // namespace
+
+TEST_P (MainComponentTooltips, TwoMainComponentsShareOneTooltipWindowThatTheSettingRemovesForBoth)
+{
+    auto& s = *services;
+    auto first = std::make_unique<SonivoMainComponent> (s.get ());
+    auto second = std::make_unique<SonivoMainComponent> (s.get ());
+    if (GetParam () == Engine::standIn)
+    {
+        EXPECT_TRUE (s.setting ("enableMasterRealtimeStretching").hasListeners ()); // the areas
+    }
     ASSERT_NE (first->getTooltipWindow (), nullptr);
     EXPECT_EQ (first->getTooltipWindow (), second->getTooltipWindow ());
     EXPECT_EQ (first->tooltipHolder->delayMs, 700);
 
-    services.tooltipDelayMs.value.set (250);
+    s.setInt ("tooltipDelayMs", 250);
     sonivo::test::pumpMessagesFor (50);
     EXPECT_EQ (second->tooltipHolder->delayMs, 250);
 
-    services.enableTooltips.value.set (false);
+    s.setBool ("m_bEnableTooltips", false);
     sonivo::test::pumpMessagesFor (50);
     EXPECT_EQ (first->getTooltipWindow (), nullptr);
     EXPECT_EQ (second->getTooltipWindow (), nullptr);
 
-    services.enableTooltips.value.set (true);
+    s.setBool ("m_bEnableTooltips", true);
     sonivo::test::pumpMessagesFor (50);
     ASSERT_NE (second->getTooltipWindow (), nullptr);
     EXPECT_EQ (second->tooltipHolder->delayMs, 250);
@@ -276,13 +315,17 @@ TEST (MainComponentTooltips, TwoMainComponentsShareOneTooltipWindowThatTheSettin
     first.reset (); // closing one instance keeps the other's tooltips
     ASSERT_NE (second->getTooltipWindow (), nullptr);
 
-    auto* browserOnly = second->browserOnlyMode.def;
-    juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter> keep (browserOnly);
+    juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter> browserOnly (second->browserOnlyMode.def);
     second.reset ();
-    for (auto* def : {services.guiWidthOnStartup.def, services.tooltipDelayMs.def,
-                      services.enableTooltips.def, services.preferredView.def})
-        EXPECT_FALSE (def->hasListeners ()) << def->getName ();
-    EXPECT_FALSE (keep->hasListeners ());
+    EXPECT_FALSE (browserOnly->hasListeners ());
+    // The real settings object listens to its own parameters (it stores every change), so
+    // only the stand-in's can show that no view is left among their listeners.
+    if (GetParam () == Engine::standIn)
+    {
+        for (auto* name : {"guiWidthOnStartup", "tooltipDelayMs", "m_bEnableTooltips", "preferredView",
+                           "enableMasterRealtimeStretching"})
+            EXPECT_FALSE (s.setting (name).hasListeners ()) << name;
+    }
 }
 
 namespace
@@ -301,7 +344,7 @@ struct ScopedOpenGLSwitch
 };
 } // namespace
 
-TEST_F (MainComponentFixture, TheOpenGLContextFollowsTheWindowShowingTheViewUnlessSwitchedOff)
+TEST_P (MainComponentFixture, TheOpenGLContextFollowsTheWindowShowingTheViewUnlessSwitchedOff)
 {
     windowTest::Window first ({20, 20, 672, 503});
     windowTest::Window second ({60, 60, 672, 503});
@@ -323,7 +366,7 @@ TEST_F (MainComponentFixture, TheOpenGLContextFollowsTheWindowShowingTheViewUnle
     }
 }
 
-TEST_F (MainComponentFixture, TheProductMarkSitsBelowTheRightEndOfTheTopBar)
+TEST_P (MainComponentFixture, TheProductMarkSitsBelowTheRightEndOfTheTopBar)
 {
     // 1344 × 897: top bar (0, 0, 1344, 36); s = min(1344, 5 × 36) = 180; the mark is fitted
     // into x = 1344 - 180 - trunc(14.4) = 1150, y = trunc(41.4) = 41, 180 × 36, centred.
@@ -337,3 +380,8 @@ TEST_F (MainComponentFixture, TheProductMarkSitsBelowTheRightEndOfTheTopBar)
                  || juce::approximatelyEqual (drawn.getHeight (), 36.0f));
     EXPECT_EQ (main.getChildren ().getLast (), &main.logo);
 }
+
+INSTANTIATE_TEST_SUITE_P (Engines, MainComponentFixture,
+                          ::testing::Values (Engine::standIn, Engine::real), mainViewTest::engineName);
+INSTANTIATE_TEST_SUITE_P (Engines, MainComponentTooltips,
+                          ::testing::Values (Engine::standIn, Engine::real), mainViewTest::engineName);

@@ -4,9 +4,9 @@
 #include "controllable/lib/BasicControllable.h"
 #include "ui/player/PlayerViewServices.h"
 
-/** The main view's services over real framework parameters with the engine's and the
-    settings' real names, until the engine object stands in for it: an engine root
-    controllable and the four settings the main view listens to. */
+/** The main view's services over plain framework parameters with the engine's and the
+    settings' real names: an engine root controllable, the settings that the main view
+    and the key assignment area listen to, with the managers of an instance. */
 struct TestPlayerServices : public PlayerViewServices
 {
     TestPlayerServices ()
@@ -15,16 +15,25 @@ struct TestPlayerServices : public PlayerViewServices
         tooltipDelayMs.defaultValue.set (700);
         enableTooltips.defaultValue.set (true);
         preferredView.defaultValue.set (1);
-        for (auto* def : {guiWidthOnStartup.def, tooltipDelayMs.def, enableTooltips.def, preferredView.def})
+        for (auto* def : {guiWidthOnStartup.def, tooltipDelayMs.def, enableTooltips.def,
+                          preferredView.def, realtimeStretching.def})
             settings->addParameter (def, false);
     }
 
-    tvnControllableLib::BasicControllable& getControllable () override { return *root; }
+    tvnControllableAPI::Controllable& getControllable () override { return *root; }
+
+    void addViewParameter (tvnControllableAPI::ParameterDef* parameter, bool transient) override
+    {
+        root->addParameter (parameter, transient);
+    }
 
     tvnControllableAPI::Parameter* findSetting (const juce::String& name) override
     {
         return settings->findParameter (name);
     }
+
+    juce::UndoManager& getUndoManager () override { return undoManager; }
+    juce::ApplicationCommandManager& getCommandManager () override { return commandManager; }
 
     juce::ReferenceCountedObjectPtr<tvnControllableLib::BasicControllable> root{
         new tvnControllableLib::BasicControllable ()};
@@ -34,4 +43,7 @@ struct TestPlayerServices : public PlayerViewServices
     tvnControllableHandle::IntParamDefHandle tooltipDelayMs{"tooltipDelayMs"};
     tvnControllableHandle::BoolParamDefHandle enableTooltips{"m_bEnableTooltips"};
     tvnControllableHandle::IntParamDefHandle preferredView{"preferredView"};
+    tvnControllableHandle::BoolParamDefHandle realtimeStretching{"enableMasterRealtimeStretching"};
+    juce::UndoManager undoManager;
+    juce::ApplicationCommandManager commandManager;
 };

@@ -1,5 +1,5 @@
 #include "tests/support/MessagePump.h"
-#include "tests/ui/TestPlayerServices.h"
+#include "tests/ui/MainViewServicesUnderTest.h"
 #include "ui/foundation/lookandfeel/ScopedDefaultLookAndFeel.h"
 #include "ui/foundation/lookandfeel/SonivoLookAndFeel.h"
 #include "ui/player/SonivoBoundsConstrainer.h"
@@ -59,6 +59,16 @@ struct RuleEditor : public juce::AudioProcessorEditor
     std::unique_ptr<SonivoBoundsConstrainer> owned;
 };
 
+using mainViewTest::Engine;
+
+struct WindowRule : public ::testing::TestWithParam<Engine>
+{
+    std::unique_ptr<mainViewTest::ServicesUnderTest> makeServices ()
+    {
+        return mainViewTest::makeServices (GetParam ());
+    }
+};
+
 struct RuleCase
 {
     int guiWidth;
@@ -67,7 +77,7 @@ struct RuleCase
 };
 } // namespace
 
-TEST (WindowRule, TheEditorTakesTheLargestAllowedSizeThatTheSettingAndMonitorAllow)
+TEST_P (WindowRule, TheEditorTakesTheLargestAllowedSizeThatTheSettingAndMonitorAllow)
 {
     const RuleCase cases[] = {
         {672, {0, 0, 1920, 1080}, 1344, 897},
@@ -80,9 +90,9 @@ TEST (WindowRule, TheEditorTakesTheLargestAllowedSizeThatTheSettingAndMonitorAll
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.guiWidth);
-        TestPlayerServices services;
-        services.guiWidthOnStartup.value.set (c.guiWidth);
-        SonivoMainComponent main (services);
+        auto services = makeServices ();
+        services->setInt ("guiWidthOnStartup", c.guiWidth);
+        SonivoMainComponent main (services->get ());
         NullProcessor processor;
         RuleEditor editor (processor, main, c.monitor);
         EXPECT_EQ (editor.getWidth (), c.width);
@@ -95,27 +105,52 @@ TEST (WindowRule, TheEditorTakesTheLargestAllowedSizeThatTheSettingAndMonitorAll
     }
 }
 
-TEST (WindowRule, ASettingChangeResizesTheOpenEditorAtOnceAndSetsThePopupFontHeight)
+TEST_P (WindowRule, ASettingChangeResizesTheOpenEditorAtOnceAndSetsThePopupFontHeight)
 {
     auto lookAndFeel = tarvon::ScopedDefaultLookAndFeel<SonivoLookAndFeel>::acquire ();
-    TestPlayerServices services;
-    services.guiWidthOnStartup.value.set (504);
-    SonivoMainComponent main (services);
+    auto services = makeServices ();
+    services->setInt ("guiWidthOnStartup", 504);
+    SonivoMainComponent main (services->get ());
     NullProcessor processor;
     RuleEditor editor (processor, main, {0, 0, 1920, 1080});
     ASSERT_EQ (editor.getHeight (), 673);
 
-    services.guiWidthOnStartup.value.set (672);
+    services->setInt ("guiWidthOnStartup", 672);
     sonivo::test::pumpMessagesUntil ([&] { return editor.getWidth () == 1344; }, 2000);
     EXPECT_EQ (editor.getBounds ().getWidth (), 1344);
     EXPECT_EQ (editor.getBounds ().getHeight (), 897);
     EXPECT_FLOAT_EQ (lookAndFeel->getLookAndFeel ().popupFontHeight, 17.85758f);
 }
 
-TEST (WindowRule, OutsideAnEditorTheRuleDoesNothing)
+TEST_P (WindowRule, AfterTheEditorClosedASettingChangeReachesTheViewAndLeavesItsSizeAlone)
 {
-    TestPlayerServices services;
-    SonivoMainComponent main (services);
+    auto lookAndFeel = tarvon::ScopedDefaultLookAndFeel<SonivoLookAndFeel>::acquire ();
+    auto services = makeServices ();
+    services->setInt ("guiWidthOnStartup", 672);
+    SonivoMainComponent main (services->get ());
+    NullProcessor processor;
+    {
+        RuleEditor editor (processor, main, {0, 0, 1920, 1080});
+        ASSERT_EQ (main.getBounds (), juce::Rectangle<int> (0, 0, 1344, 897));
+    }
+    ASSERT_EQ (main.getParentComponent (), nullptr);
+    lookAndFeel->getLookAndFeel ().popupFontHeight = 5.0f;
+
+    // Another instance's preferences change the shared settings.
+    services->setBool ("m_bEnableTooltips", false);
+    services->setInt ("guiWidthOnStartup", 504);
+    sonivo::test::pumpMessagesUntil ([&] { return main.getTooltipWindow () == nullptr; }, 2000);
+    EXPECT_EQ (main.getTooltipWindow (), nullptr);
+    sonivo::test::pumpMessagesFor (50);
+    EXPECT_EQ (main.getBounds (), juce::Rectangle<int> (0, 0, 1344, 897));
+    EXPECT_FLOAT_EQ (lookAndFeel->getLookAndFeel ().popupFontHeight, 5.0f);
+    services->setBool ("m_bEnableTooltips", true);
+}
+
+TEST_P (WindowRule, OutsideAnEditorTheRuleDoesNothing)
+{
+    auto services = makeServices ();
+    SonivoMainComponent main (services->get ());
     SonivoBoundsConstrainer rule (&main, [] (juce::Component&) { return juce::Rectangle<int> (0, 0, 1920, 1080); });
     main.boundsConstrainer = &rule;
     main.applyWindowConstraints ();
@@ -135,3 +170,6 @@ TEST (WindowRule, OutsideAnEditorTheRuleDoesNothing)
     EXPECT_EQ (proposed, juce::Rectangle<int> (5, 6, 700, 500));
     main.boundsConstrainer = nullptr;
 }
+
+INSTANTIATE_TEST_SUITE_P (Engines, WindowRule, ::testing::Values (Engine::standIn, Engine::real),
+                          mainViewTest::engineName);

@@ -170,7 +170,7 @@ void KeyAssignmentArea::OnState::stateLeft ()
 }
 
 //==============================================================================
-KeyAssignmentArea::KeyAssignmentArea ()
+KeyAssignmentArea::KeyAssignmentArea (PlayerViewServices* services)
 {
     auto* contentRoot = layoutRoot.getContentRoot ();
     // Spacers of exactly one pixel between the three bands.
@@ -198,6 +198,7 @@ KeyAssignmentArea::KeyAssignmentArea ()
     octaveSelector = new OctaveSelector ();
     find ("*/TOP/LEFT/CONTENT/OCTAVESELECTOR")->attachComponent (octaveSelector, true);
     octaveSelector->setTooltip ("Select displayed octave in pad view");
+    selectedViewOctave.def->addListener (this, false);
 
     find ("*/TOP/RIGHT/*/PLAY")->attachComponent (new tarvon::ColoredBox (juce::Colour (0xff222324)), true);
     auto* playSection = find ("*/TOP/RIGHT/*/PLAY/CONTENT");
@@ -354,6 +355,17 @@ KeyAssignmentArea::KeyAssignmentArea ()
 
     infoLabel->setText ("v" + getVersionString () + " | " + infoLabel->getText (),
                         juce::dontSendNotification);
+
+    if (services != nullptr)
+        realtimeStretchingSetting = services->findSetting ("enableMasterRealtimeStretching");
+    if (realtimeStretchingSetting != nullptr)
+        realtimeStretchingSetting->addListener (this, false);
 }
 
-KeyAssignmentArea::~KeyAssignmentArea () = default;
+KeyAssignmentArea::~KeyAssignmentArea ()
+{
+    // The settings are shared by every instance and outlive the area.
+    if (realtimeStretchingSetting != nullptr)
+        realtimeStretchingSetting->removeListener (this, false);
+    selectedViewOctave.def->removeListener (this, false);
+}

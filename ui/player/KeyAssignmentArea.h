@@ -1,10 +1,12 @@
 #pragma once
 
+#include "controllable/api/ParameterChangeListener.h"
 #include "controllable/handle/ParamDefHandles.h"
 #include "ui/foundation/toolkit/LayoutRoot.h"
 #include "ui/foundation/toolkit/MultiStateButton.h"
 #include "ui/player/JobQueueProgressBar.h"
 #include "ui/player/PendingViews.h"
+#include "ui/player/PlayerViewServices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,7 +18,7 @@
     Lifecycle: built by the main component with no engine objects; the children made with new
     belong to the sections they are attached to, the Vivaro button is a member.
     Threads: message thread only. */
-class KeyAssignmentArea : public juce::Component
+class KeyAssignmentArea : public juce::Component, public tvnControllableAPI::ParameterChangeListener
 {
 public:
     /** The Vivaro button's states: each draws its image fitted into the left 68 % of the
@@ -65,8 +67,17 @@ public:
         bool finishing = false, passedLoopStart = false;
     };
 
-    KeyAssignmentArea ();
+    /** Builds the area; with services it listens to its octave parameter and to the setting
+        "enableMasterRealtimeStretching" (message-thread lists) until it is destroyed. */
+    explicit KeyAssignmentArea (PlayerViewServices* services = nullptr);
     ~KeyAssignmentArea () override;
+
+    /** The area's reactions to its parameters belong to its event handling, which is built
+        with the component connector; until then a change leaves the area as it is. */
+    void parameterChanged (
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override
+    {
+    }
 
     /** The texts of the layout and its constants. */
     static const char* const layoutText;
@@ -89,4 +100,6 @@ public:
     OctaveSelector* octaveSelector = nullptr;
     juce::ComboBox* outputBusCombo = nullptr;
     tvnControllableHandle::IntParamDefHandle selectedViewOctave{"selectedViewOctave"};
+    /** The setting "enableMasterRealtimeStretching", kept while the area listens to it. */
+    juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter> realtimeStretchingSetting;
 };

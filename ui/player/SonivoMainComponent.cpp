@@ -47,8 +47,8 @@ SonivoMainComponent::SonivoMainComponent (PlayerViewServices& servicesToUse)
     : services (servicesToUse)
 {
     wavelensScreen = std::make_unique<WavelensScreen> ();
-    browserScreen = std::make_unique<BrowserScreen> ();
-    keyAssignmentArea = std::make_unique<KeyAssignmentArea> ();
+    browserScreen = std::make_unique<PendingBrowserScreen> ();
+    keyAssignmentArea = std::make_unique<KeyAssignmentArea> (&services);
     topBar = std::make_unique<TopBarComponent> ();
 
     {
@@ -80,8 +80,8 @@ SonivoMainComponent::SonivoMainComponent (PlayerViewServices& servicesToUse)
     updateScreenLayout (wavelensBit, true);
     updateScreenLayout (browserBit, true);
 
-    services.getControllable ().addParameter (doubleSizeScreenMode.def, true);
-    services.getControllable ().addParameter (browserOnlyMode.def, true);
+    services.addViewParameter (doubleSizeScreenMode.def, true);
+    services.addViewParameter (browserOnlyMode.def, true);
     browserOnlyMode.def->addListener (this, false);
 
     logo.toFront (false);

@@ -13,12 +13,6 @@ int ScriptedHost::runModalDialog (tarvon::DialogBase& dialog)
     return onDialog ? onDialog (dialog) : 0;
 }
 
-bool ScriptedHost::getPrelistenPosition (juce::int64& position, juce::int64& length)
-{
-    position = sourcePosition;
-    length = sourceLength;
-    return hasSource;
-}
 
 void RecordingAreas::setPrelistenSelection (const juce::StringArray& urls,
                                             const juce::Array<juce::int64>& ids)
@@ -46,8 +40,19 @@ PlayerInstanceFixture::PlayerInstanceFixture ()
       scriptedHost (std::make_unique<ScriptedHost> (*instance)), host (*scriptedHost)
 {
     root = instance->engine->getDispatcher ();
-    root->addParameter (browserOnlyMode.def, true);
-    root->addParameter (prelistenUrl.def, true);
+}
+
+tvnControllableHandle::BoolParamDefHandle& PlayerInstanceFixture::browserOnlyMode ()
+{
+    return instance->gui->mainComponent->browserOnlyMode;
+}
+
+void PlayerInstanceFixture::setPrelistenUrl (const juce::String& url)
+{
+    auto* parameter = root->findParameter ("prelisten.sampleUrl");
+    if (parameter == nullptr)
+        throw std::runtime_error ("no prelisten.sampleUrl");
+    parameter->getValue ()->setFromString (url);
 }
 
 SonivoLibraryDatabase* PlayerInstanceFixture::handOverLibrary ()

@@ -2,6 +2,7 @@
 
 #include "controllable/handle/ParamDefHandles.h"
 #include "plugin/PlayerBrowserHost.h"
+#include "ui/player/SonivoMainComponent.h"
 #include "tests/library/LibraryObjectFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/ui/WindowTestSupport.h"
@@ -16,27 +17,21 @@
 namespace browserTest
 {
 /** The player instance's real browser host with its modal runners scripted: menus and dialogs
-    return what the test chooses. The engine has no prelisten chain yet, so the prelisten
-    position the rows draw is scripted too. */
+    return what the test chooses. */
 struct ScriptedHost : public PlayerBrowserHost
 {
     using PlayerBrowserHost::PlayerBrowserHost;
 
     int runPopupMenu (const juce::PopupMenu& menu) override;
     int runModalDialog (tarvon::DialogBase& dialog) override;
-    bool getPrelistenPosition (juce::int64& position, juce::int64& length) override;
 
     std::function<int (const juce::PopupMenu&)> onMenu;
     std::function<int (tarvon::DialogBase&)> onDialog;
     int menusShown = 0;
-    bool hasSource = false;
-    juce::int64 sourcePosition = 0, sourceLength = 0;
 };
 
 /** A player instance in the test HOME, built over the fixture's library (which import()
-    fills through the instance), with its real browser host. The main view's "BrowserOnlyMode"
-    and the prelisten chain's "prelisten.sampleUrl", which this instance has no views or chain
-    to create, are registered in the engine's controllable under their own names. */
+    fills through the instance), with its main view and its real browser host. */
 class PlayerInstanceFixture : public sonivo::test::LibraryObjectFixture
 {
 protected:
@@ -49,10 +44,14 @@ protected:
     SonivoLibraryDatabase* library = nullptr;
     SonivoPlayerInstance::Ptr instance;
     tvnControllableLib::DispatchingControllable* root = nullptr; ///< the engine's controllable
-    tvnControllableHandle::BoolParamDefHandle browserOnlyMode{"BrowserOnlyMode"};
-    tvnControllableHandle::StringParamDefHandle prelistenUrl{"prelisten.sampleUrl"};
     std::unique_ptr<ScriptedHost> scriptedHost;
     ScriptedHost& host;
+
+    /** The main view's "BrowserOnlyMode". */
+    tvnControllableHandle::BoolParamDefHandle& browserOnlyMode ();
+
+    /** Sets the prelisten chain's "sampleUrl" as a finished load does. */
+    void setPrelistenUrl (const juce::String& url);
 
 private:
     SonivoLibraryDatabase* handOverLibrary ();

@@ -217,7 +217,7 @@ TEST_F (FilterArea, TheRightHandPartTakesSpaceOnlyInBrowserOnlyMode)
     for (const bool browserOnly : { false, true })
     {
         SCOPED_TRACE (browserOnly);
-        browserOnlyMode.value.set (browserOnly);
+        browserOnlyMode ().value.set (browserOnly);
         area.setSize (999, 40);
         area.setSize (1000, 40);
         EXPECT_EQ (area.findSection ("*/RightSection")->isCollapsed (), ! browserOnly);

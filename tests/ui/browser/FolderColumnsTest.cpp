@@ -55,12 +55,12 @@ TEST_F (FolderColumnsTest, RowHeightIsAThirtyFifthOfTheWidthHalvedInBrowserOnlyM
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.width) + (c.browserOnly ? " browser only" : ""));
-        browserOnlyMode.value.set (c.browserOnly);
+        browserOnlyMode ().value.set (c.browserOnly);
         EXPECT_EQ (container ().getRowHeight (0, c.width), c.expected);
     }
 
     // Below 35 pixels the columns still get rows one pixel high.
-    browserOnlyMode.value.set (false);
+    browserOnlyMode ().value.set (false);
     screen->setSize (30, 600);
     ASSERT_GE (container ().getNumColumns (), 1);
     EXPECT_EQ (container ().getCurrentRowHeight (), 0);
@@ -241,6 +241,7 @@ TEST_F (FolderColumnsTest, RevealingASampleTheFiltersHideClearsThemAndHandsOnIts
     library->getFilterOptions ()->addActiveFilter ("Tags");
     library->updateLibraryContent ();
     settle ();
+    host.updateScreenLayout (0, true);
     host.updateScreenLayout (1, false); // the loop editor alone
     ASSERT_FALSE (host.isScreenShown (1));
     areas.calls.clear ();

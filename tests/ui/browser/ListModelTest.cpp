@@ -278,7 +278,7 @@ TEST_F (ListModelTest, ShiftSelectingRowsKeepsThePlayedRowAndTheUnderlayMarksIt)
     EXPECT_EQ (folderModel (3).getPlayedRow (), 9);
     EXPECT_EQ (folderModel (3).getUnderlay (), nullptr); // nothing is being pre-listened
 
-    prelistenUrl.value.set (model (3).getItemForRow (9)->getUrl ());
+    setPrelistenUrl (model (3).getItemForRow (9)->getUrl ());
     ASSERT_TRUE (sonivo::test::pumpMessagesUntil (
         [this] { return folderModel (3).getUnderlay () != nullptr; }, 2000));
     auto* underlay = folderModel (3).getUnderlay ();
@@ -294,7 +294,7 @@ TEST_F (ListModelTest, ShiftSelectingRowsKeepsThePlayedRowAndTheUnderlayMarksIt)
     auto& siblings = rowComponent->getParentComponent ()->getChildren ();
     EXPECT_EQ (siblings.indexOf (underlay) + 1, siblings.indexOf (rowComponent));
 
-    prelistenUrl.value.set ({});
+    setPrelistenUrl ({});
     EXPECT_TRUE (sonivo::test::pumpMessagesUntil (
         [this] { return folderModel (3).getUnderlay () == nullptr; }, 2000));
 }
@@ -316,7 +316,7 @@ TEST_F (ListModelTest, ClickingTheRightEndOfASampleRowSwitchesPrelistening)
     ASSERT_EQ (areas.activations, std::vector<bool>{true});
 
     // Pre-listening this sample: the same click stops it, the next starts it again.
-    prelistenUrl.value.set (url);
+    setPrelistenUrl (url);
     clickAt (list.getWidth () - 5);
     clickAt (list.getWidth () - 5);
     EXPECT_EQ (areas.activations, (std::vector<bool>{true, false, true}));

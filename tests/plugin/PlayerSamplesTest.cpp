@@ -1,0 +1,240 @@
+// The player and its samples: a saved state first queues every pooled sample for the disk
+// cache; tearing a player instance down while its sample manager is loading through the
+// library deletes the library only after the load that uses it has finished, and no job
+// reaches it afterwards.
+
+#include "engine/samples/SamplePreparationJob.h"
+#include "engine/samples/SamplePreparationThread.h"
+#include "engine/samples/SonivoSampleManager.h"
+#include "tests/engine/SamplePipelineTestSupport.h"
+#include "tests/library/TestSoundbanks.h"
+#include "tests/plugin/PluginTestSupport.h"
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace
+{
+const juce::String teardownBankTitle ("Teardown Grooves");
+const juce::String teardownMemberUrl ("sonivo:Teardown Grooves/Loops/Long_120_x.wav");
+
+/** Twenty seconds of stereo noise as a 32-bit WAV: long enough that decoding it takes a while. */
+juce::MemoryBlock makeLongLoopWav ()
+{
+    juce::AudioBuffer<float> audio (2, 44100 * 20);
+    juce::Random random (29);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < audio.getNumSamples (); ++i)
+            audio.setSample (c, i, random.nextFloat () * 0.5f - 0.25f);
+    juce::MemoryBlock data;
+    {
+        auto* stream = new juce::MemoryOutputStream (data, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream, 44100.0, 2, 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples ());
+    }
+    return data;
+}
+
+/** A player processor whose library holds the soundbank with the long loop. */
+std::unique_ptr<SonivoPluginProcessor> makeProcessorWithLongLoop ()
+{
+    auto library =
+        std::make_unique<SonivoLibraryDatabase> ([] (SchemaUpdateJob& job) { job.run (nullptr); });
+    library->reloadSoundbankList ();
+    if (library->findSoundbankByTitle (teardownBankTitle) == nullptr)
+    {
+        juce::StringPairArray info;
+        info.set ("title", teardownBankTitle);
+        info.set ("serial", "90290001");
+        sonivo::test::ArchiveTree tree;
+        tree.add ("Info.plist", sonivo::test::makeInfoPlist (info));
+        tree.add ("Loops/Long_120_x.wav", makeLongLoopWav ());
+        const auto archive = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                 .getChildFile ("teardown.sonivo");
+        tree.writeTo (archive);
+        std::atomic<double> progress{0.0};
+        library->addSoundbank (archive, progress);
+        library->reloadSoundbankList ();
+    }
+    return std::make_unique<SonivoPluginProcessor> (std::move (library));
+}
+
+/** What a library job saw, shared with the test beyond the job's life. */
+struct LibraryUseRecord
+{
+    std::atomic<bool> inside{false};
+    std::atomic<int> membersRead{0};
+    std::atomic<bool> sawNoLibrary{false};
+    std::atomic<juce::int64> finishedAt{0};
+};
+
+/** A preparation job that reads the soundbank member through the library several times in one
+    use of it, as a slow load does. */
+class SlowLibraryReadJob : public SamplePreparationJob
+{
+public:
+    SlowLibraryReadJob (SonivoSampleManager& m, std::shared_ptr<LibraryUseRecord> r, int reads)
+        : manager (m), record (std::move (r)), numReads (reads)
+    {
+    }
+
+    int run (SamplePoolManager*) override
+    {
+        return manager.useLibrary (
+            [this] (SonivoSampleLibrary* library)
+            {
+                if (library == nullptr)
+                {
+                    record->sawNoLibrary = true;
+                    return 1;
+                }
+                record->inside = true;
+                for (int i = 0; i < numReads; ++i)
+                {
+                    std::unique_ptr<juce::InputStream> member (
+                        library->createInputStreamForUrl (teardownMemberUrl));
+                    if (member == nullptr)
+                        return 1;
+                    juce::MemoryBlock bytes;
+                    member->readIntoMemoryBlock (bytes);
+                    if (bytes.getSize () > 1000)
+                        ++record->membersRead;
+                    juce::Thread::sleep (10);
+                }
+                record->finishedAt = juce::Time::getHighResolutionTicks ();
+                return 0;
+            });
+    }
+
+    int getProgressWeight () const override { return 1; }
+
+private:
+    SonivoSampleManager& manager;
+    std::shared_ptr<LibraryUseRecord> record;
+    const int numReads;
+};
+} // namespace
+
+TEST (PlayerTeardown, WaitsForALoadInsideTheLibraryBeforeDeletingIt)
+{
+    // Another player keeps the process settings alive, and the engine is held beyond its
+    // instance (as a view or a job may hold it): its preparation thread keeps running after the
+    // library is gone, so only the withdrawal keeps jobs away from the deleted library.
+    auto otherPlayer = sonivo::test::makePlayerProcessor ();
+    auto processor = makeProcessorWithLongLoop ();
+    ASSERT_NE (
+        processor->getPlayerInstance ().sampleLibrary->findSoundbankByTitle (teardownBankTitle),
+        nullptr);
+    SonivoEngine::Ptr heldEngine (&processor->getEngine ());
+    auto& manager = *heldEngine->getSampleManager ();
+
+    auto running = std::make_shared<LibraryUseRecord> ();
+    auto queuedBehind = std::make_shared<LibraryUseRecord> ();
+    manager.getPreparationThread ().addJob (new SlowLibraryReadJob (manager, running, 8), false);
+    manager.getPreparationThread ().addJob (new SlowLibraryReadJob (manager, queuedBehind, 1),
+                                            false);
+    const auto deadline = juce::Time::getMillisecondCounter () + 10000;
+    while (!running->inside && juce::Time::getMillisecondCounter () < deadline)
+        std::this_thread::yield ();
+    ASSERT_TRUE (running->inside);
+
+    processor.reset ();
+    const auto destroyedAt = juce::Time::getHighResolutionTicks ();
+
+    // The running load read every member with the library alive and ended before the
+    // teardown did. The job queued behind it either got in first (the teardown then waited
+    // for it as well) or found the library withdrawn; a job queued after the teardown finds
+    // no library.
+    EXPECT_EQ (running->membersRead.load (), 8);
+    EXPECT_FALSE (running->sawNoLibrary);
+    EXPECT_NE (running->finishedAt.load (), 0);
+    EXPECT_LT (running->finishedAt.load (), destroyedAt);
+    auto afterTeardown = std::make_shared<LibraryUseRecord> ();
+    manager.getPreparationThread ().addJob (new SlowLibraryReadJob (manager, afterTeardown, 1),
+                                            false);
+    EXPECT_TRUE (sonivo::test::pumpMessagesUntil (
+        [&] { return afterTeardown->sawNoLibrary.load (); }, 10000));
+    EXPECT_FALSE (afterTeardown->inside);
+    if (queuedBehind->inside)
+    {
+        EXPECT_EQ (queuedBehind->membersRead.load (), 1);
+        EXPECT_LT (queuedBehind->finishedAt.load (), destroyedAt);
+    }
+    else
+    {
+        EXPECT_TRUE (queuedBehind->sawNoLibrary);
+    }
+    EXPECT_EQ (manager.getLibrary (), nullptr);
+    heldEngine = nullptr;
+}
+
+TEST (PlayerTeardown, DestroyingThePlayerDuringARealLoadEndsCleanly)
+{
+    // A loop loads the long soundbank member; the player goes while the load runs. Run under
+    // the thread sanitizer, any touch of the deleted library or engine shows.
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        auto processor = makeProcessorWithLongLoop ();
+        auto& engine = processor->getEngine ();
+        auto* adjusting = engine.getControllable ()->findParameter ("loop0.adjusting");
+        ASSERT_NE (adjusting, nullptr);
+        engine.getControllable ()
+            ->findParameter ("loop0.fileName")
+            ->getValue ()
+            ->setFromString (teardownMemberUrl);
+        EXPECT_TRUE (sonivo::test::pumpMessagesUntil (
+            [&] { return adjusting->getValue ()->getAsBool (); }, 10000));
+        // Later rounds give the load a little more head start.
+        juce::Thread::sleep (round * 15);
+        processor.reset ();
+    }
+}
+
+TEST (PlayerState, SavingQueuesThePooledRenderingsForTheDiskCache)
+{
+    // A loop at another tempo than its file's plays a rendering, which is kept in memory only
+    // until a save: a restored project then finds it on disk instead of rendering again.
+    auto processor = sonivo::test::makePlayerProcessor ();
+    auto& engine = processor->getEngine ();
+    auto* controllable = engine.getControllable ();
+    const auto file =
+        sonivo::test::writeWav (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                    .getChildFile ("state-samples")
+                                    .getChildFile ("Loop_120_state.wav"),
+                                sonivo::test::makeBeatAudio (4 * 44100, 120.0));
+    controllable->findParameter ("master.masterBpm")->getValue ()->setAsDouble (100.0);
+    controllable->findParameter ("loop0.fileName")
+        ->getValue ()
+        ->setFromString (file.getFullPathName ());
+
+    auto& manager = *engine.getSampleManager ();
+    auto& source = engine.getLoop (0)->getSampleSource ();
+    ASSERT_TRUE (sonivo::test::pumpMessagesUntil (
+        [&]
+        {
+            auto sample = source.getCurrentSample ();
+            return sample != nullptr && sample->key.containsChar ('-') &&
+                   manager.getPreparationThread ().getNumQueuedJobs () == 0;
+        },
+        20000));
+    const auto cached = manager.getCacheFile (source.getCurrentSample ()->key);
+    ASSERT_NE (cached, juce::File ());
+    EXPECT_FALSE (cached.existsAsFile ());
+
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+    EXPECT_GT (blob.getSize (), 8u);
+    EXPECT_TRUE (sonivo::test::pumpMessagesUntil (
+        [&] {
+            return manager.getPreparationThread ().getNumQueuedJobs () == 0 &&
+                   cached.existsAsFile ();
+        },
+        20000));
+}
