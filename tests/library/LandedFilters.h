@@ -13,8 +13,8 @@ public:
     void prepareQuery (FilterQuery& query) override
     {
         query.columns = "st.tag,count(1)";
-        if (! (query.joinedTables.getAllKeys().contains ("SampleTag", true)
-               && query.joinedTables.getValue ("SampleTag", {}) == "st"))
+        if (!(query.joinedTables.getAllKeys ().contains ("SampleTag", true) &&
+              query.joinedTables.getValue ("SampleTag", {}) == "st"))
         {
             query.joins << " LEFT JOIN SampleTag st ON s.id=st.sampleId";
             query.joinedTables.set ("SampleTag", "st");
@@ -22,9 +22,9 @@ public:
         query.groupBy = "st.tag";
     }
 
-    SqlCondition getCondition() const override
+    SqlCondition getCondition () const override
     {
-        return { " (SELECT 0 < COUNT (*) FROM SampleTag st2 WHERE st2.sampleId=s.id)", {} };
+        return {" (SELECT 0 < COUNT (*) FROM SampleTag st2 WHERE st2.sampleId=s.id)", {}};
     }
 };
 } // namespace sonivo::test
