@@ -19,7 +19,10 @@
 #include "library/items/SoundbankFolder.h"
 #include "library/schema/SchemaUpdateJob.h"
 #include "library/sqlite/SQLiteStatement.h"
+#include "controllable/lib/BasicControllable.h"
 #include "library/sqlite/SQLiteTransaction.h"
+#include "library/schema/SampleSearchIndex.h"
+#include "tests/library/LandedFilters.h"
 #include "tests/library/LandedSampleList.h"
 #include "ui/browser/BrowserFolderContainer.h"
 
@@ -88,7 +91,11 @@ int stepSampleList (const FilterQuery& levelQuery)
 struct BenchHost : public BrowserHost
 {
     explicit BenchHost (SonivoSampleLibrary& l) : library (l) {}
-    tvnControllableLib::BasicControllable& getControllable () override { return *root; }
+    tvnControllableAPI::Controllable& getControllable () override { return *root; }
+    void addViewParameter (tvnControllableAPI::ParameterDef* parameter, bool transient) override
+    {
+        root->addParameter (parameter, transient);
+    }
     SonivoSampleLibrary* getLibrary () override { return &library; }
     void updateScreenLayout (int, bool) override {}
     bool isScreenShown (int) override { return true; }
@@ -125,14 +132,16 @@ struct Level
         : name (levelName), fresh (std::move (makeClick))
     {
     }
-    Level (const juce::String& levelName, std::nullptr_t, std::function<int ()> buildTop)
-        : name (levelName), topLevel (std::move (buildTop))
+    Level (const juce::String& levelName, std::nullptr_t, std::function<int ()> buildTop,
+           std::function<int ()> buildLandedTop = {})
+        : name (levelName), topLevel (std::move (buildTop)), landedTopLevel (std::move (buildLandedTop))
     {
     }
 
     juce::String name;
     std::function<Click ()> fresh;
     std::function<int ()> topLevel; ///< for a chain's top level: builds and returns its row count
+    std::function<int ()> landedTopLevel; ///< the same with the filters as they landed, if changed
 };
 
 /** The first child of every level down to depth below the chain's top (depth 0: the top). */
@@ -232,9 +241,15 @@ int main (int argc, char** argv)
     const Chain instrumentBpm = [] (Filters& f) {
         return juce::Array<LibraryFilter*>{&f.family, &f.instrument, &f.bpm};
     };
-    const Chain searchFolders = [] (Filters& f)
+    // The search level as the library runs it: narrowed by the search index when the file has
+    // one.
+    const bool searchIndexPresent = SampleSearchIndex::isPresent ();
+    std::cout << "The search levels are narrowed by the search index: "
+              << (searchIndexPresent ? "yes" : "no (the file has none)") << "\n";
+    const Chain searchFolders = [searchIndexPresent] (Filters& f)
     {
         f.search.text = "groove";
+        f.search.useIndex = searchIndexPresent;
         return juce::Array<LibraryFilter*>{&f.search, &f.parentFolder};
     };
     const Chain favoritesFolder = [] (Filters& f)
@@ -245,6 +260,20 @@ int main (int argc, char** argv)
     const Chain keyTags = [] (Filters& f) { return juce::Array<LibraryFilter*>{&f.key, &f.tags}; };
     const Chain loopsKey = [] (Filters& f) {
         return juce::Array<LibraryFilter*>{&f.sampleType, &f.key};
+    };
+
+    // The tags filter as it landed, in place of the library's in the chains that hold it.
+    sonivo::test::LandedTagsFilter landedTags;
+    const auto landedOf = [&] (const Chain& chain) -> Chain
+    {
+        return [&landedTags, chain] (Filters& f)
+        {
+            auto filters = chain (f);
+            for (auto*& filter : filters)
+                if (filter == &f.tags)
+                    filter = &landedTags;
+            return filters;
+        };
     };
 
     const auto topOf = [&] (const Chain& chain)
@@ -288,7 +317,7 @@ int main (int argc, char** argv)
         {"Parent folders: samples", below (parentFolders, 1)},
         {"Genre: genres", nullptr, topOf (genres)},
         {"Genre: samples", below (genres, 1)},
-        {"Tags: tags", nullptr, topOf (tags)},
+        {"Tags: tags", nullptr, topOf (tags), topOf (landedOf (tags))},
         {"Tags: samples", below (tags, 1)},
         {"Instrument+BPM: families", nullptr, topOf (instrumentBpm)},
         {"Instrument+BPM: names", below (instrumentBpm, 1)},
@@ -303,7 +332,7 @@ int main (int argc, char** argv)
         {"Favorites+Folder: samples", below (favoritesFolder, 4)},
         {"Loops+Key: keys", nullptr, topOf (loopsKey)},
         {"Loops+Key: samples", below (loopsKey, 1)},
-        {"Key+Tags: keys", nullptr, topOf (keyTags)},
+        {"Key+Tags: keys", nullptr, topOf (keyTags), topOf (landedOf (keyTags))},
         {"Key+Tags: tags", below (keyTags, 1)},
         {"Key+Tags: samples", below (keyTags, 2)},
     };
@@ -327,15 +356,24 @@ int main (int argc, char** argv)
         {
             if (level.topLevel)
             {
-                std::vector<double> times;
-                int rows = 0;
+                std::vector<double> times, landedTimes;
+                int rows = 0, landedRows = 0;
                 for (int run = 0; run < runs; ++run)
                 {
+                    if (level.landedTopLevel)
+                    {
+                        const auto start = nowMs ();
+                        landedRows = level.landedTopLevel ();
+                        landedTimes.push_back (nowMs () - start);
+                    }
                     const auto start = nowMs ();
                     rows = level.topLevel ();
                     times.push_back (nowMs () - start);
                 }
-                printRow (level.name, rows, -1, median (times), median (times), -1);
+                if (level.landedTopLevel && landedRows != rows)
+                    std::cout << "  (the landed level has " << landedRows << " rows)\n";
+                printRow (level.name, rows, landedTimes.empty () ? -1 : median (landedTimes),
+                          median (times), median (times), -1);
                 continue;
             }
 

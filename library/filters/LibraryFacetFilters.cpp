@@ -126,5 +126,8 @@ SqlCondition LibraryFilterTags::getValueCondition (const SQLiteResult& row) cons
 
 SqlCondition LibraryFilterTags::getCondition() const
 {
-    return { " (SELECT 0 < COUNT (*) FROM SampleTag st2 WHERE st2.sampleId=s.id)", {} };
+    // A sample without tags is the one row of the left join whose tag columns are null. Tested
+    // on the joined row, the planner may start from the tags (a tag's samples) instead of
+    // counting every sample's tags in a sub-select.
+    return { "st.sampleId IS NOT NULL", {} };
 }

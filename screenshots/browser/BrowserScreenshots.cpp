@@ -2,6 +2,7 @@
 // windows, beside the loop editor and alone) over a library generated from archives made here,
 // in a temporary HOME (scripts/screenshots).
 
+#include "controllable/lib/BasicControllable.h"
 #include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoLibraryDatabase.h"
 #include "library/schema/SchemaUpdateJob.h"
@@ -92,7 +93,11 @@ struct Host : public BrowserHost
         root->addParameter (browserOnlyMode.def, true);
         root->addParameter (prelistenUrl.def, true);
     }
-    tvnControllableLib::BasicControllable& getControllable () override { return *root; }
+    tvnControllableAPI::Controllable& getControllable () override { return *root; }
+    void addViewParameter (tvnControllableAPI::ParameterDef* parameter, bool transient) override
+    {
+        root->addParameter (parameter, transient);
+    }
     SonivoSampleLibrary* getLibrary () override { return &sharedLibrary (); }
     void updateScreenLayout (int, bool) override {}
     bool isScreenShown (int) override { return true; }

@@ -60,7 +60,7 @@ juce::int64 LibraryObjectFixture::import (const ArchiveTree& tree, const juce::S
     EXPECT_TRUE (tree.writeTo (file));
     StderrCapture quiet; // the grammar's diagnostics
     std::atomic<double> progress { 0.0 };
-    const auto result = library->addSoundbank (file, progress);
+    const auto result = importingLibrary().addSoundbank (file, progress);
     if (const auto* error = std::get_if<juce::String> (&result))
     {
         ADD_FAILURE() << *error;

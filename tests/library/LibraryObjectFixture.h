@@ -21,9 +21,12 @@ protected:
     static juce::File libraryFile();
     static ArchiveTree bankB (const juce::String& title = "Rock Drums");
 
-    /** Writes the tree to the archive folder and imports it through the library; returns the
-        soundbank id (0 and a failure on an error). */
+    /** Writes the tree to the archive folder and imports it through importingLibrary();
+        returns the soundbank id (0 and a failure on an error). */
     juce::int64 import (const ArchiveTree& tree, const juce::String& fileName);
+
+    /** The library that import() fills: the fixture's own, unless a fixture handed it on. */
+    virtual SonivoLibraryDatabase& importingLibrary() { return *library; }
 
     /** A library on the same file; the fixture counts its change callbacks. */
     std::unique_ptr<SonivoLibraryDatabase> makeLibrary();

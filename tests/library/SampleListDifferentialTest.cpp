@@ -3,7 +3,10 @@
 #include "library/items/FilteringLibraryItem.h"
 #include "library/items/SoundbankSample.h"
 #include "tests/library/FilterFixture.h"
+#include "tests/library/LandedFilters.h"
 #include "tests/library/LandedSampleList.h"
+#include "library/sqlite/SQLiteStatement.h"
+#include "library/sqlite/SQLiteTransaction.h"
 
 #include <functional>
 #include <set>
@@ -109,6 +112,98 @@ TEST_F (SampleListDifferential, EveryChainListsTheSameSamplesInTheSameFolderOrde
         for (auto* item : top)
             compareBelow (item, lists);
         EXPECT_GT (lists, 0);
+    }
+}
+
+/** Every level of a chain with the tags filter, built once with the tags filter as it is and
+    once with it as it landed: the same items in the same order, the same counts, the same
+    samples in each list. */
+class TagsChainDifferential : public SampleListDifferential
+{
+protected:
+    /** The rows an item's query selects: the count its level shows for it. */
+    static juce::int64 countOf (const FilteringLibraryItem& item)
+    {
+        FilterQuery query (item.getSampleQuery ());
+        query.columns = "count(1)";
+        query.groupBy = {};
+        query.orderBy = {};
+        juce::int64 count = -1;
+        SQLiteTransaction transaction;
+        {
+            SQLiteStatement statement (transaction, query.build ());
+            query.bindTo (statement);
+            statement.next ();
+            if (statement.getResult ().moveNext ())
+                count = statement.getResult ().getInt64 (0);
+        }
+        transaction.end ();
+        return count;
+    }
+
+    void compareLevels (const SonivoLibraryItem::Array& now, const SonivoLibraryItem::Array& landed,
+                        int& items)
+    {
+        ASSERT_EQ (FilterFixture::describe (now), FilterFixture::describe (landed)); // names, order and which hold samples
+        for (int i = 0; i < now.size (); ++i)
+        {
+            auto* nowLevel = dynamic_cast<FilteringLibraryItem*> (now.getUnchecked (i).get ());
+            auto* landedLevel = dynamic_cast<FilteringLibraryItem*> (landed.getUnchecked (i).get ());
+            if (nowLevel == nullptr || landedLevel == nullptr)
+            {
+                // Samples: the same rows at the same positions of the folder order.
+                EXPECT_EQ (folderOf (*now[i]), folderOf (*landed[i])) << "position " << i;
+                continue;
+            }
+            SCOPED_TRACE (nowLevel->getName ());
+            ++items;
+            EXPECT_EQ (countOf (*nowLevel), countOf (*landedLevel));
+            compareLevels (nowLevel->getChildren (), landedLevel->getChildren (), items);
+
+            std::multiset<juce::String> nowRows, landedRows;
+            for (auto* child : nowLevel->getChildren ())
+                if (child->isSample ())
+                    nowRows.insert (SampleListDifferential::describe (*child));
+            for (auto* child : landedLevel->getChildren ())
+                if (child->isSample ())
+                    landedRows.insert (SampleListDifferential::describe (*child));
+            EXPECT_EQ (nowRows, landedRows);
+        }
+    }
+
+    sonivo::test::LandedTagsFilter landedTags;
+};
+
+TEST_F (TagsChainDifferential, EveryChainWithTagsListsTheSameLevelsCountsAndSamplesAsTheLandedFilter)
+{
+    favorites.minimumRating = 1;
+    search.text = "o";
+    const std::pair<const char*, std::function<juce::Array<LibraryFilter*> (LibraryFilter&)>>
+        chains[] = {
+            {"Tags", [] (LibraryFilter& t) { return juce::Array<LibraryFilter*>{&t}; }},
+            {"Key, Tags", [this] (LibraryFilter& t) { return juce::Array<LibraryFilter*>{&key, &t}; }},
+            {"Tags, Key", [this] (LibraryFilter& t) { return juce::Array<LibraryFilter*>{&t, &key}; }},
+            {"Genres, Tags",
+             [this] (LibraryFilter& t) { return juce::Array<LibraryFilter*>{&genre, &t}; }},
+            {"Tags, Parent folders",
+             [this] (LibraryFilter& t) { return juce::Array<LibraryFilter*>{&t, &parentFolder}; }},
+            {"Favorites, Tags",
+             [this] (LibraryFilter& t) { return juce::Array<LibraryFilter*>{&favorites, &t}; }},
+            {"Search, Tags, BPM",
+             [this] (LibraryFilter& t) { return juce::Array<LibraryFilter*>{&search, &t, &bpm}; }},
+        };
+
+    for (const auto& [name, chain] : chains)
+    {
+        SCOPED_TRACE (name);
+        SonivoLibraryItem::Array now, landed;
+        FilterQuery nowQuery, landedQuery;
+        LibraryFilter::linkChain (chain (tags))->collectFacets (now, nullptr, nowQuery);
+        LibraryFilter::linkChain (chain (landedTags))->collectFacets (landed, nullptr, landedQuery);
+        ASSERT_FALSE (landed.isEmpty ());
+        int items = 0;
+        compareLevels (now, landed, items);
+        EXPECT_GT (items, 0);
     }
 }
 

@@ -183,6 +183,9 @@ void BrowserFolderContainer::revealItem (const juce::String& url)
         item = library->getItemForUrl (url);
         if (item == nullptr)
         {
+            // Nothing to show: the root column alone, without the earlier selection.
+            selectedUrls.clear ();
+            selectedIds.clear ();
             rebuildFromRoot (getRootItem ().get ());
             return;
         }

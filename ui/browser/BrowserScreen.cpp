@@ -25,8 +25,8 @@ BrowserScreen::BrowserScreen (BrowserHost& playerHost, BrowserAreas& browserArea
     addAndMakeVisible (filterArea.get ());
     prelistenArea->setExplicitFocusOrder (15);
 
-    host.getControllable ().addParameter (vivaroSelectionHandle.def, true);
-    host.getControllable ().addParameter (showAliasNamesHandle.def, true);
+    host.addViewParameter (vivaroSelectionHandle.def, true);
+    host.addViewParameter (showAliasNamesHandle.def, true);
 }
 
 BrowserScreen::~BrowserScreen ()

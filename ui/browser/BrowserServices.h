@@ -1,6 +1,7 @@
 #pragma once
 
-#include "controllable/lib/BasicControllable.h"
+#include "controllable/api/Controllable.h"
+#include "controllable/api/ParameterDef.h"
 #include "library/database/SonivoSampleLibrary.h"
 #include "ui/foundation/layout/Section.h"
 
@@ -16,8 +17,7 @@ class DialogBase;
     sample library, the main view's screens, the runners of modal menus and dialogs, and the
     prelisten chain's current source position.
 
-    The player instance implements it; tests implement it over a real controllable and a real
-    library and script the modal runners. The real runners show the menu and run the dialog
+    PlayerBrowserHost implements it over a player instance; tests script its modal runners. The real runners show the menu and run the dialog
     over the whole main view (placement 36), returning the chosen result.
 
     Lifecycle: outlives every browser view built on it. Threads: message thread only, except
@@ -27,7 +27,11 @@ class BrowserHost
 public:
     virtual ~BrowserHost () = default;
 
-    virtual tvnControllableLib::BasicControllable& getControllable () = 0;
+    virtual tvnControllableAPI::Controllable& getControllable () = 0;
+
+    /** Registers a view parameter in the engine's root controllable, where every view finds
+        it by name. */
+    virtual void addViewParameter (tvnControllableAPI::ParameterDef* parameter, bool transient) = 0;
     virtual SonivoSampleLibrary* getLibrary () = 0;
 
     /** Screen 0 is the loop editor screen, 1 the browser screen. */

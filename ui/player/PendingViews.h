@@ -20,11 +20,12 @@ public:
     TopBarComponent () : PendingViewPlaceholder ("TopBarComponent") {}
 };
 
-/** The library browser screen (placeholder). */
-class BrowserScreen : public PendingViewPlaceholder
+/** The library browser screen (placeholder). Named apart from the browser's own
+    BrowserScreen, which programs linking both the main view and the browser also hold. */
+class PendingBrowserScreen : public PendingViewPlaceholder
 {
 public:
-    BrowserScreen () : PendingViewPlaceholder ("BrowserScreen") {}
+    PendingBrowserScreen () : PendingViewPlaceholder ("BrowserScreen") {}
 };
 
 /** The holder of the loop editor (placeholder). */

@@ -47,7 +47,7 @@ SonivoMainComponent::SonivoMainComponent (PlayerViewServices& servicesToUse)
     : services (servicesToUse)
 {
     wavelensScreen = std::make_unique<WavelensScreen> ();
-    browserScreen = std::make_unique<BrowserScreen> ();
+    browserScreen = std::make_unique<PendingBrowserScreen> ();
     keyAssignmentArea = std::make_unique<KeyAssignmentArea> (&services);
     topBar = std::make_unique<TopBarComponent> ();
 

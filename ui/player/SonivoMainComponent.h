@@ -93,7 +93,7 @@ public:
     std::unique_ptr<juce::Component> tutorialOverlay;
     juce::DrawablePath logo;
     std::unique_ptr<WavelensScreen> wavelensScreen;
-    std::unique_ptr<BrowserScreen> browserScreen;
+    std::unique_ptr<PendingBrowserScreen> browserScreen;
     std::unique_ptr<KeyAssignmentArea> keyAssignmentArea;
     std::unique_ptr<TopBarComponent> topBar;
     tarvon::Layout::LayoutRoot overlayRoot;

@@ -2,20 +2,6 @@
 
 namespace browserTest
 {
-ScriptedHost::ScriptedHost ()
-{
-    root->addParameter (browserOnlyMode.def, true);
-    root->addParameter (prelistenUrl.def, true);
-    shownScreens.setBit (0);
-    shownScreens.setBit (1);
-}
-
-void ScriptedHost::updateScreenLayout (int screen, bool visible)
-{
-    screenCalls.emplace_back (screen, visible);
-    shownScreens.setBit (screen, visible);
-}
-
 int ScriptedHost::runPopupMenu (const juce::PopupMenu& menu)
 {
     ++menusShown;
@@ -32,13 +18,6 @@ void ScriptedHost::saveSamplePoolToDiskCache ()
     ++poolSaves;
     if (onPoolSave)
         onPoolSave ();
-}
-
-bool ScriptedHost::getPrelistenPosition (juce::int64& position, juce::int64& length)
-{
-    position = sourcePosition;
-    length = sourceLength;
-    return hasSource;
 }
 
 void RecordingAreas::setPrelistenSelection (const juce::StringArray& urls,
@@ -61,10 +40,42 @@ void RecordingAreas::setPrelistenActive (bool active)
     sendChangeMessage ();
 }
 
-BrowserFixture::BrowserFixture ()
+PlayerInstanceFixture::PlayerInstanceFixture ()
+    : instance (new SonivoPlayerInstance (
+          std::unique_ptr<SonivoSampleLibrary> (handOverLibrary ()))),
+      scriptedHost (std::make_unique<ScriptedHost> (*instance)), host (*scriptedHost)
 {
-    host.library = library.get ();
+    root = instance->engine->getDispatcher ();
 }
+
+tvnControllableHandle::BoolParamDefHandle& PlayerInstanceFixture::browserOnlyMode ()
+{
+    return instance->gui->mainComponent->browserOnlyMode;
+}
+
+void PlayerInstanceFixture::setPrelistenUrl (const juce::String& url)
+{
+    auto* parameter = root->findParameter ("prelisten.sampleUrl");
+    if (parameter == nullptr)
+        throw std::runtime_error ("no prelisten.sampleUrl");
+    parameter->getValue ()->setFromString (url);
+}
+
+SonivoLibraryDatabase* PlayerInstanceFixture::handOverLibrary ()
+{
+    library = LibraryObjectFixture::library.release ();
+    return library;
+}
+
+PlayerInstanceFixture::~PlayerInstanceFixture ()
+{
+    scriptedHost.reset ();
+    root = nullptr;
+    instance = nullptr;
+    library = nullptr;
+}
+
+BrowserFixture::BrowserFixture () = default;
 
 BrowserFixture::~BrowserFixture ()
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "controllable/handle/ParamDefHandles.h"
+#include "plugin/PlayerBrowserHost.h"
+#include "ui/player/SonivoMainComponent.h"
 #include "tests/library/LibraryObjectFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/ui/WindowTestSupport.h"
@@ -14,39 +16,50 @@
 
 namespace browserTest
 {
-/** The player instance's side of the browser over a real root controllable (with the main
-    view's "BrowserOnlyMode" and the prelisten chain's "prelisten.sampleUrl") and a real
-    library; records screen changes, and lets tests script the menu and dialog runners. */
-struct ScriptedHost : public BrowserHost
+/** The player instance's real browser host with its modal runners scripted: menus and dialogs
+    return what the test chooses. */
+struct ScriptedHost : public PlayerBrowserHost
 {
-    ScriptedHost ();
+    using PlayerBrowserHost::PlayerBrowserHost;
 
-    tvnControllableLib::BasicControllable& getControllable () override { return *root; }
-    SonivoSampleLibrary* getLibrary () override { return library; }
-    void updateScreenLayout (int screen, bool visible) override;
-    bool isScreenShown (int screen) override { return shownScreens[screen]; }
     int runPopupMenu (const juce::PopupMenu& menu) override;
     int runModalDialog (tarvon::DialogBase& dialog) override;
-    bool getPrelistenPosition (juce::int64& position, juce::int64& length) override;
     bool anyLoopHoldsSample () override { return loopsHoldSamples; }
     void saveSamplePoolToDiskCache () override;
 
-    juce::ReferenceCountedObjectPtr<tvnControllableLib::BasicControllable> root{
-        new tvnControllableLib::BasicControllable ()};
-    tvnControllableHandle::BoolParamDefHandle browserOnlyMode{"BrowserOnlyMode"};
-    tvnControllableHandle::StringParamDefHandle prelistenUrl{"prelisten.sampleUrl"};
-    SonivoSampleLibrary* library = nullptr;
-
-    std::vector<std::pair<int, bool>> screenCalls;
-    juce::BigInteger shownScreens;
     std::function<int (const juce::PopupMenu&)> onMenu;
     std::function<int (tarvon::DialogBase&)> onDialog;
     int menusShown = 0;
-    bool hasSource = false;
-    juce::int64 sourcePosition = 0, sourceLength = 0;
     bool loopsHoldSamples = false;
     int poolSaves = 0;
     std::function<void ()> onPoolSave;
+};
+
+/** A player instance in the test HOME, built over the fixture's library (which import()
+    fills through the instance), with its main view and its real browser host. */
+class PlayerInstanceFixture : public sonivo::test::LibraryObjectFixture
+{
+protected:
+    PlayerInstanceFixture ();
+    ~PlayerInstanceFixture () override;
+
+    SonivoLibraryDatabase& importingLibrary () override { return *library; }
+
+    /** The library handed to the instance; import() and the tests reach it here. */
+    SonivoLibraryDatabase* library = nullptr;
+    SonivoPlayerInstance::Ptr instance;
+    tvnControllableLib::DispatchingControllable* root = nullptr; ///< the engine's controllable
+    std::unique_ptr<ScriptedHost> scriptedHost;
+    ScriptedHost& host;
+
+    /** The main view's "BrowserOnlyMode". */
+    tvnControllableHandle::BoolParamDefHandle& browserOnlyMode ();
+
+    /** Sets the prelisten chain's "sampleUrl" as a finished load does. */
+    void setPrelistenUrl (const juce::String& url);
+
+private:
+    SonivoLibraryDatabase* handOverLibrary ();
 };
 
 /** The prelisten and sync areas as a recorder of what the columns hand them. */
@@ -79,7 +92,7 @@ struct RecordingAreas : public BrowserAreas, public juce::ChangeBroadcaster
 
     "Harbour Lights" holds "Loops/Big" (100 loops), "Loops/take.wav.old" (with "loop.1.wav")
     and "Loops/Kit" (3 loops); "Rock Drums" is the library fixture's second bank. */
-class BrowserFixture : public sonivo::test::LibraryObjectFixture
+class BrowserFixture : public PlayerInstanceFixture
 {
 protected:
     BrowserFixture ();
@@ -114,7 +127,6 @@ protected:
     /** Opens the columns down to "Harbour Lights/Loops/<folder>". */
     void openFolder (const juce::String& folder);
 
-    ScriptedHost host;
     RecordingAreas areas;
     std::unique_ptr<windowTest::Window> window;
     std::unique_ptr<BrowserScreen> screen;

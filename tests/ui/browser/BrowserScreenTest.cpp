@@ -45,7 +45,7 @@ TEST_F (BrowserScreenTest, AreasAreStackedByTheShareOfTheHeightWithTheListBetwee
     {
         SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) +
                       (c.browserOnly ? " browser only" : ""));
-        host.browserOnlyMode.value.set (c.browserOnly);
+        browserOnlyMode ().value.set (c.browserOnly);
         screen->setSize (c.width, c.height);
         screen->resized ();
         EXPECT_EQ (screen->getFilterArea ().getBounds (), c.filter);
@@ -66,7 +66,7 @@ TEST_F (BrowserScreenTest, TheListAreaIsNotPlacedBeforeConnectAndFollowsBrowserO
     EXPECT_EQ (screen->getListArea ().getWidth (), 399);
 
     // The change reaches the screen through the flag's message-thread listeners.
-    host.browserOnlyMode.value.set (true);
+    browserOnlyMode ().value.set (true);
     ASSERT_TRUE (sonivo::test::pumpMessagesUntil (
         [this] { return screen->getListArea ().getWidth () == 400; }, 2000));
 }
@@ -76,10 +76,33 @@ TEST_F (BrowserScreenTest, TheViewFlagsAreRegisteredInTheEngineControllable)
     showBrowser (400, 300);
     for (const auto* name : {"VivaroSelectionOnOff", "ShowAliasNamesOnOff"})
     {
-        auto* flag = host.root->findParameter (name);
+        auto* flag = root->findParameter (name);
         ASSERT_NE (flag, nullptr) << name;
         EXPECT_FALSE (flag->getValue ()->getAsBool ()) << name;
     }
+}
+
+TEST_F (BrowserScreenTest, TheHostReachesTheInstancesEngineLibraryAndMainViewScreens)
+{
+    EXPECT_EQ (&host.getControllable (), instance->engine->getControllable ());
+    EXPECT_EQ (host.getLibrary (), instance->sampleLibrary.get ());
+    EXPECT_EQ (host.getLibrary (), instance->engine->getLibrary ());
+
+    // The main view's screens; hiding the last one shown is refused.
+    ASSERT_NE (instance->gui->mainComponent, nullptr);
+    host.updateScreenLayout (0, true);
+    host.updateScreenLayout (1, true);
+    EXPECT_TRUE (host.isScreenShown (0));
+    EXPECT_TRUE (host.isScreenShown (1));
+    EXPECT_EQ (instance->gui->mainComponent->screenFlags.countNumberOfSetBits (), 2);
+    host.updateScreenLayout (0, false);
+    host.updateScreenLayout (1, false);
+    EXPECT_FALSE (host.isScreenShown (0));
+    EXPECT_TRUE (host.isScreenShown (1));
+    host.updateScreenLayout (0, true);
+    host.updateScreenLayout (1, false);
+    EXPECT_TRUE (host.isScreenShown (0));
+    EXPECT_FALSE (host.isScreenShown (1));
 }
 
 TEST_F (BrowserScreenTest, OnlyASidewaysDragOfMoreThanTenPixelsBringsTheLoopEditorBack)
@@ -96,12 +119,12 @@ TEST_F (BrowserScreenTest, OnlyASidewaysDragOfMoreThanTenPixelsBringsTheLoopEdit
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.dx) + ", " + juce::String (c.dy));
-        host.screenCalls.clear ();
+        host.updateScreenLayout (1, true);
+        host.updateScreenLayout (0, false); // the browser alone
+        ASSERT_FALSE (host.isScreenShown (0));
         screen->mouseDrag (dragEvent (press, press + juce::Point<float> (c.dx, c.dy)));
-        if (c.shows)
-            EXPECT_EQ (host.screenCalls, (std::vector<std::pair<int, bool>>{{0, true}}));
-        else
-            EXPECT_TRUE (host.screenCalls.empty ());
+        EXPECT_EQ (host.isScreenShown (0), c.shows);
+        EXPECT_TRUE (host.isScreenShown (1));
     }
 }
 } // namespace

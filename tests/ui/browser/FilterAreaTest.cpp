@@ -7,15 +7,14 @@
 
 namespace
 {
-/** A filter bar over a real library, bound through a real connector to flags in a
-    controllable the test owns; menus are scripted, tasks run in their real window. */
-class FilterArea : public sonivo::test::LibraryObjectFixture
+/** A filter bar over a player instance's library, bound through a real connector to the flags
+    in the instance's engine controllable; menus are scripted, tasks run in their real window. */
+class FilterArea : public browserTest::PlayerInstanceFixture
 {
 protected:
     FilterArea ()
     {
-        host.library = library.get ();
-        host.root->addParameter (vivaroSelection.def, true);
+        root->addParameter (vivaroSelection.def, true);
         area.setSize (1000, 40);
         area.taskRunner = [this] (const tvnControllableAPI::Parameter::Ptr& parameter, LibraryFilterOptions* filterOptions,
                                   int choiceIndex)
@@ -78,7 +77,6 @@ protected:
         ASSERT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return button->getToggleState () != before; }));
     }
 
-    browserTest::ScriptedHost host;
     tvnControllableHandle::BoolParamDefHandle vivaroSelection{ "VivaroSelectionOnOff" };
     LibraryFilterArea area;
     // After the area: the connector leaves its bindings before the bound components go.
@@ -219,7 +217,7 @@ TEST_F (FilterArea, TheRightHandPartTakesSpaceOnlyInBrowserOnlyMode)
     for (const bool browserOnly : { false, true })
     {
         SCOPED_TRACE (browserOnly);
-        host.browserOnlyMode.value.set (browserOnly);
+        browserOnlyMode ().value.set (browserOnly);
         area.setSize (999, 40);
         area.setSize (1000, 40);
         EXPECT_EQ (area.findSection ("*/RightSection")->isCollapsed (), ! browserOnly);

@@ -55,12 +55,12 @@ TEST_F (FolderColumnsTest, RowHeightIsAThirtyFifthOfTheWidthHalvedInBrowserOnlyM
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.width) + (c.browserOnly ? " browser only" : ""));
-        host.browserOnlyMode.value.set (c.browserOnly);
+        browserOnlyMode ().value.set (c.browserOnly);
         EXPECT_EQ (container ().getRowHeight (0, c.width), c.expected);
     }
 
     // Below 35 pixels the columns still get rows one pixel high.
-    host.browserOnlyMode.value.set (false);
+    browserOnlyMode ().value.set (false);
     screen->setSize (30, 600);
     ASSERT_GE (container ().getNumColumns (), 1);
     EXPECT_EQ (container ().getCurrentRowHeight (), 0);
@@ -110,7 +110,7 @@ TEST_F (FolderColumnsTest, TheWidestRowIsFoundOncePerListAndAliasFlagWithWidthsU
 {
     openFolder ("Big");
     selectRow (3, 0);
-    auto* alias = host.root->findParameter ("ShowAliasNamesOnOff");
+    auto* alias = root->findParameter ("ShowAliasNamesOnOff");
     ASSERT_NE (alias, nullptr);
 
     const auto countMeasures = [this]
@@ -241,13 +241,15 @@ TEST_F (FolderColumnsTest, RevealingASampleTheFiltersHideClearsThemAndHandsOnIts
     library->getFilterOptions ()->addActiveFilter ("Tags");
     library->updateLibraryContent ();
     settle ();
-    host.shownScreens.setBit (1, false);
+    host.updateScreenLayout (0, true);
+    host.updateScreenLayout (1, false); // the loop editor alone
+    ASSERT_FALSE (host.isScreenShown (1));
     areas.calls.clear ();
 
     container ().revealItem (sample->getUrl ());
 
     EXPECT_TRUE (library->getFilterOptions ()->getActiveFilters ().isEmpty ());
-    EXPECT_EQ (host.screenCalls.back (), std::make_pair (1, true));
+    EXPECT_TRUE (host.isScreenShown (1));
     EXPECT_EQ (columnNames (), juce::StringArray ({"", "Harbour Lights", "Loops", "Kit"}));
     ASSERT_EQ (column (3).getNumSelectedRows (), 1);
     EXPECT_TRUE (column (3).isRowSelected (1));
@@ -272,6 +274,73 @@ TEST_F (FolderColumnsTest, RevealingAFolderTheFiltersHideClearsThemAndOpensItsPa
     EXPECT_EQ (columnNames (), juce::StringArray ({"", "Harbour Lights", "Loops", "Kit"}));
     EXPECT_EQ (column (3).getNumSelectedRows (), 0);
     EXPECT_TRUE (container ().getSelectedIds ().isEmpty ());
+}
+
+TEST_F (FolderColumnsTest, RevealKeepsFiltersThatListTheItemAndClearsThemOtherwise)
+{
+    const juce::String kick = "sonivo:Harbour Lights/Loops/Kit/01drm090_Groove_1.wav";
+    const juce::String bass = "sonivo:Harbour Lights/Loops/Kit/02bse100_C_1.wav";
+    library->setSampleTags ({library->getItemForUrl (kick)->getId ()}, "kick");
+
+    const struct
+    {
+        const char* name;
+        bool tagsFilter;
+        juce::String url;
+        bool filtersKept;
+        juce::StringArray columns;
+        juce::String selectedName; ///< the selected row of the last column; empty: none
+    } cases[] = {
+        {"no filters: the path is opened", false, bass, false,
+         {"", "Harbour Lights", "Loops", "Kit"}, "02bse100_C_1.wav"},
+        {"a filter that lists the sample stays", true, kick, true, {"", "kick", "Kit"},
+         "01drm090_Groove_1.wav"},
+        {"a filter that hides the sample is cleared", true, bass, false,
+         {"", "Harbour Lights", "Loops", "Kit"}, "02bse100_C_1.wav"},
+        {"an unknown URL clears the filters and the selection", true,
+         "sonivo:Harbour Lights/Loops/Gone/x.wav", false, {""}, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // A remembered selection elsewhere, which revealing replaces.
+        library->getFilterOptions ()->clearChoiceItems ();
+        library->updateLibraryContent ();
+        settle ();
+        openFolder ("Big");
+        selectRow (3, 4);
+        if (c.tagsFilter)
+            library->getFilterOptions ()->addActiveFilter ("Tags");
+        library->updateLibraryContent ();
+        settle ();
+        areas.calls.clear ();
+
+        container ().revealItem (c.url);
+        settle (); // the library's change messages rebuild with what reveal left selected
+
+        EXPECT_EQ (library->getFilterOptions ()->isActive ("Tags"), c.filtersKept);
+        EXPECT_EQ (columnNames (), c.columns);
+        auto& last = column (container ().getNumColumns () - 1);
+        if (c.selectedName.isEmpty ())
+        {
+            EXPECT_EQ (last.getNumSelectedRows (), 0);
+            EXPECT_TRUE (container ().getSelectedUrls ().isEmpty ());
+            EXPECT_TRUE (areas.calls.empty ());
+        }
+        else
+        {
+            ASSERT_EQ (last.getNumSelectedRows (), 1);
+            EXPECT_EQ (last.getSelectedRow (), rowNamed (container ().getNumColumns () - 1, c.selectedName));
+            const auto id = library->getItemForUrl (c.url)->getId ();
+            ASSERT_EQ (areas.calls.size (), 2u);
+            for (const auto& call : areas.calls)
+            {
+                EXPECT_EQ (call.urls, juce::StringArray (c.url));
+                EXPECT_EQ (call.ids, juce::Array<juce::int64>{id});
+            }
+        }
+    }
 }
 
 TEST_F (FolderColumnsTest, ArrowKeysMoveBetweenColumnsAndLeftInTheRootColumnIsConsumedOnly)

@@ -92,7 +92,7 @@ TEST_F (ListModelTest, RowsShowNamesWithoutTheirExtensionAndAreMeasuredUpToTheir
     EXPECT_EQ (row->getText (), "loop.1");
 
     // With alias names on, a sample shows and is measured on its alias name.
-    host.root->findParameter ("ShowAliasNamesOnOff")->getValue ()->setAsBool (true);
+    root->findParameter ("ShowAliasNamesOnOff")->getValue ()->setAsBool (true);
     auto* soundbankSample = dynamic_cast<SoundbankSample*> (sample.get ());
     ASSERT_NE (soundbankSample, nullptr);
     EXPECT_EQ (model (3).getRowText (*sample), soundbankSample->getAliasName ());
@@ -131,7 +131,7 @@ TEST_F (ListModelTest, UserbankDragsCarryUserbanksAndLeaveOutFolders)
 {
     auto top = library->getUserbankFolder ();
     ASSERT_EQ (top->create ("Sketches"), "");
-    Userbank::create (*top, "Beat One", host.root.get ());
+    Userbank::create (*top, "Beat One", root);
     top->dropChildren ();
 
     selectRow (0, 0);
@@ -278,7 +278,7 @@ TEST_F (ListModelTest, ShiftSelectingRowsKeepsThePlayedRowAndTheUnderlayMarksIt)
     EXPECT_EQ (folderModel (3).getPlayedRow (), 9);
     EXPECT_EQ (folderModel (3).getUnderlay (), nullptr); // nothing is being pre-listened
 
-    host.prelistenUrl.value.set (model (3).getItemForRow (9)->getUrl ());
+    setPrelistenUrl (model (3).getItemForRow (9)->getUrl ());
     ASSERT_TRUE (sonivo::test::pumpMessagesUntil (
         [this] { return folderModel (3).getUnderlay () != nullptr; }, 2000));
     auto* underlay = folderModel (3).getUnderlay ();
@@ -294,7 +294,7 @@ TEST_F (ListModelTest, ShiftSelectingRowsKeepsThePlayedRowAndTheUnderlayMarksIt)
     auto& siblings = rowComponent->getParentComponent ()->getChildren ();
     EXPECT_EQ (siblings.indexOf (underlay) + 1, siblings.indexOf (rowComponent));
 
-    host.prelistenUrl.value.set ({});
+    setPrelistenUrl ({});
     EXPECT_TRUE (sonivo::test::pumpMessagesUntil (
         [this] { return folderModel (3).getUnderlay () == nullptr; }, 2000));
 }
@@ -316,7 +316,7 @@ TEST_F (ListModelTest, ClickingTheRightEndOfASampleRowSwitchesPrelistening)
     ASSERT_EQ (areas.activations, std::vector<bool>{true});
 
     // Pre-listening this sample: the same click stops it, the next starts it again.
-    host.prelistenUrl.value.set (url);
+    setPrelistenUrl (url);
     clickAt (list.getWidth () - 5);
     clickAt (list.getWidth () - 5);
     EXPECT_EQ (areas.activations, (std::vector<bool>{true, false, true}));

@@ -18,7 +18,7 @@ protected:
 
     void setVivaroSelection (bool on)
     {
-        host.root->findParameter ("VivaroSelectionOnOff")->getValue ()->setAsBool (on);
+        root->findParameter ("VivaroSelectionOnOff")->getValue ()->setAsBool (on);
         sonivo::test::pumpMessagesFor (30);
     }
 
@@ -136,29 +136,34 @@ TEST_F (RowComponentTest, TheProgressIsThePrelistenPositionClampedToTheLength)
     auto* row = rowComponent (3, 0);
     ASSERT_NE (row, nullptr);
 
+    // The engine's prelisten source, as a finished load leaves it: a buffer of the length.
+    auto& source = instance->engine->getPrelistenChain ()->getSource ();
+    const auto load = [&source] (int length, juce::int64 position)
+    {
+        source.setBuffer (length > 0 ? new juce::AudioBuffer<float> (1, length) : nullptr, true);
+        source.setNextReadPosition (position);
+    };
+
     const struct
     {
-        bool source;
-        juce::int64 position, length;
+        int length;
+        juce::int64 position;
         float expected;
-    } cases[] = {{true, 250, 1000, 0.25f}, {true, 2000, 1000, 1.0f}, {true, -5, 1000, 0.0f},
-                 {true, 10, 0, 0.0f},      {false, 500, 1000, 0.0f}, {true, 999, 1000, 0.999f}};
+    } cases[] = {{1000, 250, 0.25f}, {1000, 2000, 1.0f}, {1000, -5, 0.0f},
+                 {0, 10, 0.0f},      {1000, 999, 0.999f}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.position) + " of " + juce::String (c.length));
-        host.hasSource = c.source;
-        host.sourcePosition = c.position;
-        host.sourceLength = c.length;
+        load (c.length, c.position);
         row->timerCallback ();
         EXPECT_FLOAT_EQ (row->getProgress (), c.expected);
     }
 
     // The row's own 66 ms timer reads it too.
-    host.hasSource = true;
-    host.sourcePosition = 500;
-    host.sourceLength = 1000;
+    load (1000, 500);
     EXPECT_TRUE (
         sonivo::test::pumpMessagesUntil ([row] { return row->getProgress () == 0.5f; }, 1000));
+    load (0, 0);
 }
 
 TEST_F (RowComponentTest, OnlyThePrelistenedSampleShowsThePauseSymbolOthersKeepThePlayTriangle)
@@ -168,7 +173,7 @@ TEST_F (RowComponentTest, OnlyThePrelistenedSampleShowsThePauseSymbolOthersKeepT
     auto* other = rowComponent (3, 2);
     ASSERT_NE (playing, nullptr);
     ASSERT_NE (other, nullptr);
-    host.prelistenUrl.value.set (playing->getItem ()->getUrl ());
+    setPrelistenUrl (playing->getItem ()->getUrl ());
 
     const auto icon = playing->getPartBounds (LibraryItemRowComponent::iconPart).toFloat ();
     const juce::Rectangle<float> q (icon.getX () + 0.3f * icon.getWidth (),

@@ -8,7 +8,8 @@
 
 namespace
 {
-/** Every label and button text of a dialog, depth first, joined by "|". */
+/** Every non-empty label and button text of a dialog, depth first, joined by "|" (icon buttons
+    and empty labels carry no text). */
 juce::String dialogTexts (juce::Component& component)
 {
     juce::StringArray texts;
@@ -22,6 +23,7 @@ juce::String dialogTexts (juce::Component& component)
             collect (*child);
     };
     collect (component);
+    texts.removeEmptyStrings ();
     return texts.joinIntoString ("|");
 }
 
@@ -29,20 +31,19 @@ const juce::ModifierKeys rightClick (juce::ModifierKeys::rightButtonModifier);
 
 /** The browser over a library with the folders "Empty" and "Full" (which holds the userbank
     "Bank", saved while loop 0 held a sample of "Harbour Lights"), with the userbank column
-    open. The loops' state is a string parameter "loop0.fileName" in the host's controllable. */
+    open. The loops' state is the engine's "loop0.fileName". */
 class UserbankMenu : public browserTest::BrowserFixture
 {
 protected:
     UserbankMenu ()
     {
         importBanks ();
-        host.root->addParameter (tvnControllableLib::ParameterTypeString::instance->createParameter ("loop0.fileName"), false);
         setLoop (sampleUrl);
         auto top = library->getUserbankFolder ();
         EXPECT_TRUE (top->create ("Empty").isEmpty ());
         EXPECT_TRUE (top->create ("Full").isEmpty ());
         auto* full = dynamic_cast<UserbankFolder*> (childNamed (*top, "Full"));
-        Userbank::create (*full, "Bank", host.root.get ());
+        Userbank::create (*full, "Bank", root);
 
         showBrowser (1000, 400);
         selectRow (0, rowNamed (0, "USERBANKS"));
@@ -61,7 +62,7 @@ protected:
 
     void setLoop (const juce::String& url)
     {
-        host.root->findParameter ("loop0.fileName")->getValue ()->setFromString (url);
+        root->findParameter ("loop0.fileName")->getValue ()->setFromString (url);
     }
 
     static SonivoLibraryItem* childNamed (SonivoLibraryItem& parent, const juce::String& name)

@@ -26,6 +26,8 @@ juce::StringArray textsOf (juce::Component& component)
 /** The main view's side of the overlay: a window whose overlay layer hosts what is shown. */
 struct OverlayHost : public browserTest::ScriptedHost
 {
+    using ScriptedHost::ScriptedHost;
+
     void showOverlay (tarvon::Layout::Section* section, int placement, bool dimWholeView) override
     {
         shows.add (juce::String (placement) + "/" + juce::String ((int) dimWholeView));
@@ -59,14 +61,13 @@ struct OverlayHost : public browserTest::ScriptedHost
 };
 
 /** A connected filter bar over a real library, whose host shows the overlay in a window. */
-class VivaroOverlay : public sonivo::test::LibraryObjectFixture
+class VivaroOverlay : public browserTest::PlayerInstanceFixture
 {
 protected:
     VivaroOverlay ()
     {
         SonivoSettings::getInstance ()->vivroPoolOverlayHelpWasClosedOnce.value.set (false);
-        host.library = library.get ();
-        host.root->addParameter (vivaroSelection.def, true);
+        root->addParameter (vivaroSelection.def, true);
         area.setSize (1000, 40);
         area.connect (*connector, host);
         host.onDialog = [this] (tarvon::DialogBase& dialog)
@@ -89,7 +90,7 @@ protected:
         sonivo::test::pumpMessagesFor (30);
     }
     void setVivaro (bool on) { setFlag (vivaroSelection, on); }
-    void setBrowserOnly (bool on) { setFlag (host.browserOnlyMode, on); }
+    void setBrowserOnly (bool on) { setFlag (browserOnlyMode (), on); }
 
     juce::ComboBox& comboBox ()
     {
@@ -169,7 +170,7 @@ protected:
         return names;
     }
 
-    OverlayHost host;
+    OverlayHost host{ *instance };
     tvnControllableHandle::BoolParamDefHandle vivaroSelection{ "VivaroSelectionOnOff" };
     LibraryFilterArea area;
     tvnControllableToolbox::ControllableComponentConnector::Ptr connector{ new tvnControllableToolbox::ControllableComponentConnector () };

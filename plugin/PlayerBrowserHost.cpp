@@ -1,0 +1,83 @@
+#include "plugin/PlayerBrowserHost.h"
+
+#include "engine/core/SonivoPrelistenChain.h"
+#include "ui/foundation/toolkit/DialogBase.h"
+#include "ui/player/SonivoMainComponent.h"
+
+PlayerBrowserHost::PlayerBrowserHost (SonivoPlayerInstance& playerInstance)
+    : instance (playerInstance)
+{
+    shownScreens.setRange (0, 2, true);
+}
+
+SonivoMainComponent* PlayerBrowserHost::getMainView () const
+{
+    return instance.gui != nullptr ? instance.gui->mainComponent : nullptr;
+}
+
+tvnControllableAPI::Controllable& PlayerBrowserHost::getControllable ()
+{
+    return *instance.engine->getDispatcher ();
+}
+
+void PlayerBrowserHost::addViewParameter (tvnControllableAPI::ParameterDef* parameter,
+                                          bool transient)
+{
+    instance.engine->getDispatcher ()->addParameter (parameter, transient);
+}
+
+SonivoSampleLibrary* PlayerBrowserHost::getLibrary ()
+{
+    return instance.sampleLibrary.get ();
+}
+
+void PlayerBrowserHost::updateScreenLayout (int screen, bool visible)
+{
+    if (auto* mainView = getMainView ())
+    {
+        mainView->updateScreenLayout (screen, visible);
+        return;
+    }
+    // Hiding the last shown screen is refused, as the main view does.
+    if (!visible && shownScreens.countNumberOfSetBits () == 1 && shownScreens[screen])
+        return;
+    shownScreens.setBit (screen, visible);
+}
+
+bool PlayerBrowserHost::isScreenShown (int screen)
+{
+    if (auto* mainView = getMainView ())
+        return mainView->screenFlags[screen];
+    return shownScreens[screen];
+}
+
+int PlayerBrowserHost::runPopupMenu (const juce::PopupMenu& menu)
+{
+    juce::PopupMenu shown (menu); // showing is not a const operation
+    return shown.show ();
+}
+
+int PlayerBrowserHost::runModalDialog (tarvon::DialogBase& dialog)
+{
+    if (auto* mainView = getMainView ())
+        return mainView->showModalDialog (&dialog, false, false, SonivoMainComponent::wholeView);
+
+    dialog.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    dialog.centreWithSize (dialog.getWidth (), dialog.getHeight ());
+    dialog.setVisible (true);
+    const int result = dialog.runModalLoop ();
+    dialog.removeFromDesktop ();
+    return result;
+}
+
+bool PlayerBrowserHost::getPrelistenPosition (juce::int64& position, juce::int64& length)
+{
+    auto* chain = instance.engine->getPrelistenChain ();
+    if (chain == nullptr)
+        return false;
+    // The source's position and length values, never its buffer.
+    const auto& source = chain->getSource ();
+    position = source.getNextReadPosition ();
+    length = source.getTotalLength ();
+    return true;
+}

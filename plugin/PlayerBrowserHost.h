@@ -1,0 +1,39 @@
+#pragma once
+
+#include "plugin/SonivoPlayerInstance.h"
+#include "ui/browser/BrowserServices.h"
+
+class SonivoMainComponent;
+
+/** The browser's way into one player instance: the engine's root controllable (the view flags
+    live there), the instance's sample library, the screens of the instance's main view, the
+    modal menu and dialog runners, which show the real menu and run the dialog over the whole
+    main view, and the position of the engine's prelisten source.
+
+    Without a main view (an instance whose GUI object holds none) the host keeps the two
+    screens' shown flags itself, both shown at first, and runs dialogs centred on their own.
+
+    Lifecycle: built over an instance that outlives it; outlives every browser view built on
+    it. Threads: message thread only. */
+class PlayerBrowserHost : public BrowserHost
+{
+public:
+    explicit PlayerBrowserHost (SonivoPlayerInstance& instance);
+
+    tvnControllableAPI::Controllable& getControllable () override;
+    void addViewParameter (tvnControllableAPI::ParameterDef* parameter, bool transient) override;
+    SonivoSampleLibrary* getLibrary () override;
+    void updateScreenLayout (int screen, bool visible) override;
+    bool isScreenShown (int screen) override;
+    int runPopupMenu (const juce::PopupMenu& menu) override;
+    int runModalDialog (tarvon::DialogBase& dialog) override;
+    bool getPrelistenPosition (juce::int64& position, juce::int64& length) override;
+
+    SonivoPlayerInstance& getInstance () noexcept { return instance; }
+
+private:
+    SonivoMainComponent* getMainView () const;
+
+    SonivoPlayerInstance& instance;
+    juce::BigInteger shownScreens;
+};
