@@ -147,7 +147,10 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance)
         if (! timeline->isAhead (time))
             continue;
         const int d = timeline->samplesUntil (time);
-        if (d == 0 && firedSet.contains (event))
+        // An event at the position fires once until the position changes; so does one that a
+        // timeline reports behind it, which would otherwise fire again and again without a
+        // frame rendered in between.
+        if (d <= 0 && firedSet.contains (event))
             continue;
         if (! event->isActive())
             continue;

@@ -11,7 +11,8 @@ namespace tvnControllableAudio
 /** The events of one chain, kept sorted on their timeline: by time, and at equal times the
     higher priority first (equal time and priority: any order). The queue remembers where the
     last search stopped (the cursor) and which events already fired at the current position
-    (the fired set), so that several events at one time fire one after the other, none twice.
+    (the fired set), so that several events at one time fire one after the other, none twice
+    (an event reported behind the position counts as at it).
 
     Lifecycle: reference counted; created by a chain with a timeline (a new SampleEventTimeline
     when none is given), whose queue back pointer it sets.

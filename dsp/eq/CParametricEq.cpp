@@ -263,25 +263,72 @@ int CParametricEq::process (float** in, float** out, int numFrames)
         return statusOk;
     }
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // The coefficients are copied into locals: read through this, they would be reloaded
+    // after every output store (the output may alias the object as far as the compiler
+    // knows). Two channels run in one loop, so that their recurrences overlap.
+    const float c0 = b0, c1 = b1, c2 = b2, m1 = minusA1, m2 = minusA2;
+    if (antiDenormalNoise)
+        run<true> (in, out, numFrames, c0, c1, c2, m1, m2);
+    else
+        run<false> (in, out, numFrames, c0, c1, c2, m1, m2);
+    return statusOk;
+}
+
+template <bool withNoise>
+void CParametricEq::run (float** in, float** out, int numFrames, float c0, float c1, float c2,
+                         float m1, float m2)
+{
+    const float* dither = noise.data();
+    int ch = 0;
+    // A pair runs together unless one channel's output is the other's input.
+    for (; ch + 1 < numChannels && in[ch] != out[ch + 1] && in[ch + 1] != out[ch]; ch += 2)
+    {
+        const float* xa = in[ch];
+        const float* xb = in[ch + 1];
+        float* ya = out[ch];
+        float* yb = out[ch + 1];
+        auto& stateA = state[static_cast<std::size_t> (ch)];
+        auto& stateB = state[static_cast<std::size_t> (ch + 1)];
+        float a1 = stateA[0], a2 = stateA[1], d1 = stateB[0], d2 = stateB[1];
+        for (int n = 0; n < numFrames; ++n)
+        {
+            float va = xa[n];
+            float vb = xb[n];
+            if constexpr (withNoise)
+            {
+                va += dither[n & 511];
+                vb += dither[n & 511];
+            }
+            const float oa = c0 * va + a1;
+            const float ob = c0 * vb + d1;
+            a1 = c1 * va + m1 * oa + a2;
+            d1 = c1 * vb + m1 * ob + d2;
+            a2 = c2 * va + m2 * oa;
+            d2 = c2 * vb + m2 * ob;
+            ya[n] = oa;
+            yb[n] = ob;
+        }
+        stateA = { a1, a2 };
+        stateB = { d1, d2 };
+    }
+    for (; ch < numChannels; ++ch)
     {
         const float* x = in[ch];
         float* y = out[ch];
-        float s1 = state[static_cast<std::size_t> (ch)][0];
-        float s2 = state[static_cast<std::size_t> (ch)][1];
+        auto& channelState = state[static_cast<std::size_t> (ch)];
+        float s1 = channelState[0], s2 = channelState[1];
         for (int n = 0; n < numFrames; ++n)
         {
             float v = x[n];
-            if (antiDenormalNoise)
-                v += noise[static_cast<std::size_t> (n & 511)];
-            const float o = b0 * v + s1;
-            s1 = b1 * v + minusA1 * o + s2;
-            s2 = b2 * v + minusA2 * o;
+            if constexpr (withNoise)
+                v += dither[n & 511];
+            const float o = c0 * v + s1;
+            s1 = c1 * v + m1 * o + s2;
+            s2 = c2 * v + m2 * o;
             y[n] = o;
         }
-        state[static_cast<std::size_t> (ch)] = { s1, s2 };
+        channelState = { s1, s2 };
     }
-    return statusOk;
 }
 
 float CParametricEq::getMagnitudeResponse (float frequencyHz)

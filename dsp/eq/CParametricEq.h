@@ -30,6 +30,9 @@ public:
 
 private:
     void updateCoefficients();
+    template <bool withNoise>
+    void run (float** in, float** out, int numFrames, float c0, float c1, float c2, float m1,
+              float m2);
 
     float sampleRate;
     int32_t numChannels;

@@ -79,6 +79,14 @@ bool EndOfLoopEvent::isActive () const
 void EndOfLoopEvent::applyNextRange ()
 {
     const double b = beginCounted (beginLoopFraction.direct->load ());
+    if (b != beginLoopFraction.direct->load ())
+    {
+        // A begin of 1 set directly (as a restored state does) is kept as the 0 it counts as:
+        // moved to the sample end, the loop would meet the end-of-sample event there, which
+        // sends it to 0, where an end of 0 sends it back to 1, without a frame rendered.
+        beginLoopFraction.direct->store (b);
+        beginLoopFraction.def->notifyListeners (false);
+    }
     const double e = endLoopFraction.direct->load ();
     if (b != appliedBegin || e != appliedEnd)
     {

@@ -35,5 +35,7 @@ void SonivoLoopTimeline::advanceBy (const int& numSamples)
 
 bool SonivoLoopTimeline::isAhead (const double& time) const
 {
-    return getTimeScale () > getPosition () - time;
+    // Without a sample the position never moves, so no event is ever reached.
+    const double scale = getTimeScale ();
+    return scale > 0.0 && scale > getPosition () - time;
 }

@@ -7,8 +7,8 @@
     ("totalLength" of the sample source) and ratio the resampler's "resamplingLengthRatio"
     (how much longer the output is than the source).
 
-    Without a sample (length below 1) the time scale and the distances are -1 and advancing
-    does nothing.
+    Without a sample (length below 1) the time scale and the distances are -1, advancing
+    does nothing and no event lies ahead (the position never reaches one).
 
     Lifecycle: reference counted; built by the loop over the two parameters and given to the
     loop chain's queue.

@@ -40,6 +40,17 @@ protected:
     juce::AudioBuffer<float> buffer;
     std::vector<Firing> log;
 };
+
+/** A sample timeline whose distances come out one sample short: an event at the position is
+    reported one sample behind it. */
+class ShortSightedTimeline : public SampleEventTimeline
+{
+public:
+    int samplesUntil (const double& time) const override
+    {
+        return SampleEventTimeline::samplesUntil (time) - 1;
+    }
+};
 } // namespace
 
 TEST_F (EventChain, WithoutEventsABlockIsOnePieceAndAdvancesTheTimelineByItsLength)
@@ -81,6 +92,30 @@ TEST_F (EventChain, EqualTimesFireByDescendingPriorityBackToBackAndNoneTwice)
     render (32);
     render (32);
     EXPECT_EQ (log, (std::vector<Firing> { { "p3", 5 }, { "p2", 5 }, { "p1", 5 } }));
+}
+
+TEST_F (EventChain, AnEventReportedBehindThePositionFiresOncePerPosition)
+{
+    chain->setTimeline (sonivo::test::makeStrategy(), new ShortSightedTimeline());
+    // It puts itself back at the same time whenever it fires, so only the fired set stops it
+    // from firing again without a frame rendered; after 100 fires it gives up.
+    auto stubborn = add ("stubborn", 0, 0.0);
+    int fires = 0;
+    stubborn->action = [&]
+    {
+        if (++fires >= 100)
+            stubborn->setActive (false);
+        stubborn->setTime (0.0);
+    };
+    render (32);
+    EXPECT_EQ (fires, 1);
+    EXPECT_EQ (position(), 32.0);
+
+    // Back at its time, it fires once more.
+    chain->getTimeline()->setPosition (0.0);
+    render (32);
+    EXPECT_EQ (fires, 2);
+    EXPECT_EQ (log, (std::vector<Firing> { { "stubborn", 0 }, { "stubborn", 32 } }));
 }
 
 TEST_F (EventChain, AZeroSampleBlockFiresNothingAndKeepsThePosition)

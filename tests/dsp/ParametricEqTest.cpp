@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -202,6 +203,47 @@ TEST (DspParametricEq, BypassCopiesOrLeavesAndFreezesTheState)
     run (reference.eq, next1);
     run (bypassed.eq, next2);
     EXPECT_EQ (next1, next2) << "leaving bypass resumes from the frozen registers";
+}
+
+TEST (DspParametricEq, ChannelsRunInPairsGiveWhatOneChannelAloneGives)
+{
+    // Three channels: the first two run as a pair, the third alone, then a fresh one-channel
+    // instance; every one gets the same input, in place or not, in blocks of odd sizes.
+    const auto signal = randomSignal (700, 5);
+    for (int type : { 1, 3, 4, 6, 9, 12 })
+        for (bool noise : { true, false })
+            for (bool inPlace : { true, false })
+            {
+                SCOPED_TRACE (testing::Message() << "type " << type << (noise ? " noise" : "")
+                                                 << (inPlace ? " in place" : ""));
+                Eq three (3), one (1);
+                for (auto* e : { three.eq, one.eq })
+                {
+                    e->setFilterType (type);
+                    e->setParameter (0, 3000.0f);
+                    e->setParameter (1, 2.0f);
+                    e->setParameter (2, 9.0f);
+                    e->setDenormalNoise (noise);
+                }
+                std::vector<std::vector<float>> x (4, signal), y (4, std::vector<float> (signal.size()));
+                for (int start = 0, size = 1; start < (int) signal.size(); start += size, size = size * 3 + 1)
+                {
+                    const int n = std::min (size, (int) signal.size() - start);
+                    float* in[4];
+                    float* out[4];
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        in[c] = x[(size_t) c].data() + start;
+                        out[c] = (inPlace ? x[(size_t) c] : y[(size_t) c]).data() + start;
+                    }
+                    ASSERT_EQ (three->process (in, out, n), 0);
+                    ASSERT_EQ (one->process (in + 3, out + 3, n), 0);
+                }
+                const auto& result = inPlace ? x : y;
+                EXPECT_EQ (result[0], result[3]);
+                EXPECT_EQ (result[1], result[3]);
+                EXPECT_EQ (result[2], result[3]);
+            }
 }
 
 TEST (DspParametricEq, ResetStartsTheNextBlockFromZeroState)

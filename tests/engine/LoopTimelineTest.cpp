@@ -59,13 +59,16 @@ TEST (SonivoLoopTimeline, CountsInFractionsOfTheSampleAtTheLengthRatio)
         EXPECT_FALSE (timeline->isAhead (0.5 - 1.5 * c.scale));
     }
 
-    // No sample: no scale, no distance, no movement.
+    // No sample: no scale, no distance, no movement, and so no event is ever reached (the
+    // farthest too: a time beyond the sample end was once taken as due).
     length.value.set (0);
     timeline->setPosition (0.25);
     EXPECT_EQ (timeline->getTimeScale (), -1.0);
     EXPECT_EQ (timeline->samplesUntil (0.5), -1);
     timeline->advanceBy (100);
     EXPECT_EQ (timeline->getPosition (), 0.25);
+    for (double time : {0.0, 0.25, 0.5, 1.0, 16.0})
+        EXPECT_FALSE (timeline->isAhead (time)) << time;
 }
 
 TEST_F (TimelineFixture, EventsDescribeThemselvesAndFireByPriorityAtOneTime)
@@ -147,6 +150,25 @@ TEST_F (TimelineFixture, ABeginWithinOneFrameDoesNotMoveTheTimeline)
     loop->timeline->setPosition (0.5 + 1.0 / timelineSampleFrames);
     end ().fire ();
     EXPECT_EQ (loop->position (), 0.5);
+}
+
+TEST_F (TimelineFixture, ABeginOfOneSetDirectlyCountsAsTheSampleStart)
+{
+    // As a restored state sets it. Taken as it stands, the loop would move to the sample end,
+    // where the end-of-sample event sends it to 0, where its end sends it back, forever.
+    param (end ().beginLoopFraction, 1.0);
+    param (end ().endLoopFraction, 0.0);
+    loop->timeline->setPosition (0.3);
+    end ().fire ();
+    ASSERT_EQ (end ().beginLoopFraction.value.get (), 0.0);
+    ASSERT_EQ (loop->position (), 0.0);
+
+    LoopRun run (*loop, 64);
+    loop->setTrigger (true);
+    run.render (20);
+    EXPECT_FLOAT_EQ (run.out[999], 0.999f);
+    EXPECT_FLOAT_EQ (run.out[1000], 0.0f);
+    EXPECT_FLOAT_EQ (run.out[1001], 0.001f);
 }
 
 TEST_F (TimelineFixture, WithoutASampleTheRangeIsAppliedButNothingMoves)
