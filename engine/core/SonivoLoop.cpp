@@ -287,6 +287,7 @@ void SonivoLoop::requestTrigger (bool on, float velocity) noexcept
 {
     triggerRequestVelocity.store (velocity);
     triggerRequest.store (on);
+    triggerRequestPending.store (true, std::memory_order_release);
 }
 
 void SonivoLoop::writeVelocity (float velocity)

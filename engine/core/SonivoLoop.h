@@ -132,6 +132,11 @@ public:
 
     std::atomic<bool> triggerRequest{false};
     std::atomic<float> triggerRequestVelocity{1.0f};
+    /** Set by requestTrigger, taken by the master chain's next block: only a request made
+        since then is applied. Comparing the request with the trigger value alone would undo a
+        write to "trigger" made on another thread between the value's change and the request
+        following it. */
+    std::atomic<bool> triggerRequestPending{false};
     /** The loop's index in the engine, cached by the master chain and the mixer; -1 until
         found. */
     int engineLoopIndex = -1;

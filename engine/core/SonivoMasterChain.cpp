@@ -110,6 +110,8 @@ void SonivoMasterChain::applyTriggerRequests ()
     for (int i = 0; i < loops.size (); ++i)
     {
         auto* loop = loops.getObjectPointerUnchecked (i);
+        if (!loop->triggerRequestPending.exchange (false, std::memory_order_acquire))
+            continue;
         const bool wanted = loop->triggerRequest.load ();
         if (wanted == loop->getTriggerParameter ()->getValue ()->getAsBool ())
             continue;
