@@ -34,13 +34,6 @@ public:
     WavelensScreen () : PendingViewPlaceholder ("WavelensScreen") { setOpaque (true); }
 };
 
-/** The grid of keys or pads of all loops (placeholder). */
-class LoopsViewComponent : public PendingViewPlaceholder
-{
-public:
-    LoopsViewComponent () : PendingViewPlaceholder ("LoopsViewComponent") {}
-};
-
 /** The small keyboard choosing the octave shown in pad view (placeholder): it owns its int
     parameter "selectedViewOctave". */
 class OctaveSelector : public PendingViewPlaceholder, public juce::SettableTooltipClient
