@@ -10,7 +10,10 @@
 #include "plugin/actions/SharedXmlDocument.h"
 #include "ui/foundation/drawing/DrawingFunctions.h"
 #include "ui/foundation/drawing/MonoFonts.h"
+#include "ui/player/KeyComponent.h"
 #include "ui/player/LoopInfoComponent.h"
+#include "ui/player/PadComponent.h"
+#include "ui/player/SoloMuteComponent.h"
 #include "ui/player/SonivoMainComponent.h"
 #include "ui/player/SonivoPalette.h"
 
@@ -133,8 +136,8 @@ void LoopsViewComponent::connect (SonivoPlayerInstance& playerInstance)
     loopInfo->connect (&playerInstance);
 }
 
-void LoopsViewComponent::addLoopComponents (juce::Component* key, juce::Component* soloMute,
-                                            juce::Component* pad)
+void LoopsViewComponent::addLoopComponents (KeyComponent* key, SoloMuteComponent* soloMute,
+                                            PadComponent* pad)
 {
     const int loopIndex = keyComponents.size ();
     addChildComponent (key);
@@ -155,9 +158,33 @@ void LoopsViewComponent::setEditLoop (int loopIndex)
     editLoopIndexParameter->getValue ()->setAsInt (loopIndex);
 }
 
-juce::Component* LoopsViewComponent::getLoopComponent (int loopIndex) const
+juce::Array<juce::Component*> LoopsViewComponent::getCurrentComponents () const
 {
-    return (viewMode == 0 ? keyComponents : padComponents)[loopIndex];
+    juce::Array<juce::Component*> components;
+    if (viewMode == 0)
+        components.addArray (keyComponents);
+    else
+        components.addArray (padComponents);
+    return components;
+}
+
+BaseLoopComponent* LoopsViewComponent::getLoopComponent (int loopIndex) const
+{
+    if (viewMode == 0)
+        return keyComponents[loopIndex];
+    return padComponents[loopIndex];
+}
+
+int LoopsViewComponent::getMappingMode () const
+{
+    return juce::jmax (0, mappingMode.def->getValue ()->getChoiceIndex ());
+}
+
+void LoopsViewComponent::setMappingMode (int choiceIndex)
+{
+    if (auto* choices = mappingMode.def->getChoices ())
+        if (auto choice = choices->getItem (choiceIndex))
+            mappingMode.def->getValue ()->assign (*choice);
 }
 
 void repaintLoopArea (LoopsViewComponent& view, juce::Rectangle<int> bounds)
@@ -359,13 +386,13 @@ void LoopsViewComponent::setOffset (int view, int offset)
 
 void LoopsViewComponent::setViewMode (int mode)
 {
-    for (auto* c : getViewMode () == 0 ? keyComponents : padComponents)
+    for (auto* c : getCurrentComponents ())
         c->setVisible (false);
     if (viewMode == 0)
         for (auto* c : soloMuteComponents)
             c->setVisible (false);
     viewMode = mode;
-    for (auto* c : viewMode == 0 ? keyComponents : padComponents)
+    for (auto* c : getCurrentComponents ())
         c->setVisible (true);
     updateInfoOverlay ();
     resized ();
@@ -373,7 +400,7 @@ void LoopsViewComponent::setViewMode (int mode)
 
 void LoopsViewComponent::resized ()
 {
-    const auto& components = viewMode == 0 ? keyComponents : padComponents;
+    const auto components = getCurrentComponents ();
     if (components.isEmpty ())
         return;
     const auto& settings = viewMode == 0 ? keyViewSettings : padViewSettings;
@@ -461,7 +488,7 @@ void LoopsViewComponent::paintOverChildren (juce::Graphics& g)
                 continue;
             const bool soloed = mixer != nullptr && mixer->isLoopSoloed (i);
             const bool muted = mixer != nullptr && mixer->isLoopMuted (i);
-            const bool dropHighlight = (bool)key->getProperties ()["dropHighlight"];
+            const bool dropHighlight = key->dropHighlight;
             juce::Colour colour (0x00000000u);
             if (soloed || muted || dropHighlight || selection.size () >= 2)
             {
@@ -492,7 +519,7 @@ void LoopsViewComponent::paintOverChildren (juce::Graphics& g)
                                 juce::Point<int> (x + dx, y + dy), juce::Point<int> (x + 1, y + dy)})
             {
                 auto* found = getComponentAt (corner);
-                if (found != nullptr && found != key && keyComponents.contains (found))
+                if (found != nullptr && found != key && dynamic_cast<BaseLoopComponent*> (found) != nullptr)
                     region.subtract (found->getBounds ().toFloat ());
             }
 

@@ -12,6 +12,10 @@ class SonivoPlayerInstance;
 class SonivoEngine;
 class SharedXmlDocument;
 class LoopInfoComponent;
+class BaseLoopComponent;
+class KeyComponent;
+class PadComponent;
+class SoloMuteComponent;
 namespace tvnControllableAPI
 {
 class Parameter;
@@ -80,7 +84,7 @@ public:
     void connect (SonivoPlayerInstance& playerInstance);
     /** Appends the components of the next loop (each added as a hidden child; white keys go
         to the back so that black keys lie over them). */
-    void addLoopComponents (juce::Component* key, juce::Component* soloMute, juce::Component* pad);
+    void addLoopComponents (KeyComponent* key, SoloMuteComponent* soloMute, PadComponent* pad);
 
     /** Makes loopIndex the only selected loop and the edit loop; a negative index clears the
         selection. An index at or past the loop count selects nothing and leaves the edit
@@ -94,6 +98,11 @@ public:
     /** Modifier and popup clicks that a loop component passes on; true when handled. */
     virtual bool handleLoopMouseEvent (int loopIndex, const juce::MouseEvent& event);
     const juce::Array<int>& getSelection () const noexcept { return selection; }
+
+    /** The choice index of "mappingMode" (0 "Standard", 1 "Chromatic", 2 "Slices",
+        3 "Sampler"). */
+    int getMappingMode () const;
+    void setMappingMode (int choiceIndex);
 
     /** Shows the hint overlay exactly when every loop of the current view's first row is
         empty. */
@@ -131,9 +140,9 @@ public:
     LoopInfoComponent* loopInfo = nullptr;
     tvnControllableLib::IntShortcutValue editLoopIndexValue;
     juce::Array<int> selection;
-    juce::Array<juce::Component*> soloMuteComponents;
-    juce::Array<juce::Component*> keyComponents;
-    juce::Array<juce::Component*> padComponents;
+    juce::Array<SoloMuteComponent*> soloMuteComponents;
+    juce::Array<KeyComponent*> keyComponents;
+    juce::Array<PadComponent*> padComponents;
     juce::ValueTree keyViewSettings{"KeyViewSettings"};
     juce::ValueTree padViewSettings{"PadViewSettings"};
     tvnControllableHandle::StringParamDefHandle mappingMode{"mappingMode"};
@@ -150,7 +159,8 @@ private:
 
     void setEditLoop (int loopIndex);
     int getFirstSelectedLoop () const { return selection.isEmpty () ? 0 : selection.getFirst (); }
-    juce::Component* getLoopComponent (int loopIndex) const;
+    BaseLoopComponent* getLoopComponent (int loopIndex) const;
+    juce::Array<juce::Component*> getCurrentComponents () const;
     void performClearKeys (const juce::String& name, const juce::Array<int>& loops);
     bool performLoadSample ();
     bool performLoadFolder ();
