@@ -435,7 +435,8 @@ void LoopsViewComponent::resized ()
         const int rowH = (int)((gridH - (float)(numRows - 1)) / (float)numRows);
         float remaining = gridH;
         const int wi = juce::roundToInt (w);
-        for (int first = offset; first < components.size (); first += perRow)
+        for (int row = 0, first = offset; row < numRows && first < components.size ();
+             ++row, first += perRow)
         {
             const float rh = juce::jmin (remaining, (float)rowH);
             const int y = juce::roundToInt (gridTop + remaining - rh);
