@@ -24,6 +24,16 @@ LoopsViewComponent::LoopsViewComponent () : PendingViewPlaceholder ("LoopsViewCo
     mappingMode.value.set (juce::String ("Standard"));
 }
 
+LoopsViewComponent::~LoopsViewComponent ()
+{
+    // The loop components listen to the engine too: delete them while this view still exists.
+    deleteAllChildren ();
+    if (auto* editLoopIndex = editLoopIndexValue.getFinalParameter ())
+        editLoopIndex->removeListener (this, false);
+    if (triggerPlayModeParameter != nullptr)
+        triggerPlayModeParameter->removeListener (this, false);
+}
+
 void LoopsViewComponent::selectLoop (int loopIndex)
 {
     const auto old = selection;

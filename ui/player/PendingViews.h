@@ -9,6 +9,7 @@
 class KeyComponent;
 class PadComponent;
 class SoloMuteComponent;
+class SonivoEngine;
 class SonivoPlayerInstance;
 
 /** Views of the main window whose own classes are built separately: each stands in under
@@ -41,6 +42,9 @@ class WavelensScreen : public PendingViewPlaceholder
 {
 public:
     WavelensScreen () : PendingViewPlaceholder ("WavelensScreen") { setOpaque (true); }
+
+    /** The engine the loop editor works on; set by the component connector. */
+    SonivoEngine* engine = nullptr;
 };
 
 /** The grid of keys or pads of all loops (placeholder): holds the loop components, the
@@ -51,6 +55,7 @@ class LoopsViewComponent : public PendingViewPlaceholder,
 {
 public:
     LoopsViewComponent ();
+    ~LoopsViewComponent () override;
 
     void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override {}
 
