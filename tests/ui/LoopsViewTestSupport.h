@@ -9,6 +9,7 @@
 #include "ui/player/LoopsViewComponent.h"
 #include "ui/player/PadComponent.h"
 #include "ui/player/SoloMuteComponent.h"
+#include "ui/player/SonivoComponentConnector.h"
 
 #include <gtest/gtest.h>
 
@@ -78,22 +79,6 @@ private:
     std::thread thread;
 };
 
-/** Hands the loops view its player instance and one key, solo and mute column and pad per
-    engine loop, as connecting the view tree does. */
-inline void connectLoopsView (SonivoPlayerInstance& instance, LoopsViewComponent& view)
-{
-    view.connect (instance);
-    for (int i = 0; i < instance.engine->getNumLoops (); ++i)
-    {
-        const int note = i % 12;
-        const bool white = ! (note == 1 || note == 3 || note == 6 || note == 8 || note == 10);
-        view.addLoopComponents (new KeyComponent (i, instance, view, white),
-                                new SoloMuteComponent (i, *instance.engine),
-                                new PadComponent (i, instance, view));
-    }
-    view.resized ();
-}
-
 /** A click on a component with the given modifiers, as a loop component passes it on. */
 inline juce::MouseEvent makeLoopClick (juce::Component& component, juce::ModifierKeys mods,
                                        bool dragged = false)
@@ -105,7 +90,8 @@ inline juce::MouseEvent makeLoopClick (juce::Component& component, juce::Modifie
                              &component, &component, now, at, now, 1, dragged);
 }
 
-/** A player instance with its main view, whose loops view is connected. */
+/** A player instance with its main view, connected by the component connector as the
+    processor connects it. */
 class LoopsViewFixture : public PlayerInstanceFixture
 {
 protected:
@@ -113,8 +99,10 @@ protected:
     {
         main = instance->gui->mainComponent;
         view = main->keyAssignmentArea->loopsView;
-        connectLoopsView (*instance, *view);
+        connector = new SonivoComponentConnector (instance.get ());
+        connector->connectTree (engine->getControllable (), main, {});
     }
+    ~LoopsViewFixture () override { connector = nullptr; }
 
     int editLoop () { return editLoopIndex ()->getValue ()->getAsInt (); }
     juce::Array<int> selected () { return view->getSelection (); }
@@ -132,6 +120,7 @@ protected:
             ASSERT_TRUE (engine->loopHasSample (loop)) << loop;
     }
 
+    SonivoComponentConnector::Ptr connector;
     SonivoMainComponent* main = nullptr;
     LoopsViewComponent* view = nullptr;
 };
