@@ -11,5 +11,11 @@ public:
     KeyComponent (int loopIndex, SonivoPlayerInstance& player, LoopsViewComponent& owner,
                   bool white);
 
+    void paint (juce::Graphics& g) override;
+
+    /** The fill colour from the loop's state: edit loop, triggered or playing, holding a
+        sample, empty. */
+    juce::Colour getKeyColour () const;
+
     const bool white;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/player/BaseLoopComponent.h"
+#include "ui/player/WavelensCursor.h"
 
 class SonivoEngine;
 
@@ -17,6 +18,24 @@ public:
 
     void updateState () override;
 
+    /** Rebuilds the ring waveform image, the letter outlines and the cursor bounds. */
+    void updateLayout ();
+
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void visibilityChanged () override;
+    void paint (juce::Graphics& g) override;
+    void resized () override;
+
+    /** Whether a point lies inside the ring (the circle inscribed in the cursor's bounds). */
+    bool isInsideRing (juce::Point<int> point) const;
+
+    juce::Image waveformImage;
+    juce::String sampleTitle;
+    juce::Path keyNamePath, soloPath, mutePath, titlePath;
+    WavelensCursor* cursor = nullptr;
+
     /** Values the pad computes from its loop, kept between repaints. */
     juce::ValueTree valueCache{"PadVarCache"};
     /** The pad draws inside an area inset by this fraction of its smaller side on each edge. */
@@ -26,3 +45,11 @@ public:
     juce::ReferenceCountedObjectPtr<Parameter> reverseSnapTimes;
     juce::ReferenceCountedObjectPtr<Parameter> reverseSlices;
 };
+
+/** Whether a point lies in a path's bounds grown by margin on every side. */
+bool isInsidePathHotArea (const juce::Path& path, juce::Point<int> point, float margin);
+
+/** Flips a loop's solo (or mute) bit in the engine's loop mixer, which writes the change
+    back into the loop's "soloed" ("muted"). */
+void toggleLoopSoloed (SonivoEngine& engine, int loopIndex);
+void toggleLoopMuted (SonivoEngine& engine, int loopIndex);

@@ -25,6 +25,11 @@ public:
     void follow (Parameter* parameter, tvnControllableLib::BoolShortcutValue& value);
 
     void parameterChanged (const juce::ReferenceCountedObjectPtr<Parameter>& parameter) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void resized () override;
+
+    juce::Path soloPath, mutePath;
 
     const int loopIndex;
     SonivoEngine& engine;
