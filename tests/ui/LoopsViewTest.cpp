@@ -105,6 +105,34 @@ TEST_F (LoopsViewSelection, AltClickShowsTheWavelensScreenUnlessDragged)
     EXPECT_EQ (editLoop (), 4);
 }
 
+TEST_F (LoopsViewSelection, RightClickShowsTheLoopMenuAndAppliesItsColour)
+{
+    loadLoops ({6, 9});
+    auto& key = *view->keyComponents[9];
+    int shownFor = -1;
+    view->showLoopMenu = [&] (LoopsViewComponent& shownView, int loopIndex)
+    {
+        shownFor = loopIndex;
+        // The menu's commands reach this view first.
+        EXPECT_EQ (instance->commandManager->getFirstCommandTarget (0), &shownView);
+        return 10101;
+    };
+    view->selectLoop (6);
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    EXPECT_TRUE (view->handleLoopMouseEvent (9, makeLoopClick (key, right)));
+    EXPECT_EQ (shownFor, 9);
+    EXPECT_EQ (selected (), juce::Array<int> ({9}));
+    EXPECT_EQ (editLoop (), 9);
+    EXPECT_EQ (text (9, "colourCode"), "ff009fd4");
+    EXPECT_NE (text (6, "colourCode"), "ff009fd4");
+    instance->commandManager->setFirstCommandTarget (nullptr);
+
+    // On an empty loop no menu is shown.
+    shownFor = -1;
+    EXPECT_FALSE (view->handleLoopMouseEvent (10, makeLoopClick (key, right)));
+    EXPECT_EQ (shownFor, -1);
+}
+
 TEST_F (LoopsViewSelection, AnOutsideEditLoopReplacesTheSelection)
 {
     view->selectLoop (3);
