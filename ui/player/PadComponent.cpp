@@ -2,6 +2,7 @@
 
 #include "engine/core/SonivoEngine.h"
 #include "engine/core/SonivoLoop.h"
+#include "library/database/SonivoSampleLibrary.h"
 #include "plugin/SonivoPlayerInstance.h"
 #include "ui/foundation/drawing/DrawingFunctions.h"
 #include "ui/foundation/drawing/MonoFonts.h"
@@ -64,7 +65,15 @@ void PadComponent::updateState ()
     differs ("isSelected", owner.isLoopSelected (loopIndex));
     differs ("isReversed", isReversed ());
     if (changed)
+    {
+        // Only soundbank samples have a title; they are the "sonivo:" URLs.
+        const auto url = padLoop.getControllable ()->findParameter ("fileName")->getValue ()->toString ();
+        if (auto* library = engine.getLibrary (); library != nullptr && url.startsWith ("sonivo:"))
+            if (auto item = library->getItemForUrl (url))
+                if (item->getItemType () == SonivoLibraryItem::soundbankSampleType)
+                    sampleTitle = item->getName ();
         updateLayout ();
+    }
     BaseLoopComponent::updateState ();
     owner.updateInfoOverlay ();
 }
