@@ -5,6 +5,7 @@
 #include "ui/foundation/toolkit/LayoutRoot.h"
 #include "ui/foundation/toolkit/MultiStateButton.h"
 #include "ui/player/JobQueueProgressBar.h"
+#include "ui/player/LoopsViewComponent.h"
 #include "ui/player/PendingViews.h"
 #include "ui/player/PlayerViewServices.h"
 

@@ -5,6 +5,7 @@
 #include "plugin/SonivoPlayerInstance.h"
 #include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/KeyComponent.h"
+#include "ui/player/LoopsViewComponent.h"
 #include "ui/player/PadComponent.h"
 #include "ui/player/PendingViews.h"
 #include "ui/player/SoloMuteComponent.h"
@@ -52,40 +53,20 @@ bool SonivoComponentConnector::connectCustomComponent (Controllable*, juce::Comp
 void SonivoComponentConnector::connectLoopsView (LoopsViewComponent& view)
 {
     auto& engine = *player->engine;
-    auto* root = engine.getControllable ();
-    view.instance = player;
-
-    if (auto* editLoopIndex = root->findParameter ("editLoopIndex"))
-    {
-        view.editLoopIndexValue.detach (editLoopIndex->getValue ());
-        editLoopIndex->addListener (&view, false);
-    }
-    view.triggerPlayModeParameter = root->findParameter ("master.triggerPlayMode");
-    if (view.triggerPlayModeParameter != nullptr)
-        view.triggerPlayModeParameter->addListener (&view, false);
+    view.connect (*player);
 
     for (int i = 0; i < engine.getNumLoops (); ++i)
     {
         const bool white = isWhiteKey (i);
         auto* key = new KeyComponent (i, *player, view, white);
-        key->setOpaque (true);
-        view.addAndMakeVisible (key);
-
-        auto* soloMute = new SoloMuteComponent (i, engine);
-        view.addChildComponent (soloMute);
-        view.soloMuteComponents.add (soloMute);
-
-        // Black keys overlap the white ones: white keys go behind every other child.
-        if (white)
-            key->toBack ();
-        view.keyComponents.add (key);
         key->whiteKey = white;
-        view.viewMode = 0;
-
+        auto* soloMute = new SoloMuteComponent (i, engine);
         auto* pad = new PadComponent (i, *player, view);
-        view.addChildComponent (pad);
-        view.padComponents.add (pad);
+        // The view adds all three hidden, the white keys behind every other child.
+        view.addLoopComponents (key, soloMute, pad);
+        key->setVisible (true);
     }
+    view.setViewMode (0);
     view.resized ();
 }
 
