@@ -4,7 +4,10 @@
 #include "tests/library/TestSoundbanks.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/MessagePump.h"
+#include "engine/core/SonivoPrelistenChain.h"
+#include "ui/foundation/toolkit/OverlayManager.h"
 #include "ui/player/KeyComponent.h"
+#include "ui/player/SonivoMainComponent.h"
 #include "ui/player/LoopDrops.h"
 #include "ui/player/LoopsViewComponent.h"
 
@@ -100,4 +103,66 @@ TEST (LoopDropOnThePlayer, BrowserSamplesLoadIntoTheRealEngineAndUndoInOneStep)
     EXPECT_EQ (fileName (0), juce::String ());
     EXPECT_EQ (fileName (1), juce::String ());
     EXPECT_FALSE (undo.canUndo ());
+}
+
+TEST (LoopDropOnThePlayer, TheInstanceLimitWarningShowsOnlyWhenPrelistenCorrectionIsOnAndALoadHitTheLimit)
+{
+    auto processor = makeProcessorWithDropBank ();
+    auto& engine = processor->getEngine ();
+    auto* main = processor->getPlayerInstance ().gui->mainComponent;
+    auto* view = main->keyAssignmentArea->loopsView;
+    auto* prelistenFlag = engine.getPrelistenChain ()->getControllable ()->findParameter (
+        "enableIntonixOnPreListening");
+    ASSERT_NE (prelistenFlag, nullptr);
+    const int limit = engine.getMaxIntonixInstanceCount ();
+    auto overlayShown = [&] { return main->overlayRoot.layoutComponent.getParentComponent () == main; };
+
+    struct Case
+    {
+        bool prelistenOn;
+        bool atLimit;
+        bool shown;
+    };
+    const Case cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.prelistenOn) + juce::String ((int) c.atLimit));
+        for (int i = 0; i < limit; ++i)
+            engine.getLoop (40 + i)->getIntonixEnabledParameter ()->getValue ()->setAsBool (c.atLimit);
+        prelistenFlag->getValue ()->setAsBool (c.prelistenOn);
+        view->setMappingMode (0);
+        view->keyComponents[3]->itemDropped (
+            juce::DragAndDropTarget::SourceDetails (dropUrlA, nullptr, {}));
+        EXPECT_EQ (overlayShown (), c.shown);
+        if (!overlayShown ())
+            continue;
+
+        // The warning's "OK" closes it.
+        tarvon::OverlayManager::HideButton* ok = nullptr;
+        std::function<void (juce::Component&)> find = [&] (juce::Component& parent) {
+            for (auto* child : parent.getChildren ())
+            {
+                if (auto* button = dynamic_cast<tarvon::OverlayManager::HideButton*> (child))
+                    ok = button;
+                find (*child);
+            }
+        };
+        find (main->overlayRoot.layoutComponent);
+        ASSERT_NE (ok, nullptr);
+        EXPECT_EQ (ok->getButtonText (), "OK");
+        bool warned = false;
+        std::function<void (juce::Component&)> findText = [&] (juce::Component& parent) {
+            for (auto* child : parent.getChildren ())
+            {
+                if (auto* label = dynamic_cast<juce::Label*> (child))
+                    warned = warned || label->getText ().startsWith ("WARNING: Maximum number of INTONIX instances reached!");
+                findText (*child);
+            }
+        };
+        findText (main->overlayRoot.layoutComponent);
+        EXPECT_TRUE (warned);
+        ok->triggerClick ();
+        sonivo::test::pumpMessagesUntil ([&] { return !overlayShown (); }, 2000);
+        EXPECT_FALSE (overlayShown ());
+    }
 }
