@@ -79,6 +79,7 @@ int main (int argc, char** argv)
         {"main-view-1344x897-wavelens-only", 1344, 897, createMainViewWavelensOnly},
         {"main-view-1344x897-about-overlay", 1344, 897, createMainViewWithAboutOverlay},
         {"main-view-1344x897-dialog", 1344, 897, createMainViewWithDialog},
+        {"main-view-1344x897-instance-limit-overlay", 1344, 897, createMainViewWithInstanceLimitOverlay},
         {"main-view-672x503-dialog", 672, 503, createMainViewWithDialog},
         {"about-box", 672, 861, createAboutBoxView},
         {"setup-dialog-soundbanks", 1344, 897, createSetupDialogSoundbanks},

@@ -3,6 +3,7 @@
 #include "ui/player/KeyComponent.h"
 #include "ui/player/LoopDrops.h"
 #include "ui/player/PadComponent.h"
+#include "ui/player/LoopsViewComponent.h"
 #include "ui/player/PendingViews.h"
 #include "ui/player/SoloMuteComponent.h"
 #include "ui/player/SonivoComponentConnector.h"

@@ -7,6 +7,7 @@
 #include "ui/player/KeyComponent.h"
 #include "ui/player/LoopDrops.h"
 #include "ui/player/PadComponent.h"
+#include "ui/player/LoopsViewComponent.h"
 #include "ui/player/PendingViews.h"
 
 using tvnControllableAPI::Controllable;
@@ -93,7 +94,7 @@ void BaseLoopComponent::mouseDown (const juce::MouseEvent& event)
     if (totalLength.get () <= 0 && ! triggered)
         return;
     loop->requestTrigger (! triggered, 1.0f);
-    owner.selectLoop (loopIndex);
+    owner.loopPressed (loopIndex);
 }
 
 void BaseLoopComponent::mouseUp (const juce::MouseEvent& event)

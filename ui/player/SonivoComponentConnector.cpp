@@ -2,9 +2,11 @@
 
 #include "engine/core/SonivoEngine.h"
 #include "engine/settings/SonivoSettings.h"
+#include "library/database/SonivoSampleLibrary.h"
 #include "plugin/SonivoPlayerInstance.h"
 #include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/KeyComponent.h"
+#include "ui/player/LoopsViewComponent.h"
 #include "ui/player/PadComponent.h"
 #include "ui/player/PendingViews.h"
 #include "ui/player/SoloMuteComponent.h"
@@ -54,31 +56,74 @@ void SonivoComponentConnector::connectLoopsView (LoopsViewComponent& view)
     if (view.instance != nullptr)
         return;
     auto& engine = *player->engine;
-    // The instance, the edit loop, the view's two parameters and its command registration.
     view.connect (*player);
+
     for (int i = 0; i < engine.getNumLoops (); ++i)
     {
         const bool white = isWhiteKey (i);
         auto* key = new KeyComponent (i, *player, view, white);
         key->whiteKey = white;
-        view.addLoopComponents (key, new SoloMuteComponent (i, engine),
-                                new PadComponent (i, *player, view));
+        auto* soloMute = new SoloMuteComponent (i, engine);
+        auto* pad = new PadComponent (i, *player, view);
+        // The view adds all three hidden, the white keys behind every other child.
+        view.addLoopComponents (key, soloMute, pad);
+        key->setVisible (true);
     }
-    view.viewMode = 0;
+    view.setViewMode (0);
     view.resized ();
 }
 
 void SonivoComponentConnector::connectKeyAssignmentArea (KeyAssignmentArea& area)
 {
-    auto* root = player->engine->getControllable ();
+    auto& engine = *player->engine;
+    auto* root = engine.getControllable ();
+    auto listen = [&area] (Parameter* p) {
+        if (p != nullptr)
+            p->addListener (&area, false);
+        return KeyAssignmentArea::ParameterPtr (p);
+    };
+
+    area.engine = &engine;
+    area.library = player->sampleLibrary.get ();
+    if (area.library != nullptr)
+        area.library->addChangeListener (&area);
+    area.undoManager = player->undoManager.get ();
+    area.undoManager->addChangeListener (&area);
+    if (area.loopsView != nullptr)
+        area.loopsView->addChangeListener (&area);
+
+    area.triggerPlayModeParameter = listen (root->findParameter ("master.triggerPlayMode"));
+    area.triggerPlayModeAvailableParameter = listen (root->findParameter ("master.triggerPlayModeAvailable"));
     if (area.outputBusCombo != nullptr)
         connectComponent (root->findParameter ("editLoop.outputBus"), area.outputBusCombo, -1);
-    if (auto* gain = root->findParameter ("master.gainDb"))
+    area.gainDbParameter = root->findParameter ("master.gainDb");
+    if (area.gainDbParameter != nullptr)
     {
-        connectComponent (gain, area.gainLabel, -1);
-        connectComponent (gain, area.gainSlider, -1);
+        connectComponent (area.gainDbParameter.get (), area.gainLabel, -1);
+        connectComponent (area.gainDbParameter.get (), area.gainSlider, -1);
     }
+    area.clippingParameter = listen (root->findParameter ("master.clipping"));
+    if (area.clippingParameter != nullptr)
+        addBinding (&area, nullptr, area.clippingParameter.get (), &area, false, nullptr);
+    area.changeListenerCallback (area.undoManager);
+
+    // The gain label's listener only holds the parameter for the label.
+    struct MasterGainLabelListener : public juce::MouseListener
+    {
+        explicit MasterGainLabelListener (Parameter* p) : gainDb (p) {}
+        KeyAssignmentArea::ParameterPtr gainDb;
+    };
+    area.masterGainLabelListener = std::make_unique<MasterGainLabelListener> (area.gainDbParameter.get ());
+
     connectComponent (root->findParameter ("triggerSwitch"), area.linkButton, -1);
+    area.doubleSizeParameter = listen (root->findParameter ("DoubleSizeScreenMode"));
+    area.jobQueueProgressParameter = listen (root->findParameter ("jobQueueProgress"));
     if (auto* settings = SonivoSettings::getInstance ())
+    {
         connectComponent (settings->showPadView.def, area.padKeySwitch, -1);
+        area.showPadViewSetting = listen (settings->showPadView.def);
+        settings->showPadView.def->notifyListeners (false);
+    }
+    area.changeListenerCallback (nullptr);
+    area.updateFooterWidths ();
 }
