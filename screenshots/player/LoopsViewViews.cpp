@@ -90,13 +90,14 @@ struct LoopsViewHost : public juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (SonivoPalette::keyAreaBackgroundColour); }
     void resized () override
     {
+        // Let the views hear the last parameter changes (the key area lays the view out in
+        // its own section then) before the view takes this component's bounds.
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
         view->setBounds (getLocalBounds ());
         for (auto* pad : view->padComponents)
             if (pad->isVisible ())
                 pad->updateState ();
         view->updateInfoOverlay ();
-        // Let the views hear the last parameter changes before the picture is taken.
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
     }
 
     SonivoPlayerInstance::Ptr instance;
@@ -109,6 +110,9 @@ std::unique_ptr<juce::Component> createLoopsViewTwoRowKeys ()
 {
     auto host = std::make_unique<LoopsViewHost> (std::initializer_list<int>{0, 2, 4, 5, 7, 9, 12, 14, 16, 19, 24, 38, 40, 43});
     auto& view = *host->view;
+    view.setViewMode (0);
+    view.setNumLoopsPerRow (0, 36);
+    view.setNumRows (0, 2);
     view.selectLoop (4);
     view.addLoopToSelection (5, true, false, true);
     view.addLoopToSelection (7, true, false, true);
@@ -122,6 +126,7 @@ std::unique_ptr<juce::Component> createLoopsViewOneRowKeys ()
 {
     auto host = std::make_unique<LoopsViewHost> (std::initializer_list<int>{0, 3, 7, 10, 24, 31});
     auto& view = *host->view;
+    view.setViewMode (0);
     view.setNumLoopsPerRow (0, 72);
     view.setNumRows (0, 1);
     view.selectLoop (7);
@@ -135,6 +140,8 @@ std::unique_ptr<juce::Component> createLoopsViewPads ()
     auto host = std::make_unique<LoopsViewHost> (std::initializer_list<int>{0, 1, 3, 4, 5});
     auto& view = *host->view;
     view.setViewMode (1);
+    view.setNumLoopsPerRow (1, 6);
+    view.setOffset (1, 0);
     view.selectLoop (1);
     view.addLoopToSelection (3, true, false, true);
     host->instance->engine->getLoopMixer ()->setLoopMuted (4, true);
@@ -143,6 +150,10 @@ std::unique_ptr<juce::Component> createLoopsViewPads ()
 
 std::unique_ptr<juce::Component> createLoopsViewEmptyHint ()
 {
-    return std::make_unique<LoopsViewHost> (std::initializer_list<int>{});
+    auto host = std::make_unique<LoopsViewHost> (std::initializer_list<int>{});
+    host->view->setViewMode (0);
+    host->view->setNumLoopsPerRow (0, 36);
+    host->view->setNumRows (0, 2);
+    return host;
 }
 } // namespace sonivo::screenshots
