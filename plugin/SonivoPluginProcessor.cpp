@@ -26,8 +26,7 @@ SonivoPluginProcessor::SonivoPluginProcessor (std::unique_ptr<SonivoSampleLibrar
 
     playerInstance = new SonivoPlayerInstance (std::move (library));
 
-    // The views' connector and its bindings to the engine's controllable join here, over the
-    // main component that the instance's GUI object holds.
+    connectViews ();
 
     auto& engine = getEngine ();
     auto* controllable = engine.getControllable ();
@@ -47,8 +46,22 @@ SonivoPluginProcessor::SonivoPluginProcessor (std::unique_ptr<SonivoSampleLibrar
         sampleLibrary->reloadSoundbankList ();
 }
 
+void SonivoPluginProcessor::connectViews ()
+{
+    auto* main = playerInstance->gui != nullptr ? playerInstance->gui->mainComponent : nullptr;
+    if (main == nullptr)
+        return;
+    auto* root = getEngine ().getControllable ();
+    connector = new SonivoComponentConnector (playerInstance.get ());
+    connector->connectTree (root, main, {});
+    if (main->wavelensScreen != nullptr)
+        connector->connectTree (root, main->wavelensScreen.get (), {});
+}
+
 SonivoPluginProcessor::~SonivoPluginProcessor ()
 {
+    // Teardown order: the connector's bindings, then the main view, then the instance.
+    connector = nullptr;
     if (auto* gui = playerInstance->gui.get ())
     {
         delete gui->mainComponent;

@@ -4,6 +4,7 @@
 #include "controllable/toolbox/XmlStateSerializer.h"
 #include "plugin/AutomatedAudioProcessorParameterAudioProcessor.h"
 #include "plugin/SonivoPlayerInstance.h"
+#include "ui/player/SonivoComponentConnector.h"
 
 #include <atomic>
 #include <memory>
@@ -77,11 +78,16 @@ protected:
                                  BusProperties& outProperties) override;
 
 private:
+    /** Builds the connector and walks the main view and its Wavelens screen. */
+    void connectViews ();
+
     static BusesProperties makeBuses ();
     void followTransport (bool hostIsPlaying);
     void followTempo (double hostTempo);
 
     SonivoPlayerInstance::Ptr playerInstance;
+    /** Binds the instance's views to its engine; released before the main view is deleted. */
+    SonivoComponentConnector::Ptr connector;
     bool hostWasPlaying = false;
 
     tvnControllableLib::FloatShortcutValue outputBpmValue;

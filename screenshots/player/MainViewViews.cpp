@@ -5,6 +5,7 @@
 #include "ui/foundation/lookandfeel/SonivoLookAndFeel.h"
 #include "ui/foundation/toolkit/ChoiceDialog.h"
 #include "ui/player/AboutComponent.h"
+#include "ui/player/LoopDrops.h"
 #include "ui/player/SonivoMainComponent.h"
 
 namespace sonivo::screenshots
@@ -86,6 +87,13 @@ std::unique_ptr<juce::Component> createMainViewWithAboutOverlay ()
         auto* section = new tarvon::Layout::Section ("", nullptr);
         section->attachComponent (new AboutComponent (host.commands), true);
         host.main->showOverlay (section, 2, true);
+    });
+}
+
+std::unique_ptr<juce::Component> createMainViewWithInstanceLimitOverlay ()
+{
+    return std::make_unique<DeferredHost> (createHost (true, true), [] (MainViewHost& host) {
+        LoopDrops::showInstanceLimitOverlay (*host.main);
     });
 }
 

@@ -13,5 +13,6 @@ std::unique_ptr<juce::Component> createMainViewBrowserOnly ();
 std::unique_ptr<juce::Component> createMainViewWavelensOnly ();
 std::unique_ptr<juce::Component> createMainViewWithAboutOverlay ();
 std::unique_ptr<juce::Component> createMainViewWithDialog ();
+std::unique_ptr<juce::Component> createMainViewWithInstanceLimitOverlay ();
 std::unique_ptr<juce::Component> createAboutBoxView ();
 } // namespace sonivo::screenshots

@@ -4,6 +4,7 @@
 #include "screenshots/player/DialogViews.h"
 #include "screenshots/player/LayoutTextViews.h"
 #include "screenshots/player/LookAndFeelViews.h"
+#include "screenshots/player/LoopsViewViews.h"
 #include "screenshots/player/MainViewViews.h"
 #include "screenshots/player/SetupDialogViews.h"
 #include "screenshots/player/ToolkitViews.h"
@@ -65,6 +66,10 @@ int main (int argc, char** argv)
         {"factory-page", 520, 420, createFactoryPageView},
         {"device-selector", 560, 360, createDeviceSelectorView},
         {"tabbed-component", 560, 300, createTabbedComponentView},
+        {"loops-view-two-row-keys", 1000, 201, createLoopsViewTwoRowKeys},
+        {"loops-view-one-row-keys", 1344, 200, createLoopsViewOneRowKeys},
+        {"loops-view-pads", 600, 100, createLoopsViewPads},
+        {"loops-view-empty-hint", 1000, 201, createLoopsViewEmptyHint},
         {"main-view-672x503", 672, 503, createMainViewSplit},
         {"main-view-672x503-browser-only", 672, 503, createMainViewBrowserOnly},
         {"main-view-672x503-wavelens-only", 672, 503, createMainViewWavelensOnly},
@@ -74,6 +79,7 @@ int main (int argc, char** argv)
         {"main-view-1344x897-wavelens-only", 1344, 897, createMainViewWavelensOnly},
         {"main-view-1344x897-about-overlay", 1344, 897, createMainViewWithAboutOverlay},
         {"main-view-1344x897-dialog", 1344, 897, createMainViewWithDialog},
+        {"main-view-1344x897-instance-limit-overlay", 1344, 897, createMainViewWithInstanceLimitOverlay},
         {"main-view-672x503-dialog", 672, 503, createMainViewWithDialog},
         {"about-box", 672, 861, createAboutBoxView},
         {"setup-dialog-soundbanks", 1344, 897, createSetupDialogSoundbanks},

@@ -1,6 +1,14 @@
 #include "ui/player/KeyAssignmentArea.h"
 
+#include "engine/core/SonivoEngine.h"
+#include "engine/core/SonivoLoop.h"
+#include "engine/settings/SonivoSettings.h"
+#include "library/database/SonivoSampleLibrary.h"
 #include "library/schema/VersionString.h"
+#include "plugin/actions/LoadSampleFromFileAction.h"
+#include "ui/player/BaseLoopComponent.h"
+#include "ui/player/KeyComponent.h"
+#include "ui/player/PadComponent.h"
 #include "ui/foundation/drawing/ButtonImages.h"
 #include "ui/foundation/drawing/DrawingFunctions.h"
 #include "ui/foundation/drawing/Icons.h"
@@ -356,6 +364,13 @@ KeyAssignmentArea::KeyAssignmentArea (PlayerViewServices* services)
     infoLabel->setText ("v" + getVersionString () + " | " + infoLabel->getText (),
                         juce::dontSendNotification);
 
+    for (auto* button : {(juce::Button*) clipButton, (juce::Button*) undoButton, (juce::Button*) redoButton,
+                         (juce::Button*) playButton, (juce::Button*) selectAllButton})
+        if (button != nullptr)
+            button->addListener (this);
+    vivaroButton.addListener (this);
+    showVivaroMenu = [] (juce::PopupMenu& menu) { return menu.show (); };
+
     if (services != nullptr)
         realtimeStretchingSetting = services->findSetting ("enableMasterRealtimeStretching");
     if (realtimeStretchingSetting != nullptr)
@@ -364,8 +379,222 @@ KeyAssignmentArea::KeyAssignmentArea (PlayerViewServices* services)
 
 KeyAssignmentArea::~KeyAssignmentArea ()
 {
+    if (undoManager != nullptr)
+        undoManager->removeChangeListener (this);
+    if (library != nullptr)
+        library->removeChangeListener (this);
+    if (loopsView != nullptr)
+        loopsView->removeChangeListener (this);
+    for (auto* p : {triggerPlayModeParameter.get (), triggerPlayModeAvailableParameter.get (),
+                    clippingParameter.get (), doubleSizeParameter.get (), jobQueueProgressParameter.get (),
+                    showPadViewSetting.get (), activeSnapModeParameter.get ()})
+        if (p != nullptr)
+            p->removeListener (this, false);
+    vivaroButton.removeListener (this);
     // The settings are shared by every instance and outlive the area.
     if (realtimeStretchingSetting != nullptr)
         realtimeStretchingSetting->removeListener (this, false);
     selectedViewOctave.def->removeListener (this, false);
+}
+
+namespace
+{
+bool readBool (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& p)
+{
+    return p != nullptr && p->getValue ()->getAsBool ();
+}
+} // namespace
+
+void KeyAssignmentArea::parameterChanged (
+    const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter)
+{
+    auto* p = parameter.get ();
+    if (p == nullptr)
+        return;
+    if (p == clippingParameter.get ())
+    {
+        // Latches: only a click on the indicator switches it off.
+        if (p->getValue ()->getAsBool () && clipButton != nullptr && ! clipButton->getToggleState ())
+            clipButton->setToggleState (true, juce::dontSendNotification);
+    }
+    else if (p == selectedViewOctave.def)
+    {
+        if (loopsView != nullptr)
+            loopsView->setOffset (1, p->getValue ()->getAsInt () * 12);
+    }
+    else if (p == doubleSizeParameter.get ())
+    {
+        updateFooterWidths ();
+        updateViewModeLayout ();
+    }
+    else if (p == realtimeStretchingSetting.get ())
+    {
+        updateOutputSection ();
+    }
+    else if (p == jobQueueProgressParameter.get ())
+    {
+        if (p->getValue ()->getAsInt () == p->getMaximum ()->getAsInt () && vivaroButton.currentIndex != 0
+            && library != nullptr)
+            vivaroButton.setState (library->getCurrentVivaroPoolSampleCount () != 0 ? 1 : 0, true);
+    }
+    else if (p == showPadViewSetting.get ())
+    {
+        const int mode = p->getValue ()->getAsBool () ? 1 : 0;
+        if (loopsView != nullptr && mode != loopsView->viewMode)
+            loopsView->setViewMode (mode);
+        updateViewModeLayout ();
+    }
+    else if (p == triggerPlayModeAvailableParameter.get ())
+    {
+        const bool available = p->getValue ()->getAsBool ();
+        if (! available && playButton != nullptr)
+            playButton->setToggleState (false, juce::dontSendNotification);
+        if (playButton != nullptr)
+            playButton->setEnabled (available);
+    }
+}
+
+void KeyAssignmentArea::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    updateOutputSection ();
+    if (undoManager != nullptr)
+    {
+        undoButton->setEnabled (undoManager->canUndo ());
+        redoButton->setEnabled (undoManager->canRedo ());
+    }
+    if (library != nullptr)
+        vivaroButton.setState (library->getCurrentVivaroPoolSampleCount () != 0 ? 1 : 0, true);
+    if (playButton != nullptr)
+    {
+        playButton->setEnabled (readBool (triggerPlayModeAvailableParameter));
+        playButton->setToggleState (readBool (triggerPlayModeParameter), juce::dontSendNotification);
+    }
+}
+
+void KeyAssignmentArea::buttonClicked (juce::Button* button)
+{
+    if (button == redoButton && undoManager != nullptr && undoManager->canRedo ())
+        undoManager->redo ();
+    else if (button == undoButton && undoManager != nullptr && undoManager->canUndo ())
+        undoManager->undo ();
+    else if (button == playButton && triggerPlayModeParameter != nullptr)
+    {
+        triggerPlayModeParameter->getValue ()->setAsDouble (playButton->getToggleState () ? 0.0 : 1.0);
+        playButton->setToggleState (readBool (triggerPlayModeParameter), juce::dontSendNotification);
+    }
+    else if (button == clipButton)
+        clipButton->setToggleState (false, juce::dontSendNotification);
+    else if (button == selectAllButton && loopsView != nullptr && engine != nullptr)
+    {
+        const auto& keys = loopsView->keyComponents;
+        const auto& pads = loopsView->padComponents;
+        const int count = loopsView->viewMode == 0 ? keys.size () : pads.size ();
+        for (int i = 0; i < count; ++i)
+        {
+            BaseLoopComponent* c = loopsView->viewMode == 0 ? (BaseLoopComponent*) keys[i]
+                                                            : (BaseLoopComponent*) pads[i];
+            if (c != nullptr && c->hasSample ())
+                loopsView->addLoopToSelection (i, true, false, true);
+        }
+        if (auto* follow = engine->getControllable ()->findParameter ("triggerSwitch"))
+            follow->getValue ()->setAsBool (false);
+    }
+}
+
+void KeyAssignmentArea::buttonClicked (tarvon::MultiStateButton* button)
+{
+    if (button != &vivaroButton || engine == nullptr || loopsView == nullptr)
+        return;
+    auto* settings = SonivoSettings::getInstance ();
+    auto* wide = settings != nullptr ? settings->wideVivaroMode.def : nullptr;
+    const bool isWide = wide != nullptr && wide->getValue ()->getAsBool ();
+
+    if (vivaroButton.lastMouseUpModifiers.isPopupMenu ())
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, juce::String (isWide ? "Disable" : "Enable") + " Wide Mode");
+        if (showVivaroMenu (menu) == 1 && wide != nullptr)
+            wide->getValue ()->setAsBool (! isWide);
+        return;
+    }
+
+    const auto selection = loopsView->selection;
+    auto* undo = undoManager != nullptr ? undoManager : nullptr;
+    if (undo == nullptr || library == nullptr)
+        return;
+    undo->beginNewTransaction ("Random replacement of " + juce::String (selection.size ()) + " samples\n");
+    juce::StringArray urls;
+    juce::Array<bool> flags;
+    for (int index : selection)
+    {
+        auto* loop = engine->getLoop (index);
+        auto* fileName = loop != nullptr ? loop->getControllable ()->findParameter ("fileName") : nullptr;
+        urls.add (fileName != nullptr ? fileName->getValue ()->toString () : juce::String ());
+        flags.add (isWide);
+    }
+    juce::StringArray none;
+    const auto replacements = library->getRandomReplacementSample (urls, flags, none);
+    for (int i = 0; i < selection.size (); ++i)
+    {
+        const auto url = replacements[i];
+        if (url.isEmpty () || url == urls[i])
+            continue;
+        vivaroButton.setState (2, true);
+        undo->perform (new LoadSampleFromFileAction (engine, selection[i], getEditLoopIndexParameter (*engine),
+                                                     url, nullptr, 1.0, -13, nullptr));
+    }
+}
+
+void KeyAssignmentArea::updateFooterWidths ()
+{
+    const double f = readBool (doubleSizeParameter) ? 1.0 : 2.0;
+    for (auto [path, width] : {std::pair{"*/BOTTOM/CONTENT/LOGO", 0.1}, std::pair{"*/BOTTOM/CONTENT/INFO", 0.16}})
+        if (auto* section = layoutRoot.rootSection.findSection (path))
+        {
+            section->minRelativeWidth = section->maxRelativeWidth = (float) juce::jmin (1.0, width * f);
+            section->widthFromChildren = section->heightFromChildren = true;
+        }
+}
+
+void KeyAssignmentArea::updateViewModeLayout ()
+{
+    if (loopsView == nullptr)
+        return;
+    const bool d = readBool (doubleSizeParameter);
+    const int m = loopsView->viewMode;
+    auto setVisibility = [this] (const char* path, tarvon::Layout::Visibility v) {
+        if (auto* section = layoutRoot.rootSection.findSection (path); section != nullptr && section->visibility != v)
+            section->setVisibility (v);
+    };
+    using tarvon::Layout::Visibility;
+    setVisibility ("*/TOP/LEFT", d ? Visibility::visible : Visibility::collapsed);
+    setVisibility ("*/TOP/LEFT/CONTENT/OCTAVESELECTOR", m == 1 ? Visibility::visible : Visibility::hidden);
+    if (auto* content = layoutRoot.rootSection.findSection ("*/TOP/LEFT/CONTENT"))
+        if (auto* box = dynamic_cast<tarvon::ColoredBox*> (content->getComponent ()))
+            box->setColour (0x9000100, m == 1 && d ? juce::Colour (0x00000000) : juce::Colour (0xff222324));
+    const double scale = d ? 1.0 : 0.5;
+    if (m == 1)
+        loopsView->setNumLoopsPerRow (1, (int) (12 * scale));
+    else
+    {
+        loopsView->setNumRows (0, d ? 1 : 2);
+        loopsView->setNumLoopsPerRow (0, (int) (72 * scale));
+    }
+}
+
+void KeyAssignmentArea::updateOutputSection ()
+{
+    if (engine == nullptr)
+        return;
+    const bool routing = SonivoEngine::isSettingFlagOff (false);
+    using tarvon::Layout::Visibility;
+    for (auto [path, shown] : {std::pair{"*/TOP/RIGHT/*/OUTPUTBUS", routing}, std::pair{"*/TOP/RIGHT/*/OUTPUTGAIN", ! routing}})
+        if (auto* section = layoutRoot.rootSection.findSection (path))
+        {
+            const auto v = shown ? Visibility::visible : Visibility::collapsed;
+            if (section->visibility != v)
+                section->setVisibility (v);
+        }
+    if (auto* root = &layoutRoot.rootSection)
+        root->setBounds (root->getComponent () != nullptr ? root->getComponent ()->getBounds () : root->bounds);
 }

@@ -5,10 +5,16 @@
 #include "ui/foundation/toolkit/LayoutRoot.h"
 #include "ui/foundation/toolkit/MultiStateButton.h"
 #include "ui/player/JobQueueProgressBar.h"
+#include "ui/player/LoopsViewComponent.h"
 #include "ui/player/PendingViews.h"
 #include "ui/player/PlayerViewServices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class SonivoEngine;
+class SonivoSampleLibrary;
 
 /** The lower block of the main view: a strip of controls (octave selector, play, pad/key
     switch, the Vivaro button, select all, follow-MIDI link, snap grid, output bus or master
@@ -18,7 +24,11 @@
     Lifecycle: built by the main component with no engine objects; the children made with new
     belong to the sections they are attached to, the Vivaro button is a member.
     Threads: message thread only. */
-class KeyAssignmentArea : public juce::Component, public tvnControllableAPI::ParameterChangeListener
+class KeyAssignmentArea : public juce::Component,
+                          public tvnControllableAPI::ParameterChangeListener,
+                          public juce::ChangeListener,
+                          public juce::Button::Listener,
+                          public tarvon::MultiStateButton::Listener
 {
 public:
     /** The Vivaro button's states: each draws its image fitted into the left 68 % of the
@@ -72,12 +82,35 @@ public:
     explicit KeyAssignmentArea (PlayerViewServices* services = nullptr);
     ~KeyAssignmentArea () override;
 
-    /** The area's reactions to its parameters belong to its event handling, which is built
-        with the component connector; until then a change leaves the area as it is. */
+    /** Reacts to the parameters it listens to: the clip indicator latches on, the octave
+        moves the pad view, the double-size mode and the pad-view setting lay the area out, the
+        realtime-stretching setting switches between output bus and gain. */
     void parameterChanged (
-        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override
-    {
-    }
+        const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter) override;
+    /** The undo manager, the library or the loops view changed: buttons and Vivaro state. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void buttonClicked (juce::Button* button) override;
+    /** A popup click offers the wide-mode switch; any other click replaces the selected
+        loops' samples by random ones in one undo step. */
+    void buttonClicked (tarvon::MultiStateButton* button) override;
+
+    void updateFooterWidths ();
+    void updateViewModeLayout ();
+    void updateOutputSection ();
+
+    /** Shows the popup menu of the Vivaro button and returns the chosen item (0: none);
+        replaceable by tests. */
+    std::function<int (juce::PopupMenu&)> showVivaroMenu;
+
+    using ParameterPtr = juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>;
+    SonivoEngine* engine = nullptr;
+    SonivoSampleLibrary* library = nullptr;
+    juce::UndoManager* undoManager = nullptr;
+    ParameterPtr triggerPlayModeParameter, triggerPlayModeAvailableParameter, clippingParameter,
+        gainDbParameter, doubleSizeParameter, jobQueueProgressParameter, showPadViewSetting,
+        activeSnapModeParameter;
+    /** Holds "master.gainDb" for the gain label; no behaviour of its own. */
+    std::unique_ptr<juce::MouseListener> masterGainLabelListener;
 
     /** The texts of the layout and its constants. */
     static const char* const layoutText;

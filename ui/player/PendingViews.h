@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class SonivoEngine;
+
 /** Views of the main window whose own classes are built separately: each stands in under
     its real name and draws that name as a labelled placeholder, so the main component can
     lay them out and show them now.
@@ -33,13 +35,9 @@ class WavelensScreen : public PendingViewPlaceholder
 {
 public:
     WavelensScreen () : PendingViewPlaceholder ("WavelensScreen") { setOpaque (true); }
-};
 
-/** The grid of keys or pads of all loops (placeholder). */
-class LoopsViewComponent : public PendingViewPlaceholder
-{
-public:
-    LoopsViewComponent () : PendingViewPlaceholder ("LoopsViewComponent") {}
+    /** The engine the loop editor works on; set by the component connector. */
+    SonivoEngine* engine = nullptr;
 };
 
 /** The small keyboard choosing the octave shown in pad view (placeholder): it owns its int

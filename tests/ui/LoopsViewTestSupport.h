@@ -1,0 +1,127 @@
+#pragma once
+
+#include "engine/core/SonivoEngine.h"
+#include "plugin/SonivoPlayerInstance.h"
+#include "tests/plugin/ActionTestSupport.h"
+#include "tests/support/MessagePump.h"
+#include "ui/player/KeyAssignmentArea.h"
+#include "ui/player/KeyComponent.h"
+#include "ui/player/LoopsViewComponent.h"
+#include "ui/player/PadComponent.h"
+#include "ui/player/SoloMuteComponent.h"
+#include "ui/player/SonivoComponentConnector.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace sonivo::test
+{
+/** Stereo 32-bit float WAV whose first half is loud (0.9) and second half quiet (0.05). */
+inline juce::File writeLoudFirstHalfWav (const juce::File& file, int frames)
+{
+    juce::AudioBuffer<float> audio (2, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        const float level = i < frames / 2 ? 0.9f : 0.05f;
+        const auto v = level * (i % 2 == 0 ? 1.0f : -1.0f);
+        audio.setSample (0, i, v);
+        audio.setSample (1, i, v);
+    }
+    file.getParentDirectory ().createDirectory ();
+    file.deleteFile ();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 2, 32, {}, 0));
+    writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    return file;
+}
+
+/** Runs the engine's audio callback in 128-frame blocks on its own thread while it lives. */
+class AudioCallbackThread
+{
+public:
+    explicit AudioCallbackThread (SonivoEngine& engine) : source (*engine.getAudioSource ())
+    {
+        source.prepareToPlay (blockSize, 44100.0);
+        thread = std::thread (
+            [this]
+            {
+                juce::AudioBuffer<float> block (SonivoEngine::outputChannels, blockSize);
+                while (! stop.load ())
+                {
+                    source.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
+                    ++blocks;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+            });
+    }
+    ~AudioCallbackThread ()
+    {
+        stop = true;
+        thread.join ();
+        source.releaseResources ();
+    }
+    /** Pumps messages until at least n more blocks were rendered. */
+    void waitForBlocks (int n)
+    {
+        const int target = blocks.load () + n;
+        pumpMessagesUntil ([&] { return blocks.load () >= target; }, 5000);
+    }
+
+    static constexpr int blockSize = 128;
+    std::atomic<int> blocks{0};
+
+private:
+    juce::AudioSource& source;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+/** A click on a component with the given modifiers, as a loop component passes it on. */
+inline juce::MouseEvent makeLoopClick (juce::Component& component, juce::ModifierKeys mods,
+                                       bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime ();
+    const juce::Point<float> at (2.0f, 2.0f);
+    return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &component, &component, now, at, now, 1, dragged);
+}
+
+/** A player instance with its main view, connected by the component connector as the
+    processor connects it. */
+class LoopsViewFixture : public PlayerInstanceFixture
+{
+protected:
+    LoopsViewFixture ()
+    {
+        main = instance->gui->mainComponent;
+        view = main->keyAssignmentArea->loopsView;
+        connector = new SonivoComponentConnector (instance.get ());
+        connector->connectTree (engine->getControllable (), main, {});
+    }
+    ~LoopsViewFixture () override { connector = nullptr; }
+
+    int editLoop () { return editLoopIndex ()->getValue ()->getAsInt (); }
+    juce::Array<int> selected () { return view->getSelection (); }
+
+    /** Writes a loud-first-half WAV and loads it into each loop, waiting until prepared. */
+    void loadLoops (std::initializer_list<int> loops)
+    {
+        for (auto loop : loops)
+            setText (loop, "fileName",
+                     writeLoudFirstHalfWav (folder.getChildFile ("Loud/loop" + juce::String (loop) + ".wav"), 8820)
+                         .getFullPathName ());
+        for (auto loop : loops)
+            ASSERT_TRUE (waitUntilSettled (loop)) << loop;
+        for (auto loop : loops)
+            ASSERT_TRUE (engine->loopHasSample (loop)) << loop;
+    }
+
+    SonivoComponentConnector::Ptr connector;
+    SonivoMainComponent* main = nullptr;
+    LoopsViewComponent* view = nullptr;
+};
+} // namespace sonivo::test

@@ -1,0 +1,129 @@
+#include "ui/player/SonivoComponentConnector.h"
+
+#include "engine/core/SonivoEngine.h"
+#include "engine/settings/SonivoSettings.h"
+#include "library/database/SonivoSampleLibrary.h"
+#include "plugin/SonivoPlayerInstance.h"
+#include "ui/player/KeyAssignmentArea.h"
+#include "ui/player/KeyComponent.h"
+#include "ui/player/LoopsViewComponent.h"
+#include "ui/player/PadComponent.h"
+#include "ui/player/PendingViews.h"
+#include "ui/player/SoloMuteComponent.h"
+
+SonivoComponentConnector::SonivoComponentConnector (SonivoPlayerInstance* playerInstance)
+    : player (playerInstance)
+{
+}
+
+bool SonivoComponentConnector::isWhiteKey (int loopIndex) noexcept
+{
+    switch (loopIndex % 12)
+    {
+        case 1: case 3: case 6: case 8: case 10: return false;
+        default: return true;
+    }
+}
+
+bool SonivoComponentConnector::connectCustomComponent (Controllable*, juce::Component* component,
+                                                       const juce::String&, Parameter*)
+{
+    if (component == nullptr || player == nullptr)
+        return false;
+    if (auto* view = dynamic_cast<LoopsViewComponent*> (component))
+    {
+        connectLoopsView (*view);
+        return true;
+    }
+    if (auto* area = dynamic_cast<KeyAssignmentArea*> (component))
+    {
+        connectKeyAssignmentArea (*area);
+        return true;
+    }
+    if (auto* screen = dynamic_cast<WavelensScreen*> (component))
+    {
+        // Reached by the walk over the main component and again by the walk over the screen:
+        // the second visit finds it wired and changes nothing.
+        if (screen->engine == nullptr)
+            screen->engine = player->engine.get ();
+        return true;
+    }
+    return false;
+}
+
+void SonivoComponentConnector::connectLoopsView (LoopsViewComponent& view)
+{
+    if (view.instance != nullptr)
+        return;
+    auto& engine = *player->engine;
+    view.connect (*player);
+
+    for (int i = 0; i < engine.getNumLoops (); ++i)
+    {
+        const bool white = isWhiteKey (i);
+        auto* key = new KeyComponent (i, *player, view, white);
+        key->whiteKey = white;
+        auto* soloMute = new SoloMuteComponent (i, engine);
+        auto* pad = new PadComponent (i, *player, view);
+        // The view adds all three hidden, the white keys behind every other child.
+        view.addLoopComponents (key, soloMute, pad);
+        key->setVisible (true);
+    }
+    view.setViewMode (0);
+    view.resized ();
+}
+
+void SonivoComponentConnector::connectKeyAssignmentArea (KeyAssignmentArea& area)
+{
+    auto& engine = *player->engine;
+    auto* root = engine.getControllable ();
+    auto listen = [&area] (Parameter* p) {
+        if (p != nullptr)
+            p->addListener (&area, false);
+        return KeyAssignmentArea::ParameterPtr (p);
+    };
+
+    area.engine = &engine;
+    area.library = player->sampleLibrary.get ();
+    if (area.library != nullptr)
+        area.library->addChangeListener (&area);
+    area.undoManager = player->undoManager.get ();
+    area.undoManager->addChangeListener (&area);
+    if (area.loopsView != nullptr)
+        area.loopsView->addChangeListener (&area);
+
+    area.triggerPlayModeParameter = listen (root->findParameter ("master.triggerPlayMode"));
+    area.triggerPlayModeAvailableParameter = listen (root->findParameter ("master.triggerPlayModeAvailable"));
+    if (area.outputBusCombo != nullptr)
+        connectComponent (root->findParameter ("editLoop.outputBus"), area.outputBusCombo, -1);
+    area.gainDbParameter = root->findParameter ("master.gainDb");
+    if (area.gainDbParameter != nullptr)
+    {
+        connectComponent (area.gainDbParameter.get (), area.gainLabel, -1);
+        connectComponent (area.gainDbParameter.get (), area.gainSlider, -1);
+    }
+    area.clippingParameter = listen (root->findParameter ("master.clipping"));
+    if (area.clippingParameter != nullptr)
+        addBinding (&area, nullptr, area.clippingParameter.get (), &area, false, nullptr);
+    area.changeListenerCallback (area.undoManager);
+
+    // The gain label's listener only holds the parameter for the label.
+    struct MasterGainLabelListener : public juce::MouseListener
+    {
+        explicit MasterGainLabelListener (Parameter* p) : gainDb (p) {}
+        KeyAssignmentArea::ParameterPtr gainDb;
+    };
+    area.masterGainLabelListener = std::make_unique<MasterGainLabelListener> (area.gainDbParameter.get ());
+
+    connectComponent (root->findParameter ("triggerSwitch"), area.linkButton, -1);
+    area.doubleSizeParameter = listen (root->findParameter ("DoubleSizeScreenMode"));
+    area.jobQueueProgressParameter = listen (root->findParameter ("jobQueueProgress"));
+    if (auto* settings = SonivoSettings::getInstance ())
+    {
+        connectComponent (settings->showPadView.def, area.padKeySwitch, -1);
+        area.showPadViewSetting = listen (settings->showPadView.def);
+        settings->showPadView.def->notifyListeners (false);
+    }
+    area.changeListenerCallback (nullptr);
+    area.updateFooterWidths ();
+}
