@@ -9,6 +9,7 @@
 #include "library/schema/SchemaUpdateJob.h"
 #include "plugin/SonivoPlayerInstance.h"
 #include "ui/player/KeyAssignmentArea.h"
+#include "ui/player/KeyComponent.h"
 #include "ui/player/LoopsViewComponent.h"
 #include "ui/player/PadComponent.h"
 #include "ui/player/SonivoComponentConnector.h"
@@ -145,6 +146,17 @@ std::unique_ptr<juce::Component> createLoopsViewPads ()
     view.selectLoop (1);
     view.addLoopToSelection (3, true, false, true);
     host->instance->engine->getLoopMixer ()->setLoopMuted (4, true);
+    return host;
+}
+
+std::unique_ptr<juce::Component> createLoopsViewDragHighlight ()
+{
+    // A library sample hovering over loop 14 in the chromatic mode: 25 keys around it flagged.
+    auto host = std::make_unique<LoopsViewHost> (std::initializer_list<int>{0, 2, 4, 14, 26});
+    auto& view = *host->view;
+    view.setMappingMode (1);
+    view.keyComponents[14]->itemDragEnter (
+        juce::DragAndDropTarget::SourceDetails (juce::String ("sonivo:Bank/Loops/x.wav"), nullptr, {}));
     return host;
 }
 

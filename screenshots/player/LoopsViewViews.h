@@ -13,4 +13,5 @@ std::unique_ptr<juce::Component> createLoopsViewTwoRowKeys ();
 std::unique_ptr<juce::Component> createLoopsViewOneRowKeys ();
 std::unique_ptr<juce::Component> createLoopsViewPads ();
 std::unique_ptr<juce::Component> createLoopsViewEmptyHint ();
+std::unique_ptr<juce::Component> createLoopsViewDragHighlight ();
 } // namespace sonivo::screenshots

@@ -70,6 +70,7 @@ int main (int argc, char** argv)
         {"loops-view-one-row-keys", 1344, 200, createLoopsViewOneRowKeys},
         {"loops-view-pads", 600, 100, createLoopsViewPads},
         {"loops-view-empty-hint", 1000, 201, createLoopsViewEmptyHint},
+        {"loops-view-drag-highlight", 1000, 201, createLoopsViewDragHighlight},
         {"main-view-672x503", 672, 503, createMainViewSplit},
         {"main-view-672x503-browser-only", 672, 503, createMainViewBrowserOnly},
         {"main-view-672x503-wavelens-only", 672, 503, createMainViewWavelensOnly},
