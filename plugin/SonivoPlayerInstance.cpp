@@ -9,10 +9,16 @@ namespace
 {
 /** The library database. Its schema update runs under a progress window, which cannot be
     built where there is no screen (a host without a display, the build's LV2 description
-    step): there it runs without one. */
+    step), and must not be run inside a host's call that creates the plug-in: the window's
+    modal loop would dispatch events from within that call (the test host crashed there, now
+    and then, in the plug-in's message queue). In those cases it runs without one; the
+    standalone player keeps the window. */
 std::unique_ptr<SonivoSampleLibrary> openLibraryDatabase ()
 {
-    if (juce::Desktop::getInstance ().getDisplays ().getPrimaryDisplay () == nullptr)
+    const auto loadedAs = juce::PluginHostType::getPluginLoadedAs ();
+    const bool insideHost = loadedAs != juce::AudioProcessor::wrapperType_Undefined
+                            && loadedAs != juce::AudioProcessor::wrapperType_Standalone;
+    if (insideHost || juce::Desktop::getInstance ().getDisplays ().getPrimaryDisplay () == nullptr)
         return std::make_unique<SonivoLibraryDatabase> ([] (SchemaUpdateJob& job)
                                                         { job.run (nullptr); });
     return std::make_unique<SonivoLibraryDatabase> ();

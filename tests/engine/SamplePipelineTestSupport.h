@@ -7,6 +7,7 @@
 #include "engine/samples/SonivoSampleManager.h"
 #include "engine/settings/SonivoSettings.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -39,15 +40,7 @@ inline juce::AudioBuffer<float> makeBeatAudio (int frames, double bpm, double ra
 /** The audio as a 32-bit float WAV file's bytes. */
 inline juce::MemoryBlock toWav (const juce::AudioBuffer<float>& audio, double rate = pipelineRate)
 {
-    juce::MemoryBlock data;
-    {
-        auto* stream = new juce::MemoryOutputStream (data, false);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream, rate, (unsigned)audio.getNumChannels (), 32, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples ());
-    }
-    return data;
+    return sonivo::test::wavBytes (audio, rate);
 }
 
 inline juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio,

@@ -9,6 +9,7 @@
 #include "plugin/SonivoPlayerInstance.h"
 #include "plugin/actions/WarningMessageBox.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -30,15 +31,7 @@ inline juce::File writeSineWav (const juce::File& file, double hz, int frames)
         audio.setSample (0, i, v);
         audio.setSample (1, i, v);
     }
-    file.getParentDirectory ().createDirectory ();
-    file.deleteFile ();
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 2, 32, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, frames);
-    }
-    return file;
+    return sonivo::test::writeWavFile (file, audio, 44100.0);
 }
 
 /** Records the warning boxes instead of showing them, while it lives. */

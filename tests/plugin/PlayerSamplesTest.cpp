@@ -10,6 +10,7 @@
 #include "tests/library/TestSoundbanks.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,7 @@ juce::MemoryBlock makeLongLoopWav ()
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < audio.getNumSamples (); ++i)
             audio.setSample (c, i, random.nextFloat () * 0.5f - 0.25f);
-    juce::MemoryBlock data;
-    {
-        auto* stream = new juce::MemoryOutputStream (data, false);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream, 44100.0, 2, 32, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples ());
-    }
-    return data;
+    return sonivo::test::wavBytes (audio, 44100.0);
 }
 
 /** A player processor whose library holds the soundbank with the long loop. */

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "tests/plugin/HostedPlayerState.h"
+#include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -128,13 +129,7 @@ juce::File writeClickLoop ()
     const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                           .getChildFile ("click-loop")
                           .getChildFile ("Loop_120_click.wav");
-    file.getParentDirectory ().createDirectory ();
-    file.deleteFile ();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples ());
-    return file;
+    return sonivo::test::writeWavFile (file, audio, rate, 24);
 }
 
 /** The plug-in's state with loop 0 playing the file on output bus 1 ("3-4") and the master

@@ -4,6 +4,7 @@
 #include "plugin/SonivoPlayerInstance.h"
 #include "tests/plugin/ActionTestSupport.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/WavFiles.h"
 #include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/KeyComponent.h"
 #include "ui/player/LoopsViewComponent.h"
@@ -29,13 +30,7 @@ inline juce::File writeLoudFirstHalfWav (const juce::File& file, int frames)
         audio.setSample (0, i, v);
         audio.setSample (1, i, v);
     }
-    file.getParentDirectory ().createDirectory ();
-    file.deleteFile ();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 2, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, frames);
-    return file;
+    return sonivo::test::writeWavFile (file, audio, 44100.0);
 }
 
 /** Runs the engine's audio callback in 128-frame blocks on its own thread while it lives. */
