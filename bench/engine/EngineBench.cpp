@@ -18,6 +18,7 @@
 // parameter list (hosts build plug-ins while scanning) and the heap taken per loop.
 // Not a test: nothing here asserts.
 
+#include "bench/BenchClocks.h"
 #include "engine/core/SampleLoadingJobs.h"
 #include "engine/core/SonivoEngine.h"
 #include "engine/samples/PreparedSampleKey.h"
@@ -49,18 +50,8 @@ constexpr int numLoops = SonivoEngine::numLoops;
 constexpr int twoBars = 4 * 44100; // 8 beats at 120 bpm
 constexpr double secondsPerRow = 10.0;
 
-double threadSeconds ()
-{
-    timespec t{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double)t.tv_sec + 1.0e-9 * (double)t.tv_nsec;
-}
-
-double wallMillis ()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli> (steady_clock::now ().time_since_epoch ()).count ();
-}
+using benchClock::threadSeconds;
+using benchClock::wallMillis;
 
 std::size_t heapInUse ()
 {

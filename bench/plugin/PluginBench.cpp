@@ -11,6 +11,7 @@
 // Blocks are timed one by one in thread CPU time, the engine's and the plug-in's alternating
 // so that both meet the same load. Not a test: nothing here asserts.
 
+#include "bench/BenchClocks.h"
 #include "engine/core/SonivoEngine.h"
 #include "engine/samples/SamplePreparationThread.h"
 #include "engine/samples/SonivoSampleManager.h"
@@ -42,18 +43,8 @@ constexpr int numLoops = SonivoEngine::numLoops;
 constexpr int firstNote = 36;
 constexpr double secondsPerRow = 10.0;
 
-double threadSeconds ()
-{
-    timespec t{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double)t.tv_sec + 1.0e-9 * (double)t.tv_nsec;
-}
-
-double wallMillis ()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli> (steady_clock::now ().time_since_epoch ()).count ();
-}
+using benchClock::threadSeconds;
+using benchClock::wallMillis;
 
 /** Two bars at 120 bpm and 44.1 kHz: a chord with a click per beat, its root set by the loop. */
 juce::File writeLoopFile (const juce::File& folder, int loop)

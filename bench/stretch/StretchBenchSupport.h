@@ -4,6 +4,7 @@
 // engines the way the player does, and the accuracy measures (click-to-click duration and
 // pitch of a sine). Not a test: nothing here asserts.
 
+#include "bench/BenchClocks.h"
 #include "dsp/stretch/CDurmixProV3If.h"
 #include "dsp/stretch1/CDurmixProIf.h"
 
@@ -54,12 +55,7 @@ inline Material makeMaterial()
     return m;
 }
 
-inline double threadSeconds()
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double> (ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
+using benchClock::threadSeconds;
 
 /** One of our engines: generation 2 (CDurmixProV3If) or 1 (CDurmixProIf) and its mode. */
 struct Ours
