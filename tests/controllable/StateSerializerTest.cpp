@@ -217,7 +217,7 @@ TEST_F (StateFixture, AMalformedDocumentFailsChangesNothingAndKeepsTheTree)
         EXPECT_EQ (serializer->loadFromString (bad), 1);
         EXPECT_EQ (controllable->describe(), before);
     }
-    EXPECT_EQ (serializer->loadFromFile (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("missing-state.xml")), 1);
+    EXPECT_EQ (serializer->loadFromFile (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("missing-state.xml")), 1);
 
     const auto xml = serializer->getXml(); // the next save still works, on the previous root
     EXPECT_EQ (xml.getTagName(), "bar");
@@ -227,7 +227,7 @@ TEST_F (StateFixture, AMalformedDocumentFailsChangesNothingAndKeepsTheTree)
 TEST_F (StateFixture, EveryTypeRoundTripsThroughAFile)
 {
     serializer->addControllable (controllable.get(), "engine");
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sonivo-state-test.xml");
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("sonivo-state-test.xml");
     ASSERT_EQ (serializer->saveToFile (file), 0);
     const auto saved = controllable->describe();
 
@@ -316,7 +316,7 @@ TEST_F (StateFixture, HostileDocumentsFailChangeNothingAndKeepTheTree)
         { "an instruction after text", "<state><c><p name=\"gain\" value=\"0.9\"/>x<?p?>y</c></state>" },
         { "one level past the bound", stateNestedTo (maxStateXmlDepth + 1).toStdString() },
     };
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sonivo-hostile-state.xml");
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("sonivo-hostile-state.xml");
     for (const auto& [name, text] : documents)
     {
         ASSERT_TRUE (file.replaceWithText (juce::String::fromUTF8 (text.data(), (int) text.size())));
@@ -342,7 +342,7 @@ TEST_F (StateFixture, AStateNestedToTheBoundLoadsFromEverySource)
 {
     serializer->addControllable (controllable.get(), {});
     const auto text = stateNestedTo (maxStateXmlDepth);
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sonivo-deep-state.xml");
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("sonivo-deep-state.xml");
     ASSERT_TRUE (file.replaceWithText (text));
     const std::pair<const char*, std::function<int()>> loads[] = {
         { "string", [&] { return serializer->loadFromString (text); } },

@@ -303,7 +303,7 @@ TEST_F (WidgetBinding, AChosenFileIsCommittedToTheBoundParameter)
     chooser.resized();
     EXPECT_EQ (chooser.browseButton->getBounds(), juce::Rectangle<int> (264, 2, 34, 28));
 
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("take 1.wav");
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("take 1.wav");
     pumpMessagesFor (30); // the binding's first update arrives before the user can choose
     chooser.applyChosenFile (file);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return path->getValue()->toString() == file.getFullPathName(); }));

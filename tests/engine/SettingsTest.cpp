@@ -258,7 +258,7 @@ TEST_F (SettingsTest, AChangeIsWrittenThreeSecondsAfterTheLastOneAndTheSampleFol
     EXPECT_GE (juce::Time::getMillisecondCounter() - lastChange, 2900u);
     EXPECT_EQ (storedText (currentFile, "showPadView"), "false");
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("samples here");
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("samples here");
     SonivoSettings::setSampleFolder (folder);
     EXPECT_EQ (storedText (currentFile, "sampleFolder"), folder.getFullPathName());
     EXPECT_EQ (SonivoSettings::getSampleFolder(), folder);

@@ -57,7 +57,9 @@ protected:
                                                                { job.run (nullptr); });
         instance = new SonivoPlayerInstance (std::move (library));
         engine = instance->engine.get ();
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+        // Under the test program's own temporary HOME: test processes running side by side
+        // once shared "/tmp/actions(n)" names, and one's teardown deleted another's samples.
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                      .getNonexistentChildFile ("actions", "");
         sampleA = writeSineWav (folder.getChildFile ("Loops/tone_a.wav"), 440.0, 22050);
         sampleB = writeSineWav (folder.getChildFile ("Loops/tone_b.wav"), 660.0, 33075);

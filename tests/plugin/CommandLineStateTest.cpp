@@ -104,7 +104,7 @@ TEST_F (CommandLineFixture, OddValuesComeBackUnchangedThroughTextAndFile)
                          "quote \" inside", "back\\slash\\",   "\\\"",      "$(rm -rf ~)",
                          "`id`; echo x",    "--engine.mode=9", "-",         "trailing ",
                          " leading",        "ünïcødé ✓",       "a=b=c",     "\"\""};
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                           .getChildFile ("command-line-state.txt");
     for (const char* value : odd)
     {
@@ -138,7 +138,7 @@ TEST_F (CommandLineFixture, OddValuesComeBackUnchangedThroughTextAndFile)
 
 TEST_F (CommandLineFixture, SavingToAFileReplacesItsContent)
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                           .getChildFile ("command-line-replace.txt");
     ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("--engine.mute=true ", 50)));
     mode->getValue ()->setAsInt (2);
@@ -151,7 +151,7 @@ TEST_F (CommandLineFixture, AFileThatCannotBeWrittenIsReported)
 {
     // A plain file where the folder should be: nothing can be created below it.
     const auto blocker =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("cl-blocker");
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("cl-blocker");
     ASSERT_TRUE (blocker.replaceWithText ("keep"));
     mode->getValue ()->setAsInt (2);
     EXPECT_EQ (serializer->saveToFile (blocker.getChildFile ("state.txt")), 1);
