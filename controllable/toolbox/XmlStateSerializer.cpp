@@ -28,21 +28,21 @@ XmlStateSerializer::~XmlStateSerializer()
 int XmlStateSerializer::saveToFile (const juce::File& file)
 {
     const juce::ScopedLock sl (lock);
-    writeAll();
+    writeTree();
     return root->writeTo (file) ? 0 : 1;
 }
 
 juce::String XmlStateSerializer::saveToString()
 {
     const juce::ScopedLock sl (lock);
-    writeAll();
+    writeTree();
     return root->toString();
 }
 
 juce::XmlElement XmlStateSerializer::getXml()
 {
     const juce::ScopedLock sl (lock);
-    writeAll();
+    writeTree();
     return juce::XmlElement (*root);
 }
 
@@ -94,11 +94,27 @@ int XmlStateSerializer::loadFromXml (const juce::XmlElement& element)
 void XmlStateSerializer::beginWrite()
 {
     currentElement = nullptr;
+    pendingParameters.clear();
     root->deleteAllChildElements();
+}
+
+void XmlStateSerializer::writeTree()
+{
+    writeAll();
+    flushParameters();
+}
+
+void XmlStateSerializer::flushParameters()
+{
+    if (currentElement != nullptr)
+        for (auto it = pendingParameters.rbegin(); it != pendingParameters.rend(); ++it)
+            currentElement->prependChildElement (it->release());
+    pendingParameters.clear();
 }
 
 void XmlStateSerializer::writeControllable (Controllable*, const juce::String& prefix)
 {
+    flushParameters();
     currentElement = root->createNewChildElement ("c");
     if (prefix.isNotEmpty())
         currentElement->setAttribute ("prefix", prefix);
@@ -106,7 +122,7 @@ void XmlStateSerializer::writeControllable (Controllable*, const juce::String& p
 
 void XmlStateSerializer::writeParameter (Parameter* parameter, const juce::String&)
 {
-    auto* element = currentElement->createNewChildElement ("p");
+    auto* element = pendingParameters.emplace_back (std::make_unique<juce::XmlElement> ("p")).get();
     element->setAttribute ("name", parameter->getName());
     for (auto* item : parameter->getValueList()->getItems())
         writeListValue (*element, *item);

@@ -3,6 +3,7 @@
 #include "controllable/toolbox/ControllableStateSerializer.h"
 
 #include <memory>
+#include <vector>
 
 namespace tvnControllableToolbox
 {
@@ -61,9 +62,15 @@ public:
 
 private:
     void restoreParameter (Parameter& parameter, const juce::XmlElement& element);
+    /** writeAll, then the held parameter elements into their "c". */
+    void writeTree();
+    void flushParameters();
 
     std::unique_ptr<juce::XmlElement> root;
     juce::XmlElement* currentElement = nullptr;
+    // The framework appends a child by walking its siblings, which makes an engine's ~15k
+    // parameters quadratic: they are held here and prepended, last first, per "c".
+    std::vector<std::unique_ptr<juce::XmlElement>> pendingParameters;
 };
 
 /** A "state" element holding the values of one controllable (one "c" without prefix). */

@@ -92,6 +92,32 @@ TEST_F (StateFixture, WritesTheExactXmlFormat)
     EXPECT_FALSE (plain.getChildElement (0)->hasAttribute ("prefix"));
 }
 
+TEST_F (StateFixture, EachControllableHoldsItsOwnParametersInOrderAcrossSaves)
+{
+    juce::ReferenceCountedObjectPtr<BasicControllable> second = new BasicControllable();
+    for (const char* name : { "a", "b", "c" })
+        second->addParameter (ParameterTypeInt::instance->createParameter (name), false);
+    serializer->addControllable (controllable.get(), "engine");
+    serializer->addControllable (second.get(), "loop1");
+
+    for (int save = 0; save < 2; ++save) // a second save rebuilds the same tree
+    {
+        SCOPED_TRACE (save);
+        const auto xml = serializer->getXml();
+        ASSERT_EQ (xml.getNumChildElements(), 2);
+        auto names = [] (const juce::XmlElement& c)
+        {
+            juce::StringArray result;
+            for (auto* p : c.getChildIterator())
+                result.add (p->getStringAttribute ("name"));
+            return result.joinIntoString (",");
+        };
+        EXPECT_EQ (names (*xml.getChildElement (0)), "gain,mute,mode,start,name,slices");
+        EXPECT_EQ (xml.getChildElement (1)->getStringAttribute ("prefix"), "loop1");
+        EXPECT_EQ (names (*xml.getChildElement (1)), "a,b,c");
+    }
+}
+
 TEST_F (StateFixture, RestoresOddTextsByTheParseRules)
 {
     serializer->addControllable (controllable.get(), {});
