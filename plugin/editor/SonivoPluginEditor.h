@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/SonivoEngine.h"
 #include "plugin/editor/MainApplicationCommandTarget.h"
 #include "ui/player/SonivoBoundsConstrainer.h"
 #include "ui/player/SonivoPlayerGUI.h"

@@ -1,3 +1,4 @@
+#include "controllable/handle/ParamDefHandles.h"
 #include "plugin/actions/SaveUserbankAction.h"
 #include "plugin/editor/LicenseAgreementComponent.h"
 #include "plugin/editor/MainMenuModel.h"
@@ -292,4 +293,41 @@ TEST_F (PlayerCommands, TheLicenseAgreementCommandShowsTheStoredTextInViewingMod
     EXPECT_EQ (shownHeadline, "");
     EXPECT_FALSE (cancelShown);
     EXPECT_EQ (findDescendant<LicenseAgreementComponent> (main ()), nullptr); // destroyed after the run
+}
+
+namespace
+{
+/** Counts the changes a parameter reports directly. */
+struct ChangeCounter : public tvnControllableAPI::ParameterChangeListener
+{
+    void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override
+    {
+        ++changes;
+    }
+    int changes = 0;
+};
+} // namespace
+
+TEST_F (PlayerCommands, HideOverlayPulsesTheSelectionSwitchOnlyWhenItIsOn)
+{
+    tvnControllableHandle::BoolParamDefHandle selection ("VivaroSelectionOnOff");
+    instance ().engine->getDispatcher ()->addParameter (selection.def, true);
+    ChangeCounter counter;
+    selection.def->addListener (&counter, true);
+
+    struct Case
+    {
+        bool before;
+        int changes;
+    };
+    for (const auto& c : {Case{false, 0}, Case{true, 2}})
+    {
+        SCOPED_TRACE (c.before);
+        selection.value.set (c.before);
+        counter.changes = 0;
+        EXPECT_TRUE (run (*editor, Target::hideOverlay));
+        EXPECT_EQ (selection.value.get (), c.before);
+        EXPECT_EQ (counter.changes, c.changes);
+    }
+    selection.def->removeListener (&counter, true);
 }
