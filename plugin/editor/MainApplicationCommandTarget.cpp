@@ -6,6 +6,7 @@
 #include "plugin/actions/SaveUserbankAction.h"
 #include "plugin/editor/LicenseAgreementComponent.h"
 #include "plugin/editor/ProductContent.h"
+#include "plugin/editor/TutorialOverlay.h"
 #include "ui/foundation/toolkit/DialogWindow.h"
 #include "ui/foundation/toolkit/PlatformServices.h"
 #include "ui/player/AboutComponent.h"
@@ -91,10 +92,11 @@ bool MainApplicationCommandTarget::perform (const InvocationInfo& info)
         case showLicenseAgreement: showAgreementDialog (); return true;
         case toggleTooltips: toggleTooltipSetting (); return true;
         case hideOverlay: hideOverlays (); return true;
+        case showIntro: showIntroduction (); return true;
         default: break;
     }
-    // The setup dialog, the soundbank manager and the introduction are not connected to the
-    // player yet: their commands are listed but do nothing.
+    // The setup dialog and the soundbank manager are not connected to the player yet: their
+    // commands are listed but do nothing.
     return findCommand (info.commandID) != nullptr;
 }
 
@@ -187,6 +189,17 @@ void MainApplicationCommandTarget::showAgreementDialog ()
     tarvon::DialogWindow window ("LICENSE AGREEMENT", false);
     window.setContentComponent (&agreement, false);
     main->showModalDialog (&window, false, false, 2);
+}
+
+void MainApplicationCommandTarget::showIntroduction ()
+{
+    auto* main = mainComponentOf (playerInstance);
+    if (main == nullptr)
+        return;
+    juce::Array<juce::Image> pages;
+    for (int i = 0; i < productContent::introPageCount; ++i)
+        pages.add (productContent::createIntroPage (i));
+    TutorialOverlay::showIn (*main, std::move (pages));
 }
 
 void MainApplicationCommandTarget::toggleTooltipSetting ()

@@ -62,6 +62,7 @@ private:
     void chooseAndSaveUserbank ();
     void showAboutBox ();
     void showAgreementDialog ();
+    void showIntroduction ();
     void toggleTooltipSetting ();
     void hideOverlays ();
 };

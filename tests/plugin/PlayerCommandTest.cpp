@@ -3,7 +3,9 @@
 #include "plugin/editor/LicenseAgreementComponent.h"
 #include "plugin/editor/MainMenuModel.h"
 #include "plugin/editor/ProductContent.h"
+#include "plugin/editor/TutorialOverlay.h"
 #include "tests/plugin/EditorTestSupport.h"
+#include "tests/ui/WindowTestSupport.h"
 #include "ui/player/AboutComponent.h"
 
 using sonivo::test::EditorFixture;
@@ -330,4 +332,49 @@ TEST_F (PlayerCommands, HideOverlayPulsesTheSelectionSwitchOnlyWhenItIsOn)
         EXPECT_EQ (counter.changes, c.changes);
     }
     selection.def->removeListener (&counter, true);
+}
+
+TEST_F (PlayerCommands, ShowIntroPutsANewThreePageOverlayOnTopOfTheMainView)
+{
+    EXPECT_TRUE (run (*editor, Target::showIntro));
+    juce::Component::SafePointer<juce::Component> first (main ().tutorialOverlay.get ());
+    auto* overlay = dynamic_cast<TutorialOverlay*> (first.getComponent ());
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_EQ (overlay->getNumPages (), 3);
+    EXPECT_EQ (overlay->getBounds (), main ().getLocalBounds ());
+    EXPECT_EQ (main ().getChildren ().getLast (), overlay);
+    EXPECT_TRUE (overlay->isShowing ());
+
+    // A click on the next-page area turns the page, after the last back to the first; the left
+    // half does nothing.
+    const auto next = overlay->getNextPageArea ().getCentre ();
+    const juce::Point<int> left (overlay->getWidth () / 4, overlay->getHeight () / 2);
+    struct Step
+    {
+        juce::Point<int> at;
+        int page;
+    };
+    for (const auto& step : {Step{next, 1}, Step{left, 1}, Step{next, 2}, Step{next, 0}})
+    {
+        windowTest::sendMouse (*overlay, step.at, windowTest::Mouse::move);
+        windowTest::sendMouse (*overlay, step.at, windowTest::Mouse::down);
+        windowTest::sendMouse (*overlay, step.at, windowTest::Mouse::up);
+        EXPECT_EQ (overlay->getCurrentPage (), step.page);
+    }
+
+    // Showing it again replaces (and deletes) the previous overlay.
+    EXPECT_TRUE (run (*editor, Target::showIntro));
+    EXPECT_EQ (first.getComponent (), nullptr);
+    auto* second = dynamic_cast<TutorialOverlay*> (main ().tutorialOverlay.get ());
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (second->getCurrentPage (), 0);
+
+    // The close area takes it off the view.
+    windowTest::click (*second); // the centre: the next-page area
+    EXPECT_EQ (second->getCurrentPage (), 1);
+    const auto close = second->getCloseArea ().getCentre ();
+    windowTest::sendMouse (*second, close, windowTest::Mouse::move);
+    windowTest::sendMouse (*second, close, windowTest::Mouse::down);
+    windowTest::sendMouse (*second, close, windowTest::Mouse::up);
+    EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return main ().tutorialOverlay == nullptr; }, 2000));
 }
