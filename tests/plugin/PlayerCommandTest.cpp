@@ -46,6 +46,9 @@ protected:
     PlayerCommands ()
     {
         openEditor ();
+        // As when the user opens a menu: the editor holds the focus, so the command manager
+        // finds it (and its current command names) through the focus chain.
+        EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([this] { return editor->hasKeyboardFocus (true); }, 3000));
         model.connect (nullptr, &instance ());
     }
 
