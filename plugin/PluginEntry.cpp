@@ -2,8 +2,10 @@
 // thread.
 
 #include "plugin/SonivoPluginProcessor.h"
+#include "plugin/editor/SonivoPluginEditor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ()
 {
+    SonivoPluginProcessor::setEditorFactory (&SonivoPluginEditor::create);
     return new SonivoPluginProcessor ();
 }

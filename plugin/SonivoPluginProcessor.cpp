@@ -199,6 +199,12 @@ void SonivoPluginProcessor::setStateInformation (const void* data, int sizeInByt
     syncHostParameters ();
 }
 
+juce::AudioProcessorEditor* SonivoPluginProcessor::createEditor ()
+{
+    const auto factory = editorFactory.load ();
+    return factory != nullptr ? factory (*this) : nullptr;
+}
+
 bool SonivoPluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {
     // Disabled buses are part of the default layout (fifteen of them) and of every layout a

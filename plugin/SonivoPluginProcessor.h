@@ -44,8 +44,13 @@ public:
     double getTailLengthSeconds () const override { return 0.0; }
     bool acceptsMidi () const override { return true; }
     bool producesMidi () const override { return false; }
-    bool hasEditor () const override { return false; }
-    juce::AudioProcessorEditor* createEditor () override { return nullptr; }
+    /** Builds the editor for a processor. The editor lives in a library above this one, so
+        the plug-in's creation function (and a test) installs it. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (SonivoPluginProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept { editorFactory.store (factory); }
+
+    bool hasEditor () const override { return editorFactory.load () != nullptr; }
+    juce::AudioProcessorEditor* createEditor () override;
 
     int getNumPrograms () override { return 0; }
     int getCurrentProgram () override { return 0; }
@@ -99,6 +104,7 @@ private:
     tvnControllableLib::IntShortcutValue editLoopIndexValue;
 
     inline static std::atomic<int> liveProcessorCount{0};
+    inline static std::atomic<EditorFactory> editorFactory{nullptr};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SonivoPluginProcessor)
 };

@@ -2,6 +2,7 @@
 
 #include "screenshots/ScreenshotRunner.h"
 #include "screenshots/player/DialogViews.h"
+#include "screenshots/player/EditorViews.h"
 #include "screenshots/player/LayoutTextViews.h"
 #include "screenshots/player/LookAndFeelViews.h"
 #include "screenshots/player/LoopsViewViews.h"
@@ -87,6 +88,11 @@ int main (int argc, char** argv)
         {"setup-dialog-preferences", 1344, 897, createSetupDialogPreferences},
         {"setup-dialog-audio", 1344, 897, createSetupDialogAudio},
         {"setup-dialog-remove-question", 1344, 897, createSetupDialogRemoveQuestion},
+        {"plugin-editor-1176x785", 1176, 785, createPluginEditorView},
+        {"plugin-editor-1176x785-license-viewing", 1176, 785, createLicenseViewerViewingView},
+        {"plugin-editor-1176x785-license-acceptance", 1176, 785, createLicenseViewerAcceptanceView},
+        {"plugin-editor-1176x785-about-box", 1176, 785, createPluginEditorAboutView},
+        {"intro-page-1", 1512, 987, createFirstIntroPageView},
     };
     const int result = runScreenshots (argc, argv, views);
     SonivoSettings::deleteInstance ();

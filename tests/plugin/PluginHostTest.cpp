@@ -418,4 +418,28 @@ TEST_P (PluginHost, PlaysAClickLoopOnItsOutputAtTheHostTempoAndASecondInstanceSo
     copy.releaseResources ();
 }
 
+TEST_P (PluginHost, OpensItsEditorAtAnAllowedWidthAgainAfterClosing)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats ();
+    auto loaded = loadBuiltPlugin (formats, GetParam ());
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    ASSERT_TRUE (loaded.instance->hasEditor ());
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        SCOPED_TRACE (opening);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (loaded.instance->createEditorIfNeeded ());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (10, 10);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (300);
+        // The player's window size rule on the 1280 x 1024 test display (at most twice the
+        // default start width of 588): 1176 wide at the main view's aspect ratio.
+        EXPECT_EQ (editor->getWidth (), 1176);
+        EXPECT_EQ (editor->getHeight (), 785);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::Values ("VST3", "LV2"));

@@ -6,7 +6,14 @@ SonivoBoundsConstrainer::SonivoBoundsConstrainer (SonivoMainComponent* main, Mon
     : mainComponent (main), monitorArea (std::move (area))
 {
     if (!monitorArea)
-        monitorArea = [] (juce::Component& c) { return c.getParentMonitorArea (); };
+        monitorArea = [] (juce::Component& c)
+        {
+            // Without any display (a host describing the plug-in headless) there is no work
+            // area, so no width fits; the framework's own lookup would dereference null.
+            const auto* display =
+                juce::Desktop::getInstance ().getDisplays ().getDisplayForRect (c.getScreenBounds ());
+            return display != nullptr ? display->userArea : juce::Rectangle<int> ();
+        };
 }
 
 void SonivoBoundsConstrainer::checkBounds (juce::Rectangle<int>& bounds,

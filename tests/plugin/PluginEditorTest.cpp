@@ -1,0 +1,176 @@
+#include "engine/core/SonivoPrelistenChain.h"
+#include "tests/plugin/EditorTestSupport.h"
+#include "tests/support/WavFiles.h"
+#include "ui/player/AboutComponent.h"
+
+using sonivo::test::EditorFixture;
+using sonivo::test::findDescendant;
+using sonivo::test::pumpMessagesFor;
+using sonivo::test::pumpMessagesUntil;
+
+namespace
+{
+bool isAllowedWidth (int width)
+{
+    for (int allowed : {1512, 1344, 1176, 1008})
+        if (width == allowed)
+            return true;
+    return false;
+}
+} // namespace
+
+using PluginEditor = EditorFixture;
+
+TEST_F (PluginEditor, TheProcessorBuildsTheEditorOverTheInstancesOneMainComponent)
+{
+    EXPECT_TRUE (processor->hasEditor ());
+    auto& editor = openEditor ();
+    ASSERT_EQ (editor.getNumChildComponents (), 1);
+    EXPECT_EQ (editor.getChildComponent (0), &main ());
+    EXPECT_TRUE (main ().isVisible ());
+    EXPECT_EQ (main ().boundsConstrainer, editor.boundsConstrainer.get ());
+    EXPECT_EQ (editor.getConstrainer (), editor.boundsConstrainer.get ());
+    EXPECT_EQ (main ().getBounds (), editor.getLocalBounds ());
+    EXPECT_TRUE (isAllowedWidth (editor.getWidth ())) << editor.getWidth ();
+    EXPECT_EQ (editor.gui.get (), instance ().gui.get ());
+    EXPECT_EQ (editor.engine.get (), instance ().engine.get ());
+
+    // Every command of the player is registered with the instance's command manager.
+    juce::Array<juce::CommandID> commands;
+    editor.getAllCommands (commands);
+    for (auto id : commands)
+        EXPECT_NE (instance ().commandManager->getCommandForID (id), nullptr) << id;
+}
+
+TEST_F (PluginEditor, ReopeningShowsTheSameMainComponentWithItsState)
+{
+    auto* firstMain = &main ();
+    auto& editor = openEditor ();
+    instance ().engine->getControllable ()->findParameter ("editLoopIndex")->getValue ()->setAsInt (7);
+    ASSERT_TRUE (editor.perform (juce::ApplicationCommandTarget::InvocationInfo (
+        MainApplicationCommandTarget::aboutSonivo)));
+    ASSERT_NE (findDescendant<AboutComponent> (main ()), nullptr);
+
+    closeEditor ();
+    EXPECT_EQ (main ().getParentComponent (), nullptr);
+    EXPECT_EQ (main ().boundsConstrainer, nullptr); // no size rule without an editor
+    EXPECT_EQ (instance ().gui->mainComponent, firstMain); // not deleted
+
+    auto& reopened = openEditor ();
+    EXPECT_EQ (&main (), firstMain);
+    EXPECT_EQ (reopened.getChildComponent (0), firstMain);
+    EXPECT_NE (findDescendant<AboutComponent> (main ()), nullptr);
+    EXPECT_EQ (instance ().engine->getControllable ()->findParameter ("editLoopIndex")->getValue ()->getAsInt (), 7);
+}
+
+TEST_F (PluginEditor, ThePreferredViewChoosesTheScreensTheEditorOpensWith)
+{
+    struct Case
+    {
+        int preferredView;
+        bool wavelensBefore, browserBefore;
+        bool wavelensAfter, browserAfter;
+    };
+    const Case cases[] = {
+        {0, true, true, false, true},   // browser only
+        {0, true, false, false, true},
+        {1, false, true, true, true},   // both
+        {1, true, false, true, true},
+        {2, true, true, true, false},   // Wavelens only
+        {2, true, false, true, false},
+        {2, false, true, true, true},   // hiding the only screen shown is refused
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message () << "preferredView " << c.preferredView << " from wavelens "
+                                          << c.wavelensBefore << " browser " << c.browserBefore);
+        closeEditor ();
+        SonivoSettings::getInstance ()->preferredView.value.set (c.preferredView);
+        pumpMessagesFor (20); // the view follows the setting itself; the screens are set below
+        main ().updateScreenLayout (SonivoMainComponent::wavelensBit, true);
+        main ().updateScreenLayout (SonivoMainComponent::browserBit, c.browserBefore);
+        main ().updateScreenLayout (SonivoMainComponent::wavelensBit, c.wavelensBefore);
+
+        openEditor ();
+        EXPECT_EQ (main ().wavelensScreen->isVisible (), c.wavelensAfter);
+        EXPECT_EQ (main ().browserScreen->isVisible (), c.browserAfter);
+    }
+}
+
+TEST_F (PluginEditor, AFreeHostResizeEndsOnAnAllowedWidthOrKeepsTheRequest)
+{
+    // The virtual display is 1280 x 1024: 1512 and 1344 never fit.
+    struct Case
+    {
+        int widthOnStartup;
+        int expectedWidth;
+    };
+    for (const auto& c : {Case{504, 1008}, Case{588, 1176}, Case{672, 1176}, Case{756, 1176}})
+    {
+        SCOPED_TRACE (c.widthOnStartup);
+        closeEditor ();
+        SonivoSettings::getInstance ()->guiWidthOnStartup.value.set (c.widthOnStartup);
+        auto& editor = openEditor ();
+        for (auto request : {juce::Rectangle<int> (30, 40, 700, 300), juce::Rectangle<int> (30, 40, 1250, 900)})
+        {
+            editor.setBoundsConstrained (request);
+            EXPECT_EQ (editor.getWidth (), c.expectedWidth);
+            EXPECT_EQ (editor.getHeight (), juce::roundToInt (c.expectedWidth * 1009.0 / 1512.0));
+            EXPECT_EQ (editor.getPosition (), request.getPosition ());
+            EXPECT_EQ (main ().getBounds (), editor.getLocalBounds ());
+        }
+    }
+
+    // A display on which no allowed width fits: the request stays.
+    auto& editor = *this->editor;
+    editor.boundsConstrainer->monitorArea = [] (juce::Component&) { return juce::Rectangle<int> (0, 0, 800, 600); };
+    editor.setBoundsConstrained ({10, 10, 900, 500});
+    EXPECT_EQ (editor.getBounds (), juce::Rectangle<int> (10, 10, 900, 500));
+    EXPECT_EQ (main ().getBounds (), juce::Rectangle<int> (0, 0, 900, 500));
+}
+
+TEST_F (PluginEditor, TheEditorFollowsTheMainComponentsSizeButNotItsMoves)
+{
+    auto& editor = openEditor ();
+    const auto position = editor.getPosition ();
+    main ().setBounds (0, 0, 1008, 673);
+    EXPECT_EQ (editor.getBounds (), juce::Rectangle<int> (position.x, position.y, 1008, 673));
+    main ().setTopLeftPosition (5, 5);
+    EXPECT_EQ (editor.getBounds (), juce::Rectangle<int> (position.x, position.y, 1008, 673));
+}
+
+TEST_F (PluginEditor, FocusIsTakenOnlyOnceEditorAndMainComponentAreOnScreen)
+{
+    auto& editor = openEditor (false);
+    EXPECT_TRUE (editor.isTimerRunning ());
+    EXPECT_EQ (editor.getTimerInterval (), 200);
+    pumpMessagesFor (500);
+    EXPECT_TRUE (editor.isTimerRunning ()); // not on screen: keeps waiting
+    EXPECT_FALSE (editor.hasKeyboardFocus (true));
+
+    editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor.setVisible (true);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return !editor.isTimerRunning (); }, 3000));
+    EXPECT_TRUE (editor.getWantsKeyboardFocus ());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.hasKeyboardFocus (true); }, 3000));
+}
+
+TEST_F (PluginEditor, ClosingTheEditorWhilePrelisteningStopsIt)
+{
+    juce::TemporaryFile wav (".wav");
+    juce::AudioBuffer<float> audio (2, 44100);
+    for (int i = 0; i < audio.getNumSamples (); ++i)
+        audio.setSample (0, i, 0.5f * std::sin ((float) i * 0.05f));
+    audio.copyFrom (1, 0, audio, 0, 0, audio.getNumSamples ());
+    sonivo::test::writeWavFile (wav.getFile (), audio, 44100.0, 16);
+
+    openEditor ();
+    auto* chain = instance ().engine->getPrelistenChain ();
+    auto* url = chain->getControllable ()->findParameter ("sampleUrl");
+    const auto path = wav.getFile ().getFullPathName ();
+    chain->loadSample (path);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return url->getValue ()->toString () == path; }, 10000));
+
+    closeEditor ();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return url->getValue ()->toString ().isEmpty (); }, 10000));
+}
