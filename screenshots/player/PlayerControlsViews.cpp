@@ -45,7 +45,7 @@ juce::File writeControlsLoop (const juce::File& file, int frames, int seed)
 struct BorrowedViewHost : public juce::Component
 {
     BorrowedViewHost (std::initializer_list<int> loaded,
-                      std::function<juce::Component* (SonivoMainComponent&)> pick)
+                      std::function<juce::Component*(SonivoMainComponent&)> pick)
     {
         SonivoSettings::getInstance ();
         instance = new SonivoPlayerInstance (std::make_unique<SonivoLibraryDatabase> (
@@ -57,14 +57,16 @@ struct BorrowedViewHost : public juce::Component
         main->removeChildComponent (borrowed);
         addAndMakeVisible (borrowed);
 
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("controls-shots");
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("controls-shots");
         auto* root = instance->engine->getControllable ();
         for (auto loop : loaded)
             root->findParameter ("loop" + juce::String (loop) + ".fileName")
                 ->getValue ()
-                ->setFromString (writeControlsLoop (folder.getChildFile ("loop" + juce::String (loop) + ".wav"),
-                                                    22050, loop)
-                                     .getFullPathName ());
+                ->setFromString (
+                    writeControlsLoop (folder.getChildFile ("loop" + juce::String (loop) + ".wav"),
+                                       22050, loop)
+                        .getFullPathName ());
         auto& preparation = instance->engine->getSampleManager ()->getPreparationThread ();
         for (int i = 0; i < 400; ++i)
         {
@@ -109,7 +111,8 @@ struct PadViewKeyAreaHost : public juce::Component
         wasPadView = padView->getValue ()->getAsBool ();
         padView->getValue ()->setAsBool (true);
         host = std::make_unique<BorrowedViewHost> (
-            std::initializer_list<int>{0, 2, 4, 13, 15, 17, 26, 28, 30, 31, 33, 40, 45, 52, 57, 66, 70},
+            std::initializer_list<int>{0, 2, 4, 13, 15, 17, 26, 28, 30, 31, 33, 40, 45, 52, 57, 66,
+                                       70},
             [] (SonivoMainComponent& m) { return m.keyAssignmentArea.get (); });
         auto* area = static_cast<KeyAssignmentArea*> (host->borrowed);
         area->selectedViewOctave->getValue ()->setAsInt (2);
@@ -183,16 +186,16 @@ juce::Image makeIntroPage (int index, int count, int width, int height)
                 0, 190, width, 30, juce::Justification::centred);
     g.setColour (juce::Colour (0xff292a2b));
     for (int i = 0; i < 3; ++i)
-        g.fillRoundedRectangle ((float) (width / 16 + i * width * 5 / 16), (float) height * 0.35f,
-                                (float) width / 4, (float) height * 0.45f, 8.0f);
+        g.fillRoundedRectangle ((float)(width / 16 + i * width * 5 / 16), (float)height * 0.35f,
+                                (float)width / 4, (float)height * 0.45f, 8.0f);
     g.setColour (juce::Colour (0xffff5c00));
-    const int y = juce::roundToInt ((float) height * 0.02f) - 15;
+    const int y = juce::roundToInt ((float)height * 0.02f) - 15;
     const char* marks[] = {"<", ">", "x"};
     const float factors[] = {0.477f, 0.52f, 0.5488f};
     g.setFont (getMonoBoldFont (24.0f));
     for (int i = 0; i < 3; ++i)
-        g.drawText (marks[i], juce::roundToInt ((float) width * factors[i]) - 15, juce::jmax (0, y), 30, 30,
-                    juce::Justification::centred);
+        g.drawText (marks[i], juce::roundToInt ((float)width * factors[i]) - 15, juce::jmax (0, y),
+                    30, 30, juce::Justification::centred);
     return page;
 }
 
@@ -213,9 +216,12 @@ struct TutorialHost : public juce::Component
 
 std::unique_ptr<juce::Component> createTopBarView ()
 {
-    auto host = std::make_unique<BorrowedViewHost> (std::initializer_list<int>{},
-                                                    [] (SonivoMainComponent& m) { return m.topBar.get (); });
-    host->instance->engine->getControllable ()->findParameter ("master.masterBpm")->getValue ()->setAsDouble (120.0);
+    auto host = std::make_unique<BorrowedViewHost> (
+        std::initializer_list<int>{}, [] (SonivoMainComponent& m) { return m.topBar.get (); });
+    host->instance->engine->getControllable ()
+        ->findParameter ("master.masterBpm")
+        ->getValue ()
+        ->setAsDouble (120.0);
     return host;
 }
 

@@ -17,7 +17,7 @@ juce::Array<juce::Image> makePages (int count)
     for (int i = 0; i < count; ++i)
     {
         juce::Image page (juce::Image::ARGB, 40, 30, true);
-        juce::Graphics (page).fillAll (juce::Colour (0xff102030u + 0x00300000u * (juce::uint32) i));
+        juce::Graphics (page).fillAll (juce::Colour (0xff102030u + 0x00300000u * (juce::uint32)i));
         pages.add (page);
     }
     return pages;
@@ -25,7 +25,7 @@ juce::Array<juce::Image> makePages (int count)
 
 juce::uint32 pageColour (int i)
 {
-    return 0xff102030u + 0x00300000u * (juce::uint32) i;
+    return 0xff102030u + 0x00300000u * (juce::uint32)i;
 }
 
 void clickAt (TutorialOverlay& overlay, juce::Rectangle<int> square)
@@ -65,7 +65,8 @@ TEST (MenuArea, PaintsBlackAndGivesTheLogoButtonTheWholeArea)
         for (int x = 0; x < logo.getWidth (); ++x)
         {
             white = white || logo.getPixelAt (x, y).getARGB () == 0xffffffffu;
-            grey = grey || logo.getPixelAt (x, y).getARGB () == MenuAreaComponent::logoBackgroundColour;
+            grey = grey ||
+                   logo.getPixelAt (x, y).getARGB () == MenuAreaComponent::logoBackgroundColour;
         }
     EXPECT_TRUE (white);
     EXPECT_TRUE (grey);
@@ -77,7 +78,8 @@ TEST (MenuArea, AReleaseOnTheLogoRunsTheSonivoMenuAtTheArea)
     MenuAreaComponent area (std::make_unique<sonivo::test::RecordingMenuSource> (asked));
     juce::Rectangle<int> shownAt;
     int runs = 0;
-    area.runMenu = [&] (juce::PopupMenu& menu, const juce::PopupMenu::Options& options) {
+    area.runMenu = [&] (juce::PopupMenu& menu, const juce::PopupMenu::Options& options)
+    {
         ++runs;
         shownAt = options.getTargetScreenArea ();
         EXPECT_EQ (menu.getNumItems (), 1);
@@ -156,8 +158,12 @@ TEST_F (TutorialOnMainView, ThePointerBecomesAPointingHandOverTheSquaresOnly)
         {"previous", overlay->previousArea.getCentre (), true},
         {"next", overlay->nextArea.getCentre (), true},
         {"close", overlay->closeArea.getCentre (), true},
-        {"close's right edge", {overlay->closeArea.getRight (), overlay->closeArea.getCentreY ()}, false},
-        {"below the squares", {overlay->nextArea.getCentreX (), overlay->nextArea.getBottom ()}, false},
+        {"close's right edge",
+         {overlay->closeArea.getRight (), overlay->closeArea.getCentreY ()},
+         false},
+        {"below the squares",
+         {overlay->nextArea.getCentreX (), overlay->nextArea.getBottom ()},
+         false},
         {"the page", {500, 300}, false},
     };
     for (const auto& c : cases)
@@ -165,7 +171,7 @@ TEST_F (TutorialOnMainView, ThePointerBecomesAPointingHandOverTheSquaresOnly)
         SCOPED_TRACE (c.name);
         overlay->mouseMove (mouseEventAt (*overlay, c.at.toFloat (), {}));
         EXPECT_EQ (overlay->getMouseCursor () == juce::MouseCursor::PointingHandCursor, c.hand);
-        EXPECT_EQ (overlay->getMouseCursor () == juce::MouseCursor::ParentCursor, ! c.hand);
+        EXPECT_EQ (overlay->getMouseCursor () == juce::MouseCursor::ParentCursor, !c.hand);
     }
 }
 
@@ -179,7 +185,8 @@ TEST_F (TutorialOnMainView, ClosingSurvivesItsOwnClickAndIsGoneAfterTheMessageLo
     EXPECT_EQ (main->tutorialOverlay.get (), overlay);
     EXPECT_EQ (overlay->pageIndex, 0);
 
-    EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return watched.getComponent () == nullptr; }, 3000));
+    EXPECT_TRUE (
+        sonivo::test::pumpMessagesUntil ([&] { return watched.getComponent () == nullptr; }, 3000));
     EXPECT_EQ (main->tutorialOverlay, nullptr);
     EXPECT_FALSE (main->getChildren ().contains (watched.getComponent ()));
 }

@@ -1,7 +1,7 @@
+#include "ui/player/OctaveSelector.h"
 #include "plugin/actions/ClearKeyAction.h"
 #include "tests/ui/LoopsViewTestSupport.h"
 #include "tests/ui/PlayerControlsTestSupport.h"
-#include "ui/player/OctaveSelector.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@ struct PaintCounter : public juce::Component
 
 /** The "C" label of a white key: the columns inside the key whose pixels below the black keys
     differ from the key's own colour, as [first, last]. */
-juce::Range<int> labelColumns (const juce::Image& image, juce::Rectangle<float> key, juce::uint32 keyColour)
+juce::Range<int> labelColumns (const juce::Image& image, juce::Rectangle<float> key,
+                               juce::uint32 keyColour)
 {
     int first = -1, last = -1;
     const auto area = key.toNearestInt ();
@@ -51,7 +52,8 @@ protected:
     OctaveSelectorWithEngine ()
     {
         for (int i = 0; i < engine->getNumLoops (); ++i)
-            standalone.loopStates.add (new OctaveSelector::LoopState (i, &standalone, engine->getLoop (i)));
+            standalone.loopStates.add (
+                new OctaveSelector::LoopState (i, &standalone, engine->getLoop (i)));
         standalone.setSize (720, 40);
         standalone.addAndMakeVisible (counter);
         counter.setBounds (standalone.getLocalBounds ());
@@ -68,8 +70,9 @@ protected:
         // near their bottom (no labels on these keys), black ones near their top.
         const auto bounds = standalone.keyBounds[key];
         const bool black = SonivoComponentConnector::isWhiteKey (key) == false;
-        return argbAt (image, juce::roundToInt (bounds.getCentreX ()),
-                       juce::roundToInt (black ? bounds.getY () + 3.0f : bounds.getBottom () - 3.0f));
+        return argbAt (
+            image, juce::roundToInt (bounds.getCentreX ()),
+            juce::roundToInt (black ? bounds.getY () + 3.0f : bounds.getBottom () - 3.0f));
     }
 
     OctaveSelector standalone;
@@ -96,7 +99,9 @@ TEST (OctaveSelector, AReleaseOnAKeySelectsItsOctaveAndOneOutsideEveryKeyDoesNot
         {"last key B6 (71)", kb[71].getCentre (), 5},
         {"exactly on the right edge of key 71", {kb[71].getRight (), kb[71].getCentreY ()}, -1},
         {"exactly on the bottom edge of key 40", {kb[40].getCentreX (), kb[40].getBottom ()}, -1},
-        {"black key A#4 (46) over its white neighbours", {kb[46].getCentreX (), kb[46].getY () + 1.0f}, 3},
+        {"black key A#4 (46) over its white neighbours",
+         {kb[46].getCentreX (), kb[46].getY () + 1.0f},
+         3},
     };
     for (const auto& c : cases)
     {
@@ -131,8 +136,9 @@ TEST (OctaveSelector, TheOrangeFrameEnclosesTheTwelveKeysOfTheSelectedOctave)
         for (int other : {12 * octave - 6, 12 * octave + 17})
             if (juce::isPositiveAndBelow (other, 72))
             {
-                EXPECT_NE (argbAt (image, juce::roundToInt (selector.keyBounds[other].getCentreX ()), 0),
-                           OctaveSelector::octaveFrameColour);
+                EXPECT_NE (
+                    argbAt (image, juce::roundToInt (selector.keyBounds[other].getCentreX ()), 0),
+                    OctaveSelector::octaveFrameColour);
             }
     }
 }
@@ -168,8 +174,9 @@ TEST_F (OctaveSelectorWithEngine, OctaveLabelsAreRescaledToTheKeyWidthLessFourPi
             ASSERT_GE (columns.getStart (), 0) << "no label on key " << key;
             const float wanted = bounds.getWidth () - 4.0f;
             // Antialiased edges may light one more column on either side.
-            EXPECT_NEAR ((float) (columns.getLength () + 1), wanted, 2.0f) << key;
-            EXPECT_NEAR ((float) (columns.getStart () + columns.getEnd ()) / 2.0f, bounds.getCentreX () - 0.5f, 1.5f);
+            EXPECT_NEAR ((float)(columns.getLength () + 1), wanted, 2.0f) << key;
+            EXPECT_NEAR ((float)(columns.getStart () + columns.getEnd ()) / 2.0f,
+                         bounds.getCentreX () - 0.5f, 1.5f);
         }
     }
 }
@@ -233,10 +240,10 @@ TEST_F (OctaveSelectorWithEngine, TheConnectorGivesTheKeyAreaSelectorOneLoopStat
     selector->setSize (720, 40);
     selector->mouseUp (mouseEventAt (*selector, selector->keyBounds[40].getCentre ()));
     EXPECT_EQ (main->keyAssignmentArea->selectedViewOctave->getValue ()->getAsInt (), 3)
-        << selector->getBounds ().toString () << " " << selector->keyBounds[40].toString ()
-        << " " << selector->findKeyAt (selector->keyBounds[40].getCentre ());
+        << selector->getBounds ().toString () << " " << selector->keyBounds[40].toString () << " "
+        << selector->findKeyAt (selector->keyBounds[40].getCentre ());
     sonivo::test::pumpMessagesFor (30);
-    EXPECT_EQ ((int) view->padViewSettings.getProperty ("offset"), 36);
+    EXPECT_EQ ((int)view->padViewSettings.getProperty ("offset"), 36);
 }
 
 TEST (KeyAreaControls, IconButtonSectionsInsetTheirButtonsByAFractionOfTheirHeight)

@@ -46,8 +46,9 @@ public:
 };
 
 /** A mouse event at a point of a component, as its own handlers receive it. */
-inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> at,
-                                      juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+inline juce::MouseEvent
+mouseEventAt (juce::Component& component, juce::Point<float> at,
+              juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
 {
     const auto now = juce::Time::getCurrentTime ();
     return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at, mods,

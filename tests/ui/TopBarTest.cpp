@@ -123,7 +123,8 @@ TEST (TopBar, IconButtonsKeepAnEdgeIndentOfAFractionOfTheirDiagonal)
     for (auto* button : {bar.settingsButton.get (), bar.viewSizeButton.get ()})
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (button->getName () + " " + juce::String (c.width) + "x" + juce::String (c.height));
+            SCOPED_TRACE (button->getName () + " " + juce::String (c.width) + "x" +
+                          juce::String (c.height));
             button->setSize (c.width + 1, c.height + 1); // a change on every case
             button->setSize (c.width, c.height);
             EXPECT_EQ (button->getEdgeIndent (), c.indent);
@@ -203,10 +204,12 @@ TEST (TopBar, HelpSettingsAndViewSizeOpenTheirMenusAsynchronously)
         const int windows = desktop.getNumComponents ();
         c.button->triggerClick ();
         // The menu window opens after the click returned; nothing waits on it.
-        EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return desktop.getNumComponents () > windows; }, 3000));
+        EXPECT_TRUE (sonivo::test::pumpMessagesUntil (
+            [&] { return desktop.getNumComponents () > windows; }, 3000));
         EXPECT_EQ (asked, juce::StringArray (c.menu));
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus ()) << "no menu was open";
-        EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return desktop.getNumComponents () == windows; }, 3000));
+        EXPECT_TRUE (sonivo::test::pumpMessagesUntil (
+            [&] { return desktop.getNumComponents () == windows; }, 3000));
     }
     bar.removeFromDesktop ();
 }

@@ -1,6 +1,6 @@
+#include "ui/player/VivaroButtonStates.h"
 #include "tests/ui/PlayerControlsTestSupport.h"
 #include "ui/player/KeyAssignmentArea.h"
-#include "ui/player/VivaroButtonStates.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ constexpr int buttonWidth = 1000, buttonHeight = 72, frameLeft = 90;
 int frameShown (const juce::Image& image)
 {
     const auto centre = argbAt (image, frameLeft + 250, 36);
-    const int n = (int) ((centre >> 8) & 0xff) - 10;
+    const int n = (int)((centre >> 8) & 0xff) - 10;
     if ((centre & 0xffff00ffu) != 0xff000000u || n < 0 || n >= 46)
         return -1;
     // The corner mark must belong to the same frame and sit at the frame's corner.
@@ -148,7 +148,7 @@ TEST (VivaroButtonStates, TheAnimationOpensWithFramesZeroToTwentyFourThenLoopsFi
     for (int loop = 0; loop < 3; ++loop)
         for (int f : range (15, 24))
             expected.push_back (f);
-    EXPECT_EQ (driver.paintTimes ((int) expected.size ()), expected);
+    EXPECT_EQ (driver.paintTimes ((int)expected.size ()), expected);
 }
 
 TEST (VivaroButtonStates, AnAnimatedSwitchAwayRunsTheClosingFramesToFortyThreeThenSwitches)
@@ -203,11 +203,13 @@ TEST (VivaroButtonStates, LeavingKeepsTheFrameSoTheNextEntryStartsOverOnlyAfterA
         }
         ASSERT_EQ (driver.button.currentIndex, 1);
         driver.button.setState (2, false);
-        EXPECT_EQ (driver.paintTimes (26), [] {
-            auto r = range (0, 24);
-            r.push_back (15);
-            return r;
-        }());
+        EXPECT_EQ (driver.paintTimes (26),
+                   []
+                   {
+                       auto r = range (0, 24);
+                       r.push_back (15);
+                       return r;
+                   }());
     }
     {
         SCOPED_TRACE ("after a skipped closing run");

@@ -15,13 +15,14 @@ DrawableButtonRelativeEdgeSizeMaintainer::DrawableButtonRelativeEdgeSizeMaintain
     button->addComponentListener (this);
 }
 
-void DrawableButtonRelativeEdgeSizeMaintainer::componentMovedOrResized (juce::Component&, bool, bool)
+void DrawableButtonRelativeEdgeSizeMaintainer::componentMovedOrResized (juce::Component&, bool,
+                                                                        bool)
 {
     const double w = button->getWidth ();
     const double h = button->getHeight ();
-    const int diagonal = (int) std::sqrt (w * w + h * h);
+    const int diagonal = (int)std::sqrt (w * w + h * h);
     // setEdgeIndent repaints the button and lays its image out again.
-    button->setEdgeIndent ((int) ((float) diagonal * factor));
+    button->setEdgeIndent ((int)((float)diagonal * factor));
 }
 
 void DrawableButtonRelativeEdgeSizeMaintainer::componentBeingDeleted (juce::Component&)

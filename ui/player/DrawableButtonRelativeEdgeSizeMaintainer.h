@@ -11,10 +11,12 @@ class DrawableButtonRelativeEdgeSizeMaintainer : public juce::ComponentListener
 {
 public:
     /** Starts listening; the indent follows from the next move or resize. */
-    static DrawableButtonRelativeEdgeSizeMaintainer* attach (juce::DrawableButton& button, float factor);
+    static DrawableButtonRelativeEdgeSizeMaintainer* attach (juce::DrawableButton& button,
+                                                             float factor);
 
     /** Edge indent = floor (floor (diagonal) × factor). */
-    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    void componentMovedOrResized (juce::Component& component, bool wasMoved,
+                                  bool wasResized) override;
     void componentBeingDeleted (juce::Component& component) override;
 
     juce::DrawableButton* button;

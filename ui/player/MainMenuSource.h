@@ -22,11 +22,13 @@ public:
     virtual ~MainMenuSource () = default;
 
     /** The menu of the given name (the index is the menu bar's, 0 for these views). */
-    virtual juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) = 0;
+    virtual juce::PopupMenu getMenuForIndex (int topLevelMenuIndex,
+                                             const juce::String& menuName) = 0;
 
     /** Keeps the instance whose commands the menus carry out; the connector is not used. */
-    virtual void setPlayerInstance (tvnControllableToolbox::ControllableComponentConnector& connector,
-                                    SonivoPlayerInstance* instance) = 0;
+    virtual void
+    setPlayerInstance (tvnControllableToolbox::ControllableComponentConnector& connector,
+                       SonivoPlayerInstance* instance) = 0;
 };
 
 /** The player's main menu for a new view. */

@@ -4,7 +4,8 @@
 #include "ui/foundation/drawing/Icons.h"
 
 MenuAreaComponent::MenuAreaComponent (std::unique_ptr<MainMenuSource> source)
-    : logoButton (std::make_unique<juce::DrawableButton> ("logo", juce::DrawableButton::ImageFitted)),
+    : logoButton (
+          std::make_unique<juce::DrawableButton> ("logo", juce::DrawableButton::ImageFitted)),
       menuModel (source != nullptr ? std::move (source) : createMainMenuSource ())
 {
     // The logo is the signal mark, white on the bar's grey.
@@ -16,9 +17,8 @@ MenuAreaComponent::MenuAreaComponent (std::unique_ptr<MainMenuSource> source)
     // Only the button itself, not its drawables: releases on the logo reach mouseUp.
     logoButton->addMouseListener (this, false);
 
-    runMenu = [] (juce::PopupMenu& menu, const juce::PopupMenu::Options& options) {
-        return menu.showMenu (options);
-    };
+    runMenu = [] (juce::PopupMenu& menu, const juce::PopupMenu::Options& options)
+    { return menu.showMenu (options); };
 }
 
 MenuAreaComponent::~MenuAreaComponent ()
@@ -28,8 +28,9 @@ MenuAreaComponent::~MenuAreaComponent ()
     logoButton.reset ();
 }
 
-void MenuAreaComponent::setPlayerInstance (tvnControllableToolbox::ControllableComponentConnector& connector,
-                                           SonivoPlayerInstance* playerInstance)
+void MenuAreaComponent::setPlayerInstance (
+    tvnControllableToolbox::ControllableComponentConnector& connector,
+    SonivoPlayerInstance* playerInstance)
 {
     instance = playerInstance;
     menuModel->setPlayerInstance (connector, playerInstance);

@@ -21,8 +21,9 @@ public:
     ~MenuAreaComponent () override;
 
     /** Keeps the instance and hands both arguments on to the menu source. */
-    virtual void setPlayerInstance (tvnControllableToolbox::ControllableComponentConnector& connector,
-                                    SonivoPlayerInstance* instance);
+    virtual void
+    setPlayerInstance (tvnControllableToolbox::ControllableComponentConnector& connector,
+                       SonivoPlayerInstance* instance);
 
     /** Shows the "Sonivo" menu synchronously at the area (releases on the logo arrive here). */
     void mouseUp (const juce::MouseEvent& event) override;

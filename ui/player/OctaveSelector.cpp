@@ -11,8 +11,14 @@ bool isBlackPitchClass (int key)
 {
     switch (key % 12)
     {
-        case 1: case 3: case 6: case 8: case 10: return true;
-        default: return false;
+    case 1:
+    case 3:
+    case 6:
+    case 8:
+    case 10:
+        return true;
+    default:
+        return false;
     }
 }
 } // namespace
@@ -106,10 +112,11 @@ bool OctaveSelector::keyHasSample (int key) const
 juce::Rectangle<float> OctaveSelector::keyOrEmpty (int key) const
 {
     return juce::isPositiveAndBelow (key, keyBounds.size ()) ? keyBounds[key]
-                                                            : juce::Rectangle<float> ();
+                                                             : juce::Rectangle<float> ();
 }
 
-void OctaveSelector::drawOctaveLabel (juce::Graphics& g, int key, juce::Rectangle<float> bounds) const
+void OctaveSelector::drawOctaveLabel (juce::Graphics& g, int key,
+                                      juce::Rectangle<float> bounds) const
 {
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (getMonoFont (bounds.getHeight ()), SonivoEngine::getKeyName (key), 0.0f,
@@ -123,7 +130,8 @@ void OctaveSelector::drawOctaveLabel (juce::Graphics& g, int key, juce::Rectangl
     label.applyTransform (juce::AffineTransform::scale (s));
     const auto scaled = label.getBounds ();
     // Centred on the key, its bottom 2 pixels above the key's bottom (keys start at y 0).
-    const float tx = bounds.getX () + (bounds.getWidth () - scaled.getWidth ()) / 2.0f - scaled.getX ();
+    const float tx =
+        bounds.getX () + (bounds.getWidth () - scaled.getWidth ()) / 2.0f - scaled.getX ();
     const float ty = bounds.getHeight () - scaled.getHeight () - 2.0f - scaled.getY ();
     label.applyTransform (juce::AffineTransform::translation (tx, ty));
     g.setColour (juce::Colour (labelColour));
@@ -144,7 +152,7 @@ void OctaveSelector::paint (juce::Graphics& g)
     }
     for (int k = 0; k < keyBounds.size (); ++k)
     {
-        if (! isBlackPitchClass (k))
+        if (!isBlackPitchClass (k))
             continue;
         g.setColour (juce::Colour (keyHasSample (k) ? blackKeyUsedColour : blackKeyEmptyColour));
         g.fillRect (keyBounds[k].toNearestInt ());
@@ -153,9 +161,10 @@ void OctaveSelector::paint (juce::Graphics& g)
     const int octave = selectedOctave.def->getValue ()->getAsInt ();
     const auto first = keyOrEmpty (octave * keysPerOctave).getTopLeft ();
     const auto last = keyOrEmpty (octave * keysPerOctave + keysPerOctave - 1).getBottomRight ();
-    const juce::Rectangle<int> frame (
-        juce::roundToInt (juce::jmin (first.x, last.x)), juce::roundToInt (juce::jmin (first.y, last.y)),
-        juce::roundToInt (std::abs (last.x - first.x)), juce::roundToInt (std::abs (last.y - first.y)));
+    const juce::Rectangle<int> frame (juce::roundToInt (juce::jmin (first.x, last.x)),
+                                      juce::roundToInt (juce::jmin (first.y, last.y)),
+                                      juce::roundToInt (std::abs (last.x - first.x)),
+                                      juce::roundToInt (std::abs (last.y - first.y)));
     g.setColour (juce::Colour (octaveFrameColour));
     g.drawRect (frame, 1);
 }

@@ -34,8 +34,8 @@ public:
         LoopState (int loopIndex, OctaveSelector* owner, SonivoLoop* loop);
         ~LoopState () override;
 
-        void parameterChanged (
-            const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter) override;
+        void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&
+                                   parameter) override;
 
         /** True when the loop's total length is above 0. */
         bool hasSample () const;

@@ -63,9 +63,12 @@ TopBarComponent::TopBarComponent (std::unique_ptr<MainMenuSource> source)
       tempoEditor (std::make_unique<juce::TextEditor> ("master output bpm")),
       helpButton (std::make_unique<juce::TextButton> ("?")),
       tempoButton (std::make_unique<juce::TextButton> ("master.renderTrigger")),
-      settingsButton (std::make_unique<juce::DrawableButton> ("Settings", juce::DrawableButton::ImageFitted)),
-      viewModeButton (std::make_unique<juce::DrawableButton> ("ViewMode", juce::DrawableButton::ImageFitted)),
-      viewSizeButton (std::make_unique<juce::DrawableButton> ("ViewSize", juce::DrawableButton::ImageFitted)),
+      settingsButton (
+          std::make_unique<juce::DrawableButton> ("Settings", juce::DrawableButton::ImageFitted)),
+      viewModeButton (
+          std::make_unique<juce::DrawableButton> ("ViewMode", juce::DrawableButton::ImageFitted)),
+      viewSizeButton (
+          std::make_unique<juce::DrawableButton> ("ViewSize", juce::DrawableButton::ImageFitted)),
       menuArea (std::make_unique<MenuAreaComponent> ()),
       menuModel (source != nullptr ? std::move (source) : createMainMenuSource ())
 {
@@ -189,8 +192,8 @@ void TopBarComponent::setSmallBrowser (std::unique_ptr<juce::Component> componen
 
 bool TopBarComponent::bindsOwnWidget (const juce::Component* child) const
 {
-    return child != nullptr
-           && (child == tempoEditor.get () || child == tempoButton.get () || child == viewModeButton.get ());
+    return child != nullptr && (child == tempoEditor.get () || child == tempoButton.get () ||
+                                child == viewModeButton.get ());
 }
 
 void TopBarComponent::showMenuFor (juce::Button& button, const juce::String& menuName)
@@ -217,7 +220,8 @@ void TopBarComponent::connect (tvnControllableToolbox::ControllableComponentConn
             p->addListener (this, false);
             connector.addBinding (this, nullptr, p, this, false, nullptr);
         }
-    connector.connectComponent (root->findParameter ("master.renderTrigger"), tempoButton.get (), -1);
+    connector.connectComponent (root->findParameter ("master.renderTrigger"), tempoButton.get (),
+                                -1);
     connector.connectComponent (root->findParameter ("BrowserOnlyMode"), viewModeButton.get (), -1);
     tempoEditor->setReadOnly (true);
     menuModel->setPlayerInstance (connector, &instance);
@@ -228,8 +232,9 @@ void TopBarComponent::connect (tvnControllableToolbox::ControllableComponentConn
 void TopBarComponent::parameterChanged (
     const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&)
 {
-    const bool differ = masterBpm != nullptr && outputBpm != nullptr
-                        && masterBpm->getValue ()->getAsDouble () != outputBpm->getValue ()->getAsDouble ();
+    const bool differ =
+        masterBpm != nullptr && outputBpm != nullptr &&
+        masterBpm->getValue ()->getAsDouble () != outputBpm->getValue ()->getAsDouble ();
     tempoButton->setToggleState (differ, juce::dontSendNotification);
     // The tempo text may have changed width.
     resized ();
@@ -244,8 +249,8 @@ void TopBarComponent::resized ()
 {
     const int W = getWidth ();
     const int H = getHeight ();
-    const auto share = [W] (float f) { return juce::roundToInt ((float) W * f); };
-    const int h = (int) ((float) H * 0.7f);
+    const auto share = [W] (float f) { return juce::roundToInt ((float)W * f); };
+    const int h = (int)((float)H * 0.7f);
     const int y = (H - h) / 2;
     FreeStripe free{0, W};
 
@@ -253,13 +258,15 @@ void TopBarComponent::resized ()
     menuArea->setBounds (free.takeLeft (menuWidth), 0, juce::jmin (menuWidth, W), H);
 
     int width = 0;
-    auto fullHeight = [&] (juce::Component& c, int wanted) {
+    auto fullHeight = [&] (juce::Component& c, int wanted)
+    {
         const int x = free.takeRight (wanted, width);
         c.setBounds (x, 0, width, H);
     };
     /** A slot of width c whose child gets width childWidth (at most c) and height h, left in
         the slot as (slot width − c) / 2. */
-    auto inSlot = [&] (juce::Component& c, int slot, int childWidth) {
+    auto inSlot = [&] (juce::Component& c, int slot, int childWidth)
+    {
         const int x = free.takeRight (slot, width);
         c.setBounds (x + (width - slot) / 2, y, childWidth, h);
     };
@@ -283,14 +290,15 @@ void TopBarComponent::resized ()
     if (smallBrowser != nullptr)
     {
         const int r = free.right - free.left;
-        const int w = (int) ((double) r * 0.96);
+        const int w = (int)((double)r * 0.96);
         smallBrowser->setBounds (free.left + (r - w) / 2, y, w, h);
     }
 
     // Centre the tempo text by the field's indents, in a font of 0.9 of the field's height.
-    const juce::Font font ((float) tempoEditor->getHeight () * 0.9f);
+    const juce::Font font ((float)tempoEditor->getHeight () * 0.9f);
     const float textWidth = font.getStringWidthFloat (tempoEditor->getText ());
-    tempoEditor->setIndents (juce::roundToInt (((float) tempoEditor->getWidth () - textWidth) / 2.2f),
-                             tempoEditor->getHeight () / 14);
+    tempoEditor->setIndents (
+        juce::roundToInt (((float)tempoEditor->getWidth () - textWidth) / 2.2f),
+        tempoEditor->getHeight () / 14);
     tempoEditor->applyFontToAllText (font);
 }

@@ -2,15 +2,16 @@
 
 #include "ui/player/SonivoMainComponent.h"
 
-TutorialOverlay::TutorialOverlay (juce::Array<juce::Image> pagesToShow) : pages (std::move (pagesToShow))
+TutorialOverlay::TutorialOverlay (juce::Array<juce::Image> pagesToShow)
+    : pages (std::move (pagesToShow))
 {
     setOpaque (true);
 }
 
 void TutorialOverlay::resized ()
 {
-    const float W = (float) getWidth ();
-    const int y = juce::roundToInt ((float) getHeight () * 0.02f) - 15;
+    const float W = (float)getWidth ();
+    const int y = juce::roundToInt ((float)getHeight () * 0.02f) - 15;
     previousArea = {juce::roundToInt (W * 0.477f) - 15, y, 30, 30};
     nextArea = {juce::roundToInt (W * 0.52f) - 15, y, 30, 30};
     closeArea = {juce::roundToInt (W * 0.5488f) - 15, y, 30, 30};
@@ -19,8 +20,10 @@ void TutorialOverlay::resized ()
 void TutorialOverlay::mouseMove (const juce::MouseEvent& event)
 {
     const auto p = event.getPosition ();
-    const bool overSquare = nextArea.contains (p) || previousArea.contains (p) || closeArea.contains (p);
-    setMouseCursor (overSquare ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::ParentCursor);
+    const bool overSquare =
+        nextArea.contains (p) || previousArea.contains (p) || closeArea.contains (p);
+    setMouseCursor (overSquare ? juce::MouseCursor::PointingHandCursor
+                               : juce::MouseCursor::ParentCursor);
 }
 
 void TutorialOverlay::mouseDown (const juce::MouseEvent& event)
@@ -53,18 +56,20 @@ void TutorialOverlay::mouseDown (const juce::MouseEvent& event)
 void TutorialOverlay::requestClose ()
 {
     juce::Component::SafePointer<TutorialOverlay> self (this);
-    juce::MessageManager::callAsync ([self] {
-        if (auto* overlay = self.getComponent ())
-            if (auto* main = overlay->findParentComponentOfClass<SonivoMainComponent> ())
-                main->dropTutorialOverlay (overlay);
-    });
+    juce::MessageManager::callAsync (
+        [self]
+        {
+            if (auto* overlay = self.getComponent ())
+                if (auto* main = overlay->findParentComponentOfClass<SonivoMainComponent> ())
+                    main->dropTutorialOverlay (overlay);
+        });
 }
 
 void TutorialOverlay::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xFF000000));
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    if (! juce::isPositiveAndBelow (pageIndex, pages.size ()))
+    if (!juce::isPositiveAndBelow (pageIndex, pages.size ()))
         return;
     const auto& page = pages.getReference (pageIndex);
     if (page.getWidth () < 1 || page.getHeight () < 1)
@@ -72,11 +77,11 @@ void TutorialOverlay::paint (juce::Graphics& g)
         g.drawImageAt (page, 0, 0);
         return;
     }
-    const float W = (float) getWidth ();
-    const float H = (float) getHeight ();
-    const float pw = (float) page.getWidth ();
-    const float ph = (float) page.getHeight ();
+    const float W = (float)getWidth ();
+    const float H = (float)getHeight ();
+    const float pw = (float)page.getWidth ();
+    const float ph = (float)page.getHeight ();
     const float s = juce::jmin (W / pw, H / ph);
-    g.drawImageTransformed (page, juce::AffineTransform::scale (s).translated ((W - s * pw) / 2.0f,
-                                                                              (H - s * ph) / 2.0f));
+    g.drawImageTransformed (page, juce::AffineTransform::scale (s).translated (
+                                      (W - s * pw) / 2.0f, (H - s * ph) / 2.0f));
 }

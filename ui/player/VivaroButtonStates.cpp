@@ -16,8 +16,8 @@ void VivaroImageState::drawImage (juce::Graphics& g, const juce::Image& image,
                                        bounds.getY () + imageArea.getY () * bounds.getHeight (),
                                        imageArea.getWidth () * bounds.getWidth (),
                                        imageArea.getHeight () * bounds.getHeight ());
-    const float w = (float) image.getWidth ();
-    const float h = (float) image.getHeight ();
+    const float w = (float)image.getWidth ();
+    const float h = (float)image.getHeight ();
     const float s = juce::jmin (area.getWidth () / w, area.getHeight () / h);
     g.drawImageTransformed (image, juce::AffineTransform::scale (s).translated (
                                        area.getX () + (area.getWidth () - s * w) / 2.0f,
@@ -43,8 +43,9 @@ void OnState::paint (juce::Graphics& g, bool, bool, juce::Rectangle<float> bound
     const int end = finishRequested ? count - 1 : count - loopEndOffset;
     const int wrap = firstPass ? 0 : loopStartFrame;
     frameIndex = previous < end ? previous + 1 : wrap;
-    VivaroImageState::drawImage (g, juce::isPositiveAndBelow (frameIndex, count) ? frames[frameIndex] : juce::Image (),
-               imageArea, bounds);
+    VivaroImageState::drawImage (
+        g, juce::isPositiveAndBelow (frameIndex, count) ? frames[frameIndex] : juce::Image (),
+        imageArea, bounds);
     firstPass = previous <= loopStartFrame;
 }
 
@@ -52,7 +53,7 @@ float OnState::getAnimationProgress ()
 {
     if (frames.size () < 2)
         return 1.0f;
-    return (float) frameIndex / (float) (frames.size () - 1);
+    return (float)frameIndex / (float)(frames.size () - 1);
 }
 
 void OnState::stateLeft ()
