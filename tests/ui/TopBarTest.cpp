@@ -246,6 +246,19 @@ TEST_F (TopBarWithEngine, ConnectingBindsTheTempoFieldReadOnlyAndHandsTheInstanc
     sonivo::test::pumpMessagesFor (30);
     EXPECT_TRUE (bar->tempoEditor->getText ().startsWith ("133")) << bar->tempoEditor->getText ();
 
+    // A bar walked alone by a connector is bound once: its tempo field, both tempo listeners,
+    // the "BPM" button and the view-mode button, though the button's name is a parameter path.
+    {
+        juce::Component holder;
+        TopBarComponent alone;
+        holder.addAndMakeVisible (alone);
+        SonivoComponentConnector::Ptr own (new SonivoComponentConnector (instance.get ()));
+        own->connectTree (engine->getControllable (), &holder, {});
+        EXPECT_EQ (own->getNumBindings (), 5);
+        EXPECT_EQ (alone.menuArea->instance, instance.get ());
+        own->disconnectAll ();
+    }
+
     // The view-mode button follows "BrowserOnlyMode".
     auto* browserOnly = engine->getControllable ()->findParameter ("BrowserOnlyMode");
     ASSERT_NE (browserOnly, nullptr);

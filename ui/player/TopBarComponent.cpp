@@ -72,10 +72,6 @@ TopBarComponent::TopBarComponent (std::unique_ptr<MainMenuSource> source)
       menuArea (std::make_unique<MenuAreaComponent> ()),
       menuModel (source != nullptr ? std::move (source) : createMainMenuSource ())
 {
-    // The walk of the component connector must not bind the children by their names:
-    // connect binds them.
-    setName ("topBar");
-
     addAndMakeVisible (*smallBrowser);
 
     addAndMakeVisible (*tempoEditor);
