@@ -7,6 +7,7 @@
 #include "screenshots/player/LookAndFeelViews.h"
 #include "screenshots/player/LoopsViewViews.h"
 #include "screenshots/player/MainViewViews.h"
+#include "screenshots/player/PlayerControlsViews.h"
 #include "screenshots/player/SetupDialogViews.h"
 #include "screenshots/player/ToolkitViews.h"
 
@@ -72,6 +73,10 @@ int main (int argc, char** argv)
         {"loops-view-pads", 600, 100, createLoopsViewPads},
         {"loops-view-empty-hint", 1000, 201, createLoopsViewEmptyHint},
         {"loops-view-drag-highlight", 1000, 201, createLoopsViewDragHighlight},
+        {"top-bar-1176", 1176, 36, createTopBarView},
+        {"key-area-octave-selector", 1344, 189, createKeyAreaWithOctaveSelectorView},
+        {"vivaro-button-states", 600, 250, createVivaroButtonStatesView},
+        {"tutorial-first-page", 1176, 880, createTutorialFirstPageView},
         {"main-view-672x503", 672, 503, createMainViewSplit},
         {"main-view-672x503-browser-only", 672, 503, createMainViewBrowserOnly},
         {"main-view-672x503-wavelens-only", 672, 503, createMainViewWavelensOnly},

@@ -61,7 +61,7 @@ TEST_F (ConnectedKeyArea, TheClipIndicatorLatchesUntilClicked)
 
 TEST_F (ConnectedKeyArea, TheOctaveMovesThePadView)
 {
-    area->selectedViewOctave.def->getValue ()->setAsInt (3);
+    area->selectedViewOctave->getValue ()->setAsInt (3);
     pumpAWhile ();
     EXPECT_EQ ((int) area->loopsView->padViewSettings["offset"], 36);
 }

@@ -132,52 +132,6 @@ juce::DrawableButton* attachDrawableButton (tarvon::Layout::Section* section, co
 } // namespace
 
 //==============================================================================
-KeyAssignmentArea::FrameState::FrameState (juce::Image i) : image (std::move (i)) {}
-
-void KeyAssignmentArea::FrameState::paint (juce::Graphics& g, bool, bool, juce::Rectangle<float> bounds)
-{
-    if (image.isNull ())
-        return;
-    const juce::Rectangle<float> area (bounds.getX (), bounds.getY (), bounds.getWidth () * 0.68f,
-                                       bounds.getHeight ());
-    g.drawImage (image, area, juce::RectanglePlacement::centred);
-}
-
-KeyAssignmentArea::OnState::OnState (juce::Array<juce::Image> f, int start, int tailFrames)
-    : FrameState ({}), frames (std::move (f)), loopStart (start), tail (tailFrames)
-{
-}
-
-void KeyAssignmentArea::OnState::paint (juce::Graphics& g, bool down, bool over,
-                                        juce::Rectangle<float> bounds)
-{
-    if (frames.isEmpty ())
-        return;
-    image = frames[frame];
-    FrameState::paint (g, down, over, bounds);
-
-    const int count = frames.size ();
-    const int end = finishing ? count - 1 : count - tail;
-    if (frame < end)
-        ++frame;
-    else if (!finishing)
-        frame = passedLoopStart ? loopStart : 0;
-    passedLoopStart = passedLoopStart || frame >= loopStart;
-}
-
-float KeyAssignmentArea::OnState::getAnimationProgress ()
-{
-    return frames.size () < 2 ? 1.0f : (float) frame / (float) (frames.size () - 1);
-}
-
-void KeyAssignmentArea::OnState::stateLeft ()
-{
-    frame = 0;
-    finishing = false;
-    passedLoopStart = false;
-}
-
-//==============================================================================
 KeyAssignmentArea::KeyAssignmentArea (PlayerViewServices* services)
 {
     auto* contentRoot = layoutRoot.getContentRoot ();
@@ -206,7 +160,8 @@ KeyAssignmentArea::KeyAssignmentArea (PlayerViewServices* services)
     octaveSelector = new OctaveSelector ();
     find ("*/TOP/LEFT/CONTENT/OCTAVESELECTOR")->attachComponent (octaveSelector, true);
     octaveSelector->setTooltip ("Select displayed octave in pad view");
-    selectedViewOctave.def->addListener (this, false);
+    selectedViewOctave = octaveSelector->selectedOctave.def;
+    selectedViewOctave->addListener (this, false);
 
     find ("*/TOP/RIGHT/*/PLAY")->attachComponent (new tarvon::ColoredBox (juce::Colour (0xff222324)), true);
     auto* playSection = find ("*/TOP/RIGHT/*/PLAY/CONTENT");
@@ -225,12 +180,9 @@ KeyAssignmentArea::KeyAssignmentArea (PlayerViewServices* services)
     {
         juce::Array<juce::Image> frames;
         loadVivaroButtonFrames (frames);
-        vivaroButton.addState (new DisableState (frames[0]));
-        vivaroButton.addState (new EnabledState (frames[1]));
-        juce::Array<juce::Image> animation;
-        for (int i = 2; i < frames.size (); ++i)
-            animation.add (frames[i]);
-        vivaroButton.addState (new OnState (animation, 15, 20));
+        vivaroButton.addState (new DisableState (frames));
+        vivaroButton.addState (new EnabledState (frames));
+        vivaroButton.addState (new OnState (frames));
     }
 
     {
@@ -394,7 +346,7 @@ KeyAssignmentArea::~KeyAssignmentArea ()
     // The settings are shared by every instance and outlive the area.
     if (realtimeStretchingSetting != nullptr)
         realtimeStretchingSetting->removeListener (this, false);
-    selectedViewOctave.def->removeListener (this, false);
+    selectedViewOctave->removeListener (this, false);
 }
 
 namespace
@@ -417,7 +369,7 @@ void KeyAssignmentArea::parameterChanged (
         if (p->getValue ()->getAsBool () && clipButton != nullptr && ! clipButton->getToggleState ())
             clipButton->setToggleState (true, juce::dontSendNotification);
     }
-    else if (p == selectedViewOctave.def)
+    else if (p == selectedViewOctave.get ())
     {
         if (loopsView != nullptr)
             loopsView->setOffset (1, p->getValue ()->getAsInt () * 12);

@@ -6,7 +6,8 @@
 #include "ui/foundation/toolkit/MultiStateButton.h"
 #include "ui/player/JobQueueProgressBar.h"
 #include "ui/player/LoopsViewComponent.h"
-#include "ui/player/PendingViews.h"
+#include "ui/player/OctaveSelector.h"
+#include "ui/player/VivaroButtonStates.h"
 #include "ui/player/PlayerViewServices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,51 +32,10 @@ class KeyAssignmentArea : public juce::Component,
                           public tarvon::MultiStateButton::Listener
 {
 public:
-    /** The Vivaro button's states: each draws its image fitted into the left 68 % of the
-        button. */
-    class FrameState : public tarvon::MultiStateButton::State
-    {
-    public:
-        explicit FrameState (juce::Image image);
-        void paint (juce::Graphics& g, bool isButtonDown, bool isMouseOver,
-                    juce::Rectangle<float> bounds) override;
-        int getAnimationInterval () override { return 0; }
-        float getAnimationProgress () override { return 1.0f; }
-        void finishAnimation () override {}
-        void stateEntered () override {}
-        void stateLeft () override {}
-
-        juce::Image image;
-    };
-    class DisableState : public FrameState
-    {
-    public:
-        using FrameState::FrameState;
-    };
-    class EnabledState : public FrameState
-    {
-    public:
-        using FrameState::FrameState;
-    };
-
-    /** The animated state: plays its frames every 25 ms up to count - tail, then loops from
-        the loop start; once asked to finish it plays on to the last frame. */
-    class OnState : public FrameState
-    {
-    public:
-        OnState (juce::Array<juce::Image> frames, int loopStart, int tail);
-        void paint (juce::Graphics& g, bool isButtonDown, bool isMouseOver,
-                    juce::Rectangle<float> bounds) override;
-        int getAnimationInterval () override { return 25; }
-        float getAnimationProgress () override;
-        void finishAnimation () override { finishing = true; }
-        void stateEntered () override {}
-        void stateLeft () override;
-
-        juce::Array<juce::Image> frames;
-        int loopStart, tail, frame = 0;
-        bool finishing = false, passedLoopStart = false;
-    };
+    /** The Vivaro button's states, in the order the button holds them (0, 1, 2). */
+    using DisableState = ::DisableState;
+    using EnabledState = ::EnabledState;
+    using OnState = ::OnState;
 
     /** Builds the area; with services it listens to its octave parameter and to the setting
         "enableMasterRealtimeStretching" (message-thread lists) until it is destroyed. */
@@ -132,7 +92,8 @@ public:
     juce::ComboBox* snapCombo = nullptr;
     OctaveSelector* octaveSelector = nullptr;
     juce::ComboBox* outputBusCombo = nullptr;
-    tvnControllableHandle::IntParamDefHandle selectedViewOctave{"selectedViewOctave"};
+    /** The octave selector's "selectedViewOctave", listened to while the area lives. */
+    ParameterPtr selectedViewOctave;
     /** The setting "enableMasterRealtimeStretching", kept while the area listens to it. */
     juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter> realtimeStretchingSetting;
 };

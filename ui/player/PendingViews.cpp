@@ -16,3 +16,8 @@ void PendingViewPlaceholder::paint (juce::Graphics& g)
     g.setFont (getMonoFont (juce::jlimit (8.0f, 16.0f, (float) getHeight () * 0.5f)));
     g.drawFittedText (getName () + " (placeholder)", getLocalBounds ().reduced (4), juce::Justification::centred, 1);
 }
+
+std::unique_ptr<MainMenuSource> createMainMenuSource ()
+{
+    return std::make_unique<PendingMainMenu> ();
+}

@@ -15,13 +15,6 @@ public:
     void paint (juce::Graphics& g) override;
 };
 
-/** The top bar (placeholder). */
-class TopBarComponent : public PendingViewPlaceholder
-{
-public:
-    TopBarComponent () : PendingViewPlaceholder ("TopBarComponent") {}
-};
-
 /** The library browser screen (placeholder). Named apart from the browser's own
     BrowserScreen, which programs linking both the main view and the browser also hold. */
 class PendingBrowserScreen : public PendingViewPlaceholder
@@ -40,10 +33,19 @@ public:
     SonivoEngine* engine = nullptr;
 };
 
-/** The small keyboard choosing the octave shown in pad view (placeholder): it owns its int
-    parameter "selectedViewOctave". */
-class OctaveSelector : public PendingViewPlaceholder, public juce::SettableTooltipClient
+#include "ui/player/MainMenuSource.h"
+
+/** The player's main menu (stand-in): empty menus under every name, and it keeps the
+    instance it is handed. */
+class PendingMainMenu : public MainMenuSource
 {
 public:
-    OctaveSelector () : PendingViewPlaceholder ("OctaveSelector") {}
+    juce::PopupMenu getMenuForIndex (int, const juce::String&) override { return {}; }
+    void setPlayerInstance (tvnControllableToolbox::ControllableComponentConnector&,
+                            SonivoPlayerInstance* playerInstance) override
+    {
+        instance = playerInstance;
+    }
+
+    SonivoPlayerInstance* instance = nullptr;
 };

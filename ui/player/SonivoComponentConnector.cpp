@@ -1,13 +1,17 @@
 #include "ui/player/SonivoComponentConnector.h"
 
 #include "engine/core/SonivoEngine.h"
+#include "engine/core/SonivoLoop.h"
 #include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoSampleLibrary.h"
 #include "plugin/SonivoPlayerInstance.h"
 #include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/KeyComponent.h"
 #include "ui/player/LoopsViewComponent.h"
+#include "ui/player/OctaveSelector.h"
 #include "ui/player/PadComponent.h"
+#include "ui/player/MenuAreaComponent.h"
+#include "ui/player/TopBarComponent.h"
 #include "ui/player/PendingViews.h"
 #include "ui/player/SoloMuteComponent.h"
 
@@ -40,6 +44,22 @@ bool SonivoComponentConnector::connectCustomComponent (Controllable*, juce::Comp
         connectKeyAssignmentArea (*area);
         return true;
     }
+    if (auto* menuArea = dynamic_cast<MenuAreaComponent*> (component))
+    {
+        if (menuArea->instance == nullptr)
+            menuArea->setPlayerInstance (*this, player);
+        return true;
+    }
+    if (auto* bar = dynamic_cast<TopBarComponent*> (component))
+    {
+        if (bar->masterBpm == nullptr)
+            bar->connect (*this, *player);
+        return true;
+    }
+    // The bar binds its tempo field and buttons itself, whose names are parameter paths.
+    if (auto* bar = dynamic_cast<TopBarComponent*> (component->getParentComponent ());
+        bar != nullptr && bar->bindsOwnWidget (component))
+        return true;
     if (auto* screen = dynamic_cast<WavelensScreen*> (component))
     {
         // Reached by the walk over the main component and again by the walk over the screen:
@@ -126,4 +146,19 @@ void SonivoComponentConnector::connectKeyAssignmentArea (KeyAssignmentArea& area
     }
     area.changeListenerCallback (nullptr);
     area.updateFooterWidths ();
+
+    if (auto* selector = area.octaveSelector; selector != nullptr && selector->loopStates.isEmpty ())
+    {
+        for (int i = 0; i < engine.getNumLoops (); ++i)
+        {
+            auto* loop = engine.getLoop (i);
+            int index = loop != nullptr ? loop->engineLoopIndex : -1;
+            if (index < 0)
+                for (int j = 0; j < engine.getNumLoops (); ++j)
+                    if (engine.getLoop (j) == loop)
+                        index = j;
+            selector->loopStates.add (new OctaveSelector::LoopState (index, selector, loop));
+        }
+        selector->repaint ();
+    }
 }

@@ -109,6 +109,7 @@ SonivoMainComponent::~SonivoMainComponent ()
         tooltipHolder.reset ();
     }
 
+    tutorialOverlay.reset ();
     topBar.reset ();
     keyAssignmentArea.reset ();
     browserScreen.reset ();
@@ -151,6 +152,22 @@ void SonivoMainComponent::updateScreenLayout (int bit, bool shown)
         resized ();
 
     applyWindowConstraints ();
+}
+
+void SonivoMainComponent::setTutorialOverlay (std::unique_ptr<TutorialOverlay> overlay)
+{
+    tutorialOverlay = std::move (overlay);
+    if (tutorialOverlay != nullptr)
+        addAndMakeVisible (*tutorialOverlay);
+    resized ();
+}
+
+void SonivoMainComponent::dropTutorialOverlay (TutorialOverlay* overlay)
+{
+    if (overlay == nullptr || overlay != tutorialOverlay.get ())
+        return;
+    tutorialOverlay.reset ();
+    resized ();
 }
 
 void SonivoMainComponent::resized ()

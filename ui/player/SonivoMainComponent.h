@@ -6,6 +6,8 @@
 #include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/PendingViews.h"
 #include "ui/player/PlayerViewServices.h"
+#include "ui/player/TopBarComponent.h"
+#include "ui/player/TutorialOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -82,6 +84,13 @@ public:
     void parameterChanged (
         const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter) override;
 
+    /** Shows the overlay over the whole view, replacing (deleting) an earlier one. */
+    void setTutorialOverlay (std::unique_ptr<TutorialOverlay> overlay);
+
+    /** Deletes the overlay when it is this view's current one and lays the view out again;
+        called by the overlay's close square through the message loop. */
+    void dropTutorialOverlay (TutorialOverlay* overlay);
+
     /** The process-wide tooltip window shared by every main component; null when disabled. */
     juce::TooltipWindow* getTooltipWindow () const;
 
@@ -90,7 +99,7 @@ public:
     tvnControllableHandle::BoolParamDefHandle browserOnlyMode{"BrowserOnlyMode"};
     juce::BigInteger screenFlags;
     SonivoBoundsConstrainer* boundsConstrainer = nullptr;
-    std::unique_ptr<juce::Component> tutorialOverlay;
+    std::unique_ptr<TutorialOverlay> tutorialOverlay;
     juce::DrawablePath logo;
     std::unique_ptr<WavelensScreen> wavelensScreen;
     std::unique_ptr<PendingBrowserScreen> browserScreen;
