@@ -49,8 +49,9 @@ public:
     bool isActive() const override { return active.load (std::memory_order_relaxed); }
     void setActive (bool shouldBeActive) noexcept { active.store (shouldBeActive, std::memory_order_relaxed); }
 
-    double getTime() const noexcept override { return time.load (std::memory_order_relaxed); }
-    int getPriority() const noexcept override { return priority; }
+    // Final, so that the queue's ordering calls them directly.
+    double getTime() const noexcept final { return time.load (std::memory_order_relaxed); }
+    int getPriority() const noexcept final { return priority; }
 
     /** Moves the event; in a queue, the queue is re-sorted and searched from its start. */
     void setTime (double newTime);

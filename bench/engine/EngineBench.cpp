@@ -410,8 +410,10 @@ void printConstruction ()
 
 int main (int argc, char** argv)
 {
-    // "pipeline" runs the sample pipeline rows only.
+    // "pipeline" runs the sample pipeline rows only; "blocks" only the peer, the steady and
+    // the note-on rows at 128 frames (quick comparisons, profiling).
     const bool pipelineOnly = argc > 1 && std::string (argv[1]) == "pipeline";
+    const bool blocksOnly = argc > 1 && std::string (argv[1]) == "blocks";
     // Keep the settings file and the render cache out of the user's folders.
     const auto home =
         std::filesystem::temp_directory_path () / ("sonivo-bench-" + std::to_string (getpid ()));
@@ -426,6 +428,18 @@ int main (int argc, char** argv)
         if (pipelineOnly)
         {
             printPipeline (juce::File (home.string ()).getChildFile ("pipeline"));
+            SonivoSettings::deleteInstance ();
+            return 0;
+        }
+        if (blocksOnly)
+        {
+            const Timing peer = runPeer (128, secondsPerRow);
+            printRow ("peer: plain JUCE sources, 128 frames", peer, internalRate, nullptr);
+            BenchEngine e (false, internalRate, 128);
+            printRow ("engine, 44.1 kHz host, 128 frames", e.run (secondsPerRow), internalRate,
+                      &peer);
+            printRow ("note-on for every loop at once, 128 frames", e.runNoteOns (40),
+                      internalRate, nullptr);
             SonivoSettings::deleteInstance ();
             return 0;
         }

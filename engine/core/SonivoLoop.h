@@ -121,7 +121,9 @@ public:
     int getNumSliceSequencers () const noexcept override { return sliceSequencers.size (); }
     SliceSequencer* getSliceSequencer (int index) const noexcept override
     {
-        return sliceSequencers[index].get ();
+        // No counted reference: the set is fixed once built, and a loop end asks for every
+        // sequencer of every loop on the audio thread.
+        return sliceSequencers.getObjectPointer (index);
     }
     void skipNextEventCrossfade () noexcept override
     {

@@ -68,10 +68,14 @@ bool SliceSequencer::findValueInsideSlice (double position, double& value) const
     if (n < 1 || values->size () != n)
         return false;
     // The last slice that starts at or before the position; before the first start, the last.
+    // The starts are read from the sequencer's own copy of the events' times: one contiguous
+    // array instead of a visit to every event object (a loop end asks every sequencer of
+    // every loop at once).
+    const double* starts = sliceStarts.begin ();
     int slice = n - 1;
-    while (slice > 0 && sliceEvents.getObjectPointerUnchecked (slice)->getTime () > position)
+    while (slice > 0 && starts[slice] > position)
         --slice;
-    if (sliceEvents.getObjectPointerUnchecked (slice)->getTime () == position)
+    if (starts[slice] == position)
         return false;
     const auto item = values->getItem (slice);
     if (item == nullptr)
@@ -92,9 +96,14 @@ void SliceSequencer::rebuildSliceEvents ()
 
     // Made before the queue is locked, so the audio thread never waits for allocations.
     juce::ReferenceCountedArray<tvnControllableAudio::AbstractAudioEvent> fresh;
+    juce::Array<double> freshStarts;
     for (int i = 0; i < timeCount - 1; ++i)
-        fresh.add (
-            createSliceEvent (i, slices.get (), target.get (), times->getItem (i)->getAsDouble ()));
+    {
+        const double start = times->getItem (i)->getAsDouble ();
+        auto event = createSliceEvent (i, slices.get (), target.get (), start);
+        freshStarts.add (event != nullptr ? event->getTime () : start);
+        fresh.add (event.get ());
+    }
 
     {
         // One hold of the queue's lock for the whole swap: the render loop finds either the
@@ -105,6 +114,7 @@ void SliceSequencer::rebuildSliceEvents ()
         for (auto* event : fresh)
             queue.addEvent (event);
         sliceEvents.swapWith (fresh);
+        sliceStarts.swapWith (freshStarts);
     }
     // Room for every queued event in the fired set, so that firing them does not allocate.
     queue.reserveFiredSet ();

@@ -80,6 +80,7 @@ protected:
     tvnControllableAudio::AudioEventQueue& queue;
     juce::CriticalSection lock;
     juce::ReferenceCountedArray<tvnControllableAudio::AbstractAudioEvent> sliceEvents;
+    juce::Array<double> sliceStarts; // the events' times, index by index (slice events never move)
     juce::ReferenceCountedObjectPtr<ParameterDef> slices;
     juce::ReferenceCountedObjectPtr<ParameterDef> snapTimes;
     juce::ReferenceCountedObjectPtr<ParameterDef> snapMode;

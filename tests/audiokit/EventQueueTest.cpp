@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 using namespace tvnControllableAudio;
 using sonivo::test::Firing;
 using sonivo::test::RampSource;
@@ -194,6 +198,46 @@ TEST_F (EventChain, RetimingAQueuedEventEarlierReordersItAndRestartsTheSearch)
     EXPECT_EQ (chain->getEventQueue()->getCursor(), -1);
     render (20);
     EXPECT_EQ (log, (std::vector<Firing> { { "second", 25 }, { "first", 30 } }));
+}
+
+TEST_F (EventChain, ManyEventsAddedAndRetimedInAnyOrderFireByTimeThenPriority)
+{
+    // Added in a scrambled order, then moved earlier, later, past many others and onto the
+    // times of others: every event fires once, at its final time, equal times by priority.
+    struct Case
+    {
+        int priority;
+        double added, retimed; // retimed < 0: kept where added
+    };
+    const std::vector<Case> cases {
+        { 0, 31.0, -1.0 }, { 1, 7.0, 60.0 },  { 0, 55.0, 2.0 },  { 2, 12.0, -1.0 },
+        { 0, 44.0, 12.0 }, { 1, 3.0, -1.0 },  { 3, 58.0, 12.0 }, { 0, 20.0, 59.0 },
+        { 0, 9.0, -1.0 },  { 2, 38.0, 0.0 },  { 1, 26.0, 26.0 }, { 0, 50.0, 33.0 },
+        { 1, 14.0, 61.0 }, { 0, 62.0, -1.0 }, { 2, 5.0, 47.0 },  { 0, 40.0, 1.0 },
+    };
+    std::vector<RecordingEvent::Ptr> events;
+    for (size_t i = 0; i < cases.size(); ++i)
+        events.push_back (add ("e" + juce::String ((int) i), cases[i].priority, cases[i].added));
+    for (size_t i = 0; i < cases.size(); ++i)
+        if (cases[i].retimed >= 0.0)
+            events[i]->setTime (cases[i].retimed);
+
+    std::vector<std::pair<double, int>> expected; // (time, -priority) ascending, then the index
+    for (size_t i = 0; i < cases.size(); ++i)
+        expected.emplace_back (cases[i].retimed >= 0.0 ? cases[i].retimed : cases[i].added, (int) i);
+    std::stable_sort (expected.begin(), expected.end(), [&] (const auto& a, const auto& b)
+                      {
+                          if (a.first != b.first)
+                              return a.first < b.first;
+                          return cases[(size_t) a.second].priority > cases[(size_t) b.second].priority;
+                      });
+    render (64);
+    ASSERT_EQ (log.size(), cases.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+    {
+        EXPECT_EQ (log[k].name, "e" + juce::String (expected[k].second)) << "firing " << k;
+        EXPECT_EQ (log[k].producedBefore, (int) expected[k].first) << "firing " << k;
+    }
 }
 
 TEST_F (EventChain, RemovedEventsDoNotFireAndLoseTheirQueue)
