@@ -6,7 +6,7 @@
 #include "plugin/actions/SaveUserbankAction.h"
 #include "plugin/editor/LicenseAgreementComponent.h"
 #include "plugin/editor/ProductContent.h"
-#include "plugin/editor/TutorialOverlay.h"
+#include "ui/player/TutorialOverlay.h"
 #include "ui/foundation/toolkit/DialogWindow.h"
 #include "ui/foundation/toolkit/PlatformServices.h"
 #include "ui/player/AboutComponent.h"
@@ -199,7 +199,7 @@ void MainApplicationCommandTarget::showIntroduction ()
     juce::Array<juce::Image> pages;
     for (int i = 0; i < productContent::introPageCount; ++i)
         pages.add (productContent::createIntroPage (i));
-    TutorialOverlay::showIn (*main, std::move (pages));
+    main->setTutorialOverlay (std::make_unique<TutorialOverlay> (std::move (pages)));
 }
 
 void MainApplicationCommandTarget::toggleTooltipSetting ()

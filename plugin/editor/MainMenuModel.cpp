@@ -66,3 +66,14 @@ void MainMenuModel::connect (tvnControllableToolbox::ControllableComponentConnec
     setApplicationCommandManagerToWatch (instance != nullptr ? instance->commandManager.get ()
                                                              : nullptr);
 }
+
+void MainMenuModel::setPlayerInstance (tvnControllableToolbox::ControllableComponentConnector& connector,
+                                       SonivoPlayerInstance* instance)
+{
+    connect (&connector, instance);
+}
+
+std::unique_ptr<MainMenuSource> MainMenuModel::create ()
+{
+    return std::make_unique<MainMenuModel> ();
+}

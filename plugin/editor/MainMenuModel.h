@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/player/MainMenuSource.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class SonivoPlayerInstance;
@@ -14,12 +16,18 @@ class ControllableComponentConnector;
     applies them). Command items show the commands' current short names, so a menu built
     after the tooltip toggle shows the new text.
 
+    It is the main menu source of the top bar and the menu area (create, installed by the
+    plug-in's entry point).
+
     Lifecycle: built by the top bar without an instance; connect gives it the instance, whose
     command manager it then watches. Threads: message thread only. */
-class MainMenuModel : public juce::MenuBarModel
+class MainMenuModel : public juce::MenuBarModel, public MainMenuSource
 {
 public:
     MainMenuModel () = default;
+
+    /** A new model, for setMainMenuSourceFactory. */
+    static std::unique_ptr<MainMenuSource> create ();
 
     juce::StringArray getMenuBarNames () override;
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
@@ -28,6 +36,8 @@ public:
     /** Stores the instance and watches its command manager; the connector is not used. */
     virtual void connect (tvnControllableToolbox::ControllableComponentConnector* connector,
                           SonivoPlayerInstance* instance);
+    void setPlayerInstance (tvnControllableToolbox::ControllableComponentConnector& connector,
+                            SonivoPlayerInstance* instance) override;
 
     SonivoPlayerInstance* playerInstance = nullptr;
 };

@@ -7,6 +7,8 @@
 #include "tests/support/ScriptedPlatformServices.h"
 #include "ui/player/SonivoMainComponent.h"
 
+#include "plugin/editor/MainMenuModel.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,6 +23,7 @@ protected:
     EditorFixture ()
     {
         SonivoPluginProcessor::setEditorFactory (&SonivoPluginEditor::create);
+        setMainMenuSourceFactory (&MainMenuModel::create); // as the plug-in's entry point does
         processor = makePlayerProcessor ();
         auto* settings = SonivoSettings::getInstance ();
         savedPreferredView = settings->preferredView.value.get ();

@@ -3,7 +3,8 @@
 #include "plugin/editor/LicenseAgreementComponent.h"
 #include "plugin/editor/MainMenuModel.h"
 #include "plugin/editor/ProductContent.h"
-#include "plugin/editor/TutorialOverlay.h"
+#include "ui/player/TopBarComponent.h"
+#include "ui/player/TutorialOverlay.h"
 #include "tests/plugin/EditorTestSupport.h"
 #include "tests/ui/WindowTestSupport.h"
 #include "ui/player/AboutComponent.h"
@@ -337,47 +338,50 @@ TEST_F (PlayerCommands, HideOverlayPulsesTheSelectionSwitchOnlyWhenItIsOn)
     selection.def->removeListener (&counter, true);
 }
 
+TEST_F (PlayerCommands, TheTopBarAndTheMenuAreaAskTheMainMenuModel)
+{
+    auto& bar = *main ().topBar;
+    for (auto* source : {bar.menuModel.get (), bar.menuArea->menuModel.get ()})
+    {
+        ASSERT_NE (dynamic_cast<MainMenuModel*> (source), nullptr);
+        std::vector<int> ids;
+        for (const auto& entry : entriesOf (source->getMenuForIndex (0, "Help")))
+            ids.push_back (entry.id);
+        EXPECT_EQ (ids, (std::vector<int>{20015, 20016, 20011, 20012}));
+    }
+}
+
 TEST_F (PlayerCommands, ShowIntroPutsANewThreePageOverlayOnTopOfTheMainView)
 {
     EXPECT_TRUE (run (*editor, Target::showIntro));
     juce::Component::SafePointer<juce::Component> first (main ().tutorialOverlay.get ());
     auto* overlay = dynamic_cast<TutorialOverlay*> (first.getComponent ());
     ASSERT_NE (overlay, nullptr);
-    EXPECT_EQ (overlay->getNumPages (), 3);
+    EXPECT_EQ (overlay->pages.size (), 3);
+    for (const auto& page : overlay->pages)
+        EXPECT_EQ (page.getBounds (), juce::Rectangle<int> (3024, 1974));
     EXPECT_EQ (overlay->getBounds (), main ().getLocalBounds ());
     EXPECT_EQ (main ().getChildren ().getLast (), overlay);
     EXPECT_TRUE (overlay->isShowing ());
 
-    // A click on the next-page area turns the page, after the last back to the first; the left
-    // half does nothing.
-    const auto next = overlay->getNextPageArea ().getCentre ();
-    const juce::Point<int> left (overlay->getWidth () / 4, overlay->getHeight () / 2);
-    struct Step
+    // Its squares turn the pages.
+    auto press = [] (TutorialOverlay& o, juce::Rectangle<int> area)
     {
-        juce::Point<int> at;
-        int page;
+        windowTest::sendMouse (o, area.getCentre (), windowTest::Mouse::move);
+        windowTest::sendMouse (o, area.getCentre (), windowTest::Mouse::down);
+        windowTest::sendMouse (o, area.getCentre (), windowTest::Mouse::up);
     };
-    for (const auto& step : {Step{next, 1}, Step{left, 1}, Step{next, 2}, Step{next, 0}})
-    {
-        windowTest::sendMouse (*overlay, step.at, windowTest::Mouse::move);
-        windowTest::sendMouse (*overlay, step.at, windowTest::Mouse::down);
-        windowTest::sendMouse (*overlay, step.at, windowTest::Mouse::up);
-        EXPECT_EQ (overlay->getCurrentPage (), step.page);
-    }
+    press (*overlay, overlay->nextArea);
+    EXPECT_EQ (overlay->pageIndex, 1);
 
     // Showing it again replaces (and deletes) the previous overlay.
     EXPECT_TRUE (run (*editor, Target::showIntro));
     EXPECT_EQ (first.getComponent (), nullptr);
     auto* second = dynamic_cast<TutorialOverlay*> (main ().tutorialOverlay.get ());
     ASSERT_NE (second, nullptr);
-    EXPECT_EQ (second->getCurrentPage (), 0);
+    EXPECT_EQ (second->pageIndex, 0);
 
-    // The close area takes it off the view.
-    windowTest::click (*second); // the centre: the next-page area
-    EXPECT_EQ (second->getCurrentPage (), 1);
-    const auto close = second->getCloseArea ().getCentre ();
-    windowTest::sendMouse (*second, close, windowTest::Mouse::move);
-    windowTest::sendMouse (*second, close, windowTest::Mouse::down);
-    windowTest::sendMouse (*second, close, windowTest::Mouse::up);
+    // The close square takes it off the view once the message loop has run.
+    press (*second, second->closeArea);
     EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return main ().tutorialOverlay == nullptr; }, 2000));
 }

@@ -31,5 +31,10 @@ public:
                        SonivoPlayerInstance* instance) = 0;
 };
 
-/** The player's main menu for a new view. */
+/** The player's main menu for a new view: what the installed factory makes, else empty menus
+    (a program that links the views without the plug-in's commands). */
 std::unique_ptr<MainMenuSource> createMainMenuSource ();
+
+/** Installs the maker of the player's main menu; the plug-in installs its menu model once, at
+    start-up, before any view is built. */
+void setMainMenuSourceFactory (std::unique_ptr<MainMenuSource> (*factory) ());

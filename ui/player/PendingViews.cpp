@@ -2,6 +2,8 @@
 
 #include "ui/foundation/drawing/MonoFonts.h"
 
+#include <atomic>
+
 PendingViewPlaceholder::PendingViewPlaceholder (const juce::String& viewName)
 {
     setName (viewName);
@@ -17,7 +19,19 @@ void PendingViewPlaceholder::paint (juce::Graphics& g)
     g.drawFittedText (getName () + " (placeholder)", getLocalBounds ().reduced (4), juce::Justification::centred, 1);
 }
 
+namespace
+{
+std::atomic<std::unique_ptr<MainMenuSource> (*) ()> mainMenuFactory{nullptr};
+} // namespace
+
 std::unique_ptr<MainMenuSource> createMainMenuSource ()
 {
+    if (auto* factory = mainMenuFactory.load ())
+        return factory ();
     return std::make_unique<PendingMainMenu> ();
+}
+
+void setMainMenuSourceFactory (std::unique_ptr<MainMenuSource> (*factory) ())
+{
+    mainMenuFactory.store (factory);
 }
