@@ -3,6 +3,7 @@
 #include "engine/settings/SonivoSettings.h"
 #include "tests/library/LibraryObjectFixture.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/ScriptedPlatformServices.h"
 #include "tests/ui/TestPlayerServices.h"
 #include "ui/browser/setup/SetupDialogComponent.h"
 #include "ui/foundation/toolkit/ChoiceDialog.h"
@@ -23,25 +24,7 @@ namespace setupTest
 {
 /** Answers file choosers from a queue (an empty answer is a cancel) and records requests
     and revealed files. */
-struct ScriptedPlatform : public tarvon::PlatformServices
-{
-    void chooseFiles (const ChooserRequest& request, ChooserCallback callback) override
-    {
-        requests.push_back (request);
-        juce::Array<juce::File> answer;
-        if (!answers.empty ())
-        {
-            answer = answers.front ();
-            answers.pop_front ();
-        }
-        callback (answer);
-    }
-    void revealToUser (const juce::File& file) override { revealed.add (file); }
-
-    std::deque<juce::Array<juce::File>> answers;
-    std::vector<ChooserRequest> requests;
-    juce::Array<juce::File> revealed;
-};
+using ScriptedPlatform = sonivoTest::ScriptedPlatformServices;
 
 /** A licence view with the two buttons "ACCEPT" (1) and "DECLINE" (0). */
 struct TestLicenseViewer : public juce::Component, public juce::Button::Listener

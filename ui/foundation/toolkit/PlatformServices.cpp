@@ -48,8 +48,30 @@ void DesktopPlatformServices::chooseFiles (const ChooserRequest& request, Choose
                           });
 }
 
+void DesktopPlatformServices::chooseFileToSave (const ChooserRequest& request,
+                                                SaveChooserCallback callback)
+{
+    chooser = std::make_unique<juce::FileChooser> (request.title, request.initialLocation,
+                                                   request.filePatterns);
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode |
+                              juce::FileBrowserComponent::canSelectFiles |
+                              juce::FileBrowserComponent::warnAboutOverwriting,
+                          [callback] (const juce::FileChooser& fc) { callback (fc.getResult ()); });
+}
+
 void DesktopPlatformServices::revealToUser (const juce::File& file)
 {
     file.revealToUser ();
+}
+
+bool DesktopPlatformServices::launchInDefaultBrowser (const juce::URL& url)
+{
+    return url.launchInDefaultBrowser ();
+}
+
+void DesktopPlatformServices::showMessageBox (const juce::String& title,
+                                              const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message);
 }
 } // namespace tarvon

@@ -6,10 +6,11 @@
 
 namespace tarvon
 {
-/** The desktop services that views reach outside the plug-in window: the system's file and
-    folder choosers and revealing a file in the system's file browser. Every view goes through
-    the current object, so that tests can answer choosers themselves and no test starts a
-    desktop program.
+/** The desktop services that views and commands reach outside the plug-in window: the
+    system's choosers for opening files or folders and for saving a file, revealing a file in
+    the system's file browser, opening a web address in the default browser and the system's
+    message box. Every caller goes through the current object, so that tests can answer
+    choosers themselves, see what would have been shown, and no test starts a desktop program.
 
     Lifecycle: the desktop implementation is built on first use and lives until the program
     ends; ScopedOverride puts another object in its place for its own lifetime.
@@ -29,6 +30,8 @@ public:
 
     /** Gets the chosen files, or an empty array when the chooser was cancelled. */
     using ChooserCallback = std::function<void (const juce::Array<juce::File>&)>;
+    /** Gets the file chosen to save to, or juce::File() when the chooser was cancelled. */
+    using SaveChooserCallback = std::function<void (const juce::File&)>;
 
     virtual ~PlatformServices () = default;
 
@@ -36,8 +39,20 @@ public:
         the callback may come later, on the message thread. */
     virtual void chooseFiles (const ChooserRequest& request, ChooserCallback callback) = 0;
 
+    /** Shows a chooser for a file to save to (asking before an existing file is chosen) and
+        calls back once with the result; the callback may come later, on the message thread.
+        The request's chooseFolders and allowMultiple are not used. */
+    virtual void chooseFileToSave (const ChooserRequest& request, SaveChooserCallback callback) = 0;
+
     /** Shows the file in the system's file browser. */
     virtual void revealToUser (const juce::File& file) = 0;
+
+    /** Opens the address in the system's default web browser; false when no browser could be
+        started. */
+    virtual bool launchInDefaultBrowser (const juce::URL& url) = 0;
+
+    /** Shows an information message box with an OK button and returns at once. */
+    virtual void showMessageBox (const juce::String& title, const juce::String& message) = 0;
 
     /** The object every view uses now. */
     static PlatformServices& get ();
@@ -59,12 +74,16 @@ private:
     static PlatformServices*& current ();
 };
 
-/** The framework's own choosers (asynchronous) and juce::File::revealToUser. */
+/** The framework's own choosers (asynchronous), juce::File::revealToUser,
+    juce::URL::launchInDefaultBrowser and the framework's asynchronous message box. */
 class DesktopPlatformServices : public PlatformServices
 {
 public:
     void chooseFiles (const ChooserRequest& request, ChooserCallback callback) override;
+    void chooseFileToSave (const ChooserRequest& request, SaveChooserCallback callback) override;
     void revealToUser (const juce::File& file) override;
+    bool launchInDefaultBrowser (const juce::URL& url) override;
+    void showMessageBox (const juce::String& title, const juce::String& message) override;
 
 private:
     std::unique_ptr<juce::FileChooser> chooser;
