@@ -297,12 +297,13 @@ juce::String SonivoEngine::renderLoopToFile (SonivoLoop& source)
         {
             const bool settled = !loading->getValue ()->getAsBool () &&
                                  !adjusting->getValue ()->getAsBool () &&
-                                 !rendering->getValue ()->getAsBool () && copyFrames.get () != 0;
+                                 !rendering->getValue ()->getAsBool ();
             settledPolls = settled ? settledPolls + 1 : 0;
             return settledPolls >= 2;
         },
         20, renderWaitLimitMs);
-    if (!prepared)
+    // A preparation that failed handed over silence: there is nothing to render.
+    if (!prepared || copyFrames.get () == 0)
         return finish ({});
 
     trigger->getValue ()->setAsBool (true);
@@ -331,7 +332,7 @@ juce::String SonivoEngine::renderLoopToFile (SonivoLoop& source)
 
     const auto folder = SonivoSettings::getExportFolder ();
     const auto file = folder.getNonexistentChildFile (name.upToLastOccurrenceOf (".", false, false),
-                                                      ".wav", false);
+                                                      ".wav", true);
     bool written = false;
     {
         auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
@@ -339,7 +340,10 @@ juce::String SonivoEngine::renderLoopToFile (SonivoLoop& source)
         if (!stream->failedToOpen ())
         {
             juce::WavAudioFormat wav;
-            writer.reset (wav.createWriterFor (stream.get (), hostRate, 2, bits, {}, 0));
+            // Before the host prepared the engine there is no rate and nothing to render; the
+            // empty file still gets a rate, without which no reader accepts it.
+            const double fileRate = hostRate > 0.0 ? hostRate : internalSampleRate;
+            writer.reset (wav.createWriterFor (stream.get (), fileRate, 2, (unsigned)bits, {}, 0));
             if (writer != nullptr)
                 stream.release (); // the writer owns it now
         }
