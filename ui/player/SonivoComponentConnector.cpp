@@ -4,6 +4,7 @@
 #include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoSampleLibrary.h"
 #include "plugin/SonivoPlayerInstance.h"
+#include "plugin/export/ExportDragSource.h"
 #include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/KeyComponent.h"
 #include "ui/player/LoopsViewComponent.h"
@@ -38,6 +39,11 @@ bool SonivoComponentConnector::connectCustomComponent (Controllable*, juce::Comp
     if (auto* area = dynamic_cast<KeyAssignmentArea*> (component))
     {
         connectKeyAssignmentArea (*area);
+        return true;
+    }
+    if (auto* dragSource = dynamic_cast<ExportDragSource*> (component))
+    {
+        ExportDragSource::createExportTask (*dragSource, *player->engine);
         return true;
     }
     if (auto* screen = dynamic_cast<WavelensScreen*> (component))
