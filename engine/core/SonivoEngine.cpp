@@ -185,8 +185,6 @@ namespace
 {
 // A preparation that has not ended by then counts as failed.
 constexpr int renderWaitLimitMs = 120000;
-// How long a render waits for its copy's length to follow a new tempo before it goes on.
-constexpr int tempoWaitLimitMs = 10000;
 constexpr int renderBlockFrames = 512;
 
 /** Polls done every intervalMs until it holds or limitMs pass; on the message thread the
@@ -287,7 +285,7 @@ juce::String SonivoEngine::renderLoopToFile (SonivoLoop& source)
                                     !copy->isOneShot () && mode.read () != 3;
     if (masterTempo != outputTempo && lengthFollowsTempo)
         waitUntil ([&] { return copyFrames.get () != 0 && copyFrames.get () != sourceFrames.get (); },
-                   150, tempoWaitLimitMs);
+                   150, renderTempoWaitLimitMs);
 
     // Settled twice in a row: between two polls the timer may have just cleared "adjusting"
     // and not yet raised "rendering".

@@ -39,6 +39,9 @@ public:
     static constexpr int loopMemorySize = 27648;
     static constexpr double internalSampleRate = 44100.0;
     static constexpr int outputChannels = 32;
+    /** How long renderLoopToFile waits for its copy's length to follow a new output tempo
+        before it goes on regardless. */
+    static constexpr int renderTempoWaitLimitMs = 10000;
 
     explicit SonivoEngine (SonivoSampleLibrary* library);
     ~SonivoEngine () override;

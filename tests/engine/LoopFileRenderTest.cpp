@@ -226,6 +226,45 @@ TEST_F (LoopFileRender, FailuresLeaveNoFileAndNothingToDragOut)
     EXPECT_EQ (e.engine->getLastRenderedFile (), juce::String ());
 }
 
+TEST_F (LoopFileRender, LoopsWhoseLengthIgnoresTheTempoRenderWithoutWaitingForItToChange)
+{
+    prepareHost (44100.0);
+    auto* settings = SonivoSettings::getInstance ();
+    settings->enableMasterRealtimeStretching.value.set (true);
+    e.param ("master.masterBpm")->getValue ()->setAsDouble (120.0);
+    e.param ("master.outputBpm")->getValue ()->setAsDouble (90.0);
+
+    // Pitch-Speed follows the tempo by resampling the unstretched sample (120 / 90).
+    const struct
+    {
+        const char* name;
+        int mode;
+        juce::int64 frames;
+    } cases[] = {
+        {"tone.wav", 2, renderTestFrames},           // no tempo in its name
+        {"Loop_120_hit_s.wav", 2, renderTestFrames}, // a one-shot
+        {"Loop_120_pitch.wav", 3, 117600},           // Pitch-Speed
+    };
+    int loop = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = writeSample (c.name, makeBeatAudio (renderTestFrames, 120.0));
+        e.loopParam (loop, "resamplingMode")->getValue ()->setAsInt (c.mode);
+        ASSERT_TRUE (e.load (loop, file.getFullPathName ()));
+        const auto started = juce::Time::getMillisecondCounterHiRes ();
+        const auto path = e.engine->renderLoopToFile (*e.engine->getLoop (loop));
+        // Waiting for a change of length that never comes would take the whole time limit.
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes () - started,
+                   (double)SonivoEngine::renderTempoWaitLimitMs);
+        RenderedFile rendered ((juce::File (path)));
+        ASSERT_NE (rendered.reader, nullptr);
+        EXPECT_EQ (rendered.reader->lengthInSamples, c.frames);
+        ++loop;
+    }
+    settings->enableMasterRealtimeStretching.value.set (false);
+}
+
 /** A library holding one soundbank with a click loop and a one-shot. */
 class SoundbankRender : public LoopFileRender
 {
