@@ -12,7 +12,7 @@ SampleRateConverter::~SampleRateConverter() = default;
 void SampleRateConverter::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
     outputRate = sampleRate;
-    const double ratio = outputRate > 0.0 ? inputRate / outputRate : 0.0;
+    const double ratio = sampleRate > 0.0 ? inputRate / sampleRate : 0.0;
     resampler->setResamplingRatio (juce::jmax (ratio, 0.0));
     // The resampler scales the block size by the ratio itself (the input is prepared for
     // 470 frames per 512-frame host block at 48 kHz); scaling it here too would prepare the

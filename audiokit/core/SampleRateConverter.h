@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <memory>
 
 namespace tvnControllableAudio
@@ -30,13 +31,16 @@ public:
 
     bool isBypassed() const noexcept { return bypass; }
     double getResamplingRatio() const { return resampler->getResamplingRatio(); }
+    /** The rate of the last prepareToPlay (the host's), 0 before the first. */
+    double getOutputRate() const noexcept { return outputRate.load(); }
 
 private:
     juce::AudioSource* input;
     std::unique_ptr<juce::ResamplingAudioSource> resampler;
     bool bypass = false;
     double inputRate = 44100.0;
-    double outputRate = 0.0;
+    // Read by the engine's single-loop rendering on another thread.
+    std::atomic<double> outputRate{0.0};
 
     JUCE_DECLARE_NON_COPYABLE (SampleRateConverter)
 };

@@ -39,6 +39,9 @@ public:
     static constexpr int loopMemorySize = 27648;
     static constexpr double internalSampleRate = 44100.0;
     static constexpr int outputChannels = 32;
+    /** How long renderLoopToFile waits for its copy's length to follow a new output tempo
+        before it goes on regardless. */
+    static constexpr int renderTempoWaitLimitMs = 10000;
 
     explicit SonivoEngine (SonivoSampleLibrary* library);
     ~SonivoEngine () override;
@@ -86,6 +89,20 @@ public:
         return defaultLoopState.get ();
     }
 
+    /** Renders the loop as the user set it up, at the output tempo and the host's rate, into
+        a new stereo WAV file in the export folder ("<sample>-mod@<tempo>bpm.wav", a number
+        in brackets when taken) and returns its path, also kept in lastRenderedFile. The
+        playing loop is not touched: a detached copy of it prepares its sample at the output
+        tempo through the sample manager and is pulled on the calling thread, which blocks
+        until the file is written (on the message thread the message loop keeps running).
+        A preparation that fails or does not finish in time, a sample whose bit depth cannot
+        be read, a file that cannot be written: the empty path, no file left behind and
+        lastRenderedFile emptied. Any thread but the audio thread. */
+    juce::String renderLoopToFile (SonivoLoop& loop);
+
+    /** The path of the last file renderLoopToFile wrote (empty after a failed render). */
+    juce::String getLastRenderedFile () const;
+
     /** The loops other than this one whose "intonix.isEnabled" is on. Message thread. */
     int countOtherLoopsWithIntonixOn (const tvnControllableAudio::IntonixAudioChain& loop) override;
     /** The setting "maxIntonixInstanceCount". */
@@ -95,6 +112,8 @@ public:
 
 private:
     void rewindOtherLoops (SonivoLoop* triggered, int frames);
+    /** Drops a render's detached loop, or keeps it while a preparation job may still use it. */
+    void releaseRenderCopy (SonivoLoop::Ptr& copy);
 
     juce::ReferenceCountedArray<SonivoLoop> loops;
     juce::OwnedArray<tvnControllableLib::BoolShortcutValue> loopTriggerValues;
@@ -107,6 +126,9 @@ private:
     SonivoSampleLibrary* const library;
     std::unique_ptr<SnapParameterFactory> snapFactory;
     std::unique_ptr<juce::XmlElement> defaultLoopState;
+    juce::String lastRenderedFile;
+    juce::CriticalSection lastRenderedFileLock; // also guards busyRenderCopies
+    juce::ReferenceCountedArray<SonivoLoop> busyRenderCopies;
 
     JUCE_DECLARE_NON_COPYABLE (SonivoEngine)
 };

@@ -49,11 +49,16 @@ void copyRange (tvnControllableHandle::FloatParamDefHandle& handle,
 }
 } // namespace
 
-SonivoLoop::SonivoLoop (SonivoEngine& owner, int memorySize)
+SonivoLoop::SonivoLoop (SonivoEngine& owner, int memorySize, Parameter* ownTempo)
     : MemorizingAudioChain (new tvnControllableLib::ForwardToFirstStrategy (), memorySize),
-      engine (owner)
+      engine (owner), detached (ownTempo != nullptr)
 {
-    setLoopOwner (&engine);
+    if (detached)
+        tempoParameter = ownTempo;
+    else if (auto* master = engine.getMasterChain ())
+        tempoParameter = master->masterBpm.def;
+    if (!detached)
+        setLoopOwner (&engine);
     buildChain ();
     buildEvents ();
     buildParameters ();
@@ -82,7 +87,7 @@ SonivoLoop::~SonivoLoop ()
 void SonivoLoop::buildChain ()
 {
     auto* preRender = new SonivoLoopPreRenderChain (*this);
-    sampleSource = new SonivoSampleAudioSource (this, &engine, preRender);
+    sampleSource = new SonivoSampleAudioSource (this, &engine, preRender, tempoParameter.get ());
     setRootAudioSource (sampleSource.get (), false);
     positionReader.attach (sampleSource->getReadPositionParameter ()->getValue ());
     lengthReader.attach (sampleSource->getTotalLengthParameter ()->getValue ());
@@ -117,8 +122,10 @@ void SonivoLoop::buildEvents ()
     addEvent (singleShotEnd.get ());
 
     auto* master = engine.getMasterChain ();
-    envelope = new TriggerEnvelopeSource (*this, playing.def, trigger.def, *endOfLoop,
-                                          master != nullptr ? &master->getSyncSource () : nullptr);
+    // The sync list belongs to the audio thread: a detached loop, rendered elsewhere, stays off it.
+    envelope = new TriggerEnvelopeSource (
+        *this, playing.def, trigger.def, *endOfLoop,
+        master != nullptr && !detached ? &master->getSyncSource () : nullptr);
     appendProvider (envelope.get ());
     loopBegin.attach (endOfLoop->beginLoopFraction.def->getValue ());
 }
@@ -153,8 +160,7 @@ void SonivoLoop::buildSliceSequencers ()
     tempo.resamplingMode = resampler->findParameter ("resamplingMode");
     tempo.sourceBpm = sampleSource->findParameter ("sourceBpm");
     tempo.relativeBpm = sampleSource->findParameter ("relativeBpm");
-    if (auto* master = engine.getMasterChain ())
-        tempo.masterBpm = master->masterBpm.def;
+    tempo.masterBpm = tempoParameter.get ();
     auto* resampling = new ResamplingSliceSequencer (resampler->findParameter ("resamplingRatio"),
                                                      queue, snap, *resampler);
     add (resampling, resamplingRatioXy, resamplingRatioFine.def, 1.0, 0.125, 8.0, tempo);

@@ -56,6 +56,12 @@ class SonivoEngine;
     Every change of "trigger" the envelope takes up also becomes the request, so that an
     applied change is not undone by a stale request.
 
+    Detached loops: a loop built with its own tempo parameter is not one of the engine's slots
+    (the engine's single-loop rendering builds one): it follows that tempo instead of the
+    master chain's "masterBpm", joins no trigger-sync grid (a trigger starts it at once) and
+    is not counted among the engine's Intonix instances. It still prepares its samples
+    through the engine's sample manager and must not outlive the engine.
+
     Lifecycle: reference counted; built on the message thread by the engine (after its master
     chain) with its memory size; lives as long as the engine.
     Threads: getNextAudioBlock, segmentRendered and rewindSource on the audio thread, where
@@ -68,7 +74,9 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<SonivoLoop>;
     using Parameter = tvnControllableAPI::Parameter;
 
-    SonivoLoop (SonivoEngine& engine, int memorySize);
+    /** A slot of the engine, or, given its own tempo parameter, a detached loop (see the
+        class comment) that holds that parameter while it lives. */
+    SonivoLoop (SonivoEngine& engine, int memorySize, Parameter* ownTempo = nullptr);
     ~SonivoLoop () override;
 
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
@@ -103,6 +111,10 @@ public:
     Parameter* getIntonixEnabledParameter ();
 
     SonivoEngine& getEngine () const noexcept { return engine; }
+    /** The tempo the loop's sample follows: its own for a detached loop, else the master
+        chain's "masterBpm" (null for an engine without a master chain). */
+    Parameter* getTempoParameter () const noexcept { return tempoParameter.get (); }
+    bool isDetached () const noexcept { return detached; }
     SonivoSampleAudioSource& getSampleSource () const noexcept { return *sampleSource; }
     tvnControllableAudio::SliceAwareResampler& getResampler () const noexcept { return *resampler; }
     SonivoLoopTimeline& getLoopTimeline () const noexcept { return *timeline; }
@@ -181,6 +193,8 @@ private:
     void buildTimeParameters ();
 
     SonivoEngine& engine;
+    const bool detached;
+    Parameter::Ptr tempoParameter;
     SonivoSampleAudioSource::Ptr sampleSource;
     tvnControllableAudio::SliceAwareResampler::Ptr resampler;
     tvnControllableAudio::GainAudioSource::Ptr gainSource;

@@ -104,8 +104,8 @@ juce::String SonivoLoopPreRenderChain::makeCacheKey ()
     auto text = serializer->saveToString ();
 
     double master = 0.0;
-    if (auto* masterChain = loop.getEngine ().getMasterChain ())
-        master = masterChain->masterBpm.value.get ();
+    if (auto* tempo = loop.getTempoParameter ())
+        master = tempo->getValue ()->getAsDouble ();
     std::ostringstream bpm;
     bpm.imbue (std::locale::classic ());
     bpm << master; // general notation, 6 significant digits

@@ -22,14 +22,16 @@ forwardTo (tvnControllableAPI::Parameter* target)
 } // namespace
 
 SonivoSampleAudioSource::SonivoSampleAudioSource (SonivoLoop* owner, SonivoEngine* engine,
-                                                  SonivoLoopPreRenderChain* preRender)
-    : loop (owner), preRenderChain (preRender)
+                                                  SonivoLoopPreRenderChain* preRender,
+                                                  tvnControllableAPI::Parameter* tempo)
+    : loop (owner), masterBpm (tempo), preRenderChain (preRender)
 {
     if (engine != nullptr)
     {
         if (auto* master = engine->getMasterChain ())
         {
-            masterBpm = master->masterBpm.def;
+            if (masterBpm == nullptr)
+                masterBpm = master->masterBpm.def;
             outputBpm = master->outputBpm.def;
         }
         sampleManager = engine->getSampleManager ();

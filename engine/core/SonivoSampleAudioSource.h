@@ -53,8 +53,11 @@ class SonivoSampleAudioSource : public tvnControllableAudio::MemoryAudioSource,
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<SonivoSampleAudioSource>;
 
+    /** tempo: the tempo the sample is stretched to; null takes the master chain's
+        "masterBpm". */
     SonivoSampleAudioSource (SonivoLoop* loop, SonivoEngine* engine,
-                             SonivoLoopPreRenderChain* preRenderChain);
+                             SonivoLoopPreRenderChain* preRenderChain,
+                             tvnControllableAPI::Parameter* tempo = nullptr);
     ~SonivoSampleAudioSource () override;
 
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
@@ -62,6 +65,8 @@ public:
     void jobFinished (PreparedSample::Ptr& sample, int resultCode) override;
     /** Starts a preparation when changes have settled (see the class comment). */
     void timerCallback () override;
+    /** Starts no further preparation (a detached loop about to be released). */
+    void stopPreparing () { stopTimer (); }
 
     /** Binds the replace event to the loop's "trigger", "playing", "beginLoopFraction",
         "endLoopFraction" and "loopSnapTimes" (those the loop has), queues it on the loop and

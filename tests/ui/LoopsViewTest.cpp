@@ -1,3 +1,4 @@
+#include "tests/support/ScriptedPlatformServices.h"
 #include "tests/ui/LoopsViewTestSupport.h"
 #include "ui/player/LoopInfoComponent.h"
 
@@ -131,6 +132,96 @@ TEST_F (LoopsViewSelection, RightClickShowsTheLoopMenuAndAppliesItsColour)
     shownFor = -1;
     EXPECT_FALSE (view->handleLoopMouseEvent (10, makeLoopClick (key, right)));
     EXPECT_EQ (shownFor, -1);
+}
+
+TEST_F (LoopsViewSelection, TheLoopMenuHoldsTheLoopCommandsAndTheKeyColours)
+{
+    const struct
+    {
+        int firstSelected;
+        const char* half;
+    } cases[] = {{3, "Lower"}, {35, "Lower"}, {36, "Upper"}, {71, "Upper"}};
+    // As while the context menu shows: the view is the first command target.
+    instance->commandManager->setFirstCommandTarget (view);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.firstSelected);
+        view->selectLoop (c.firstSelected);
+        const auto menu = view->buildLoopMenu ();
+        juce::StringArray titles;
+        std::vector<std::vector<std::pair<int, juce::String>>> submenus;
+        for (juce::PopupMenu::MenuItemIterator top (menu); top.next ();)
+        {
+            const auto& item = top.getItem ();
+            titles.add (item.text);
+            ASSERT_NE (item.subMenu, nullptr) << item.text;
+            submenus.emplace_back ();
+            for (juce::PopupMenu::MenuItemIterator inner (*item.subMenu); inner.next ();)
+                submenus.back ().emplace_back (inner.getItem ().itemID, inner.getItem ().text);
+        }
+        EXPECT_EQ (titles, juce::StringArray ({"Clear", "Export", "Show", "Key Settings", "Colour"}));
+        ASSERT_EQ (submenus.size (), 5u);
+        const std::vector<std::pair<int, juce::String>> clear{
+            {10010, "Clear Selected Keys"},
+            {10011, juce::String ("Clear ") + c.half + " Keyboard"},
+            {10012, "Clear All"}};
+        EXPECT_EQ (submenus[0], clear);
+        EXPECT_EQ (submenus[1], (std::vector<std::pair<int, juce::String>>{
+                                    {10020, "Export Original"}, {10021, "Export Modified"}}));
+        EXPECT_EQ (submenus[2], (std::vector<std::pair<int, juce::String>>{{10030, "Sample in Browser"}}));
+        EXPECT_EQ (submenus[3], (std::vector<std::pair<int, juce::String>>{
+                                    {10040, "Copy Settings"}, {10041, "Paste Settings"}}));
+        ASSERT_EQ (submenus[4].size (), 5u);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ (submenus[4][(size_t)i].first, 10100 + i);
+    }
+    instance->commandManager->setFirstCommandTarget (nullptr);
+}
+
+TEST_F (LoopsViewSelection, TheExportCommandsExportTheSelectedKeys)
+{
+    sonivoTest::ScriptedPlatformServices platform;
+    const tarvon::PlatformServices::ScopedOverride platformOverride (platform);
+    auto exportFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                            .getChildFile ("view-exports");
+    exportFolder.deleteRecursively ();
+    SonivoSettings::getPropertiesFile ().setValue ("exportFolder", exportFolder.getFullPathName ());
+    loadLoops ({1, 4});
+    instance->commandManager->setFirstCommandTarget (view);
+
+    const struct
+    {
+        int command;
+        int first;
+        int files;
+        bool revealed;
+    } cases[] = {
+        {10021, 0, 1, false}, // of keys 0, 1, 2 only the second holds a sample
+        {10020, 0, 1, false},
+        {10020, 4, 2, true},  // keys 4, 5, 6 then 1: the first is revealed
+        {10021, 4, 2, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.command) + " from " + juce::String (c.first));
+        exportFolder.deleteRecursively ();
+        exportFolder.createDirectory ();
+        platform.revealed.clear ();
+        view->selectLoop (c.first);
+        view->addLoopToSelection (c.first + 1, false, false, false);
+        view->addLoopToSelection (c.first + 2, false, false, false);
+        if (c.first == 4)
+            view->addLoopToSelection (1, false, false, false);
+        EXPECT_TRUE (instance->commandManager->invokeDirectly (c.command, false));
+        const auto files = exportFolder.findChildFiles (juce::File::findFiles, false, "*");
+        EXPECT_EQ (files.size (), c.files);
+        EXPECT_EQ (platform.revealed.size (), c.revealed ? 1 : 0);
+        if (c.revealed && platform.revealed.size () == 1)
+        {
+            EXPECT_TRUE (platform.revealed[0].getFileName ().startsWith ("loop4"));
+        }
+    }
+    instance->commandManager->setFirstCommandTarget (nullptr);
 }
 
 TEST_F (LoopsViewSelection, AnOutsideEditLoopReplacesTheSelection)

@@ -8,6 +8,9 @@
 #include "plugin/actions/LoadSampleFromFileAction.h"
 #include "plugin/actions/PasteLoopParametersAction.h"
 #include "plugin/actions/SharedXmlDocument.h"
+#include "plugin/export/ExportOriginalSampleTask.h"
+#include "plugin/export/ExportRenderedSampleTask.h"
+#include "plugin/export/LoopMenuItems.h"
 #include "ui/foundation/drawing/DrawingFunctions.h"
 #include "ui/foundation/drawing/MonoFonts.h"
 #include "ui/player/KeyComponent.h"
@@ -77,25 +80,7 @@ LoopsViewComponent::LoopsViewComponent ()
     infoOverlay->setAlwaysOnTop (true);
 
     chooseFile = runRealFileChooser;
-    showLoopMenu = [] (LoopsViewComponent& view, int)
-    {
-        juce::PopupMenu menu;
-        auto* commands = view.instance->commandManager.get ();
-        juce::PopupMenu clear;
-        for (auto id : {clearSelectedKeysCommand, clearKeyboardHalfCommand, clearAllCommand})
-            clear.addCommandItem (commands, id);
-        menu.addSubMenu ("Clear", clear);
-        menu.addCommandItem (commands, copySettingsCommand);
-        menu.addCommandItem (commands, pasteSettingsCommand);
-        menu.addCommandItem (commands, sampleInBrowserCommand);
-        juce::PopupMenu colours;
-        const auto palette = getKeyColourPalette ();
-        for (int i = 0; i < palette.size (); ++i)
-            colours.addColouredItem (firstColourMenuResult + i, "Colour " + juce::String (i + 1),
-                                     palette[i]);
-        menu.addSubMenu ("Colour", colours);
-        return menu.show ();
-    };
+    showLoopMenu = [] (LoopsViewComponent& view, int) { return view.buildLoopMenu ().show (); };
 
     resized ();
 }
@@ -344,8 +329,25 @@ void LoopsViewComponent::updateInfoOverlay ()
 
 juce::Array<juce::Colour> LoopsViewComponent::getKeyColourPalette ()
 {
-    return {juce::Colour (0xff048c3au), juce::Colour (0xff009fd4u), juce::Colour (0xffb50489u),
-            juce::Colour (0xffff0000u), juce::Colour (0xffbfbbb0u)};
+    juce::Array<juce::Colour> colours;
+    for (auto argb : ::getKeyColourPalette ())
+        colours.add (juce::Colour (argb));
+    return colours;
+}
+
+juce::PopupMenu LoopsViewComponent::buildLoopMenu ()
+{
+    juce::PopupMenu menu;
+    if (instance == nullptr)
+        return menu;
+    addLoopMenuItems (menu, *instance->commandManager);
+    juce::PopupMenu colours;
+    const auto palette = getKeyColourPalette ();
+    for (int i = 0; i < palette.size (); ++i)
+        colours.addColouredItem (firstColourMenuResult + i, "Colour " + juce::String (i + 1),
+                                 palette[i]);
+    menu.addSubMenu ("Colour", colours);
+    return menu;
 }
 
 void LoopsViewComponent::applyColourMenuResult (int menuResult)
@@ -731,9 +733,15 @@ bool LoopsViewComponent::perform (const InvocationInfo& info)
         case vivaroNormalCommand:
         case vivaroWideCommand: return true;
         case exportOriginalCommand:
+        {
+            ExportOriginalSampleTask task (*engine, engine->getLibrary (), selection);
+            return task.runThread ();
+        }
         case exportModifiedCommand:
-            // The export tasks are not part of this build: nothing is exported.
-            return false;
+        {
+            ExportRenderedSampleTask task (*engine, selection);
+            return task.runThread ();
+        }
         case sampleInBrowserCommand: performSampleInBrowser (); return true;
         case copySettingsCommand: return performCopySettings ();
         case pasteSettingsCommand: performPasteSettings (); return true;

@@ -130,8 +130,14 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized () override;
 
-    /** The key colours offered by the colour menu, in menu order. */
+    /** The key colours offered by the colour menu, in menu order (the process-wide key
+        colour palette). */
     static juce::Array<juce::Colour> getKeyColourPalette ();
+
+    /** The loop context menu: the loop command submenus ("Clear", "Export", "Show", "Key
+        Settings") over the instance's command manager, then "Colour" with the palette's
+        items 10100 and up. Empty before connect. */
+    juce::PopupMenu buildLoopMenu ();
 
     SonivoEngine* getEngine () const noexcept;
 

@@ -5,6 +5,7 @@
 #include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoSampleLibrary.h"
 #include "plugin/SonivoPlayerInstance.h"
+#include "plugin/export/ExportDragSource.h"
 #include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/KeyComponent.h"
 #include "ui/player/LoopsViewComponent.h"
@@ -60,6 +61,11 @@ bool SonivoComponentConnector::connectCustomComponent (Controllable*, juce::Comp
     if (auto* bar = dynamic_cast<TopBarComponent*> (component->getParentComponent ());
         bar != nullptr && bar->bindsOwnWidget (component))
         return true;
+    if (auto* dragSource = dynamic_cast<ExportDragSource*> (component))
+    {
+        ExportDragSource::createExportTask (*dragSource, *player->engine);
+        return true;
+    }
     if (auto* screen = dynamic_cast<WavelensScreen*> (component))
     {
         // Reached by the walk over the main component and again by the walk over the screen:
