@@ -139,9 +139,13 @@ TEST_F (RangeViews, SnapMarksAlternateLongAndShortAndTheFinestGridDrawsNone)
     image = snapshot (*editor->snapMarks);
     for (auto f : {0.1, 0.4, 0.7})
     {
-        const auto p = at (image, f, 0.44f / 0.5f);
-        EXPECT_EQ (p & 0xffffffu, longMark & 0xffffffu) << f;
-        EXPECT_GT (p >> 24, 0x40u) << f;
+        // Partly covered pixels come back from premultiplied storage a little off the colour.
+        const auto p = juce::Colour (at (image, f, 0.44f / 0.5f));
+        const auto grey = juce::Colour (longMark);
+        EXPECT_NEAR (p.getRed (), grey.getRed (), 4) << f;
+        EXPECT_NEAR (p.getGreen (), grey.getGreen (), 4) << f;
+        EXPECT_NEAR (p.getBlue (), grey.getBlue (), 4) << f;
+        EXPECT_GT (p.getAlpha (), 0x40) << f;
     }
 }
 
