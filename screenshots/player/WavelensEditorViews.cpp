@@ -84,13 +84,16 @@ struct WavelensHost : public juce::Component
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
             }
         });
-        main->keyAssignmentArea->loopsView->selectLoop (0);
-        root->findParameter ("master.triggerPlayMode")->getValue ()->setAsBool (true);
-        root->findParameter ("loop0.nextBeginLoop")->getValue ()->setAsDouble (nextBegin);
-        root->findParameter ("loop0.nextLoopLength")->getValue ()->setAsDouble (nextLength);
+        // The range in effect first: at the next loop end the engine makes it the pending one
+        // too; the pending range is set after that.
         root->findParameter ("loop0.beginLoopFraction")->getValue ()->setAsDouble (begin);
         root->findParameter ("loop0.endLoopFraction")->getValue ()->setAsDouble (end);
-        pump (100);
+        main->keyAssignmentArea->loopsView->selectLoop (0);
+        root->findParameter ("master.triggerPlayMode")->getValue ()->setAsBool (true);
+        pump (1300);
+        root->findParameter ("loop0.nextBeginLoop")->getValue ()->setAsDouble (nextBegin);
+        root->findParameter ("loop0.nextLoopLength")->getValue ()->setAsDouble (nextLength);
+        pump (50);
 
         // Borrow the editor from its screen for the picture; it goes back before teardown.
         screen->removeChildComponent (editor);
@@ -98,8 +101,7 @@ struct WavelensHost : public juce::Component
     }
     ~WavelensHost () override
     {
-        stop = true;
-        audio.join ();
+        stopAudio ();
         instance->engine->getAudioSource ()->releaseResources ();
         removeChildComponent (editor);
         screen->addAndMakeVisible (editor);
@@ -123,6 +125,14 @@ struct WavelensHost : public juce::Component
             editor->cursor->timerCallback ();
         }
         removeFromDesktop ();
+        // Held still for the picture: no loop end moves the pending range into effect now.
+        stopAudio ();
+    }
+    void stopAudio ()
+    {
+        stop = true;
+        if (audio.joinable ())
+            audio.join ();
     }
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff191919)); }
 
