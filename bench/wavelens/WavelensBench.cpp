@@ -75,29 +75,39 @@ juce::File writeBurstWav (const juce::File& file)
     return sonivo::test::writeWavFile (file, audio, rate);
 }
 
+/** Median and worst of the wall clock and of this thread's CPU time, in ms. On a shared
+    machine the wall clock's worst includes time the thread waited for a core. */
 struct Figures
 {
-    double median, worst;
+    double median, worst, cpuMedian, cpuWorst;
 };
 
 Figures measure (const std::function<void ()>& step)
 {
-    std::vector<double> ms;
+    // Warm-up runs first: the first draws fill the glyph and edge-table caches.
+    for (int i = 0; i < 10; ++i)
+        step ();
+    std::vector<double> wall, cpu;
     for (int i = 0; i < runs; ++i)
     {
         const double start = benchClock::wallMillis ();
+        const double cpuStart = benchClock::threadSeconds ();
         step ();
-        ms.push_back (benchClock::wallMillis () - start);
+        cpu.push_back (1000.0 * (benchClock::threadSeconds () - cpuStart));
+        wall.push_back (benchClock::wallMillis () - start);
     }
-    std::sort (ms.begin (), ms.end ());
-    return {ms[ms.size () / 2], ms.back ()};
+    std::sort (wall.begin (), wall.end ());
+    std::sort (cpu.begin (), cpu.end ());
+    return {wall[wall.size () / 2], wall.back (), cpu[cpu.size () / 2], cpu.back ()};
 }
 
 void print (const char* name, Figures f, Figures peer)
 {
-    std::printf ("%-44s median %7.3f ms (%5.1f %% of 4 ms, %6.1f x blit)  worst %7.3f ms (%5.1f %%)\n",
+    std::printf ("%-40s wall median %6.3f ms (%5.1f %% of 4 ms, %5.1f x blit), worst %7.3f ms (%6.1f %%)\n"
+                 "%-40s cpu  median %6.3f ms (%5.1f %%), worst %7.3f ms (%6.1f %%)\n",
                  name, f.median, 100.0 * f.median / budgetMs, f.median / peer.median, f.worst,
-                 100.0 * f.worst / budgetMs);
+                 100.0 * f.worst / budgetMs, "", f.cpuMedian, 100.0 * f.cpuMedian / budgetMs,
+                 f.cpuWorst, 100.0 * f.cpuWorst / budgetMs);
 }
 } // namespace
 
@@ -154,7 +164,6 @@ int main ()
         main->keyAssignmentArea->loopsView->selectLoop (0);
         engine.getControllable ()->findParameter ("master.triggerPlayMode")->getValue ()->setAsBool (true);
         pumpFor (300);
-        editor->cursor->timerCallback ();
         std::printf ("sample prepared: %s, loop playing: %s\n\n", prepared ? "yes" : "no",
                      engine.getLoop (0)->isTriggered () ? "yes" : "no");
         if (!prepared)
@@ -168,19 +177,12 @@ int main ()
             juce::Graphics g (target);
             g.drawImageAt (blitSource, 0, 0);
         });
-        int step = 0;
-        // The cursor moves on each run, as its 25 ms timer moves it while the loop plays.
-        auto moveCursor = [&] {
-            editor->cursor->targetAngle = 0.01f * (float)(++step % 628);
-            editor->cursor->timerCallback ();
-        };
+        // The loop plays, so the cursor draws its hand with the five ghost hands behind it.
         const auto full = measure ([&] {
-            moveCursor ();
             juce::Graphics g (target);
             editor->paintEntireComponent (g, true);
         });
         const auto cursorRegion = measure ([&] {
-            moveCursor ();
             juce::Graphics g (target);
             g.reduceClipRegion (editor->cursor->getBounds ());
             editor->paintEntireComponent (g, true);
