@@ -10,6 +10,7 @@
 #include "screenshots/player/PlayerControlsViews.h"
 #include "screenshots/player/SetupDialogViews.h"
 #include "screenshots/player/ToolkitViews.h"
+#include "screenshots/player/WavelensEditorViews.h"
 
 #include "engine/settings/SonivoSettings.h"
 
@@ -77,6 +78,8 @@ int main (int argc, char** argv)
         {"key-area-octave-selector", 1344, 189, createKeyAreaWithOctaveSelectorView},
         {"vivaro-button-states", 600, 250, createVivaroButtonStatesView},
         {"tutorial-first-page", 1176, 880, createTutorialFirstPageView},
+        {"wavelens-editor-ranges", 549, 549, createWavelensEditorRanges},
+        {"wavelens-editor-whole-sample", 549, 549, createWavelensEditorWholeSample},
         {"main-view-672x503", 672, 503, createMainViewSplit},
         {"main-view-672x503-browser-only", 672, 503, createMainViewBrowserOnly},
         {"main-view-672x503-wavelens-only", 672, 503, createMainViewWavelensOnly},
