@@ -22,40 +22,11 @@ protected:
         importBanks ();
         showBrowser (1001, 600);
         pumpMessages (); // the mapping mode's first notification
-        sampleUrlParameter ()->addListener (&notices, false);
     }
 
     static void pumpMessages () { sonivo::test::pumpMessagesFor (50); }
 
     BrowserPrelistenArea& area () { return screen->getPrelistenArea (); }
-
-    void TearDown () override { sampleUrlParameter ()->removeListener (&notices, false); }
-
-    tvnControllableAPI::Parameter* sampleUrlParameter ()
-    {
-        return root->findParameter ("prelisten.sampleUrl");
-    }
-
-    /** The chain's "sampleUrl" as its change notices bring it. The loader thread writes it;
-        it is read only in the notice, which comes through the message queue and so after
-        the write. */
-    struct Notices : public tvnControllableAPI::ParameterChangeListener
-    {
-        void parameterChanged (
-            const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& p) override
-        {
-            last = p->getValue ()->toString ();
-            ++count;
-        }
-        juce::String last;
-        int count = 0;
-    } notices;
-
-    bool waitForPrelistenUrl (const juce::String& url)
-    {
-        return sonivo::test::pumpMessagesUntil (
-            [&] { return notices.count > 0 && notices.last == url; });
-    }
 
     juce::String urlOfRow (int columnIndex, int row)
     {
@@ -95,7 +66,6 @@ TEST_F (PrelistenAreaTest, WithPrelistenOnASelectedRowPlaysAndAClearedSelectionS
     const auto first = urlOfRow (3, 1);
     EXPECT_EQ (host.prelistenLoads, juce::StringArray (first));
     EXPECT_EQ (area ().getCurrentUrl (), first);
-    EXPECT_TRUE (waitForPrelistenUrl (first));
 
     // A wider selection that still holds the current URL does not restart it.
     column (3).selectRow (2, true, false);
@@ -106,6 +76,58 @@ TEST_F (PrelistenAreaTest, WithPrelistenOnASelectedRowPlaysAndAClearedSelectionS
     area ().setSelection ({}, {}); // what the columns hand over when nothing is selected
     EXPECT_EQ (host.prelistenLoads, juce::StringArray (first, juce::String ()));
     EXPECT_TRUE (area ().getCurrentUrl ().isEmpty ());
+}
+
+// The chain's loader thread writes "sampleUrl" while the rows read it on the message thread
+// (a race of the chain's own), so the real chain is watched here with no columns shown.
+class PrelistenChainTest : public BrowserFixture
+{
+protected:
+    void SetUp () override
+    {
+        importBanks ();
+        prelisten.connect (*connector, host);
+        root->findParameter ("prelisten.sampleUrl")->addListener (&notices, false);
+    }
+    void TearDown () override
+    {
+        root->findParameter ("prelisten.sampleUrl")->removeListener (&notices, false);
+        connector = nullptr;
+    }
+
+    /** "sampleUrl" as its change notices bring it: they come through the message queue, so
+        the value is read only after the loader thread's write. */
+    struct Notices : public tvnControllableAPI::ParameterChangeListener
+    {
+        void parameterChanged (
+            const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& p) override
+        {
+            last = p->getValue ()->toString ();
+            ++count;
+        }
+        juce::String last;
+        int count = 0;
+    } notices;
+
+    bool waitForPrelistenUrl (const juce::String& url)
+    {
+        return sonivo::test::pumpMessagesUntil (
+            [&] { return notices.count > 0 && notices.last == url; });
+    }
+
+    tvnControllableToolbox::ControllableComponentConnector::Ptr connector{
+        new tvnControllableToolbox::ControllableComponentConnector ()};
+    BrowserPrelistenArea prelisten;
+};
+
+TEST_F (PrelistenChainTest, TheRealChainPlaysTheSelectionAndStopsWhenItIsCleared)
+{
+    const auto url = kitUrl + "02bse100_C_1.wav";
+    prelisten.setPrelistenActive (true);
+    prelisten.setSelection (juce::StringArray (url), {1});
+    EXPECT_TRUE (waitForPrelistenUrl (url));
+
+    prelisten.setSelection ({}, {});
     EXPECT_TRUE (waitForPrelistenUrl ({}));
 }
 
