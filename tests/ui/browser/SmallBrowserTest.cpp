@@ -219,6 +219,25 @@ TEST (SmallBrowser, OnlySegmentsBeforeTheLastDrawTheSeparator)
     }
 }
 
+TEST (SmallBrowser, TheHoveredSegmentExpandsAndLeavingTheStripExpandsTheLastAgain)
+{
+    windowTest::Window window{{30, 30, 400, 60}};
+    SmallBrowser strip;
+    window.addAndMakeVisible (strip);
+    strip.setBounds (0, 0, 200, 25); // too narrow for all three: the layout squeezes
+    strip.setPath ("sonivo:Harbour Lights/Groove Kit 1/01drm080_Groove_C_1.wav");
+    strip.layoutButtons (false);
+    ASSERT_EQ (strip.getExpandedIndex (), 2);
+
+    auto& first = *strip.getButton (0);
+    windowTest::sendMouse (first, {2, 12}, windowTest::Mouse::move);
+    EXPECT_EQ (strip.getExpandedIndex (), 0);
+
+    windowTest::sendMouse (window, {300, 50}, windowTest::Mouse::move);
+    EXPECT_EQ (strip.getExpandedIndex (), 2);
+    window.removeChildComponent (&strip); // the window deletes its children; the test owns it
+}
+
 namespace browserTest
 {
 namespace
