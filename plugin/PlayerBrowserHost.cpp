@@ -1,6 +1,9 @@
 #include "plugin/PlayerBrowserHost.h"
 
+#include "engine/core/IntonixPresets.h"
 #include "engine/core/SonivoPrelistenChain.h"
+#include "plugin/actions/LoadSampleFromFileAction.h"
+#include "ui/player/LoopsViewComponent.h"
 #include "ui/foundation/toolkit/DialogBase.h"
 #include "ui/player/SonivoMainComponent.h"
 
@@ -80,4 +83,73 @@ bool PlayerBrowserHost::getPrelistenPosition (juce::int64& position, juce::int64
     position = source.getNextReadPosition ();
     length = source.getTotalLength ();
     return true;
+}
+
+LoopsViewComponent* PlayerBrowserHost::getLoopsView () const
+{
+    auto* mainView = getMainView ();
+    if (mainView == nullptr || mainView->keyAssignmentArea == nullptr)
+        return nullptr;
+    return mainView->keyAssignmentArea->loopsView;
+}
+
+tvnControllableAPI::Controllable* PlayerBrowserHost::getPrelistenControllable ()
+{
+    auto* chain = instance.engine->getPrelistenChain ();
+    return chain != nullptr ? chain->getControllable () : nullptr;
+}
+
+void PlayerBrowserHost::loadPrelistenSample (const juce::String& url)
+{
+    if (auto* chain = instance.engine->getPrelistenChain ())
+        chain->loadSample (url);
+}
+
+void PlayerBrowserHost::applyPrelistenIntonixSettings (const juce::String& url)
+{
+    auto* chain = instance.engine->getPrelistenChain ();
+    if (chain == nullptr || instance.sampleLibrary == nullptr)
+        return;
+    SonivoLibraryItem::Ptr item = instance.sampleLibrary->createSampleItemForUrl (url);
+    if (item != nullptr)
+        applyIntonixSettingsForSample (item.get (), chain->getIntonixSource ().getControllable ());
+}
+
+void PlayerBrowserHost::requestPrelistenSync ()
+{
+    if (auto* chain = instance.engine->getPrelistenChain ())
+        chain->requestSync ();
+}
+
+tvnControllableAPI::Parameter* PlayerBrowserHost::getMappingModeParameter ()
+{
+    auto* view = getLoopsView ();
+    return view != nullptr ? view->mappingMode.def : nullptr;
+}
+
+juce::ChangeBroadcaster* PlayerBrowserHost::getLoopsViewBroadcaster ()
+{
+    return getLoopsView ();
+}
+
+int PlayerBrowserHost::findFirstEmptyLoop ()
+{
+    for (int i = 0; i < instance.engine->getNumLoops (); ++i)
+        if (!instance.engine->loopHasSample (i))
+            return i;
+    return -1;
+}
+
+void PlayerBrowserHost::loadSampleIntoLoop (int loopIndex, const juce::String& url,
+                                            double formantFactor, int semitones,
+                                            const juce::String& stepName)
+{
+    auto* engine = instance.engine.get ();
+    auto* action = new LoadSampleFromFileAction (
+        engine, loopIndex, engine->getDispatcher ()->getEditLoopIndexParameter (), url, nullptr,
+        formantFactor, semitones, nullptr);
+    instance.undoManager->beginNewTransaction (stepName);
+    instance.undoManager->perform (action);
+    if (auto* view = getLoopsView ())
+        view->selectLoop (loopIndex);
 }

@@ -3,6 +3,7 @@
 #include "plugin/SonivoPlayerInstance.h"
 #include "ui/browser/BrowserServices.h"
 
+class LoopsViewComponent;
 class SonivoMainComponent;
 
 /** The browser's way into one player instance: the engine's root controllable (the view flags
@@ -28,11 +29,21 @@ public:
     int runPopupMenu (const juce::PopupMenu& menu) override;
     int runModalDialog (tarvon::DialogBase& dialog) override;
     bool getPrelistenPosition (juce::int64& position, juce::int64& length) override;
+    tvnControllableAPI::Controllable* getPrelistenControllable () override;
+    void loadPrelistenSample (const juce::String& url) override;
+    void applyPrelistenIntonixSettings (const juce::String& url) override;
+    void requestPrelistenSync () override;
+    tvnControllableAPI::Parameter* getMappingModeParameter () override;
+    juce::ChangeBroadcaster* getLoopsViewBroadcaster () override;
+    int findFirstEmptyLoop () override;
+    void loadSampleIntoLoop (int loopIndex, const juce::String& url, double formantFactor,
+                             int semitones, const juce::String& stepName) override;
 
     SonivoPlayerInstance& getInstance () noexcept { return instance; }
 
 private:
     SonivoMainComponent* getMainView () const;
+    LoopsViewComponent* getLoopsView () const;
 
     SonivoPlayerInstance& instance;
     juce::BigInteger shownScreens;

@@ -58,6 +58,8 @@ public:
     void sampleTaken (const juce::String& url);
 
     bool isSyncPending () const noexcept { return pendingSync.load (); }
+    /** Any thread: asks the loop mixer to recompute the sample's playback at its next block. */
+    void requestSync () noexcept { pendingSync = true; }
     double getSampleTempo () const noexcept { return sampleTempo.load (); }
 
     SonivoPrelistenSource& getSource () const noexcept { return *source; }

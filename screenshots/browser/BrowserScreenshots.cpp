@@ -7,6 +7,7 @@
 #include "library/database/SonivoLibraryDatabase.h"
 #include "library/schema/SchemaUpdateJob.h"
 #include "screenshots/ScreenshotRunner.h"
+#include "screenshots/browser/BarScreenshots.h"
 #include "tests/library/ArchiveWriter.h"
 #include "ui/browser/BrowserScreen.h"
 #include "ui/browser/HoverEffectListBox.h"
@@ -337,7 +338,7 @@ int main (int argc, char** argv)
 
     // Sizes: the browser screen inside a 672 x 503 and a 1344 x 897 main view, beside the loop
     // editor and in browser-only mode.
-    const std::vector<ScreenshotView> views{
+    std::vector<ScreenshotView> views{
         {"browser-columns-prelistening-334x373", 334, 373, make (false, Scene::prelistening)},
         {"browser-columns-prelistening-668x664", 668, 664, make (false, Scene::prelistening)},
         {"browser-only-668x373", 668, 373, make (true, Scene::prelistening)},
@@ -349,6 +350,8 @@ int main (int argc, char** argv)
         {"browser-vivaro-overlay-help-1336x664", 1336, 664, make (false, Scene::vivaroOverlayHelp)},
         {"browser-vivaro-overlay-help-closed-1336x664", 1336, 664, make (false, Scene::vivaroOverlayHelpClosed)},
     };
+    for (auto& view : barScreenshotViews ())
+        views.push_back (std::move (view));
     const int result = runScreenshots (argc, argv, views);
     home.deleteRecursively ();
     return result;

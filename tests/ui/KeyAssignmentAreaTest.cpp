@@ -1,4 +1,4 @@
-#include "ui/foundation/lookandfeel/ComboBoxLookAndFeel.h"
+#include "ui/browser/ComboBoxStyle.h"
 #include "ui/player/KeyAssignmentArea.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +146,6 @@ TEST (KeyAssignmentArea, ComboBoxesShowNoChoicesWithALeadingBlankInUpperCaseStyl
         EXPECT_TRUE (box->getTextWhenNothingSelected ().isEmpty ());
         EXPECT_FALSE (box->isTextEditable ());
         EXPECT_EQ (box->getJustificationType ().getFlags (), juce::Justification::centredRight);
-        EXPECT_NE (dynamic_cast<ComboBoxLookAndFeel*> (&box->getLookAndFeel ()), nullptr);
+        EXPECT_NE (dynamic_cast<ComboBoxStyle*> (&box->getLookAndFeel ()), nullptr);
     }
 }

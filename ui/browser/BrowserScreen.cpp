@@ -11,11 +11,23 @@ int roundHalfEven (float value)
 }
 } // namespace
 
+BrowserScreen::BrowserScreen (BrowserHost& playerHost) : BrowserScreen (playerHost, nullptr)
+{
+}
+
 BrowserScreen::BrowserScreen (BrowserHost& playerHost, BrowserAreas& browserAreas)
+    : BrowserScreen (playerHost, &browserAreas)
+{
+}
+
+BrowserScreen::BrowserScreen (BrowserHost& playerHost, BrowserAreas* browserAreas)
     : host (playerHost), areas (browserAreas)
 {
-    syncArea = std::make_unique<PendingBrowserArea> ("BrowserSyncArea");
-    prelistenArea = std::make_unique<PendingBrowserArea> ("BrowserPrelistenArea");
+    syncArea = std::make_unique<BrowserSyncArea> ();
+    prelistenArea = std::make_unique<BrowserPrelistenArea> ();
+    prelistenArea->setSyncArea (syncArea.get ());
+    if (areas == nullptr)
+        areas = prelistenArea.get ();
     listArea = std::make_unique<BrowserListArea> ();
     filterArea = std::make_unique<LibraryFilterArea> ();
 
@@ -33,7 +45,7 @@ BrowserScreen::~BrowserScreen ()
 {
     if (browserOnlyModeParam != nullptr)
         browserOnlyModeParam->removeListener (this, false);
-    filterConnector = nullptr; // leaves its bindings while the bar's components exist
+    barConnector = nullptr; // leaves its bindings while the bars' components exist
     filterArea.reset ();
     listArea.reset ();
     prelistenArea.reset ();
@@ -46,8 +58,10 @@ void BrowserScreen::connect ()
     if (browserOnlyModeParam != nullptr)
         browserOnlyModeParam->addListener (this, false);
 
-    filterConnector = new tvnControllableToolbox::ControllableComponentConnector ();
-    filterArea->connect (*filterConnector, host);
+    barConnector = new tvnControllableToolbox::ControllableComponentConnector ();
+    filterArea->connect (*barConnector, host);
+    syncArea->connect (*barConnector, host);
+    prelistenArea->connect (*barConnector, host);
 }
 
 void BrowserScreen::parameterChanged (

@@ -3,9 +3,10 @@
 #include "controllable/api/ParameterChangeListener.h"
 #include "controllable/handle/ParamDefHandles.h"
 #include "ui/browser/BrowserListArea.h"
+#include "ui/browser/BrowserPrelistenArea.h"
 #include "ui/browser/BrowserServices.h"
+#include "ui/browser/BrowserSyncArea.h"
 #include "ui/browser/LibraryFilterArea.h"
-#include "ui/browser/PendingBrowserArea.h"
 
 #include <memory>
 
@@ -15,9 +16,10 @@
     controllable, where every view finds them) and follows "BrowserOnlyMode". A sideways drag
     on the screen's own surface of more than 10 pixels brings the loop editor screen back.
 
-    The sync and prelisten areas are labelled stand-ins until their own classes exist; the
-    columns reach those areas through the BrowserAreas given at construction. The filter bar
-    is bound in connect() through a connector of the screen's own.
+    The columns hand their selection to the prelisten and sync areas (the prelisten area is
+    the BrowserAreas and passes the sync part on), unless other BrowserAreas are given at
+    construction. The three bars are bound in connect() through a connector of the screen's
+    own.
 
     Lifecycle: built by the main view; connect() binds it once to "BrowserOnlyMode" (the list
     area is laid out only from then on) and the list area's own connect() binds the columns;
@@ -26,6 +28,9 @@
 class BrowserScreen : public juce::Component, public tvnControllableAPI::ParameterChangeListener
 {
 public:
+    /** The columns talk to the screen's own prelisten and sync areas. */
+    explicit BrowserScreen (BrowserHost& host);
+    /** The columns talk to the given areas instead. */
     BrowserScreen (BrowserHost& host, BrowserAreas& areas);
     ~BrowserScreen () override;
 
@@ -37,24 +42,26 @@ public:
     void parameterChanged (
         const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override;
 
-    BrowserAreas& getAreas () noexcept { return areas; }
+    BrowserAreas& getAreas () noexcept { return *areas; }
     BrowserListArea& getListArea () noexcept { return *listArea; }
-    juce::Component& getSyncArea () noexcept { return *syncArea; }
-    juce::Component& getPrelistenArea () noexcept { return *prelistenArea; }
+    BrowserSyncArea& getSyncArea () noexcept { return *syncArea; }
+    BrowserPrelistenArea& getPrelistenArea () noexcept { return *prelistenArea; }
     LibraryFilterArea& getFilterArea () noexcept { return *filterArea; }
 
     /** The share of the height given to each of the filter, sync and prelisten areas. */
     static constexpr float areaShare = 0.0545f;
 
 private:
+    BrowserScreen (BrowserHost& host, BrowserAreas* areas);
+
     BrowserHost& host;
-    BrowserAreas& areas;
+    BrowserAreas* areas;
     juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter> browserOnlyModeParam;
     tvnControllableHandle::BoolParamDefHandle vivaroSelectionHandle{"VivaroSelectionOnOff"};
     tvnControllableHandle::BoolParamDefHandle showAliasNamesHandle{"ShowAliasNamesOnOff"};
-    std::unique_ptr<PendingBrowserArea> syncArea;
-    std::unique_ptr<PendingBrowserArea> prelistenArea;
+    std::unique_ptr<BrowserSyncArea> syncArea;
+    std::unique_ptr<BrowserPrelistenArea> prelistenArea;
     std::unique_ptr<BrowserListArea> listArea;
     std::unique_ptr<LibraryFilterArea> filterArea;
-    tvnControllableToolbox::ControllableComponentConnector::Ptr filterConnector;
+    tvnControllableToolbox::ControllableComponentConnector::Ptr barConnector;
 };

@@ -68,6 +68,43 @@ public:
     /** Has the engine's sample pool write every pooled prepared sample to the disk cache, so
         that a userbank just saved finds its pre-rendered samples again. */
     virtual void saveSamplePoolToDiskCache () {}
+
+    /** The prelisten chain's controllable, holding its own and its sources' parameters
+        ("syncToMaster", "pitchSemitones", "intonix.mapPoint0" ...); null without a chain. */
+    virtual tvnControllableAPI::Controllable* getPrelistenControllable () { return nullptr; }
+
+    /** Hands the URL to the prelisten chain's loader; the empty URL stops pre-listening. */
+    virtual void loadPrelistenSample (const juce::String& url) { juce::ignoreUnused (url); }
+
+    /** Sets the prelisten chain's Intonix analysis parameters for the library's sample with
+        the URL; nothing when the library has no such sample. */
+    virtual void applyPrelistenIntonixSettings (const juce::String& url)
+    {
+        juce::ignoreUnused (url);
+    }
+
+    /** Asks the loop mixer to recompute the pre-listened sample's playback on its next block
+        (the chain's pending-sync flag, which the audio thread clears). */
+    virtual void requestPrelistenSync () {}
+
+    /** The loops view's "mappingMode" and the loop editor's "activeSnapMode"; null while the
+        view is missing. */
+    virtual tvnControllableAPI::Parameter* getMappingModeParameter () { return nullptr; }
+    virtual tvnControllableAPI::Parameter* getSnapModeParameter () { return nullptr; }
+
+    /** The loops view's broadcaster, which sends when its loops change; may be null. */
+    virtual juce::ChangeBroadcaster* getLoopsViewBroadcaster () { return nullptr; }
+
+    /** The first loop, in index order, that holds no sample; -1 when all do. */
+    virtual int findFirstEmptyLoop () { return -1; }
+
+    /** Loads the URL into the loop as one undo step named stepName (formant factor and pitch
+        in semitones as the prelisten chain had them) and selects the loop in the loops view. */
+    virtual void loadSampleIntoLoop (int loopIndex, const juce::String& url, double formantFactor,
+                                     int semitones, const juce::String& stepName)
+    {
+        juce::ignoreUnused (loopIndex, url, formantFactor, semitones, stepName);
+    }
 };
 
 /** What the columns hand to the prelisten and sync areas and read back from the prelisten

@@ -6,6 +6,7 @@
 #include "library/database/SonivoSampleLibrary.h"
 #include "library/schema/VersionString.h"
 #include "plugin/actions/LoadSampleFromFileAction.h"
+#include "ui/browser/ComboBoxStyle.h"
 #include "ui/player/BaseLoopComponent.h"
 #include "ui/player/KeyComponent.h"
 #include "ui/player/PadComponent.h"
@@ -15,7 +16,6 @@
 #include "ui/foundation/drawing/MonoFonts.h"
 #include "ui/foundation/drawing/VivaroButtonFrames.h"
 #include "ui/foundation/layout/BasicArranger.h"
-#include "ui/foundation/lookandfeel/ComboBoxLookAndFeel.h"
 #include "ui/foundation/lookandfeel/ImageButtonStyle.h"
 #include "ui/foundation/lookandfeel/MasterGainLabel.h"
 #include "ui/foundation/lookandfeel/MasterGainSlider.h"
@@ -76,11 +76,9 @@ void prepareComboBox (juce::ComboBox& box)
     box.setEditableText (false);
     box.setTextWhenNothingSelected ({});
     box.setTextWhenNoChoicesAvailable (" (no choices)");
+    ComboBoxStyle::createComboBox (box, juce::Colour (0xffbfbbb0), {},
+                                   new ComboBoxStyle::ToUpperCaseModifier ());
     box.setJustificationType (juce::Justification::centredRight);
-    // Until the combo box style of the browser views lands, the product combo box look.
-    giveOwnLookAndFeel (box, new ComboBoxLookAndFeel (
-                                 {}, juce::Colour (0xffbfbbb0),
-                                 new ComboBoxLookAndFeel::ToUpperCaseModifier (), {}));
 }
 
 /** The footer mark: the project's own stand-in, the product name as outlines in the bundled

@@ -13,6 +13,12 @@ int ScriptedHost::runModalDialog (tarvon::DialogBase& dialog)
     return onDialog ? onDialog (dialog) : 0;
 }
 
+void ScriptedHost::loadPrelistenSample (const juce::String& url)
+{
+    prelistenLoads.add (url);
+    PlayerBrowserHost::loadPrelistenSample (url);
+}
+
 void ScriptedHost::saveSamplePoolToDiskCache ()
 {
     ++poolSaves;
@@ -119,12 +125,13 @@ void BrowserFixture::showBrowser (int width, int height, bool connectScreen)
 {
     window = std::make_unique<windowTest::Window> (
         juce::Rectangle<int> (20, 20, width + 40, height + 40));
-    screen = std::make_unique<BrowserScreen> (host, areas);
+    screen = useScreenAreas ? std::make_unique<BrowserScreen> (host)
+                            : std::make_unique<BrowserScreen> (host, areas);
     window->addAndMakeVisible (screen.get ());
     if (connectScreen)
         screen->connect ();
     screen->setBounds (10, 10, width, height);
-    screen->getListArea ().connect (host, areas);
+    screen->getListArea ().connect (host, screen->getAreas ());
     library->updateLibraryContent ();
     settle ();
 }

@@ -26,6 +26,8 @@ struct ScriptedHost : public PlayerBrowserHost
     int runModalDialog (tarvon::DialogBase& dialog) override;
     bool anyLoopHoldsSample () override { return loopsHoldSamples; }
     void saveSamplePoolToDiskCache () override;
+    /** Records the URL, then hands it to the real prelisten chain. */
+    void loadPrelistenSample (const juce::String& url) override;
 
     std::function<int (const juce::PopupMenu&)> onMenu;
     std::function<int (tarvon::DialogBase&)> onDialog;
@@ -33,6 +35,7 @@ struct ScriptedHost : public PlayerBrowserHost
     bool loopsHoldSamples = false;
     int poolSaves = 0;
     std::function<void ()> onPoolSave;
+    juce::StringArray prelistenLoads;
 };
 
 /** A player instance in the test HOME, built over the fixture's library (which import()
@@ -128,6 +131,9 @@ protected:
     void openFolder (const juce::String& folder);
 
     RecordingAreas areas;
+    /** When set before showBrowser, the columns talk to the screen's own prelisten and sync
+        areas instead of the recorder. */
+    bool useScreenAreas = false;
     std::unique_ptr<windowTest::Window> window;
     std::unique_ptr<BrowserScreen> screen;
     juce::int64 harbourId = 0, rockId = 0;
