@@ -4,6 +4,8 @@
 #include "engine/samples/SonivoSampleManager.h"
 #include "library/database/SonivoLibraryDatabase.h"
 #include "library/schema/SchemaUpdateJob.h"
+#include "ui/editor/WavelensComponent.h"
+#include "ui/player/PendingViews.h"
 
 namespace
 {
@@ -35,6 +37,8 @@ SonivoPlayerInstance::SonivoPlayerInstance (std::unique_ptr<SonivoSampleLibrary>
     engine = new SonivoEngine (sampleLibrary.get ());
     viewServices = std::make_unique<EngineViewServices> (*engine, *undoManager, *commandManager);
     gui = new SonivoPlayerGUI (new SonivoMainComponent (*viewServices));
+    // The loop editor lies above the main view's library: put it in its screen from here.
+    WavelensComponent::installInto (*gui->mainComponent->wavelensScreen);
 }
 
 SonivoPlayerInstance::~SonivoPlayerInstance ()

@@ -1,6 +1,7 @@
 #include "ui/player/PendingViews.h"
 
 #include "ui/foundation/drawing/MonoFonts.h"
+#include "ui/player/SonivoPalette.h"
 
 PendingViewPlaceholder::PendingViewPlaceholder (const juce::String& viewName)
 {
@@ -15,4 +16,36 @@ void PendingViewPlaceholder::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xffb9b9a4));
     g.setFont (getMonoFont (juce::jlimit (8.0f, 16.0f, (float) getHeight () * 0.5f)));
     g.drawFittedText (getName () + " (placeholder)", getLocalBounds ().reduced (4), juce::Justification::centred, 1);
+}
+
+void WavelensScreen::setEditor (std::unique_ptr<juce::Component> editorToShow, BindStep bind)
+{
+    if (editor != nullptr)
+        removeChildComponent (editor.get ());
+    editor = std::move (editorToShow);
+    bindEditor = std::move (bind);
+    if (editor != nullptr)
+        addAndMakeVisible (*editor);
+    resized ();
+    repaint ();
+}
+
+void WavelensScreen::paint (juce::Graphics& g)
+{
+    if (editor == nullptr)
+    {
+        PendingViewPlaceholder::paint (g);
+        return;
+    }
+    g.setColour (SonivoPalette::darkColour);
+    g.fillRect (g.getClipBounds ());
+}
+
+void WavelensScreen::resized ()
+{
+    if (editor == nullptr)
+        return;
+    const int w = getWidth (), h = getHeight ();
+    const int s = (int)((float)juce::jmin (w, h) * 0.935f);
+    editor->setBounds ((w - s) / 2, (h - s) / 2, s, s);
 }

@@ -2,7 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
+
 class SonivoEngine;
+class SonivoPlayerInstance;
+namespace tvnControllableToolbox
+{
+class ControllableComponentConnector;
+}
 
 /** Views of the main window whose own classes are built separately: each stands in under
     its real name and draws that name as a labelled placeholder, so the main component can
@@ -30,14 +38,33 @@ public:
     PendingBrowserScreen () : PendingViewPlaceholder ("BrowserScreen") {}
 };
 
-/** The holder of the loop editor (placeholder). */
+/** The holder of the loop editor. The editor's library builds on this one, so the plug-in
+    side hands the editor in (setEditor) together with the step that binds it to an instance;
+    the component connector runs that step once, when it first meets the screen. Without an
+    editor the screen draws its placeholder.
+    Lifecycle: owned by the main component; owns the editor. Threads: message thread only. */
 class WavelensScreen : public PendingViewPlaceholder
 {
 public:
+    using BindStep = std::function<void (tvnControllableToolbox::ControllableComponentConnector&,
+                                         SonivoPlayerInstance&)>;
+
     WavelensScreen () : PendingViewPlaceholder ("WavelensScreen") { setOpaque (true); }
+
+    /** Shows the editor centred in the screen, replacing any earlier one. */
+    void setEditor (std::unique_ptr<juce::Component> editorToShow, BindStep bind);
+    juce::Component* getEditor () const noexcept { return editor.get (); }
+
+    void paint (juce::Graphics& g) override;
+    /** The editor gets the centred square of side 0.935 × the smaller side, truncated. */
+    void resized () override;
 
     /** The engine the loop editor works on; set by the component connector. */
     SonivoEngine* engine = nullptr;
+    BindStep bindEditor;
+
+private:
+    std::unique_ptr<juce::Component> editor;
 };
 
 /** The small keyboard choosing the octave shown in pad view (placeholder): it owns its int

@@ -45,7 +45,11 @@ bool SonivoComponentConnector::connectCustomComponent (Controllable*, juce::Comp
         // Reached by the walk over the main component and again by the walk over the screen:
         // the second visit finds it wired and changes nothing.
         if (screen->engine == nullptr)
+        {
             screen->engine = player->engine.get ();
+            if (screen->bindEditor)
+                screen->bindEditor (*this, *player);
+        }
         return true;
     }
     return false;
