@@ -248,23 +248,23 @@ void WavelensComponent::parameterChanged (const ParameterPtr& parameter)
 }
 
 //==============================================================================
-float WavelensComponent::snapFraction (float raw, const juce::Array<double>& snapTimes)
+double WavelensComponent::snapFraction (float raw, const juce::Array<double>& snapTimes)
 {
     double previous = -100.0;
-    float result = raw;
+    double result = raw;
     for (const double t : snapTimes)
     {
         if (t > (double)raw)
         {
-            result = (float)(std::abs (t - raw) < std::abs (previous - raw) ? t : previous);
+            result = std::abs (t - raw) < std::abs (previous - raw) ? t : previous;
             break;
         }
         previous = t;
     }
-    return result == 1.0f ? 0.0f : result;
+    return result == 1.0 ? 0.0 : result;
 }
 
-float WavelensComponent::positionToFraction (juce::Point<float> p) const
+double WavelensComponent::positionToFraction (juce::Point<float> p) const
 {
     const float sw = (float)beginMarker->getWidth (), sh = (float)beginMarker->getHeight ();
     float a = std::atan2 (p.x - sw / 2.0f, sh / 2.0f - p.y) / RingAngles::fullTurn;
@@ -362,10 +362,10 @@ void WavelensComponent::handleRangeDrag (const juce::MouseEvent& e, bool click)
         }
     }
 
-    const float f = positionToFraction (e.getEventRelativeTo (beginMarker).position);
+    const double f = positionToFraction (e.getEventRelativeTo (beginMarker).position);
     if (draggingRange)
     {
-        float b = (float)(nextBeginLoop->getValue ()->getAsDouble () + ((double)f - lastDragFraction));
+        float b = (float)(nextBeginLoop->getValue ()->getAsDouble () + (f - lastDragFraction));
         if (b >= 1.0f)
             b -= 1.0f;
         if (b < 0.0f)
@@ -373,7 +373,7 @@ void WavelensComponent::handleRangeDrag (const juce::MouseEvent& e, bool click)
         setLoopParameterValue (nextBeginLoop.get (), (double)b);
     }
     else if (dragTarget != nullptr
-             && (click || dragTarget->getValue ()->getAsDouble () != (double)f))
+             && (click || dragTarget->getValue ()->getAsDouble () != f))
     {
         const bool begin = dragTarget == nextBeginLoop.get ();
         // The view sets begin and length; the engine derives the end from them.
@@ -385,7 +385,7 @@ void WavelensComponent::handleRangeDrag (const juce::MouseEvent& e, bool click)
             length += 1.0;
         setLoopParameterValue (nextLoopLength.get (), length);
         if (begin)
-            setLoopParameterValue (nextBeginLoop.get (), (double)f);
+            setLoopParameterValue (nextBeginLoop.get (), f);
     }
     lastDragFraction = f;
 }

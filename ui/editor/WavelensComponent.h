@@ -79,12 +79,14 @@ public:
     void renderWaveformImage ();
 
     /** The fraction of the ring at a position relative to the lens square, snapped to the
-        nearest of the loop's snap times above and below it; 1.0 is reported as 0.0. */
-    float positionToFraction (juce::Point<float> positionInLens) const;
+        nearest of the loop's snap times above and below it; 1.0 is reported as 0.0. The angle
+        is taken in single precision; a snapped result is the snap time itself, unrounded, so
+        that a handle dropped on the other handle's snap position meets it exactly. */
+    double positionToFraction (juce::Point<float> positionInLens) const;
     /** The snapping rule on its own: walks the snap times in list order and takes, at the
         first one above raw, the nearer of it and the one before (a tie keeps the one before);
-        with none above, raw itself. */
-    static float snapFraction (float raw, const juce::Array<double>& snapTimes);
+        with none above, raw itself; 1.0 becomes 0.0. */
+    static double snapFraction (float raw, const juce::Array<double>& snapTimes);
 
     //==============================================================================
     // Writes that reach the edited loop and, in selection order, every other selected loop.

@@ -8,7 +8,7 @@ struct SnapCase
 {
     float raw;
     std::vector<double> snaps;
-    float expected;
+    double expected;
 };
 
 TEST (WavelensPosition, RawFractionsSnapToTheNearerNeighbourAndAWholeTurnIsZero)
@@ -31,7 +31,7 @@ TEST (WavelensPosition, RawFractionsSnapToTheNearerNeighbourAndAWholeTurnIsZero)
         juce::Array<double> snaps;
         for (auto s : c.snaps)
             snaps.add (s);
-        EXPECT_FLOAT_EQ (WavelensComponent::snapFraction (c.raw, snaps), c.expected);
+        EXPECT_DOUBLE_EQ (WavelensComponent::snapFraction (c.raw, snaps), c.expected);
     }
 }
 } // namespace

@@ -43,6 +43,9 @@ protected:
     }
     ~WavelensFixture () override
     {
+        // The desktop's mouse source is shared by all tests: never leave its button down.
+        if (juce::Desktop::getInstance ().getMainMouseSource ().isDragging () && main->getPeer () != nullptr)
+            release ({0.0f, 0.0f});
         if (main->isOnDesktop ())
             main->removeFromDesktop ();
     }
