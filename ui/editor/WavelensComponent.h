@@ -121,6 +121,16 @@ public:
     juce::Array<SliceModeEditor*> sliceEditors;
     XyModeEditor* activeXyEditor = nullptr;
     SliceModeEditor* activeSliceEditor = nullptr;
+    /** Opened by "EDIT" and "SEQUENCE" when nothing is open: volume/panorama and gain. */
+    XyModeEditor* defaultXyEditor = nullptr;
+    SliceModeEditor* defaultSliceEditor = nullptr;
+
+    /** Opens a tab's editors (both null: the waveform alone); an XY editor without a slice
+        editor leaves sequence mode. At most one editor is visible, the looking glass with it. */
+    void setActiveEditors (XyModeEditor* xy, SliceModeEditor* slice);
+    /** The snap mode "activeSnapMode" stands for: the trigger-sync one while only the browser
+        shows, the open slice editor's in sequence mode, else the loop's. */
+    Parameter* snapModeSource () const;
     bool sequenceMode = false;
     juce::StringArray sliceEditorNames;
 
@@ -140,6 +150,15 @@ public:
     juce::Image waveformImage;
 
 private:
+    // The editors and tabs (built, bound, laid out, given snap modes and reset beside their
+    // classes).
+    void buildEditorsAndTabs ();
+    void attachEditors (tvnControllableToolbox::ControllableComponentConnector& connector,
+                        SonivoPlayerInstance& instance);
+    void layOutEditors (juce::Rectangle<int> lens);
+    void spreadSnapMode (Parameter* source);
+    void resetEditors ();
+
     juce::Rectangle<int> lensBounds () const;
     float distanceFromLensCentre (const juce::MouseEvent& e) const;
     void handleRangeDrag (const juce::MouseEvent& e, bool click);
