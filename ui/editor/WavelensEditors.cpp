@@ -94,13 +94,27 @@ void WavelensComponent::layOutEditors (juce::Rectangle<int> lens)
         editor->setBounds (lens);
 }
 
+namespace
+{
+/** The trigger-sync grid, which the master chain holds. */
+Parameter* findTriggerSyncSnapMode (SonivoEngine& engine)
+{
+    auto* root = engine.getControllable ();
+    if (auto* p = root->findParameter ("master.triggerSyncSnapMode"))
+        return p;
+    return root->findParameter ("triggerSyncSnapMode");
+}
+
+bool isTriggerSyncSnapMode (Parameter* p) { return p->getName ().endsWith ("triggerSyncSnapMode"); }
+} // namespace
+
 Parameter* WavelensComponent::snapModeSource () const
 {
     if (engine == nullptr)
         return nullptr;
     if (auto* main = findParentComponentOfClass<SonivoMainComponent> ())
         if (main->screenFlags[SonivoMainComponent::browserBit] && ! main->screenFlags[SonivoMainComponent::wavelensBit])
-            if (auto* sync = engine->getControllable ()->findParameter ("triggerSyncSnapMode"))
+            if (auto* sync = findTriggerSyncSnapMode (*engine))
                 return sync;
     if (activeSliceEditor != nullptr && sequenceMode && activeSliceEditor->getSnapModeParameter () != nullptr)
         return activeSliceEditor->getSnapModeParameter ();
@@ -111,8 +125,7 @@ void WavelensComponent::spreadSnapMode (Parameter* source)
 {
     if (source == nullptr || engine == nullptr)
         return;
-    if (source == engine->getControllable ()->findParameter ("triggerSyncSnapMode")
-        || source->getValue ()->getAsInt () == SnapModeValueConverter::snapModeOff)
+    if (isTriggerSyncSnapMode (source) || source->getValue ()->getAsInt () == SnapModeValueConverter::snapModeOff)
         return;
     // Only editors whose slices are all still at the default take the new grid: a sequence
     // already drawn keeps the slicing it was drawn on.
@@ -127,7 +140,7 @@ void WavelensComponent::spreadSnapMode (Parameter* source)
         for (auto* item : slices->getValueList ()->getItems ())
             untouched = untouched && item->getAsDouble () == defaultValue;
         if (untouched)
-            mode->getValue ()->assign (*activeSnapMode.def->getValue ());
+            mode->getValue ()->setFromString (activeSnapMode.def->getValue ()->toString ());
     }
 }
 
