@@ -346,3 +346,52 @@ TEST_F (TabRing, TheScreenCentresTheEditorAndASidewaysDragOpensTheBrowser)
     screen->mouseDrag (editorMouseAt (*screen, down + juce::Point<float> (-11.0f, 0.0f), down, true));
     EXPECT_TRUE (main->screenFlags[SonivoMainComponent::browserBit]);
 }
+
+TEST_F (TabRing, TheVolumeAndPanoramaPadWritesEverySelectedLoopInOneHostGesture)
+{
+    sonivo::test::EditorHostProcessor processor;
+    HostParameterTable::registerHostParameters (processor, *engine->getControllable (), engine->getLoops ().size (),
+                                                SonivoEngine::keyNames);
+    sonivo::test::HostGestureLog log;
+    processor.addListener (&log);
+    selectLoops ({3, 5}, 5);
+    click ("EDIT");
+    auto* pad = editor->defaultXyEditor;
+    ASSERT_TRUE (pad->isVisible ());
+    pad->createComponentSnapshot (pad->getLocalBounds ()); // painting lays the pad out
+
+    // Three quarters across (panorama), one quarter up (volume).
+    const auto area = pad->getPadBounds ();
+    const juce::Point<float> from = area.getCentre ();
+    const juce::Point<float> to (area.getX () + 0.75f * area.getWidth (), area.getBottom () - 0.25f * area.getHeight ());
+    sonivo::test::editorDrag (*pad, from, {to});
+
+    const auto& x = pad->getXAxis ();
+    const auto& y = pad->getYAxis ();
+    for (int loop : {3, 5})
+    {
+        SCOPED_TRACE (loop);
+        EXPECT_NEAR (loopValue (loop, "balance.xyMode"), x.minimum + 0.75 * (x.maximum - x.minimum), 0.01 * (x.maximum - x.minimum));
+        EXPECT_NEAR (loopValue (loop, "gain.xyMode"), y.minimum + 0.25 * (y.maximum - y.minimum), 0.01 * (y.maximum - y.minimum));
+    }
+    EXPECT_EQ (loopValue (4, "gain.xyMode"), param (4, "gain.xyMode")->getDefaultValue ()->getAsDouble ());
+
+    // The edited loop's host parameters: begin X, begin Y, values, end X, end Y.
+    auto index = [&] (const char* name)
+    {
+        auto* handle = param (5, name)->getAutomationHandle ();
+        for (int i = 0; i < processor.getNumHostParameters (); ++i)
+            if (processor.getHostParameterHandle (i) == handle)
+                return juce::String (i);
+        return juce::String ("none");
+    };
+    const auto pan = index ("balance.xyMode"), volume = index ("gain.xyMode");
+    ASSERT_GE (log.events.size (), 4);
+    EXPECT_EQ (log.events[0], "begin " + pan);
+    EXPECT_EQ (log.events[1], "begin " + volume);
+    EXPECT_TRUE (log.events.contains ("value " + pan));
+    EXPECT_TRUE (log.events.contains ("value " + volume));
+    EXPECT_EQ (log.events[log.events.size () - 2], "end " + pan);
+    EXPECT_EQ (log.events[log.events.size () - 1], "end " + volume);
+    processor.removeListener (&log);
+}
