@@ -27,6 +27,38 @@ inline juce::File writeTwoLevelWav (const juce::File& file, int frames, float fi
     return writeWavFile (file, audio, 44100.0);
 }
 
+/** A point of the editor's lens at a fraction of the ring, radius as a share of the lens
+    radius, in the editor's coordinates. */
+inline juce::Point<float> lensRingPoint (const WavelensComponent& editor, double fraction, float radiusShare)
+{
+    const auto lens = editor.beginMarker->getBounds ().toFloat ();
+    const float r = lens.getWidth () / 2.0f * radiusShare;
+    const double a = fraction * juce::MathConstants<double>::twoPi;
+    return lens.getCentre () + juce::Point<float> ((float)(r * std::sin (a)), (float)(-r * std::cos (a)));
+}
+
+/** A handle's published centre in the editor's coordinates (paints the editor first). */
+inline juce::Point<float> lensHandlePoint (WavelensComponent& editor, LoopRangeMarker& marker)
+{
+    editor.createComponentSnapshot (editor.getLocalBounds (), true, 1.0f);
+    return marker.getHandleCentre () + marker.getPosition ().toFloat ();
+}
+
+/** One mouse event at a point of the editor, delivered through the main view's window peer as
+    the windowing system delivers it. Each event comes 600 ms after the last, so that no two
+    presses count as a double click. */
+inline void sendLensMouse (juce::Component& main, WavelensComponent& editor, juce::int64& eventTime,
+                           juce::Point<float> inEditor, juce::ModifierKeys mods)
+{
+    auto* peer = main.getPeer ();
+    ASSERT_NE (peer, nullptr);
+    eventTime += 600;
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                            main.getLocalPoint (&editor, inEditor), mods,
+                            juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, eventTime);
+}
+
 /** The main view of a player instance on the desktop at its default size (the editor 549 ×
     549), connected as the processor connects it; mouse input goes through the window's peer
     as the windowing system delivers it. */
@@ -50,21 +82,11 @@ protected:
             main->removeFromDesktop ();
     }
 
-    /** A point of the lens at a fraction of the ring, radius as a share of the lens radius,
-        in the editor's coordinates. */
     juce::Point<float> ringPoint (double fraction, float radiusShare) const
     {
-        const auto lens = editor->beginMarker->getBounds ().toFloat ();
-        const float r = lens.getWidth () / 2.0f * radiusShare;
-        const double a = fraction * juce::MathConstants<double>::twoPi;
-        return lens.getCentre () + juce::Point<float> ((float)(r * std::sin (a)), (float)(-r * std::cos (a)));
+        return lensRingPoint (*editor, fraction, radiusShare);
     }
-    /** A handle's published centre in the editor's coordinates (paints the editor first). */
-    juce::Point<float> handlePoint (LoopRangeMarker& marker)
-    {
-        paintEditor ();
-        return marker.getHandleCentre () + marker.getPosition ().toFloat ();
-    }
+    juce::Point<float> handlePoint (LoopRangeMarker& marker) { return lensHandlePoint (*editor, marker); }
     juce::Image paintEditor ()
     {
         return editor->createComponentSnapshot (editor->getLocalBounds (), true, 1.0f);
@@ -72,13 +94,7 @@ protected:
 
     void mouse (juce::Point<float> inEditor, juce::ModifierKeys mods)
     {
-        auto* peer = main->getPeer ();
-        ASSERT_NE (peer, nullptr);
-        eventTime += 600; // apart enough that no two presses count as a double click
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                                main->getLocalPoint (editor, inEditor), mods,
-                                juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, eventTime);
+        sendLensMouse (*main, *editor, eventTime, inEditor, mods);
     }
     void press (juce::Point<float> p) { mouse (p, juce::ModifierKeys::leftButtonModifier); }
     void dragTo (juce::Point<float> p) { mouse (p, juce::ModifierKeys::leftButtonModifier); }
