@@ -5,6 +5,7 @@
 #include "screenshots/player/LayoutTextViews.h"
 #include "screenshots/player/LookAndFeelViews.h"
 #include "screenshots/player/LoopsViewViews.h"
+#include "screenshots/player/WavelensEditorViews.h"
 #include "screenshots/player/MainViewViews.h"
 #include "screenshots/player/SetupDialogViews.h"
 #include "screenshots/player/ToolkitViews.h"
@@ -87,6 +88,9 @@ int main (int argc, char** argv)
         {"setup-dialog-preferences", 1344, 897, createSetupDialogPreferences},
         {"setup-dialog-audio", 1344, 897, createSetupDialogAudio},
         {"setup-dialog-remove-question", 1344, 897, createSetupDialogRemoveQuestion},
+        {"wavelens-tabs", 672, 672, createWavelensTabs},
+        {"wavelens-gain-slices-after-sweep", 672, 672, createWavelensGainSlicesAfterSweep},
+        {"wavelens-xy-editor", 672, 672, createWavelensXyEditor},
     };
     const int result = runScreenshots (argc, argv, views);
     SonivoSettings::deleteInstance ();
