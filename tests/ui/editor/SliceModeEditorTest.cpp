@@ -416,3 +416,51 @@ TEST (SliceEditorBinding, AnEditorLeavesTheListenerListsItJoined)
     sonivo::test::pumpMessagesFor (30);
     connector->disconnectAll ();
 }
+
+TEST_F (SliceEditor, DraggingGainSliceFourOfEightToZeroSilencesTheLoopsFourthEighth)
+{
+    // The edited loop plays a 1000-frame ramp (frame i holds i / 1000) at 120 bpm against a
+    // 120 bpm master, with steps instead of gain ramps, no cross-fades and no attack.
+    engine->getControllable ()->findParameter ("master.masterBpm")->getValue ()->setAsDouble (120.0);
+    engine->getControllable ()->findParameter ("master.outputBpm")->getValue ()->setAsDouble (120.0);
+    auto& loop = *engine->getLoop (editLoop ());
+    juce::AudioBuffer<float> ramp (2, 1000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1000; ++i)
+            ramp.setSample (c, i, (float) i / 1000.0f);
+    loop.getSampleSource ().setBuffer (&ramp, false);
+    constexpr int block = 125;
+    loop.prepareToPlay (block, 44100.0);
+    for (auto [name, value] : {std::pair<const char*, int> {"gainRamp", 0}, {"crossfadeBufferSize", 0}, {"envelopeAttack", 0}})
+        engine->getLoop (editLoop ())->getControllable ()->findParameter (name)->getValue ()->setAsInt (value);
+    engine->getLoop (editLoop ())->getControllable ()->findParameter ("gain.xyMode")->getValue ()->setAsDouble (1.0);
+
+    auto& editor = place<SliceModeEditor> ("editLoop.gain");
+    ASSERT_EQ (editor.getNumSlices (), 8);
+    const double lo = bound (editor, false), hi = bound (editor, true);
+    fill (editor, (float) ((1.0 - lo) / (hi - lo)), lo, hi); // unity gain
+    press (editor, slice (3, 0.5));
+    drag (editor, slice (3, 0.5), {200.0f, 200.0f});
+    release (editor, slice (3, 0.5), {200.0f, 200.0f});
+    ASSERT_EQ (editor.getSlicesParameter ()->getValueList ()->getItem (3)->getAsDouble (), lo);
+    sonivo::test::pumpMessagesFor (30);
+
+    engine->getLoop (editLoop ())->getControllable ()->findParameter ("trigger")->getValue ()->setAsBool (true);
+    juce::AudioBuffer<float> out (2, block);
+    std::vector<float> frames;
+    for (int b = 0; b < 16; ++b)
+    {
+        out.clear ();
+        loop.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, block));
+        for (int i = 0; i < block; ++i)
+            frames.push_back (out.getSample (0, i));
+    }
+    loop.releaseResources ();
+    // Twice round: frames 375..499 of each pass are silent, the rest plays the ramp.
+    for (int i = 1; i < (int) frames.size (); ++i)
+    {
+        const int k = i % 1000;
+        const float expected = (k >= 375 && k < 500) ? 0.0f : (float) k / 1000.0f;
+        ASSERT_NEAR (frames[(size_t) i], expected, 1e-4) << "frame " << i;
+    }
+}
