@@ -9,6 +9,7 @@
 #include "screenshots/player/MainViewViews.h"
 #include "screenshots/player/SetupDialogViews.h"
 #include "screenshots/player/ToolkitViews.h"
+#include "screenshots/player/WavelensTabViews.h"
 
 #include "engine/settings/SonivoSettings.h"
 
@@ -72,6 +73,8 @@ int main (int argc, char** argv)
         {"loops-view-pads", 600, 100, createLoopsViewPads},
         {"loops-view-empty-hint", 1000, 201, createLoopsViewEmptyHint},
         {"loops-view-drag-highlight", 1000, 201, createLoopsViewDragHighlight},
+        {"wavelens-editor-ranges", 549, 549, createWavelensEditorRanges},
+        {"wavelens-editor-whole-sample", 549, 549, createWavelensEditorWholeSample},
         {"main-view-672x503", 672, 503, createMainViewSplit},
         {"main-view-672x503-browser-only", 672, 503, createMainViewBrowserOnly},
         {"main-view-672x503-wavelens-only", 672, 503, createMainViewWavelensOnly},

@@ -7,29 +7,31 @@
 #include "library/database/SonivoLibraryDatabase.h"
 #include "library/schema/SchemaUpdateJob.h"
 #include "plugin/SonivoPlayerInstance.h"
-#include "ui/editor/SliceModeEditor.h"
 #include "ui/editor/WavelensComponent.h"
-#include "ui/editor/WavelensTab.h"
-#include "ui/editor/XyModeEditor.h"
+#include "ui/player/KeyAssignmentArea.h"
+#include "ui/player/LoopsViewComponent.h"
 #include "ui/player/PendingViews.h"
 #include "ui/player/SonivoComponentConnector.h"
-#include "ui/player/SonivoMainComponent.h"
-#include "ui/player/SonivoPalette.h"
+#include "ui/player/WavelensCursor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <thread>
 
 namespace sonivo::screenshots
 {
 namespace
 {
-/** Four decaying noise bursts: a ring waveform with four visible hits. */
-juce::File writeBurstLoop (const juce::File& file, int frames)
+/** Two seconds of noise bursts, one per quarter, each decaying: four hits on the ring. */
+juce::File writeBurstLoop (const juce::File& file)
 {
+    const int frames = 88200;
     juce::AudioBuffer<float> audio (2, frames);
-    juce::Random random (7);
+    juce::Random random (45);
     for (int i = 0; i < frames; ++i)
     {
-        const float envelope = std::exp (-6.0f * (float) (i % (frames / 4)) / (float) (frames / 4));
+        const float envelope = std::exp (-6.0f * (float)(i % (frames / 4)) / (float)(frames / 4));
         const float v = (0.1f + 0.85f * envelope) * (random.nextFloat () * 2.0f - 1.0f);
         audio.setSample (0, i, v);
         audio.setSample (1, i, v);
@@ -42,41 +44,67 @@ juce::File writeBurstLoop (const juce::File& file, int frames)
     return file;
 }
 
-/** A player instance with loop 0 loaded, its Wavelens screen (with the editor) filling this
-    component, connected as in the plug-in. */
+void pump (int ms)
+{
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
+}
+
+/** A player instance whose Wavelens editor fills this component, loop 0 loaded, edited and
+    playing (the engine's audio callback runs on its own thread while the host lives). */
 struct WavelensHost : public juce::Component
 {
-    WavelensHost ()
+    WavelensHost (double nextBegin, double nextLength, double begin, double end)
     {
         SonivoSettings::getInstance ();
         instance = new SonivoPlayerInstance (std::make_unique<SonivoLibraryDatabase> (
             [] (SchemaUpdateJob& job) { job.run (nullptr); }));
-        auto* main = instance->gui->mainComponent;
+        auto& engine = *instance->engine;
+        main = instance->gui->mainComponent;
+        main->setSize (1176, 785);
         connector = new SonivoComponentConnector (instance.get ());
-        connector->connectTree (instance->engine->getControllable (), main, {});
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wavelens-shots");
-        instance->engine->getControllable ()
-            ->findParameter ("loop0.fileName")
-            ->getValue ()
-            ->setFromString (writeBurstLoop (folder.getChildFile ("loop0.wav"), 44100).getFullPathName ());
-        auto& preparation = instance->engine->getSampleManager ()->getPreparationThread ();
-        for (int i = 0; i < 400; ++i)
-        {
-            juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
-            if (preparation.getNumQueuedJobs () == 0 && instance->engine->loopHasSample (0) && i > 10)
-                break;
-        }
+        connector->connectTree (engine.getControllable (), main, {});
         screen = main->wavelensScreen.get ();
         editor = dynamic_cast<WavelensComponent*> (screen->getEditor ());
-        // Borrow the screen from the main view for the picture; it goes back before teardown.
-        parent = screen->getParentComponent ();
-        parent->removeChildComponent (screen);
-        addAndMakeVisible (screen);
+
+        auto* root = engine.getControllable ();
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wavelens-shots");
+        root->findParameter ("loop0.fileName")->getValue ()->setFromString (
+            writeBurstLoop (folder.getChildFile ("bursts.wav")).getFullPathName ());
+        auto& preparation = engine.getSampleManager ()->getPreparationThread ();
+        for (int i = 0; i < 400 && !(i > 10 && preparation.getNumQueuedJobs () == 0 && engine.loopHasSample (0)); ++i)
+            pump (20);
+
+        auto* source = engine.getAudioSource ();
+        source->prepareToPlay (256, 44100.0);
+        audio = std::thread ([this, source] {
+            juce::AudioBuffer<float> block (SonivoEngine::outputChannels, 256);
+            while (!stop.load ())
+            {
+                source->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 256));
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+        });
+        // The range in effect first: at the next loop end the engine makes it the pending one
+        // too; the pending range is set after that.
+        root->findParameter ("loop0.beginLoopFraction")->getValue ()->setAsDouble (begin);
+        root->findParameter ("loop0.endLoopFraction")->getValue ()->setAsDouble (end);
+        main->keyAssignmentArea->loopsView->selectLoop (0);
+        root->findParameter ("master.triggerPlayMode")->getValue ()->setAsBool (true);
+        pump (1300);
+        root->findParameter ("loop0.nextBeginLoop")->getValue ()->setAsDouble (nextBegin);
+        root->findParameter ("loop0.nextLoopLength")->getValue ()->setAsDouble (nextLength);
+        pump (50);
+
+        // Borrow the editor from its screen for the picture; it goes back before teardown.
+        screen->removeChildComponent (editor);
+        addAndMakeVisible (editor);
     }
     ~WavelensHost () override
     {
-        removeChildComponent (screen);
-        parent->addChildComponent (screen);
+        stopAudio ();
+        instance->engine->getAudioSource ()->releaseResources ();
+        removeChildComponent (editor);
+        screen->addAndMakeVisible (editor);
         connector = nullptr;
         if (auto* gui = instance->gui.get ())
         {
@@ -87,83 +115,45 @@ struct WavelensHost : public juce::Component
     }
     void resized () override
     {
-        screen->setBounds (getLocalBounds ());
-        editor->renderWaveformImage ();
+        editor->setBounds (getLocalBounds ());
+        // The cursor follows the playing loop only while it shows: shown for a moment.
+        addToDesktop (0);
+        setVisible (true);
+        for (int i = 0; i < 10; ++i)
+        {
+            pump (30);
+            editor->cursor->timerCallback ();
+        }
+        removeFromDesktop ();
+        // Held still for the picture: no loop end moves the pending range into effect now.
+        stopAudio ();
     }
-    void click (const juce::String& caption)
+    void stopAudio ()
     {
-        for (auto* c : editor->tabs)
-            if (auto* tab = dynamic_cast<WavelensTab*> (c); tab != nullptr && tab->getCaption () == caption)
-                tab->mouseDown (event (*tab, {1.0f, 1.0f}, {1.0f, 1.0f}, false));
+        stop = true;
+        if (audio.joinable ())
+            audio.join ();
     }
-    static juce::MouseEvent event (juce::Component& c, juce::Point<float> at, juce::Point<float> down, bool dragged)
-    {
-        const auto now = juce::Time::getCurrentTime ();
-        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at,
-                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-                                 down, now, 1, dragged);
-    }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff191919)); }
 
     SonivoPlayerInstance::Ptr instance;
     SonivoComponentConnector::Ptr connector;
+    SonivoMainComponent* main = nullptr;
     WavelensScreen* screen = nullptr;
     WavelensComponent* editor = nullptr;
-    juce::Component* parent = nullptr;
+    std::atomic<bool> stop{false};
+    std::thread audio;
 };
-
-/** Lays the host out at the screenshot size before it is changed, so editors have their
-    bounds when the gestures run. */
-std::unique_ptr<WavelensHost> makeHost ()
-{
-    auto host = std::make_unique<WavelensHost> ();
-    host->setSize (672, 672);
-    return host;
-}
 } // namespace
 
-std::unique_ptr<juce::Component> createWavelensTabs () { return makeHost (); }
-
-std::unique_ptr<juce::Component> createWavelensGainSlicesAfterSweep ()
+std::unique_ptr<juce::Component> createWavelensEditorRanges ()
 {
-    auto host = makeHost ();
-    host->instance->engine->getControllable ()->findParameter ("editLoop.gain.snapMode")->getValue ()->setAsInt (16);
-    host->click ("SEQUENCE");
-    auto* slices = host->editor->defaultSliceEditor;
-    // A sweep once round from twelve o'clock, rising and falling; held down so the bubble shows.
-    const float w = (float) slices->getWidth ();
-    const auto point = [w] (double fraction, double radial)
-    {
-        const double d = radial * (0.415 - 0.06) * w + 0.06 * w + 0.025 * 0.415 * w;
-        const double a = fraction * juce::MathConstants<double>::twoPi;
-        return juce::Point<float> ((float) (w / 2 + d * std::sin (a)), (float) (w / 2 - d * std::cos (a)));
-    };
-    const auto start = point (0.02, 0.9);
-    slices->mouseDown (WavelensHost::event (*slices, start, start, false));
-    for (int step = 1; step <= 60; ++step)
-    {
-        const double f = 0.02 + step * 0.0155;
-        const double radial = 0.55 + 0.4 * std::cos (f * 2.0 * juce::MathConstants<double>::twoPi);
-        slices->mouseDrag (WavelensHost::event (*slices, point (f, radial), start, true));
-    }
-    // The editor hears of its slices on the message thread.
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
-    return host;
+    // Pending 0.25 to 0.75 against 0.125 to 0.625 in effect; the default snap mode of 16.
+    return std::make_unique<WavelensHost> (0.25, 0.5, 0.125, 0.625);
 }
 
-std::unique_ptr<juce::Component> createWavelensXyEditor ()
+std::unique_ptr<juce::Component> createWavelensEditorWholeSample ()
 {
-    auto host = makeHost ();
-    host->click ("EDIT");
-    auto* pad = host->editor->defaultXyEditor;
-    pad->createComponentSnapshot (pad->getLocalBounds ()); // lays the pad out
-    const auto area = pad->getPadBounds ();
-    const juce::Point<float> from = area.getCentre ();
-    const juce::Point<float> to (area.getX () + 0.65f * area.getWidth (), area.getY () + 0.3f * area.getHeight ());
-    pad->mouseDown (WavelensHost::event (*pad, from, from, false));
-    pad->mouseDrag (WavelensHost::event (*pad, to, from, true));
-    pad->mouseUp (WavelensHost::event (*pad, to, from, true));
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
-    return host;
+    return std::make_unique<WavelensHost> (0.0, 1.0, 0.0, 1.0);
 }
 } // namespace sonivo::screenshots

@@ -4,12 +4,11 @@
 
 #include <memory>
 
-// The Wavelens editor of a real player instance with a generated loop: the ring of tabs with
-// nothing open, the gain slice editor after a sweep with its value bubble, and the XY editor
-// of volume and panorama.
+// The Wavelens editor at its default size (549 × 549) over a real player instance with a
+// generated loop playing: a pending range against another in effect with 16 snap marks and the
+// trailing cursor; a range over the whole sample.
 namespace sonivo::screenshots
 {
-std::unique_ptr<juce::Component> createWavelensTabs ();
-std::unique_ptr<juce::Component> createWavelensGainSlicesAfterSweep ();
-std::unique_ptr<juce::Component> createWavelensXyEditor ();
+std::unique_ptr<juce::Component> createWavelensEditorRanges ();
+std::unique_ptr<juce::Component> createWavelensEditorWholeSample ();
 } // namespace sonivo::screenshots

@@ -40,12 +40,32 @@ void WavelensCursor::attachToLoop (tvnControllableToolbox::ControllableComponent
     playingParameter = root->findParameter (prefix + ".playing");
     if (currentTimeParameter != nullptr)
         currentTimeParameter->addListener (this, false);
+    else if (loopIndex == -1)
+    {
+        engine = instance->engine.get ();
+        followEditedLoop ();
+    }
     startTimer (25);
 }
 
-void WavelensCursor::parameterChanged (
-    const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&)
+void WavelensCursor::followEditedLoop ()
 {
+    auto* loop = engine->getLoop (engine->getDispatcher ()->getEditLoopIndex ());
+    auto* position = loop != nullptr ? loop->getLoopTimeline ().getPositionParameter ().get () : nullptr;
+    if (position == currentTimeParameter)
+        return;
+    if (currentTimeParameter != nullptr)
+        currentTimeParameter->removeListener (this, false);
+    currentTimeParameter = position;
+    if (currentTimeParameter != nullptr)
+        currentTimeParameter->addListener (this, false);
+}
+
+void WavelensCursor::parameterChanged (
+    const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter)
+{
+    if (engine != nullptr && parameter != nullptr && parameter->getName () == "editLoopIndex")
+        followEditedLoop ();
     if (currentTimeParameter != nullptr)
         targetAngle = (float)(currentTimeParameter->getValue ()->getAsDouble () * fullTurn);
 }

@@ -1,6 +1,8 @@
 #include "tests/ui/editor/WavelensTestSupport.h"
 
+#include "engine/looptime/SonivoLoopTimeline.h"
 #include "ui/editor/LookingGlassLayer.h"
+#include "ui/player/WavelensCursor.h"
 
 using namespace sonivo::test;
 
@@ -276,6 +278,25 @@ TEST_F (RangeViews, TheTriggerSwitchTogglesLoopingOfTheEditedLoopOnlyAndItsCorne
     release (centre);
     pumpMessagesFor (30);
     EXPECT_EQ (flag (5, "loopingEnabled"), before5);
+}
+
+TEST_F (RangeViews, TheCursorFollowsThePositionOfWhicheverLoopIsEdited)
+{
+    ASSERT_NO_FATAL_FAILURE (loadLoops ({0}));
+    AudioCallbackThread audio (*engine);
+    view->selectLoop (0);
+    engine->getControllable ()->findParameter ("master.triggerPlayMode")->getValue ()->setAsBool (true);
+    pumpMessagesFor (30);
+    audio.waitForBlocks (20);
+    auto* cursor = editor->cursor;
+    ASSERT_NE (cursor->currentTimeParameter, nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return cursor->targetAngle > 0.05f; }, 3000));
+
+    editLoopNumber (1); // not playing: its position stays at the start
+    EXPECT_EQ (cursor->currentTimeParameter, engine->getLoop (1)->getLoopTimeline ().getPositionParameter ().get ());
+    EXPECT_FLOAT_EQ (cursor->targetAngle, 0.0f);
+    editLoopNumber (0);
+    EXPECT_EQ (cursor->currentTimeParameter, engine->getLoop (0)->getLoopTimeline ().getPositionParameter ().get ());
 }
 
 TEST_F (RangeViews, TheEditorAndItsViewsLeaveEveryListenerListWhenDestroyed)
