@@ -112,6 +112,7 @@ TEST_F (SliderFixture, RasterStepsOverTheChoicesSpacedByAnEvenCount)
     auto* nine = addFloat ("nine", 0.0, 2.0, 8.0, {0, 1, 2, 3, 4, 5, 6, 7, 8});
     auto* four = addFloat ("four", 0.0, 10.0, 40.0, {10, 20, 30, 40});
     auto* none = addFloat ("none", 0.0, 0.0, 1.0);
+    auto* single = addFloat ("single", 0.0, 5.0, 9.0, {5});
     struct Case
     {
         Parameter* parameter;
@@ -126,6 +127,7 @@ TEST_F (SliderFixture, RasterStepsOverTheChoicesSpacedByAnEvenCount)
         {four, 1.0f, -1.0f, 40.0f, 0.75f}, // index 4 does not exist
         {four, 0.625f, 30.0f, 15.0f, 0.0f}, // round half to even (2.5 -> 2); a tie takes the first
         {none, 0.5f, -1.0f, 3.0f, -1.0f},
+        {single, 0.0f, 5.0f, 7.0f, 0.0f}, // one choice sits at the start rather than nowhere
     };
     for (const auto& c : cases)
     {

@@ -2,6 +2,7 @@
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "tests/ui/editor/EditorTestSupport.h"
 #include "ui/editor/SeparateXyModeEditor.h"
+#include "ui/editor/MultiSelectionListeners.h"
 #include "ui/editor/XyModeEditor.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,10 @@ TEST (XyEditorBinding, AnEditorLeavesTheListenerListsItJoined)
     EXPECT_EQ (connector->getNumBindings (), 2);
     EXPECT_EQ (editor->getXAxis ().maximum, 2.0f);
     EXPECT_TRUE (root->findParameter ("x")->hasListeners ());
+    // Before its first paint the editor has no pad to map against: a drag writes nothing.
+    editor->setBounds (0, 0, 400, 400);
+    editorDrag (*editor, {200.0f, 200.0f}, {{300.0f, 100.0f}});
+    EXPECT_EQ (root->findParameter ("x")->getValue ()->getAsDouble (), 0.0);
 
     editor.reset (); // before the connector disconnects
     EXPECT_FALSE (root->findParameter ("x")->hasListeners ());
@@ -244,4 +249,64 @@ TEST (XyEditorBinding, AnEditorLeavesTheListenerListsItJoined)
     root->findParameter ("x")->getValue ()->setAsDouble (1.0);
     sonivo::test::pumpMessagesFor (30);
     connector->disconnectAll ();
+}
+
+TEST (XyEditorWidgets, WidgetListenersWriteThroughTheLoopWriter)
+{
+    juce::ReferenceCountedObjectPtr<tvnControllableLib::BasicControllable> root (new tvnControllableLib::BasicControllable ());
+    auto* factor = tvnControllableLib::ParameterTypeFloat::instance->createParameter ("editLoop.factor");
+    root->addParameter (factor, false);
+    factor->getMaximum ()->setAsDouble (4.0);
+    for (double c : {0.5, 1.0, 2.0})
+        factor->getChoices ()->addDouble (c);
+    sonivo::test::RecordingLoopWriter writer;
+
+    struct Case
+    {
+        const char* what;
+        bool markAdjusting;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {"slider", true, "editLoop.factor=3,markAdjusting"},
+        {"slider", false, "editLoop.factor=3"},
+        {"button", false, "editLoop.factor=true"},
+        {"combo choice", true, "editLoop.factor#2,markAdjusting"},
+        {"combo text", false, "editLoop.factor=1.25"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writer.calls.clear ();
+        const juce::String what (c.what);
+        if (what == "slider")
+        {
+            ContinuousIncrementalSlider slider;
+            slider.setParameter (factor);
+            MultiSelectionSliderListener listener (&writer, c.markAdjusting);
+            slider.addListener (&listener);
+            factor->getValue ()->setAsDouble (3.0);
+            slider.mouseUp (editorMouseAt (slider, {}, {}));
+        }
+        else if (what == "button")
+        {
+            juce::ToggleButton button;
+            button.setToggleState (true, juce::dontSendNotification);
+            MultiSelectionButtonListener listener (factor, &writer);
+            listener.buttonClicked (&button);
+        }
+        else
+        {
+            juce::ComboBox box;
+            box.setEditableText (true);
+            box.addItemList ({"0.5", "1.0", "2.0"}, 1);
+            if (what == "combo choice")
+                box.setSelectedItemIndex (2, juce::dontSendNotification);
+            else
+                box.setText ("1.25", juce::dontSendNotification);
+            MultiSelectionComboBoxListener listener (&writer, factor, c.markAdjusting);
+            listener.comboBoxChanged (&box);
+        }
+        EXPECT_EQ (writer.calls.joinIntoString (","), c.calls);
+    }
 }
