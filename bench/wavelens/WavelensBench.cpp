@@ -5,7 +5,8 @@
 // loop through the real engine (its audio callback running on its own thread, the loop playing
 // so that the cursor trails) and prepared. Then, each many times: a full repaint of the editor
 // with its children; the region the cursor repaints on each step (its bounds, the lens); and
-// renderWaveformImage. Each prints its median and worst in ms and as a share of a 4 ms budget
+// renderWaveformImage; then full repaints with the base XY editor open and with a slice
+// editor of 64 slices open. Each prints its median and worst in ms and as a share of a 4 ms budget
 // (a 60 fps frame leaves that much to the editor), beside a plain blit of an editor-sized image
 // measured in the same run.
 
@@ -18,6 +19,7 @@
 #include "library/schema/SchemaUpdateJob.h"
 #include "plugin/SonivoPlayerInstance.h"
 #include "tests/support/WavFiles.h"
+#include "ui/editor/SliceModeEditor.h"
 #include "ui/editor/WavelensComponent.h"
 #include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/LoopsViewComponent.h"
@@ -193,6 +195,32 @@ int main ()
         print ("full repaint, cursor trailing", full, blit);
         print ("cursor's repaint region (the lens)", cursorRegion, blit);
         print ("renderWaveformImage", waveform, blit);
+
+        // With an editor open over the lens: the volume and panorama pad (the base XY editor),
+        // then the gain slice editor cut into 64 slices of varied values.
+        editor->sequenceMode = false;
+        editor->setActiveEditors (editor->defaultXyEditor, editor->defaultSliceEditor);
+        const auto withXy = measure ([&] {
+            moveCursor ();
+            juce::Graphics g (target);
+            editor->paintEntireComponent (g, true);
+        });
+        engine.getControllable ()->findParameter ("editLoop.gain.snapMode")->getValue ()->setAsInt (64);
+        pumpFor (50);
+        if (auto* slices = editor->defaultSliceEditor->getSlicesParameter ())
+            for (int i = 0; i < slices->getValueList ()->size (); ++i)
+                slices->getValueList ()->getItem (i)->setAsDouble (1.0 + std::sin (0.3 * i));
+        editor->sequenceMode = true;
+        editor->setActiveEditors (editor->defaultXyEditor, editor->defaultSliceEditor);
+        pumpFor (50);
+        std::printf ("gain slices: %d\n", editor->defaultSliceEditor->getNumSlices ());
+        const auto withSlices = measure ([&] {
+            moveCursor ();
+            juce::Graphics g (target);
+            editor->paintEntireComponent (g, true);
+        });
+        print ("full repaint, XY editor open", withXy, blit);
+        print ("full repaint, slice editor of 64 slices", withSlices, blit);
 
         stop = true;
         audio.join ();

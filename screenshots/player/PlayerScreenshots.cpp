@@ -6,11 +6,12 @@
 #include "screenshots/player/LayoutTextViews.h"
 #include "screenshots/player/LookAndFeelViews.h"
 #include "screenshots/player/LoopsViewViews.h"
+#include "screenshots/player/WavelensEditorViews.h"
 #include "screenshots/player/MainViewViews.h"
 #include "screenshots/player/PlayerControlsViews.h"
 #include "screenshots/player/SetupDialogViews.h"
 #include "screenshots/player/ToolkitViews.h"
-#include "screenshots/player/WavelensEditorViews.h"
+#include "screenshots/player/WavelensTabViews.h"
 
 #include "engine/settings/SonivoSettings.h"
 
@@ -101,6 +102,9 @@ int main (int argc, char** argv)
         {"plugin-editor-1176x785-license-acceptance", 1176, 785, createLicenseViewerAcceptanceView},
         {"plugin-editor-1176x785-about-box", 1176, 785, createPluginEditorAboutView},
         {"intro-page-1", 1512, 987, createFirstIntroPageView},
+        {"wavelens-tabs", 672, 672, createWavelensTabs},
+        {"wavelens-gain-slices-after-sweep", 672, 672, createWavelensGainSlicesAfterSweep},
+        {"wavelens-xy-editor", 672, 672, createWavelensXyEditor},
     };
     const int result = runScreenshots (argc, argv, views);
     SonivoSettings::deleteInstance ();

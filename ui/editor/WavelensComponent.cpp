@@ -45,6 +45,7 @@ WavelensComponent::WavelensComponent ()
     triggerSwitchButton->setTooltip (SonivoTooltips::tooltipTriggerSwitch);
     lookingGlassLayer = new LookingGlassLayer ();
     addChildComponent (lookingGlassLayer);
+    buildEditorsAndTabs ();
 
     setOpaque (false);
     // Direct: the snap selector writes it on the message thread and expects the loop to follow.
@@ -121,6 +122,7 @@ void WavelensComponent::bind (tvnControllableToolbox::ControllableComponentConne
     if (loopSnapTimes != nullptr)
         loopSnapTimes->addListener (snapMarks, false);
     triggerSwitchButton->attachToLoop (&connector, &instance);
+    attachEditors (connector, instance);
 
     copySnapModeFromLoop ();
 
@@ -160,6 +162,7 @@ void WavelensComponent::resized ()
                                    (juce::Component*)snapMarks, (juce::Component*)beginMarker,
                                    (juce::Component*)endMarker, (juce::Component*)lookingGlassLayer})
         child->setBounds (lens);
+    layOutEditors (lens);
     const auto tabSquare = square (0.48f * m);
     for (auto* tab : tabs)
         tab->setBounds (tabSquare);
@@ -228,13 +231,7 @@ void WavelensComponent::parameterChanged (const ParameterPtr& parameter)
     if (engine == nullptr)
         return;
 
-    // The snap mode in use: the trigger-sync one while only the browser shows, else the loop's.
-    Parameter* source = loopSnapMode.get ();
-    if (auto* main = findParentComponentOfClass<SonivoMainComponent> ())
-        if (main->screenFlags[SonivoMainComponent::browserBit]
-            && !main->screenFlags[SonivoMainComponent::wavelensBit])
-            if (auto* sync = engine->getControllable ()->findParameter ("triggerSyncSnapMode"))
-                source = sync;
+    Parameter* source = snapModeSource ();
 
     if (parameter == editLoopIndexParameter && source != nullptr)
         activeSnapMode.def->getValue ()->setFromString (source->getValue ()->toString ());
@@ -242,7 +239,10 @@ void WavelensComponent::parameterChanged (const ParameterPtr& parameter)
     {
         const auto text = activeSnapMode.def->getValue ()->toString ();
         if (text.isNotEmpty () && text != source->getValue ()->toString ())
+        {
             source->getValue ()->setFromString (text);
+            spreadSnapMode (source);
+        }
     }
     renderWaveformImage ();
 }
@@ -469,6 +469,7 @@ void WavelensComponent::copyToMultiSelectionParameters (Parameter* parameter)
 
 void WavelensComponent::resetAllParameters ()
 {
+    resetEditors ();
     if (nextBeginLoop == nullptr || nextLoopLength == nullptr)
         return;
     nextBeginLoop->getValue ()->setAsDouble (0.0);

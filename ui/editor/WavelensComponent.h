@@ -4,6 +4,7 @@
 #include "controllable/api/ParameterChangeListener.h"
 #include "controllable/handle/ParamDefHandles.h"
 #include "controllable/lib/ShortcutValues.h"
+#include "ui/editor/LoopParameterWriter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,7 +42,8 @@ class ControllableComponentConnector;
     every listener list it joined when it is destroyed.
     Threads: message thread only. */
 class WavelensComponent : public juce::Component,
-                          public tvnControllableAPI::ParameterChangeListener
+                          public tvnControllableAPI::ParameterChangeListener,
+                          public LoopParameterWriter
 {
 public:
     using Parameter = tvnControllableAPI::Parameter;
@@ -93,17 +95,17 @@ public:
         parameter of the same name ("editLoop.x" becomes "loopN.x"); never for parameter. */
     void forEachMultiSelectionParameter (Parameter* parameter,
                                          const std::function<void (Parameter*)>& callback);
-    void setLoopParameterValue (Parameter* parameter, const double& value);
-    void setLoopParameterValue (Parameter* parameter, const bool& value);
+    void setLoopParameterValue (Parameter* parameter, const double& value) override;
+    void setLoopParameterValue (Parameter* parameter, const bool& value) override;
     /** Each loop's parameter takes entry index of its own choices. */
-    void setLoopParameterChoiceIndex (Parameter* parameter, int index);
+    void setLoopParameterChoiceIndex (Parameter* parameter, int index) override;
     /** Copies the edited loop's value list (when it has entries) or value to the selection. */
-    void copyToMultiSelectionParameters (Parameter* parameter);
+    void copyToMultiSelectionParameters (Parameter* parameter) override;
     /** Restores the loop range (begin 0, length 1) on the edited loop and the selection, then
         marks the edit complete. The editors' own parameters join as the editors do. */
     void resetAllParameters ();
     /** Writes true to "editLoop.adjusting" of the edited loop and the selection. */
-    void markAdjusting ();
+    void markAdjusting () override;
 
     //==============================================================================
     // Children (owned) and what they read.
@@ -119,6 +121,16 @@ public:
     juce::Array<SliceModeEditor*> sliceEditors;
     XyModeEditor* activeXyEditor = nullptr;
     SliceModeEditor* activeSliceEditor = nullptr;
+    /** Opened by "EDIT" and "SEQUENCE" when nothing is open: volume/panorama and gain. */
+    XyModeEditor* defaultXyEditor = nullptr;
+    SliceModeEditor* defaultSliceEditor = nullptr;
+
+    /** Opens a tab's editors (both null: the waveform alone); an XY editor without a slice
+        editor leaves sequence mode. At most one editor is visible, the looking glass with it. */
+    void setActiveEditors (XyModeEditor* xy, SliceModeEditor* slice);
+    /** The snap mode "activeSnapMode" stands for: the trigger-sync one while only the browser
+        shows, the open slice editor's in sequence mode, else the loop's. */
+    Parameter* snapModeSource () const;
     bool sequenceMode = false;
     juce::StringArray sliceEditorNames;
 
@@ -138,6 +150,15 @@ public:
     juce::Image waveformImage;
 
 private:
+    // The editors and tabs (built, bound, laid out, given snap modes and reset beside their
+    // classes).
+    void buildEditorsAndTabs ();
+    void attachEditors (tvnControllableToolbox::ControllableComponentConnector& connector,
+                        SonivoPlayerInstance& instance);
+    void layOutEditors (juce::Rectangle<int> lens);
+    void spreadSnapMode (Parameter* source);
+    void resetEditors ();
+
     juce::Rectangle<int> lensBounds () const;
     float distanceFromLensCentre (const juce::MouseEvent& e) const;
     void handleRangeDrag (const juce::MouseEvent& e, bool click);

@@ -1,4 +1,5 @@
 #include "ui/player/PendingViews.h"
+#include "ui/player/SonivoMainComponent.h"
 
 #include "ui/foundation/drawing/MonoFonts.h"
 #include "ui/player/SonivoPalette.h"
@@ -67,4 +68,12 @@ void WavelensScreen::resized ()
     const int w = getWidth (), h = getHeight ();
     const int s = (int)((float)juce::jmin (w, h) * 0.935f);
     editor->setBounds ((w - s) / 2, (h - s) / 2, s, s);
+}
+
+void WavelensScreen::mouseDrag (const juce::MouseEvent& e)
+{
+    const int dx = juce::roundToInt (e.position.x - e.mouseDownPosition.x);
+    if (std::abs (dx) > 10)
+        if (auto* main = findParentComponentOfClass<SonivoMainComponent> ())
+            main->updateScreenLayout (SonivoMainComponent::browserBit, true);
 }

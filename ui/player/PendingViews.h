@@ -51,6 +51,10 @@ public:
     void paint (juce::Graphics& g) override;
     /** The editor gets the centred square of side 0.935 × the smaller side, truncated. */
     void resized () override;
+    /** A sideways drag of more than 10 pixels on the background round the editor turns the
+        main view's browser screen on (again at every further drag event). */
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent&) override {}
 
     /** The engine the loop editor works on; set by the component connector. */
     SonivoEngine* engine = nullptr;

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "plugin/AutomatedAudioProcessorParameterAudioProcessor.h"
+#include "plugin/HostParameterTable.h"
+#include "tests/ui/LoopsViewTestSupport.h"
+#include "tests/ui/editor/EditorMouse.h"
+#include "ui/editor/LoopParameterWriter.h"
+
+namespace sonivo::test
+{
+/** A processor with nothing but host parameters, so that edits reach a host's gestures. */
+class EditorHostProcessor : public tvnControllableToolbox::AutomatedAudioProcessorParameterAudioProcessor
+{
+public:
+    EditorHostProcessor () : AutomatedAudioProcessorParameterAudioProcessor (BusesProperties ()) {}
+    const juce::String getName () const override { return "editor host"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources () override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds () const override { return 0.0; }
+    juce::AudioProcessorEditor* createEditor () override { return nullptr; }
+    bool hasEditor () const override { return false; }
+};
+
+/** A parent that takes an editor's writes: records each as "name=value" (or the call's name)
+    and writes the edited loop's parameter only. */
+class RecordingLoopWriter : public juce::Component, public LoopParameterWriter
+{
+public:
+    void setLoopParameterValue (tvnControllableAPI::Parameter* p, const double& value) override
+    {
+        calls.add (p->getName () + "=" + juce::String (value));
+        LoopParameterWriter::write (nullptr, p, value);
+    }
+    void setLoopParameterValue (tvnControllableAPI::Parameter* p, const bool& value) override
+    {
+        calls.add (p->getName () + "=" + (value ? "true" : "false"));
+        p->getValue ()->setAsBool (value);
+    }
+    void setLoopParameterChoiceIndex (tvnControllableAPI::Parameter* p, int index) override
+    {
+        calls.add (p->getName () + "#" + juce::String (index));
+    }
+    void copyToMultiSelectionParameters (tvnControllableAPI::Parameter* p) override
+    {
+        calls.add ("copy " + p->getName ());
+    }
+    void markAdjusting () override { calls.add ("markAdjusting"); }
+
+    juce::StringArray calls;
+};
+
+/** A player instance whose loops' host parameters are registered with a processor, and an
+    image to paint editors into (painting lays out their pads). */
+class EditorFixture : public LoopsViewFixture
+{
+protected:
+    EditorFixture ()
+    {
+        HostParameterTable::registerHostParameters (processor, *engine->getControllable (),
+                                                    engine->getLoops ().size (), SonivoEngine::keyNames);
+        processor.addListener (&hostLog);
+    }
+    ~EditorFixture () override { processor.removeListener (&hostLog); }
+
+    static void paintOnce (juce::Component& component)
+    {
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth ()),
+                           juce::jmax (1, component.getHeight ()), true);
+        juce::Graphics g (image);
+        component.paint (g);
+    }
+
+    /** The host parameter index of a parameter path (by its automation handle), or -1. */
+    int hostIndex (const juce::String& path)
+    {
+        auto* parameter = engine->getControllable ()->findParameter (path);
+        auto* handle = parameter != nullptr ? parameter->getAutomationHandle () : nullptr;
+        for (int i = 0; handle != nullptr && i < processor.getNumHostParameters (); ++i)
+            if (processor.getHostParameterHandle (i) == handle)
+                return i;
+        return -1;
+    }
+
+    EditorHostProcessor processor;
+    HostGestureLog hostLog;
+};
+} // namespace sonivo::test

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "ui/editor/SliceModeEditor.h"
+
+// The slice editors of the loop parameters other than gain and balance. Each changes only the
+// normaliser, the value text and (pitch, formant) the colour and display order of the base.
+
+/** Reversed (above 0.5) normalises to 1, forward to 0.5; back, above 0.75 is reversed. */
+class ReverseAutomationNormalizer : public tvnControllableAPI::AutomationNormalizer
+{
+public:
+    float normalise (const double& value, const double& minimum, double maximum) const override;
+    double denormalise (const float& normalised, const double& minimum, double maximum) const override;
+};
+
+/** Resampling factors from the parameter's choices, shown as "1.50x". */
+class SliceModeEditorResampling : public SliceModeEditor
+{
+public:
+    using SliceModeEditor::SliceModeEditor;
+    void createNormalizer () override;
+    juce::String getValueText (tvnControllableAPI::ParameterValue& value) override;
+};
+
+/** Semitones from the parameter's choices, shown signed ("+3"). Like the formant editor, its
+    handles darken while the loop re-renders or the mouse is down, its display mirrors while
+    the loop plays reversed, and a release marks the loop adjusting. */
+class SliceModeEditorPitch : public SliceModeEditor
+{
+public:
+    using SliceModeEditor::SliceModeEditor;
+    void createNormalizer () override;
+    juce::String getValueText (tvnControllableAPI::ParameterValue& value) override;
+    juce::Colour getHandleColour () override;
+    bool isReversed () override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+protected:
+    void attachToRoot (tvnControllableToolbox::ControllableComponentConnector& connector,
+                       tvnControllableAPI::Controllable& root) override;
+
+private:
+    tvnControllableAPI::Parameter* globalReverseParameter = nullptr;
+};
+
+/** Formant factors on a logarithmic scale, shown in per cent of the scale; otherwise as the
+    pitch editor. */
+class SliceModeEditorFormant : public SliceModeEditor
+{
+public:
+    using SliceModeEditor::SliceModeEditor;
+    void createNormalizer () override;
+    juce::Colour getHandleColour () override;
+    bool isReversed () override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+protected:
+    void attachToRoot (tvnControllableToolbox::ControllableComponentConnector& connector,
+                       tvnControllableAPI::Controllable& root) override;
+
+private:
+    tvnControllableAPI::Parameter* globalReverseParameter = nullptr;
+};
+
+/** Filter cutoff factors, logarithmic, snapping to the centre; shown as "1.00x". */
+class SliceModeEditorCutoff : public SliceModeEditor
+{
+public:
+    using SliceModeEditor::SliceModeEditor;
+    void createNormalizer () override;
+    juce::String getValueText (tvnControllableAPI::ParameterValue& value) override;
+};
+
+/** Filter resonance factors, as the cutoff. */
+class SliceModeEditorResonance : public SliceModeEditor
+{
+public:
+    using SliceModeEditor::SliceModeEditor;
+    void createNormalizer () override;
+    juce::String getValueText (tvnControllableAPI::ParameterValue& value) override;
+};
+
+/** Playing direction per slice: forward at half the span, reversed at the full span. A change
+    repaints the owner too, whose waveform shows the reversed slices. */
+class SliceModeEditorReverse : public SliceModeEditor
+{
+public:
+    using SliceModeEditor::SliceModeEditor;
+    void createNormalizer () override;
+    juce::String getValueText (tvnControllableAPI::ParameterValue& value) override;
+    void sliceValueChanged () override;
+};
