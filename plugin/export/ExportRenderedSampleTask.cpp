@@ -1,33 +1,14 @@
 #include "plugin/export/ExportRenderedSampleTask.h"
 
 #include "engine/core/SonivoEngine.h"
-#include "ui/foundation/toolkit/PlatformServices.h"
 
 ExportRenderedSampleTask::ExportRenderedSampleTask (SonivoEngine& e, const juce::Array<int>& loops)
-    : juce::ThreadWithProgressWindow ("Exporting Loops", true, true), engine (e),
-      selectedLoops (loops)
+    : ExportLoopsTask (e, loops)
 {
 }
 
-ExportRenderedSampleTask::~ExportRenderedSampleTask ()
+juce::File ExportRenderedSampleTask::exportLoop (SonivoLoop& loop)
 {
-    if (firstExportedFile != juce::File () && firstExportedFile.existsAsFile ())
-        tarvon::PlatformServices::get ().revealToUser (firstExportedFile);
-}
-
-void ExportRenderedSampleTask::run ()
-{
-    const int n = selectedLoops.size ();
-    for (int i = 0; i < n; ++i)
-    {
-        if (threadShouldExit ())
-            return;
-        setProgress ((double)i / (double)n);
-        auto* loop = engine.getLoop (selectedLoops[i]);
-        if (loop == nullptr || !engine.loopHasSample (selectedLoops[i]))
-            continue;
-        const auto path = engine.renderLoopToFile (*loop);
-        if (i == 0 && path.isNotEmpty ())
-            firstExportedFile = juce::File (path);
-    }
+    const auto path = engine.renderLoopToFile (loop);
+    return path.isNotEmpty () ? juce::File (path) : juce::File ();
 }
