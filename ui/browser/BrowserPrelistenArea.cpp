@@ -2,6 +2,7 @@
 
 #include "controllable/api/ParameterValueList.h"
 #include "engine/settings/SonivoSettings.h"
+#include "ui/browser/BrowserBarParts.h"
 #include "ui/browser/BrowserButtonImages.h"
 #include "ui/browser/BrowserScreen.h"
 #include "ui/browser/BrowserSyncArea.h"
@@ -16,10 +17,6 @@ const juce::Colour barColour (0xff222324);
 const juce::Colour textColour (0xffbfbbb0);
 const juce::Colour iconColour (0xffb9b9a4);
 const juce::Colour accentColour (0xffff5c00);
-
-const char* const rootMarkup = "LeftSection relativeHeight=1.0 arrange=horizontal childSpacerSize=2 "
-                               "childSpacerPlacement=inBetween, Spacer_1 width=1, Spacer_2 width=1, "
-                               "RightSection";
 
 /** The left section's sections, one a line, indented as the bars write them. */
 juce::String leftMarkup ()
@@ -36,10 +33,7 @@ juce::String leftMarkup ()
         "NextSample{ Content },",
         "PlaySample{ Content },",
         "LoadSample{ Content },"};
-    juce::String text;
-    for (auto* line : lines)
-        text << "\n" << juce::String::repeatedString (" ", 46) << line;
-    return text + " ";
+    return browserBar::leftMarkup (lines);
 }
 
 juce::Path previousPath ()
@@ -105,37 +99,19 @@ void addInsetCallback (tarvon::Layout::Section& section, float factor)
 
 juce::ComboBox* makeSelector (const juce::String& tooltip)
 {
-    auto* box = new juce::ComboBox (juce::String ());
-    box->setTooltip (tooltip);
-    ComboBoxStyle::createComboBox (*box, textColour, {}, new ComboBoxStyle::ToUpperCaseModifier ());
-    return box;
+    return browserBar::makeSelector (tooltip, textColour);
 }
 } // namespace
 
 BrowserPrelistenArea::BrowserPrelistenArea () : juce::Component ("BrowserPrelistenArea")
 {
-    using tarvon::Layout::BasicArranger;
-    auto* root = layout.getContentRoot ();
-    root->arranger = std::make_unique<BasicArranger> (BasicArranger::horizontal,
-                                                      BasicArranger::SpacerSize{}, 0);
-    root->applyMarkup (rootMarkup, {});
-    if (auto* left = root->findSection ("*/LeftSection"))
-        left->applyMarkup (leftMarkup ().toRawUTF8 (), {});
-
-    auto attach = [this] (const char* path, juce::Component* component) {
-        if (auto* section = findSection (path))
-            section->attachComponent (component, true);
-        else
-            delete component;
-    };
+    browserBar::applyMarkup (layout, leftMarkup ());
+    auto attach = [this] (const char* path, juce::Component* component)
+    { browserBar::attachOrDelete (findSection (path), component); };
 
     attach ("*/RightSection", new tarvon::ColoredBox (barColour));
     attach ("*/MappingModeHeader", new tarvon::ColoredBox (barColour));
-    auto* label = new juce::Label ("MAPPING MODE", "MAPPING MODE");
-    label->setBorderSize (juce::BorderSize<int> (0));
-    label->setFont (getMonoFont (12.0f));
-    label->setColour (juce::Label::textColourId, textColour);
-    attach ("*/MappingModeHeader/Content/Label", label);
+    attach ("*/MappingModeHeader/Content/Label", browserBar::makeLabel ("MAPPING MODE", textColour));
     attach ("*/MappingModeCombo", new tarvon::ColoredBox (barColour));
     mappingModeCombo = makeSelector ("Select Mapping Mode");
     attach ("*/MappingModeCombo/Combo", mappingModeCombo);

@@ -1,5 +1,6 @@
 #include "ui/browser/BrowserSyncArea.h"
 
+#include "ui/browser/BrowserBarParts.h"
 #include "ui/browser/BrowserButtonImages.h"
 #include "ui/browser/ComboBoxStyle.h"
 #include "ui/foundation/drawing/MonoFonts.h"
@@ -16,10 +17,6 @@ const juce::Colour syncTextColour (0xffbfbbb0);
 const juce::Colour syncIconColour (0xffb9b9a4);
 const juce::Colour syncAccentColour (0xffff5c00);
 
-const char* const syncRootMarkup =
-    "LeftSection relativeHeight=1.0 arrange=horizontal childSpacerSize=2 "
-    "childSpacerPlacement=inBetween, Spacer_1 width=1, Spacer_2 width=1, RightSection";
-
 juce::String syncLeftMarkup ()
 {
     const char* const lines[] = {
@@ -34,10 +31,7 @@ juce::String syncLeftMarkup ()
         "= 0.3 arrange = horizontal, Key relativeHeight = 1 relativeWidth = 0.15 arrange = "
         "horizontal, Scale relativeHeight = 1 relativeWidth = 0.4 arrange = horizontal } },",
         "ShowNameAlias{ Content arrange = horizontal justification = centred },"};
-    juce::String text;
-    for (auto* line : lines)
-        text << "\n" << juce::String::repeatedString (" ", 46) << line;
-    return text + " ";
+    return browserBar::leftMarkup (lines);
 }
 
 juce::TextButton* makeSyncButton (const juce::String& text, const juce::String& tooltip)
@@ -53,38 +47,19 @@ juce::TextButton* makeSyncButton (const juce::String& text, const juce::String& 
 
 juce::ComboBox* makeSyncSelector (const juce::String& tooltip)
 {
-    auto* box = new juce::ComboBox (juce::String ());
-    box->setTooltip (tooltip);
-    ComboBoxStyle::createComboBox (*box, syncTextColour, {},
-                                   new ComboBoxStyle::ToUpperCaseModifier ());
-    return box;
+    return browserBar::makeSelector (tooltip, syncTextColour);
 }
 } // namespace
 
 BrowserSyncArea::BrowserSyncArea () : juce::Component ("BrowserSyncArea")
 {
-    using tarvon::Layout::BasicArranger;
-    auto* root = layout.getContentRoot ();
-    root->arranger = std::make_unique<BasicArranger> (BasicArranger::horizontal,
-                                                      BasicArranger::SpacerSize{}, 0);
-    root->applyMarkup (syncRootMarkup, {});
-    if (auto* left = root->findSection ("*/LeftSection"))
-        left->applyMarkup (syncLeftMarkup ().toRawUTF8 (), {});
-
-    auto attach = [this] (const char* path, juce::Component* component) {
-        if (auto* section = findSection (path))
-            section->attachComponent (component, true);
-        else
-            delete component;
-    };
+    browserBar::applyMarkup (layout, syncLeftMarkup ());
+    auto attach = [this] (const char* path, juce::Component* component)
+    { browserBar::attachOrDelete (findSection (path), component); };
 
     attach ("*/RightSection", new tarvon::ColoredBox (syncBarColour));
     attach ("*/BrowserSync", new tarvon::ColoredBox (syncBarColour));
-    auto* label = new juce::Label ("BROWSER SYNC", "BROWSER SYNC");
-    label->setBorderSize (juce::BorderSize<int> (0));
-    label->setFont (getMonoFont (12.0f));
-    label->setColour (juce::Label::textColourId, syncTextColour);
-    attach ("*/BrowserSync/Content/Label", label);
+    attach ("*/BrowserSync/Content/Label", browserBar::makeLabel ("BROWSER SYNC", syncTextColour));
 
     attach ("*/Tempo", new tarvon::ColoredBox (syncBarColour));
     tempoButton = makeSyncButton ("BPM", "Sync BPM of samples played in browser");
