@@ -1,4 +1,5 @@
 #include "screenshots/player/LoopsViewViews.h"
+#include "screenshots/player/ShotLoops.h"
 
 #include "engine/core/SonivoEngine.h"
 #include "engine/core/SonivoLoopMixer.h"
@@ -21,26 +22,6 @@ namespace sonivo::screenshots
 {
 namespace
 {
-juce::File writeLoop (const juce::File& file, int frames, int seed)
-{
-    juce::AudioBuffer<float> audio (2, frames);
-    juce::Random random (seed);
-    for (int i = 0; i < frames; ++i)
-    {
-        // A decaying burst every quarter: gives the ring four visible hits.
-        const float envelope = std::exp (-8.0f * (float)(i % (frames / 4)) / (float)(frames / 4));
-        const float v = (0.15f + 0.8f * envelope) * (random.nextFloat () * 2.0f - 1.0f);
-        audio.setSample (0, i, v);
-        audio.setSample (1, i, v);
-    }
-    file.getParentDirectory ().createDirectory ();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 2, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, frames);
-    return file;
-}
-
 /** A player instance whose loops view fills this component, connected as in the plug-in. */
 struct LoopsViewHost : public juce::Component
 {
@@ -58,23 +39,11 @@ struct LoopsViewHost : public juce::Component
         addAndMakeVisible (view);
 
         auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("loops-view-shots");
-        auto* root = instance->engine->getControllable ();
+        std::map<int, juce::File> files;
         for (auto loop : loaded)
-            root->findParameter ("loop" + juce::String (loop) + ".fileName")
-                ->getValue ()
-                ->setFromString (writeLoop (folder.getChildFile ("loop" + juce::String (loop) + ".wav"),
-                                            22050, loop)
-                                     .getFullPathName ());
-        auto& preparation = instance->engine->getSampleManager ()->getPreparationThread ();
-        for (int i = 0; i < 400; ++i)
-        {
-            juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
-            bool settled = preparation.getNumQueuedJobs () == 0;
-            for (auto loop : loaded)
-                settled = settled && instance->engine->loopHasSample (loop);
-            if (settled && i > 10)
-                break;
-        }
+            files[loop] = writeBurstLoop (folder.getChildFile ("loop" + juce::String (loop) + ".wav"), 22050,
+                                          loop, {8.0f, 0.15f, 0.8f});
+        loadLoopsAndWait (*instance->engine, files);
     }
     ~LoopsViewHost () override
     {

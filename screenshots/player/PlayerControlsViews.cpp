@@ -1,4 +1,5 @@
 #include "screenshots/player/PlayerControlsViews.h"
+#include "screenshots/player/ShotLoops.h"
 
 #include "engine/core/SonivoEngine.h"
 #include "engine/samples/SamplePreparationThread.h"
@@ -22,24 +23,6 @@ namespace sonivo::screenshots
 {
 namespace
 {
-juce::File writeControlsLoop (const juce::File& file, int frames, int seed)
-{
-    juce::AudioBuffer<float> audio (2, frames);
-    juce::Random random (seed);
-    for (int i = 0; i < frames; ++i)
-    {
-        const float v = 0.5f * (random.nextFloat () * 2.0f - 1.0f);
-        audio.setSample (0, i, v);
-        audio.setSample (1, i, v);
-    }
-    file.getParentDirectory ().createDirectory ();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 2, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, frames);
-    return file;
-}
-
 /** A player instance connected as in the plug-in, with one child of its main view borrowed
     to fill this component; the child goes back before teardown. */
 struct BorrowedViewHost : public juce::Component
@@ -59,24 +42,11 @@ struct BorrowedViewHost : public juce::Component
 
         auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("controls-shots");
-        auto* root = instance->engine->getControllable ();
+        std::map<int, juce::File> files;
         for (auto loop : loaded)
-            root->findParameter ("loop" + juce::String (loop) + ".fileName")
-                ->getValue ()
-                ->setFromString (
-                    writeControlsLoop (folder.getChildFile ("loop" + juce::String (loop) + ".wav"),
-                                       22050, loop)
-                        .getFullPathName ());
-        auto& preparation = instance->engine->getSampleManager ()->getPreparationThread ();
-        for (int i = 0; i < 400; ++i)
-        {
-            juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
-            bool settled = preparation.getNumQueuedJobs () == 0;
-            for (auto loop : loaded)
-                settled = settled && instance->engine->loopHasSample (loop);
-            if (settled && i > 10)
-                break;
-        }
+            files[loop] = writeBurstLoop (folder.getChildFile ("loop" + juce::String (loop) + ".wav"), 22050,
+                                          loop, {0.0f, 0.5f, 0.0f});
+        loadLoopsAndWait (*instance->engine, files);
     }
     ~BorrowedViewHost () override
     {

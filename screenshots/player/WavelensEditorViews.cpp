@@ -1,4 +1,5 @@
 #include "screenshots/player/WavelensEditorViews.h"
+#include "screenshots/player/ShotLoops.h"
 
 #include "engine/core/SonivoEngine.h"
 #include "engine/samples/SamplePreparationThread.h"
@@ -23,27 +24,6 @@ namespace sonivo::screenshots
 {
 namespace
 {
-/** Two seconds of noise bursts, one per quarter, each decaying: four hits on the ring. */
-juce::File writeBurstLoop (const juce::File& file)
-{
-    const int frames = 88200;
-    juce::AudioBuffer<float> audio (2, frames);
-    juce::Random random (45);
-    for (int i = 0; i < frames; ++i)
-    {
-        const float envelope = std::exp (-6.0f * (float)(i % (frames / 4)) / (float)(frames / 4));
-        const float v = (0.1f + 0.85f * envelope) * (random.nextFloat () * 2.0f - 1.0f);
-        audio.setSample (0, i, v);
-        audio.setSample (1, i, v);
-    }
-    file.getParentDirectory ().createDirectory ();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 2, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, frames);
-    return file;
-}
-
 void pump (int ms)
 {
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
@@ -68,11 +48,7 @@ struct WavelensHost : public juce::Component
 
         auto* root = engine.getControllable ();
         const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wavelens-shots");
-        root->findParameter ("loop0.fileName")->getValue ()->setFromString (
-            writeBurstLoop (folder.getChildFile ("bursts.wav")).getFullPathName ());
-        auto& preparation = engine.getSampleManager ()->getPreparationThread ();
-        for (int i = 0; i < 400 && !(i > 10 && preparation.getNumQueuedJobs () == 0 && engine.loopHasSample (0)); ++i)
-            pump (20);
+        loadLoopsAndWait (engine, {{0, writeBurstLoop (folder.getChildFile ("bursts.wav"), 88200, 45)}});
 
         auto* source = engine.getAudioSource ();
         source->prepareToPlay (256, 44100.0);

@@ -1,4 +1,5 @@
 #include "screenshots/player/WavelensTabViews.h"
+#include "screenshots/player/ShotLoops.h"
 
 #include "engine/core/SonivoEngine.h"
 #include "engine/samples/SamplePreparationThread.h"
@@ -22,26 +23,6 @@ namespace sonivo::screenshots
 {
 namespace
 {
-/** Four decaying noise bursts: a ring waveform with four visible hits. */
-juce::File writeTabShotLoop (const juce::File& file, int frames)
-{
-    juce::AudioBuffer<float> audio (2, frames);
-    juce::Random random (7);
-    for (int i = 0; i < frames; ++i)
-    {
-        const float envelope = std::exp (-6.0f * (float) (i % (frames / 4)) / (float) (frames / 4));
-        const float v = (0.1f + 0.85f * envelope) * (random.nextFloat () * 2.0f - 1.0f);
-        audio.setSample (0, i, v);
-        audio.setSample (1, i, v);
-    }
-    file.getParentDirectory ().createDirectory ();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 2, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, frames);
-    return file;
-}
-
 /** A player instance with loop 0 loaded, its Wavelens screen (with the editor) filling this
     component, connected as in the plug-in. */
 struct WavelensTabHost : public juce::Component
@@ -55,17 +36,7 @@ struct WavelensTabHost : public juce::Component
         connector = new SonivoComponentConnector (instance.get ());
         connector->connectTree (instance->engine->getControllable (), main, {});
         auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wavelens-shots");
-        instance->engine->getControllable ()
-            ->findParameter ("loop0.fileName")
-            ->getValue ()
-            ->setFromString (writeTabShotLoop (folder.getChildFile ("loop0.wav"), 44100).getFullPathName ());
-        auto& preparation = instance->engine->getSampleManager ()->getPreparationThread ();
-        for (int i = 0; i < 400; ++i)
-        {
-            juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
-            if (preparation.getNumQueuedJobs () == 0 && instance->engine->loopHasSample (0) && i > 10)
-                break;
-        }
+        loadLoopsAndWait (*instance->engine, {{0, writeBurstLoop (folder.getChildFile ("loop0.wav"), 44100, 7)}});
         screen = main->wavelensScreen.get ();
         editor = dynamic_cast<WavelensComponent*> (screen->getEditor ());
         // Borrow the screen from the main view for the picture; it goes back before teardown.
