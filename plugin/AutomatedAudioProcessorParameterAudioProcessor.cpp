@@ -25,9 +25,13 @@ juce::Array<tvnControllableAPI::ParameterType*> allParameterTypes ()
 
 AutomatedAudioProcessorParameterAudioProcessor::AutomatedAudioProcessorParameterAudioProcessor (
     const BusesProperties& buses)
-    : juce::AudioProcessor (buses), xmlSerializer (new DefaultStateSerializer ()),
-      commandLineSerializer (new CommandLineStateSerializer ())
+    : juce::AudioProcessor (buses)
 {
+    // Assigned here rather than in the initialiser list: inlined there, GCC's bounds check
+    // mixed the two serializers' reference counts up and warned about an access that is not
+    // there.
+    xmlSerializer = new DefaultStateSerializer ();
+    commandLineSerializer = new CommandLineStateSerializer ();
     for (auto* type : allParameterTypes ())
         type->startAsyncUpdates ();
 }
