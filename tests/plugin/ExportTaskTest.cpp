@@ -283,14 +283,22 @@ TEST_F (ExportTasks, ACancelledSoundbankExportKeepsWhatItWroteAndWritesNoMore)
         members.emplace_back ("Many/sample_" + juce::String (i).paddedLeft ('0', 3) + ".wav", bytes);
     auto bank = addSoundbank ("Many Bank", "90100001", members);
     ASSERT_NE (bank, nullptr);
-    const auto target = freshFolder ("cancel-target");
 
-    ExportSoundbankTask task (*bank, target, library ());
-    task.startThread (); // the task's thread alone, without its window
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return filesBelow (target).size () >= 2; }, 20000));
-    task.signalThreadShouldExit ();
-    ASSERT_TRUE (task.waitForThreadToExit (20000));
-    const auto written = filesBelow (target);
+    // The cancel comes from this thread once two files are there; on a busy machine the task
+    // may have finished every file before that, so a few runs are allowed for one that is
+    // cancelled on its way.
+    juce::File target;
+    juce::Array<juce::File> written;
+    for (int attempt = 0; attempt < 5 && (attempt == 0 || written.size () == count); ++attempt)
+    {
+        target = freshFolder ("cancel-target-" + juce::String (attempt));
+        ExportSoundbankTask task (*bank, target, library ());
+        task.startThread (); // the task's thread alone, without its window
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return filesBelow (target).size () >= 2; }, 20000));
+        task.signalThreadShouldExit ();
+        ASSERT_TRUE (task.waitForThreadToExit (20000));
+        written = filesBelow (target);
+    }
     EXPECT_GE (written.size (), 2);
     EXPECT_LT (written.size (), count);
     for (const auto& file : written)

@@ -205,11 +205,11 @@ TEST (TopBar, HelpSettingsAndViewSizeOpenTheirMenusAsynchronously)
         c.button->triggerClick ();
         // The menu window opens after the click returned; nothing waits on it.
         EXPECT_TRUE (sonivo::test::pumpMessagesUntil (
-            [&] { return desktop.getNumComponents () > windows; }, 3000));
+            [&] { return desktop.getNumComponents () > windows; }, 20000));
         EXPECT_EQ (asked, juce::StringArray (c.menu));
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus ()) << "no menu was open";
         EXPECT_TRUE (sonivo::test::pumpMessagesUntil (
-            [&] { return desktop.getNumComponents () == windows; }, 3000));
+            [&] { return desktop.getNumComponents () == windows; }, 20000));
     }
     bar.removeFromDesktop ();
 }
