@@ -16,7 +16,7 @@ XyModeEditorEnvelope::XyModeEditorEnvelope ()
     drawPadFrame = false;
     for (auto* button : {&singleButton, &loopButton})
     {
-        button->setLookAndFeel (style.get ());
+        button->setLookAndFeel (&style.get ());
         addAndMakeVisible (button);
         button->addListener (this);
     }

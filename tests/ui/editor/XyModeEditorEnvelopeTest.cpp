@@ -106,13 +106,17 @@ TEST_F (EnvelopeEditor, ADragMovesOnlyTheHandleItsPressLayOnAcrossItsHalfOfThePa
 
         const auto atShare = [] (const XyModeEditor::Axis& a, float share)
         { return a.minimum + (double) (share * share) * (a.maximum - a.minimum); };
+        // Mouse positions are whole pixels: a moved value lies within 1% of its range, an
+        // unmoved one is untouched.
+        const double attackTolerance = c.attackMoves ? 0.01 * (attackAxis.maximum - attackAxis.minimum) : 0.0;
+        const double releaseTolerance = c.releaseMoves ? 0.01 * (releaseAxis.maximum - releaseAxis.minimum) : 0.0;
         for (auto loop : selection)
         {
             SCOPED_TRACE (loop);
-            EXPECT_NEAR (number (loop, "envelopeAttack"), c.attackMoves ? atShare (attackAxis, c.attackShare) : attackBefore, 1.0);
-            EXPECT_NEAR (number (loop, "envelopeRelease"), c.releaseMoves ? atShare (releaseAxis, c.releaseShare) : releaseBefore, 1.0);
+            EXPECT_NEAR (number (loop, "envelopeAttack"), c.attackMoves ? atShare (attackAxis, c.attackShare) : attackBefore, attackTolerance);
+            EXPECT_NEAR (number (loop, "envelopeRelease"), c.releaseMoves ? atShare (releaseAxis, c.releaseShare) : releaseBefore, releaseTolerance);
         }
-        EXPECT_NEAR (number (9, "envelopeAttack"), attackBefore, 1.0); // not selected
+        EXPECT_EQ (number (9, "envelopeAttack"), attackBefore); // not selected
     }
 }
 
