@@ -1,6 +1,10 @@
 #include "tests/ui/editor/EditorMouse.h"
+#include "tests/ui/editor/EditorTestSupport.h"
 #include "tests/ui/editor/WavelensTestSupport.h"
+#include "controllable/lib/AbstractParameter.h"
 #include "ui/editor/XyModeEditorEnvelope.h"
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -202,4 +206,53 @@ TEST (EnvelopeEditorStyle, EditorsShareOneButtonStyleFreedWithTheLastOfThem)
         EXPECT_EQ (style.get (), shared); // still used by the second editor
     }
     EXPECT_EQ (style.get (), nullptr);
+}
+
+namespace
+{
+/** How many listeners a parameter of the edited loop has, in either list. */
+int listenerCountOf (tvnControllableAPI::Parameter* parameter)
+{
+    auto* counted = dynamic_cast<tvnControllableLib::AbstractParameter*> (parameter);
+    return counted != nullptr ? counted->getListenerCount () : -1;
+}
+
+class LoneEnvelopeEditor : public EditorFixture
+{
+protected:
+    tvnControllableAPI::Parameter* editLoopParameter (const char* name)
+    {
+        return engine->getControllable ()->findParameter (juce::String ("editLoop.") + name);
+    }
+};
+} // namespace
+
+TEST_F (LoneEnvelopeEditor, TheEditorLeavesTheListenerListsItJoined)
+{
+    const char* names[] = {"envelopeAttack", "envelopeRelease", "loopingEnabled"};
+    std::map<juce::String, int> before;
+    for (auto* name : names)
+    {
+        before[name] = listenerCountOf (editLoopParameter (name));
+        ASSERT_GE (before[name], 0) << name;
+    }
+
+    tvnControllableToolbox::ControllableComponentConnector::Ptr own (new tvnControllableToolbox::ControllableComponentConnector ());
+    auto envelope = std::make_unique<XyModeEditorEnvelope> ();
+    envelope->attachToLoop (*own, *instance);
+    envelope->attachToLoop (*own, *instance); // attached once
+    EXPECT_EQ (own->getNumBindings (), 3);
+    for (auto* name : names)
+        EXPECT_EQ (listenerCountOf (editLoopParameter (name)), before[name] + 1) << name;
+    // Without a writer among its ancestors a click writes the edited loop alone.
+    const bool looping = editLoopParameter ("loopingEnabled")->getValue ()->getAsBool ();
+    envelope->buttonClicked (&envelope->getLoopButton ());
+    EXPECT_NE (editLoopParameter ("loopingEnabled")->getValue ()->getAsBool (), looping);
+
+    envelope.reset (); // before its connector lets go
+    for (auto* name : names)
+        EXPECT_EQ (listenerCountOf (editLoopParameter (name)), before[name]) << name;
+    editLoopParameter ("loopingEnabled")->getValue ()->setAsBool (looping);
+    pumpMessagesFor (30);
+    own->disconnectAll ();
 }
