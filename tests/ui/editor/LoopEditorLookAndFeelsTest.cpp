@@ -180,3 +180,47 @@ TEST (TimeEditorStyle, AComboBoxTextFieldTakesTwentyDigitsOrPointsAtMost)
     label->hideEditor (true);
     box.setLookAndFeel (nullptr);
 }
+
+TEST (TimeEditorStyle, FieldsAndBoxesTakeTheLookAndFeelsColoursNotTheirOwn)
+{
+    OrangePopupLookAndFeel lf;
+    // A text field's own background colour is ignored; its outline colour is used.
+    juce::TextEditor field;
+    field.setSize (60, 20);
+    field.setColour (juce::TextEditor::backgroundColourId, juce::Colours::red);
+    field.setColour (juce::TextEditor::outlineColourId, juce::Colours::blue);
+    juce::Image fieldImage (juce::Image::ARGB, 60, 20, true);
+    {
+        juce::Graphics g (fieldImage);
+        lf.fillTextEditorBackground (g, 60, 20, field);
+        lf.drawTextEditorOutline (g, 60, 20, field);
+    }
+    EXPECT_EQ (fieldImage.getPixelAt (30, 10), SonivoPalette::frameColour);
+    EXPECT_EQ (fieldImage.getPixelAt (0, 10), juce::Colours::blue);
+    EXPECT_EQ (fieldImage.getPixelAt (59, 19), juce::Colours::blue);
+
+    // A combo box: the bar colour everywhere but its grey chevron, centred in the button area,
+    // whether or not the button is down; no outline.
+    juce::ComboBox box;
+    box.setSize (100, 24);
+    for (bool down : {false, true})
+    {
+        juce::Image boxImage (juce::Image::ARGB, 100, 24, true);
+        juce::Graphics g (boxImage);
+        g.setFont (juce::Font (16.0f));
+        lf.drawComboBox (g, 100, 24, down, 76, 0, 24, 24, box);
+        EXPECT_EQ (boxImage.getPixelAt (0, 0), SonivoPalette::barColour) << down;
+        EXPECT_EQ (boxImage.getPixelAt (40, 12), SonivoPalette::barColour) << down;
+        int chevron = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (boxImage.getPixelAt (x, y) != SonivoPalette::barColour)
+                {
+                    ++chevron;
+                    EXPECT_GE (x, 76) << down;
+                    EXPECT_GE (y, 6) << down;
+                    EXPECT_LT (y, 18) << down;
+                }
+        EXPECT_GT (chevron, 0) << down;
+    }
+}
