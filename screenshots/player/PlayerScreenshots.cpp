@@ -12,6 +12,7 @@
 #include "screenshots/player/SetupDialogViews.h"
 #include "screenshots/player/ToolkitViews.h"
 #include "screenshots/player/WavelensTabViews.h"
+#include "screenshots/player/EnvelopeEditorViews.h"
 
 #include "engine/settings/SonivoSettings.h"
 
@@ -105,6 +106,7 @@ int main (int argc, char** argv)
         {"wavelens-tabs", 672, 672, createWavelensTabs},
         {"wavelens-gain-slices-after-sweep", 672, 672, createWavelensGainSlicesAfterSweep},
         {"wavelens-xy-editor", 672, 672, createWavelensXyEditor},
+        {"wavelens-envelope-editor-loop-mode", 672, 672, createWavelensEnvelopeEditorLoopMode},
     };
     const int result = runScreenshots (argc, argv, views);
     SonivoSettings::deleteInstance ();

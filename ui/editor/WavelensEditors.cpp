@@ -6,6 +6,7 @@
 #include "ui/editor/WavelensComponent.h"
 #include "ui/editor/WavelensTab.h"
 #include "ui/editor/XyModeEditor.h"
+#include "ui/editor/XyModeEditorEnvelope.h"
 #include "engine/core/SnapModeValueConverter.h"
 #include "engine/core/SonivoEngine.h"
 #include "ui/editor/LookingGlassLayer.h"
@@ -55,7 +56,8 @@ void WavelensComponent::buildEditorsAndTabs ()
     auto* reverse = addXy ("editLoop.globalReverse", "", "Reverse", "");
     addTab ("REVERSE", reverse, addSlice (new SliceModeEditorReverse ("editLoop.reverse", this), "Reverse"), 7.6576338f);
 
-    auto* envelope = addXy ("editLoop.envelopeAttack", "editLoop.envelopeRelease", "Attack", "Release");
+    auto* envelope = new XyModeEditorEnvelope ();
+    xyEditors.add (envelope);
     addTab ("ENVELOPE", envelope, nullptr, 8.0503330f);
 
     const auto addAction = [this] (WavelensTab* tab, const juce::String& tooltip)
