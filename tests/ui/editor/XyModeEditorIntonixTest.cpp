@@ -154,3 +154,30 @@ TEST_F (IntonixEditor, ResetTouchesOnlyTheEditedLoop)
     EXPECT_NEAR (number (1, "intonix.sensitivityFactor"), 0.9, 1.0e-6);
     EXPECT_TRUE (writer.calls.isEmpty ());
 }
+
+TEST_F (IntonixEditor, SettingsSliderDragWritesTheEditedLoopThenTheSelection)
+{
+    editLoopNumber (0);
+    auto& e = place ();
+    auto& view = e.getTabView ();
+    view.getTabManager ().selectTab (1);
+    auto* section = view.getSettingsPanel ().getLayout ().getContentRoot ()->getSection ("Sensitivity/Value/Slider");
+    ASSERT_NE (section, nullptr);
+    auto* slider = dynamic_cast<ContinuousIncrementalSlider*> (section->component.get ());
+    ASSERT_NE (slider, nullptr);
+    ASSERT_GT (slider->getWidth (), 20);
+    ASSERT_EQ (slider->getParameter (), engine->getControllable ()->findParameter ("editLoop.intonix.sensitivityFactor"));
+
+    const float y = (float)slider->getHeight () / 2.0f;
+    const juce::Point<float> from (2.0f, y);
+    const juce::Point<float> to ((float)slider->getWidth () * 0.9f, y);
+    slider->mouseDown (sonivo::test::editorMouseAt (*slider, from, from));
+    slider->mouseDrag (sonivo::test::editorMouseAt (*slider, to, from, true));
+    const double whileDragging = number (0, "intonix.sensitivityFactor");
+    EXPECT_GT (whileDragging, 0.6);
+    EXPECT_TRUE (writer.calls.isEmpty ()); // moving writes the edited loop alone
+    slider->mouseUp (sonivo::test::editorMouseAt (*slider, to, from, true));
+    ASSERT_EQ (writer.calls.size (), 1);
+    EXPECT_TRUE (writer.calls[0].endsWith ("=" + juce::String (whileDragging))) << writer.calls[0];
+    EXPECT_NEAR (number (1, "intonix.sensitivityFactor"), 0.5, 1.0e-6);
+}
