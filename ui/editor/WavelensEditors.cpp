@@ -7,6 +7,7 @@
 #include "ui/editor/WavelensTab.h"
 #include "ui/editor/XyModeEditor.h"
 #include "ui/editor/XyModeEditorEnvelope.h"
+#include "ui/editor/XyModeEditorIntonix.h"
 #include "engine/core/SnapModeValueConverter.h"
 #include "engine/core/SonivoEngine.h"
 #include "ui/editor/LookingGlassLayer.h"
@@ -32,7 +33,8 @@ void WavelensComponent::buildEditorsAndTabs ()
         return slice;
     };
 
-    auto* intonix = addXy ("editLoop.intonix.isEnabled", "", "", "");
+    auto* intonix = new XyModeEditorIntonix ();
+    xyEditors.add (intonix);
     addTab ("INTONIX", intonix, nullptr, 4.5160398f);
 
     auto* time = addXy ("editLoop.resamplingRatio.fine", "editLoop.resamplingRatio.xyMode", "Finetuning", "Factor");
