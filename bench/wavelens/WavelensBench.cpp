@@ -179,12 +179,20 @@ int main ()
             juce::Graphics g (target);
             g.drawImageAt (blitSource, 0, 0);
         });
-        // The loop plays, so the cursor draws its hand with the five ghost hands behind it.
+        // The loop plays, so the cursor draws its hand with the five ghost hands behind it; it
+        // moves on each run, as its 25 ms timer moves it while the loop plays.
+        int step = 0;
+        auto moveCursor = [&] {
+            editor->cursor->targetAngle = 0.01f * (float)(++step % 628);
+            editor->cursor->timerCallback ();
+        };
         const auto full = measure ([&] {
+            moveCursor ();
             juce::Graphics g (target);
             editor->paintEntireComponent (g, true);
         });
         const auto cursorRegion = measure ([&] {
+            moveCursor ();
             juce::Graphics g (target);
             g.reduceClipRegion (editor->cursor->getBounds ());
             editor->paintEntireComponent (g, true);
