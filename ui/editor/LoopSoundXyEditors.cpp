@@ -52,6 +52,36 @@ Parameter* findLoopParameter (SonivoPlayerInstance& instance, const char* path)
     return instance.engine->getControllable ()->findParameter (path);
 }
 
+/** The path with every sub-path closed: the renderer fills only closed outlines. */
+juce::Path closedOutlines (const juce::Path& path)
+{
+    juce::Path out;
+    juce::Path::Iterator it (path);
+    bool open = false;
+    while (it.next ())
+    {
+        switch (it.elementType)
+        {
+            case juce::Path::Iterator::startNewSubPath:
+                if (open)
+                    out.closeSubPath ();
+                out.startNewSubPath (it.x1, it.y1);
+                open = true;
+                break;
+            case juce::Path::Iterator::lineTo: out.lineTo (it.x1, it.y1); break;
+            case juce::Path::Iterator::quadraticTo: out.quadraticTo (it.x1, it.y1, it.x2, it.y2); break;
+            case juce::Path::Iterator::cubicTo: out.cubicTo (it.x1, it.y1, it.x2, it.y2, it.x3, it.y3); break;
+            case juce::Path::Iterator::closePath:
+                out.closeSubPath ();
+                open = false;
+                break;
+        }
+    }
+    if (open)
+        out.closeSubPath ();
+    return out;
+}
+
 /** Contains with the left and top edges inclusive, right and bottom exclusive. */
 bool holds (const juce::Rectangle<float>& area, float px, float py)
 {
@@ -548,7 +578,7 @@ void XyModeEditorCutoffResonance::drawPad (juce::Graphics& g, float s, float o)
     curve.applyTransform (onPad);
     fill.applyTransform (onPad);
     g.setColour (soundCurveFillColour);
-    g.fillPath (fill);
+    g.fillPath (closedOutlines (fill));
     g.setColour (soundCurveColour);
     g.strokePath (curve, juce::PathStrokeType (3.0f));
 
