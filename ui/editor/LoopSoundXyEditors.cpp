@@ -6,6 +6,7 @@
 #include "ui/foundation/drawing/DrawingFunctions.h"
 #include "ui/foundation/lookandfeel/ComboBoxLookAndFeel.h"
 #include "ui/foundation/toolkit/ComponentOwnedObjectDeleteHelper.h"
+#include "ui/player/SonivoComponentConnector.h"
 #include "ui/player/SonivoPalette.h"
 
 #include <cmath>
@@ -82,6 +83,30 @@ juce::Path closedOutlines (const juce::Path& path)
     return out;
 }
 
+/** Shows a choice parameter in a box: its choices as the items (refilled only when they
+    differ) and its value selected, or as text when it is no choice. Sends no notification. */
+void showChoices (juce::ComboBox& box, Parameter& p)
+{
+    juce::StringArray items;
+    if (auto* choices = p.getChoices ())
+        for (auto* item : choices->getItems ())
+            items.add (item->toString ());
+    juce::StringArray shown;
+    for (int i = 0; i < box.getNumItems (); ++i)
+        shown.add (box.getItemText (i));
+    if (shown != items)
+    {
+        box.clear (juce::dontSendNotification);
+        box.addItemList (items, 1);
+    }
+    const auto value = p.getValue ()->toString ();
+    const int index = items.indexOf (value);
+    if (index >= 0)
+        box.setSelectedItemIndex (index, juce::dontSendNotification);
+    else
+        box.setText (value, juce::dontSendNotification);
+}
+
 /** Contains with the left and top edges inclusive, right and bottom exclusive. */
 bool holds (const juce::Rectangle<float>& area, float px, float py)
 {
@@ -106,7 +131,7 @@ XyModeEditorPitchFormant::~XyModeEditorPitchFormant ()
         procModeBox->removeListener (procModeListener.get ());
     procModeBox.reset ();
     procModeListener.reset ();
-    for (auto* p : {fineParameter.get (), adjustingParameter.get ()})
+    for (auto* p : {fineParameter.get (), procModeParameter.get ()})
         if (p != nullptr)
             p->removeListener (this, false);
 }
@@ -167,7 +192,8 @@ void XyModeEditorPitchFormant::attachToLoop (tvnControllableToolbox::Controllabl
     procModeParameter = findLoopParameter (instance, "editLoop.durmixProcMode");
     if (procModeParameter != nullptr)
     {
-        connector.connectComponent (procModeParameter.get (), procModeBox.get (), -1);
+        watch (connector, procModeParameter.get ());
+        showChoices (*procModeBox, *procModeParameter);
         if (procModeListener != nullptr)
             procModeBox->removeListener (procModeListener.get ());
         procModeListener = std::make_unique<MultiSelectionComboBoxListener> (owner, procModeParameter.get (), true);
@@ -284,6 +310,11 @@ juce::Colour XyModeEditorPitchFormant::getMarkerColour ()
 
 void XyModeEditorPitchFormant::parameterChanged (const Parameter::Ptr& parameter)
 {
+    if (parameter != nullptr && parameter == procModeParameter)
+    {
+        showChoices (*procModeBox, *procModeParameter);
+        return;
+    }
     if (parameter != nullptr && parameter == fineParameter)
     {
         const auto area = juce::Rectangle<int> ((int) fineRepaintArea.getX (), (int) fineRepaintArea.getY (),
@@ -352,6 +383,8 @@ XyModeEditorCutoffResonance::XyModeEditorCutoffResonance ()
     slopeBox = makeSoundComboBox ("editLoop.filterSlope", false);
     addAndMakeVisible (*typeBox);
     addAndMakeVisible (*slopeBox);
+    // The boxes carry parameter paths as names; attachToLoop binds them, not the tree walk.
+    getProperties ().set (SonivoComponentConnector::bindsOwnWidgetsProperty, true);
 }
 
 XyModeEditorCutoffResonance::~XyModeEditorCutoffResonance ()
@@ -362,6 +395,9 @@ XyModeEditorCutoffResonance::~XyModeEditorCutoffResonance ()
         typeBox->removeListener (typeListener.get ());
     slopeListener.reset ();
     typeListener.reset ();
+    for (auto* p : {typeParameter.get (), slopeParameter.get ()})
+        if (p != nullptr)
+            p->removeListener (this, false);
     slopeBox.reset ();
     typeBox.reset ();
 }
@@ -407,7 +443,11 @@ void XyModeEditorCutoffResonance::attachToLoop (tvnControllableToolbox::Controll
     {
         if (p == nullptr)
             return;
-        connector.connectComponent (p, &box, -1);
+        // Bound here rather than by the connector, so that the editor's destruction leaves
+        // no listener behind that still points at its boxes.
+        p->addListener (this, false);
+        connector.addBinding (this, nullptr, p, this, false, nullptr);
+        showChoices (box, *p);
         if (listener != nullptr)
             box.removeListener (listener.get ());
         listener = std::make_unique<MultiSelectionComboBoxListener> (owner, p, false);
@@ -415,6 +455,17 @@ void XyModeEditorCutoffResonance::attachToLoop (tvnControllableToolbox::Controll
     };
     bindBox (typeParameter.get (), *typeBox, typeListener);
     bindBox (slopeParameter.get (), *slopeBox, slopeListener);
+}
+
+void XyModeEditorCutoffResonance::parameterChanged (const Parameter::Ptr& parameter)
+{
+    if (parameter != nullptr && (parameter == typeParameter || parameter == slopeParameter))
+    {
+        showChoices (parameter == typeParameter ? *typeBox : *slopeBox, *parameter);
+        repaint ();
+        return;
+    }
+    XyModeEditor::parameterChanged (parameter);
 }
 
 juce::String XyModeEditorCutoffResonance::typeText () const

@@ -108,6 +108,7 @@ public:
     void createNormalizers () override;
     void attachToLoop (tvnControllableToolbox::ControllableComponentConnector& connector,
                        SonivoPlayerInstance& instance) override;
+    void parameterChanged (const tvnControllableAPI::Parameter::Ptr& parameter) override;
 
     juce::ComboBox& getTypeBox () noexcept { return *typeBox; }
     juce::ComboBox& getSlopeBox () noexcept { return *slopeBox; }
