@@ -464,6 +464,14 @@ TEST_F (SoundEditors, TheTypeAndSlopeBoxesWriteEverySelectedLoop)
             EXPECT_EQ (text (loop, "filterSlope"), c.slope) << loop;
         }
     }
+
+    // The boxes follow the edited loop's parameters when they change elsewhere.
+    param (5, "filterType")->getValue ()->setFromString ("Notch");
+    param (5, "filterSlope")->getValue ()->setFromString ("60dB");
+    pumpMessagesFor (30);
+    EXPECT_EQ (type.getText (), "Notch");
+    EXPECT_EQ (slope.getText (), "60dB");
+    EXPECT_EQ (text (2, "filterType"), "Off"); // a change from elsewhere is no box choice
 }
 
 TEST_F (SoundEditors, AClickAnywhereTogglesTheDirectionOfEverySelectedLoop)
