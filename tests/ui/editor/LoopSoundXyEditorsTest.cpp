@@ -525,3 +525,40 @@ TEST_F (SoundEditors, AClickAnywhereTogglesTheDirectionOfEverySelectedLoop)
     EXPECT_EQ (face (image, upper), 0xff292a2bu);
 }
 } // namespace
+
+namespace
+{
+TEST_F (SoundEditors, AResetRestoresTheFilterChoicesFineTuningAndModeOnEverySelectedLoop)
+{
+    selectLoops ({2, 5}, 5);
+    auto& pitch = xy<XyModeEditorPitchFormant> ();
+    ASSERT_NE (pitch.getFineParameter (), nullptr);
+    const double fineDefault = pitch.getFineParameter ()->getDefaultValue ()->getAsDouble ();
+    const auto modeDefault = param (5, "durmixProcMode")->getDefaultValue ()->toString ();
+    const auto typeDefault = param (5, "filterType")->getDefaultValue ()->toString ();
+    const auto slopeDefault = param (5, "filterSlope")->getDefaultValue ()->toString ();
+    auto* modes = param (5, "durmixProcMode")->getChoices ();
+    ASSERT_GT (modes->size (), 1);
+    const auto otherMode = modes->getItem (0)->toString () == modeDefault ? modes->getItem (1)->toString ()
+                                                                            : modes->getItem (0)->toString ();
+    for (int loop : {2, 5})
+    {
+        param (loop, "filterType")->getValue ()->setFromString ("Band");
+        param (loop, "filterSlope")->getValue ()->setFromString (slopeDefault == "72dB" ? "12dB" : "72dB");
+        param (loop, "pitchSemitones.fine")->getValue ()->setAsDouble (fineDefault + 0.25);
+        param (loop, "durmixProcMode")->getValue ()->setFromString (otherMode);
+    }
+    pumpMessagesFor (20);
+    // The reset hook each editor runs before a reset restores its axes.
+    pitch.valuesChanged ();
+    xy<XyModeEditorCutoffResonance> ().valuesChanged ();
+    pumpMessagesFor (20);
+    for (int loop : {2, 5})
+    {
+        EXPECT_EQ (text (loop, "filterType"), typeDefault) << loop;
+        EXPECT_EQ (text (loop, "filterSlope"), slopeDefault) << loop;
+        EXPECT_NEAR (number (loop, "pitchSemitones.fine"), fineDefault, 1.0e-9) << loop;
+        EXPECT_EQ (text (loop, "durmixProcMode"), modeDefault) << loop;
+    }
+}
+} // namespace
