@@ -2,6 +2,7 @@
 // they take part in (binding, layout, snap modes, resets). Members of WavelensComponent kept
 // beside the editor classes they build.
 
+#include "ui/editor/LoopSoundXyEditors.h"
 #include "ui/editor/SliceModeEditors.h"
 #include "ui/editor/WavelensComponent.h"
 #include "ui/editor/WavelensTab.h"
@@ -40,22 +41,22 @@ void WavelensComponent::buildEditorsAndTabs ()
     auto* time = addXy ("editLoop.resamplingRatio.fine", "editLoop.resamplingRatio.xyMode", "Finetuning", "Factor");
     addTab ("TIME", time, addSlice (new SliceModeEditorResampling ("editLoop.resamplingRatio", this), "Time FX"), 4.9087391f);
 
-    auto* pitchFormant = addXy ("editLoop.formantFactor.xyMode", "editLoop.pitchSemitones.xyMode", "Formant", "Pitch");
+    XyModeEditor* pitchFormant = new XyModeEditorPitchFormant (); xyEditors.add (pitchFormant);
     addTab ("PITCH", pitchFormant, addSlice (new SliceModeEditorPitch ("editLoop.pitchSemitones", this), "Pitch"), 5.3014383f);
     addTab ("FORMANT", pitchFormant, addSlice (new SliceModeEditorFormant ("editLoop.formantFactor", this), "Formant"), 5.6941376f);
 
-    auto* volumePan = addXy ("editLoop.balance.xyMode", "editLoop.gain.xyMode", "Panorama", "Volume");
+    XyModeEditor* volumePan = new XyModeEditorVolumePan (); xyEditors.add (volumePan);
     auto* gain = addSlice (new SliceModeEditor ("editLoop.gain", this), "Volume");
     defaultXyEditor = volumePan;
     defaultSliceEditor = gain;
     addTab ("VOLUME", volumePan, gain, 6.0868368f);
     addTab ("PANORAMA", volumePan, addSlice (new SliceModeEditor ("editLoop.balance", this), "Panorama"), 6.4795361f);
 
-    auto* filter = addXy ("editLoop.filterFrequency.xyMode", "editLoop.filterQ.xyMode", "Cutoff", "Resonance");
+    XyModeEditor* filter = new XyModeEditorCutoffResonance (); xyEditors.add (filter);
     addTab ("CUTOFF", filter, addSlice (new SliceModeEditorCutoff ("editLoop.filterFrequency", this), "Cutoff"), 6.8722353f);
     addTab ("RESONANCE", filter, addSlice (new SliceModeEditorResonance ("editLoop.filterQ", this), "Resonance"), 7.2649345f);
 
-    auto* reverse = addXy ("editLoop.globalReverse", "", "Reverse", "");
+    XyModeEditor* reverse = new XyModeEditorReverse (); xyEditors.add (reverse);
     addTab ("REVERSE", reverse, addSlice (new SliceModeEditorReverse ("editLoop.reverse", this), "Reverse"), 7.6576338f);
 
     auto* envelope = new XyModeEditorEnvelope ();

@@ -61,6 +61,10 @@ bool SonivoComponentConnector::connectCustomComponent (Controllable*, juce::Comp
     if (auto* bar = dynamic_cast<TopBarComponent*> (component->getParentComponent ());
         bar != nullptr && bar->bindsOwnWidget (component))
         return true;
+    // Widgets named by parameter path whose parent binds them itself (to every selected loop).
+    if (auto* parent = component->getParentComponent ();
+        parent != nullptr && parent->getProperties ().contains (bindsOwnWidgetsProperty))
+        return true;
     if (auto* dragSource = dynamic_cast<ExportDragSource*> (component))
     {
         ExportDragSource::createExportTask (*dragSource, *player->engine);

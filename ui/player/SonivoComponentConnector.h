@@ -21,6 +21,10 @@ class SonivoComponentConnector : public tvnControllableToolbox::ControllableComp
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<SonivoComponentConnector>;
 
+    /** A component property: set on a parent that binds its parameter-named widgets itself,
+        so that the tree walk leaves them alone. */
+    static constexpr const char* bindsOwnWidgetsProperty = "bindsOwnWidgets";
+
     explicit SonivoComponentConnector (SonivoPlayerInstance* player);
     ~SonivoComponentConnector () override = default;
 
