@@ -9,6 +9,22 @@
 #include <cmath>
 #include <utility>
 
+namespace
+{
+/** The player's views are made and deleted on the message thread. A host may create and free
+    the plug-in on a thread of its own while the plug-in's message thread runs (an LV2 host on
+    Linux: the framework runs its own message thread inside the plug-in); such a call holds the
+    message thread's lock meanwhile, so no timer, update or binding runs on a view that is half
+    made or half deleted. */
+std::unique_ptr<juce::MessageManagerLock> lockMessageThreadUnlessOnIt ()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating ();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread ())
+        return {};
+    return std::make_unique<juce::MessageManagerLock> ();
+}
+} // namespace
+
 juce::AudioProcessor::BusesProperties SonivoPluginProcessor::makeBuses ()
 {
     BusesProperties buses;
@@ -21,6 +37,7 @@ juce::AudioProcessor::BusesProperties SonivoPluginProcessor::makeBuses ()
 SonivoPluginProcessor::SonivoPluginProcessor (std::unique_ptr<SonivoSampleLibrary> library)
     : AutomatedAudioProcessorParameterAudioProcessor (makeBuses ())
 {
+    const auto messageThreadLock = lockMessageThreadUnlessOnIt ();
     SonivoSettings::getInstance ();
     ++liveProcessorCount;
 
@@ -60,6 +77,7 @@ void SonivoPluginProcessor::connectViews ()
 
 SonivoPluginProcessor::~SonivoPluginProcessor ()
 {
+    const auto messageThreadLock = lockMessageThreadUnlessOnIt ();
     // Teardown order: the connector's bindings, then the main view, then the instance.
     connector = nullptr;
     if (auto* gui = playerInstance->gui.get ())
