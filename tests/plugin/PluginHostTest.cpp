@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "tests/plugin/HostedPlayerState.h"
+#include "tests/plugin/HostedPlugin.h"
 #include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,50 +18,20 @@
 
 namespace
 {
-struct LoadedPlugin
-{
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    juce::String error;
-};
+using sonivo::test::channelPeak;
+using sonivo::test::enableAllOutputs;
+using sonivo::test::expectClicksOnTheHostBeat;
+using sonivo::test::findClickPeaks;
+using sonivo::test::hostBlock;
+using sonivo::test::hostRate;
+using sonivo::test::LoadedPlugin;
+using sonivo::test::PlayingTransport;
 
-/** Finds the built plug-in in the format's own way and creates an instance at 48 kHz. */
-LoadedPlugin loadBuiltPlugin (juce::AudioPluginFormatManager& formats,
-                              const juce::String& formatName)
+LoadedPlugin loadBuiltPlugin (juce::AudioPluginFormatManager& formats, const juce::String& formatName)
 {
-    LoadedPlugin loaded;
-    juce::AudioPluginFormat* format = nullptr;
-    for (auto* f : formats.getFormats ())
-        if (f->getName () == formatName)
-            format = f;
-    if (format == nullptr)
-    {
-        loaded.error = "no " + formatName + " hosting";
-        return loaded;
-    }
-
-    juce::OwnedArray<juce::PluginDescription> found;
-    if (formatName == "VST3")
-    {
-        // The binary sits in Sonivo.vst3/Contents/<architecture>; hosts are given the bundle.
-        const auto bundle =
-            juce::File (SONIVO_TEST_VST3_BINARY_DIR).getParentDirectory ().getParentDirectory ();
-        format->findAllTypesForFile (found, bundle.getFullPathName ());
-    }
-    else
-    {
-        format->searchPathsForPlugins (
-            juce::FileSearchPath (
-                juce::File (SONIVO_TEST_LV2_BUNDLE_DIR).getParentDirectory ().getFullPathName ()),
-            false, false);
-        format->findAllTypesForFile (found, SONIVO_TEST_LV2_URI);
-    }
-    if (found.size () != 1)
-    {
-        loaded.error = "found " + juce::String (found.size ()) + " plug-ins";
-        return loaded;
-    }
-    loaded.instance = formats.createPluginInstance (*found.getFirst (), 48000.0, 512, loaded.error);
-    return loaded;
+    return sonivo::test::loadBuiltPlugin (
+        formats, formatName,
+        {SONIVO_TEST_VST3_BINARY_DIR, SONIVO_TEST_LV2_BUNDLE_DIR, SONIVO_TEST_LV2_URI});
 }
 
 /** A host transport standing at 97 bpm. */
@@ -92,44 +63,15 @@ float peak (const juce::AudioBuffer<float>& buffer)
     return p;
 }
 
-/** A host transport playing at 100 bpm, moving on by each block it is asked for. */
-class PlayingTransport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition () const override
-    {
-        PositionInfo info;
-        info.setBpm (100.0);
-        info.setIsPlaying (true);
-        info.setTimeInSamples (samples);
-        info.setTimeInSeconds ((double)samples / 48000.0);
-        info.setPpqPosition ((double)samples / 48000.0 * 100.0 / 60.0);
-        info.setTimeSignature (TimeSignature{4, 4});
-        return info;
-    }
-
-    juce::int64 samples = 0;
-};
-
-constexpr double hostRate = 48000.0;
-constexpr int hostBlock = 512;
 constexpr int clickNote = 36;
 
-/** Two bars at 120 bpm and 44.1 kHz, stereo, silent but for a short click on every beat. */
+/** The click loop as a file under HOME. */
 juce::File writeClickLoop ()
 {
-    constexpr double rate = 44100.0;
-    constexpr int beat = 22050;
-    juce::AudioBuffer<float> audio (2, 8 * beat);
-    audio.clear ();
-    for (int b = 0; b < 8; ++b)
-        for (int i = 0; i < 32; ++i)
-            for (int c = 0; c < 2; ++c)
-                audio.setSample (c, b * beat + i, 0.8f * (1.0f - (float)i / 32.0f));
     const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                           .getChildFile ("click-loop")
                           .getChildFile ("Loop_120_click.wav");
-    return sonivo::test::writeWavFile (file, audio, rate, 24);
+    return sonivo::test::writeWavFile (file, sonivo::test::makeClickLoopAudio (), 44100.0, 24);
 }
 
 /** The plug-in's state with loop 0 playing the file on output bus 1 ("3-4") and the master
@@ -149,75 +91,15 @@ juce::MemoryBlock clickLoopState (juce::AudioPluginInstance& plugin, const juce:
         });
 }
 
-/** Renders frames of audio in host blocks, the note pressed at the start and released
-    noteOffAt frames in (never when negative), all 32 outputs kept. */
 juce::AudioBuffer<float> renderNote (juce::AudioPluginInstance& plugin, PlayingTransport& transport,
                                      int frames, int noteOffAt)
 {
-    juce::AudioBuffer<float> out (32, frames);
-    out.clear ();
-    juce::AudioBuffer<float> block (plugin.getTotalNumOutputChannels (), hostBlock);
-    for (int at = 0; at < frames; at += hostBlock)
-    {
-        const int n = std::min (hostBlock, frames - at);
-        juce::MidiBuffer midi;
-        if (at == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, clickNote, (juce::uint8)127), 0);
-        if (noteOffAt >= at && noteOffAt < at + n)
-            midi.addEvent (juce::MidiMessage::noteOff (1, clickNote), noteOffAt - at);
-        block.setSize (block.getNumChannels (), n, false, false, true);
-        block.clear ();
-        plugin.processBlock (block, midi);
-        transport.samples += n;
-        for (int c = 0; c < std::min (32, block.getNumChannels ()); ++c)
-            out.copyFrom (c, at, block, c, 0, n);
-    }
-    return out;
+    return sonivo::test::renderNote (plugin, transport, clickNote, frames, noteOffAt);
 }
 
-float channelPeak (const juce::AudioBuffer<float>& audio, int channel, int from, int to)
-{
-    float p = 0.0f;
-    for (int i = from; i < to; ++i)
-        p = std::max (p, std::abs (audio.getSample (channel, i)));
-    return p;
-}
-
-/** Waits (pumping messages, at most 60 s) until the held note sounds on outputs 3-4: the
-    loop's sample has been prepared. A start may wait for the next bar, so each try holds the
-    note for more than one bar at 100 bpm and then lets it fade. */
 bool waitUntilLoopSounds (juce::AudioPluginInstance& plugin, PlayingTransport& transport)
 {
-    const auto deadline = juce::Time::getMillisecondCounter () + 60000;
-    while (juce::Time::getMillisecondCounter () < deadline)
-    {
-        const auto audio =
-            renderNote (plugin, transport, (int)(hostRate * 4.0), (int)(hostRate * 3.0));
-        if (channelPeak (audio, 2, 0, (int)(hostRate * 3.0)) > 0.1f)
-            return true;
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
-    }
-    return false;
-}
-
-/** Click positions on a channel: each rise above half the channel's peak, at its largest
-    sample, clicks at least 0.3 s apart. */
-std::vector<int> findClickPeaks (const juce::AudioBuffer<float>& audio, int channel, int to)
-{
-    const float threshold = 0.5f * channelPeak (audio, channel, 0, to);
-    std::vector<int> clicks;
-    for (int i = 0; i < to; ++i)
-    {
-        if (std::abs (audio.getSample (channel, i)) < threshold)
-            continue;
-        int top = i;
-        for (int j = i; j < std::min (to, i + 480); ++j)
-            if (std::abs (audio.getSample (channel, j)) > std::abs (audio.getSample (channel, top)))
-                top = j;
-        clicks.push_back (top);
-        i = top + (int)(0.3 * hostRate);
-    }
-    return clicks;
+    return sonivo::test::waitUntilLoopSounds (plugin, transport, clickNote, 2);
 }
 
 /** What one instance played of the held note: its clicks on output 3 and the audio. */
@@ -256,26 +138,6 @@ ClickRun playClickNote (juce::AudioPluginInstance& plugin, PlayingTransport& tra
     return run;
 }
 
-void expectClicksOnTheHostBeat (const std::vector<int>& clicks)
-{
-    juce::String found;
-    for (int c : clicks)
-        found << c << " ";
-    ASSERT_GE (clicks.size (), 4u) << found;
-
-    // 100 bpm: 0.6 s between beats, within 2 ms.
-    for (size_t i = 1; i < clicks.size (); ++i)
-        EXPECT_NEAR (clicks[i] - clicks[i - 1], 0.6 * hostRate, 0.002 * hostRate)
-            << "clicks " << found;
-}
-
-bool enableAllOutputs (juce::AudioPluginInstance& plugin)
-{
-    juce::AudioProcessor::BusesLayout all;
-    for (int bus = 0; bus < plugin.getBusCount (false); ++bus)
-        all.outputBuses.add (juce::AudioChannelSet::stereo ());
-    return plugin.setBusesLayout (all) && plugin.getTotalNumOutputChannels () == 32;
-}
 } // namespace
 
 class PluginHost : public ::testing::TestWithParam<const char*>

@@ -1,0 +1,199 @@
+#pragma once
+
+// Hosting the built plug-in as a host does, through the framework's plug-in format manager:
+// finding and creating an instance, a playing transport, rendering a held note on all outputs
+// and finding the beats of a click loop. The plug-in is a separate binary with its own copy of
+// everything; nothing of it is linked by the programs that include this.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace sonivo::test
+{
+struct LoadedPlugin
+{
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::String error;
+};
+
+/** Where the build put the plug-in: the VST3 binary's folder (inside the bundle), the LV2
+    bundle folder and the LV2 URI. */
+struct BuiltPluginPaths
+{
+    juce::String vst3BinaryDir, lv2BundleDir, lv2Uri;
+};
+
+/** Finds the built plug-in in the format's own way ("VST3" or "LV2") and creates an instance
+    at 48 kHz. */
+inline LoadedPlugin loadBuiltPlugin (juce::AudioPluginFormatManager& formats,
+                                     const juce::String& formatName, const BuiltPluginPaths& paths)
+{
+    LoadedPlugin loaded;
+    juce::AudioPluginFormat* format = nullptr;
+    for (auto* f : formats.getFormats ())
+        if (f->getName () == formatName)
+            format = f;
+    if (format == nullptr)
+    {
+        loaded.error = "no " + formatName + " hosting";
+        return loaded;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    if (formatName == "VST3")
+    {
+        // The binary sits in Sonivo.vst3/Contents/<architecture>; hosts are given the bundle.
+        const auto bundle = juce::File (paths.vst3BinaryDir).getParentDirectory ().getParentDirectory ();
+        format->findAllTypesForFile (found, bundle.getFullPathName ());
+    }
+    else
+    {
+        format->searchPathsForPlugins (
+            juce::FileSearchPath (juce::File (paths.lv2BundleDir).getParentDirectory ().getFullPathName ()),
+            false, false);
+        format->findAllTypesForFile (found, paths.lv2Uri);
+    }
+    if (found.size () != 1)
+    {
+        loaded.error = "found " + juce::String (found.size ()) + " plug-ins";
+        return loaded;
+    }
+    loaded.instance = formats.createPluginInstance (*found.getFirst (), 48000.0, 512, loaded.error);
+    return loaded;
+}
+
+/** Two bars at 120 bpm and 44.1 kHz, stereo, silent but for a short click on every beat. */
+inline juce::AudioBuffer<float> makeClickLoopAudio ()
+{
+    constexpr int beat = 22050;
+    juce::AudioBuffer<float> audio (2, 8 * beat);
+    audio.clear ();
+    for (int b = 0; b < 8; ++b)
+        for (int i = 0; i < 32; ++i)
+            for (int c = 0; c < 2; ++c)
+                audio.setSample (c, b * beat + i, 0.8f * (1.0f - (float)i / 32.0f));
+    return audio;
+}
+
+constexpr double hostRate = 48000.0;
+constexpr int hostBlock = 512;
+
+/** A host transport playing at 100 bpm, moving on by each block it is asked for. */
+class PlayingTransport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition () const override
+    {
+        PositionInfo info;
+        info.setBpm (100.0);
+        info.setIsPlaying (true);
+        info.setTimeInSamples (samples);
+        info.setTimeInSeconds ((double)samples / hostRate);
+        info.setPpqPosition ((double)samples / hostRate * 100.0 / 60.0);
+        info.setTimeSignature (TimeSignature{4, 4});
+        return info;
+    }
+
+    juce::int64 samples = 0;
+};
+
+/** Renders frames of audio in host blocks, the note pressed at the start and released
+    noteOffAt frames in (never when negative), all 32 outputs kept. */
+inline juce::AudioBuffer<float> renderNote (juce::AudioPluginInstance& plugin,
+                                            PlayingTransport& transport, int note, int frames,
+                                            int noteOffAt)
+{
+    juce::AudioBuffer<float> out (32, frames);
+    out.clear ();
+    juce::AudioBuffer<float> block (plugin.getTotalNumOutputChannels (), hostBlock);
+    for (int at = 0; at < frames; at += hostBlock)
+    {
+        const int n = std::min (hostBlock, frames - at);
+        juce::MidiBuffer midi;
+        if (at == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)127), 0);
+        if (noteOffAt >= at && noteOffAt < at + n)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), noteOffAt - at);
+        block.setSize (block.getNumChannels (), n, false, false, true);
+        block.clear ();
+        plugin.processBlock (block, midi);
+        transport.samples += n;
+        for (int c = 0; c < std::min (32, block.getNumChannels ()); ++c)
+            out.copyFrom (c, at, block, c, 0, n);
+    }
+    return out;
+}
+
+inline float channelPeak (const juce::AudioBuffer<float>& audio, int channel, int from, int to)
+{
+    float p = 0.0f;
+    for (int i = from; i < to; ++i)
+        p = std::max (p, std::abs (audio.getSample (channel, i)));
+    return p;
+}
+
+/** Waits (pumping messages, at most 60 s) until the held note sounds on the channel: the
+    loop's sample has been prepared. A start may wait for the next bar, so each try holds the
+    note for more than one bar at 100 bpm and then lets it fade. */
+inline bool waitUntilLoopSounds (juce::AudioPluginInstance& plugin, PlayingTransport& transport,
+                                 int note, int channel)
+{
+    const auto deadline = juce::Time::getMillisecondCounter () + 60000;
+    while (juce::Time::getMillisecondCounter () < deadline)
+    {
+        const auto audio =
+            renderNote (plugin, transport, note, (int)(hostRate * 4.0), (int)(hostRate * 3.0));
+        if (channelPeak (audio, channel, 0, (int)(hostRate * 3.0)) > 0.1f)
+            return true;
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
+    }
+    return false;
+}
+
+/** Click positions on a channel: each rise above half the channel's peak, at its largest
+    sample, clicks at least 0.3 s apart. */
+inline std::vector<int> findClickPeaks (const juce::AudioBuffer<float>& audio, int channel, int to)
+{
+    const float threshold = 0.5f * channelPeak (audio, channel, 0, to);
+    std::vector<int> clicks;
+    for (int i = 0; i < to; ++i)
+    {
+        if (std::abs (audio.getSample (channel, i)) < threshold)
+            continue;
+        int top = i;
+        for (int j = i; j < std::min (to, i + 480); ++j)
+            if (std::abs (audio.getSample (channel, j)) > std::abs (audio.getSample (channel, top)))
+                top = j;
+        clicks.push_back (top);
+        i = top + (int)(0.3 * hostRate);
+    }
+    return clicks;
+}
+
+/** At least four clicks, 0.6 s apart (100 bpm) within 2 ms. */
+inline void expectClicksOnTheHostBeat (const std::vector<int>& clicks)
+{
+    juce::String found;
+    for (int c : clicks)
+        found << c << " ";
+    ASSERT_GE (clicks.size (), 4u) << found;
+    for (size_t i = 1; i < clicks.size (); ++i)
+        EXPECT_NEAR (clicks[i] - clicks[i - 1], 0.6 * hostRate, 0.002 * hostRate)
+            << "clicks " << found;
+}
+
+/** Turns all 16 stereo output buses on; true when the plug-in then has 32 outputs. */
+inline bool enableAllOutputs (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioProcessor::BusesLayout all;
+    for (int bus = 0; bus < plugin.getBusCount (false); ++bus)
+        all.outputBuses.add (juce::AudioChannelSet::stereo ());
+    return plugin.setBusesLayout (all) && plugin.getTotalNumOutputChannels () == 32;
+}
+} // namespace sonivo::test

@@ -1,0 +1,44 @@
+# Shell helpers for the tests that run programs against a JACK server: each test starts a
+# private server (a dummy back end, named after the test and its process) so that parallel
+# tests never share one, and stops it by its process id when the test ends.
+# Source it; the caller sets "set -euo pipefail".
+
+# fail <message>: says why and ends the test.
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+# wait_until <seconds> <command...>: runs the command every 0.2 s until it succeeds; false
+# when the time runs out.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            return 1
+        fi
+        sleep 0.2
+    done
+}
+
+started_pids=()
+# Stops what the test started, newest first, by process id.
+stop_started() {
+    local i
+    for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
+        kill "${started_pids[$i]}" 2>/dev/null || true
+        wait "${started_pids[$i]}" 2>/dev/null || true
+    done
+}
+
+# start_jack_server <log file>: starts a private JACK server with the dummy back end at 48 kHz
+# and waits until clients can reach it (at most 60 s). Clients of this process find it through
+# JACK_DEFAULT_SERVER.
+start_jack_server() {
+    export JACK_DEFAULT_SERVER="sonivo-test-$$"
+    export JACK_NO_AUDIO_RESERVATION=1
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$1" 2>&1 &
+    started_pids+=($!)
+    wait_until 60 jack_lsp || fail "the JACK server did not start: $(cat "$1")"
+}

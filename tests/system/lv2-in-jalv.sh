@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The LV2 in a second real host: jalv, the JACK host of LV2 plug-ins, under a private JACK
+# server with a dummy back end. It must instantiate the plug-in, show its 32 audio outputs and
+# its MIDI input as JACK ports, take notes from a JACK MIDI sequencer for a few seconds and
+# quit cleanly on an interrupt.
+#
+#   lv2-in-jalv.sh <LV2 bundle folder> <plug-in URI> <work folder>
+set -euo pipefail
+bundle="$1"
+uri="$2"
+work="$3"
+. "$(dirname "$0")/JackServer.sh"
+
+rm -rf "$work"
+mkdir -p "$work/home"
+export HOME="$work/home"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_DOCUMENTS_DIR
+trap stop_started EXIT
+
+start_jack_server "$work/jackd.log"
+
+client="sonivo-jalv"
+# jalv reads commands from its input: keep that open (and empty) for as long as it runs.
+mkfifo "$work/jalv-input"
+sleep 3600 >"$work/jalv-input" &
+started_pids+=($!)
+LV2_PATH="$(dirname "$bundle")" jalv -x -n "$client" "$uri" <"$work/jalv-input" >"$work/jalv.log" 2>&1 &
+jalv_pid=$!
+started_pids+=($jalv_pid)
+
+has_ports() { jack_lsp "$client:" | grep -q .; }
+wait_until 120 has_ports || fail "jalv showed no ports: $(cat "$work/jalv.log")"
+
+# Each port: its name line, then its properties and type lines, indented.
+jack_lsp -p -t "$client:" >"$work/ports.txt"
+audio_outputs=$(awk '/^[^ \t]/ { name = $0; next }
+    /properties:/ { out = ($0 ~ /output/); inp = ($0 ~ /input/); next }
+    /audio/ && out { n++ } END { print n + 0 }' "$work/ports.txt")
+midi_inputs=$(awk '/^[^ \t]/ { name = $0; next }
+    /properties:/ { out = ($0 ~ /output/); inp = ($0 ~ /input/); next }
+    /midi/ && inp { n++; print name > "/dev/stderr" } END { print n + 0 }' "$work/ports.txt" 2>"$work/midi-inputs.txt")
+[ "$audio_outputs" -eq 32 ] || fail "$audio_outputs audio outputs: $(cat "$work/ports.txt")"
+[ "$midi_inputs" -eq 1 ] || fail "$midi_inputs MIDI inputs: $(cat "$work/ports.txt")"
+midi_in="$(head -n 1 "$work/midi-inputs.txt")"
+
+# A bar of notes over the keys of the first loops, again and again, for 4 seconds.
+jack_midiseq sonivo-notes 96000 0 36 12000 24000 38 12000 48000 40 12000 72000 43 12000 \
+    >"$work/midiseq.log" 2>&1 &
+midiseq_pid=$!
+started_pids+=($midiseq_pid)
+has_sequencer() { jack_lsp "sonivo-notes:" | grep -q .; }
+wait_until 30 has_sequencer || fail "the sequencer did not start: $(cat "$work/midiseq.log")"
+jack_connect "sonivo-notes:out" "$midi_in" || fail "could not connect the sequencer to $midi_in"
+jack_lsp -c "$midi_in" | grep -q "sonivo-notes:out" || fail "the sequencer is not connected"
+sleep 4
+kill -0 "$jalv_pid" 2>/dev/null || fail "jalv ended while taking notes: $(cat "$work/jalv.log")"
+kill "$midiseq_pid"
+
+# An interrupt is how a user ends jalv in a terminal: it must close the plug-in and end with
+# success within 30 s.
+kill -INT "$jalv_pid"
+deadline=$((SECONDS + 30))
+while kill -0 "$jalv_pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "jalv did not quit within 30 s"
+    sleep 0.2
+done
+jalv_rc=0
+wait "$jalv_pid" || jalv_rc=$?
+[ "$jalv_rc" -eq 0 ] || fail "jalv ended with $jalv_rc: $(cat "$work/jalv.log")"
+echo "jalv: 32 audio outputs, MIDI input $midi_in, notes taken, quit cleanly"
