@@ -23,12 +23,15 @@ wait_until() {
 }
 
 started_pids=()
-# Stops what the test started, newest first, by process id.
+# Stops what the test started, newest first, by process id: asks each to end, and ends it
+# after 5 s if it does not.
 stop_started() {
-    local i
+    local i pid
     for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
-        kill "${started_pids[$i]}" 2>/dev/null || true
-        wait "${started_pids[$i]}" 2>/dev/null || true
+        pid="${started_pids[$i]}"
+        kill "$pid" 2>/dev/null || continue
+        wait_until 5 bash -c "! kill -0 $pid" || kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     done
 }
 

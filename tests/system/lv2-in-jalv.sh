@@ -2,13 +2,14 @@
 # The LV2 in a second real host: jalv, the JACK host of LV2 plug-ins, under a private JACK
 # server with a dummy back end. It must instantiate the plug-in, show its 32 audio outputs and
 # its MIDI input as JACK ports, take notes from a JACK MIDI sequencer for a few seconds and
-# quit cleanly on an interrupt.
+# quit cleanly on an interrupt (with --quit; otherwise the test ends jalv itself).
 #
-#   lv2-in-jalv.sh <LV2 bundle folder> <plug-in URI> <work folder>
+#   lv2-in-jalv.sh <LV2 bundle folder> <plug-in URI> <work folder> [--quit]
 set -euo pipefail
 bundle="$1"
 uri="$2"
 work="$3"
+quit="${4:-}"
 . "$(dirname "$0")/JackServer.sh"
 
 rm -rf "$work"
@@ -20,10 +21,10 @@ trap stop_started EXIT
 start_jack_server "$work/jackd.log"
 
 client="sonivo-jalv"
-# jalv reads commands from its input: keep that open (and empty) for as long as it runs.
+# jalv reads commands from its input and ends at its end: keep it open (on descriptor 3,
+# opened for reading and writing so that opening does not wait for a reader) until the quit.
 mkfifo "$work/jalv-input"
-sleep 3600 >"$work/jalv-input" &
-started_pids+=($!)
+exec 3<>"$work/jalv-input"
 LV2_PATH="$(dirname "$bundle")" jalv -x -n "$client" "$uri" <"$work/jalv-input" >"$work/jalv.log" 2>&1 &
 jalv_pid=$!
 started_pids+=($jalv_pid)
@@ -55,10 +56,18 @@ jack_lsp -c "$midi_in" | grep -q "sonivo-notes:out" || fail "the sequencer is no
 sleep 4
 kill -0 "$jalv_pid" 2>/dev/null || fail "jalv ended while taking notes: $(cat "$work/jalv.log")"
 kill "$midiseq_pid"
+if [ "$quit" != "--quit" ]; then
+    echo "jalv: 32 audio outputs, MIDI input $midi_in, notes taken"
+    exit 0
+fi
 
-# An interrupt is how a user ends jalv in a terminal: it must close the plug-in and end with
-# success within 30 s.
+# An interrupt is how a user ends jalv in a terminal. Any of its threads (the plug-in has
+# several) may take the signal, and then jalv sees it once its prompt reads the next line:
+# give it one, as the terminal does when the user presses Return. It must close the plug-in
+# and end with success within 30 s.
 kill -INT "$jalv_pid"
+echo >&3
+exec 3>&-
 deadline=$((SECONDS + 30))
 while kill -0 "$jalv_pid" 2>/dev/null; do
     [ "$SECONDS" -lt "$deadline" ] || fail "jalv did not quit within 30 s"

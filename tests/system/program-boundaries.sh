@@ -29,12 +29,15 @@ downloader_libraries='libcpprest|libarchive|libssl|libcrypto|libboost'
 player_symbols='\bSonivoEngine\b|\bSonivoLoop\b|\bCDurmixPro|tvnControllableAudio::|\bSonivoPluginProcessor\b|\bSonivoMainComponent\b|\bBrowserScreen\b|\bIntonixChain\b'
 
 failed=0
+symbols_file="$(mktemp)"
+trap 'rm -f "$symbols_file"' EXIT
 # check <binary> <symbol pattern> [<library pattern>]: prints what the binary must not have.
 check() {
     local binary="$1" symbols="$2" libraries="${3:-}" found
     [ -f "$binary" ] || { echo "FAILED: no binary at $binary"; failed=1; return; }
     # Defined and undefined symbols both count: an undefined one would be loaded from elsewhere.
-    found="$(nm -C "$binary" 2>/dev/null | grep -E "$symbols" | head -n 5 || true)"
+    nm -C "$binary" >"$symbols_file" 2>/dev/null || true
+    found="$(grep -E "$symbols" "$symbols_file" | head -n 5 || true)"
     if [ -n "$found" ]; then
         echo "FAILED: $binary holds symbols it must not:"
         echo "$found"
@@ -50,7 +53,7 @@ check() {
         failed=1
     fi
     # A binary without symbols would pass anything: it must show its own side's names.
-    if [ "$(nm -C "$binary" 2>/dev/null | wc -l)" -lt 1000 ]; then
+    if [ "$(wc -l <"$symbols_file")" -lt 1000 ]; then
         echo "FAILED: $binary has too few symbols to check"
         failed=1
     fi
@@ -58,13 +61,13 @@ check() {
 
 for binary in "${player[@]}"; do
     check "$binary" "$downloader_symbols" "$downloader_libraries"
-    nm -C "$binary" | grep -qE '\bSonivoEngine\b' || { echo "FAILED: $binary holds no engine"; failed=1; }
+    grep -qE '\bSonivoEngine\b' "$symbols_file" || { echo "FAILED: $binary holds no engine"; failed=1; }
 done
 for binary in "${downloader[@]}"; do
     # Both programs are built on the one framework library, so the downloader may need the
     # same system libraries as the player; only the player's own code is looked for.
     check "$binary" "$player_symbols" ""
-    nm -C "$binary" | grep -qE 'org::openapitools' || { echo "FAILED: $binary holds no web client"; failed=1; }
+    grep -qE 'org::openapitools' "$symbols_file" || { echo "FAILED: $binary holds no web client"; failed=1; }
 done
 [ "$failed" -eq 0 ] && echo "The player's ${#player[@]} binaries and the downloader keep to their own side."
 exit "$failed"
