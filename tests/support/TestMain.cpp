@@ -4,6 +4,9 @@
 // overrides are cleared), so that the library database, settings and logs that the code under
 // test creates through JUCE's special locations never touch the real user's files. The JUCE
 // message manager lives for the whole run; tests pump it themselves (see MessagePump.h).
+// A script that carries on where a test program stops (the whole-system test starts the
+// built programs in the same HOME) names the folder in SONIVO_TEST_HOME: it is made fresh
+// there and kept afterwards.
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -64,7 +67,24 @@ int ignoreXError (Display* display, XErrorEvent* event)
 
 int main (int argc, char** argv)
 {
-    const auto home = makeTemporaryHome();
+    const char* keptHome = std::getenv ("SONIVO_TEST_HOME");
+    const bool keepHome = keptHome != nullptr && *keptHome != 0;
+    std::string home;
+    if (keepHome)
+    {
+        home = keptHome;
+        std::error_code failed;
+        std::filesystem::remove_all (home, failed);
+        if (! std::filesystem::create_directories (home, failed))
+        {
+            std::fprintf (stderr, "cannot make SONIVO_TEST_HOME %s\n", keptHome);
+            return 2;
+        }
+    }
+    else
+    {
+        home = makeTemporaryHome();
+    }
     setenv ("HOME", home.c_str(), 1);
     for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
                               "XDG_MUSIC_DIR", "XDG_DESKTOP_DIR" })
@@ -85,6 +105,7 @@ int main (int argc, char** argv)
     }
 
     std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
+    if (! keepHome)
+        std::filesystem::remove_all (home, ignored);
     return result;
 }
