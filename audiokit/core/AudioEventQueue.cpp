@@ -103,8 +103,10 @@ void AudioEventQueue::eventsRetimed()
 
 void AudioEventQueue::positionMovedBack()
 {
+    // The order is by time alone, kept by every add, removal and re-timing; a jump back only
+    // sends the next search to the first event again.
     const juce::ScopedLock sl (lock);
-    sortEvents();
+    cursor.store (-1);
 }
 
 void AudioEventQueue::reserveFiredSet()
