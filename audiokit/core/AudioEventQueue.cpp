@@ -84,10 +84,14 @@ int AudioEventQueue::getNumEvents() const
 
 void AudioEventQueue::sortEvents()
 {
+    // Most calls find the order unchanged (a jump back in time, an event re-timed within its
+    // neighbours); checking is one pass, sorting several on every note-on of every loop.
     if (events.size() >= 2)
     {
         auto** first = events.begin();
-        std::sort (first, first + events.size(), comesBefore);
+        auto** last = first + events.size();
+        if (! std::is_sorted (first, last, comesBefore))
+            std::sort (first, last, comesBefore);
     }
     cursor.store (-1);
 }
@@ -99,8 +103,10 @@ void AudioEventQueue::eventsRetimed()
 
 void AudioEventQueue::positionMovedBack()
 {
+    // The order is by time alone, kept by every add, removal and re-timing; a jump back only
+    // sends the next search to the first event again.
     const juce::ScopedLock sl (lock);
-    sortEvents();
+    cursor.store (-1);
 }
 
 void AudioEventQueue::reserveFiredSet()

@@ -16,7 +16,7 @@ namespace tvnControllableAudio
 
     Lifecycle: reference counted; created by a chain with a timeline (a new SampleEventTimeline
     when none is given), whose queue back pointer it sets.
-    Threads: addEvent, removeEvent, event re-timing and the backward-jump re-sort take the lock
+    Threads: addEvent, removeEvent, event re-timing and the backward jump take the lock
     (recursive, so an event's perform may call them). findNextDueEvent runs under the lock on
     the rendering thread; the fired set and its stamp belong to that thread alone.
 */

@@ -1,7 +1,10 @@
 // The engine as a host runs it: 72 loops, each playing a generated two-bar stereo sample
 // (120 bpm, 4 s) from memory through its chain with a "12dB" low-pass, no Intonix, summed by
 // the mixer into their output buses and pulled through the master chain and the output
-// converter in 128-frame blocks on one thread. Each row is timed block by block (thread CPU
+// converter in 128-frame blocks on a rendering thread of its own while the main thread runs the
+// message loop, as in a host (a block rendered on the message thread would post its change
+// reports through the message queue instead of the lock-free route the audio thread takes,
+// and time system calls no host's audio thread makes). Each row is timed block by block (thread CPU
 // time) and printed as multiples of real time, µs per block against the block's deadline,
 // the worst block, and the allocations made while rendering (must be 0).
 //
@@ -31,6 +34,9 @@
 #include <juce_events/juce_events.h>
 
 #include <malloc.h>
+
+#include <atomic>
+#include <thread>
 
 #include <algorithm>
 #include <chrono>
@@ -76,6 +82,24 @@ juce::AudioBuffer<float> makeTwoBars (int loop)
             b.setSample (c, i, (float)v);
         }
     return b;
+}
+
+/** Runs the work on a thread of its own, the rendering thread, while this (the message)
+    thread delivers what the engine posts to it; returns when the work has finished. */
+template <typename Work>
+auto onRenderingThread (Work&& work)
+{
+    std::atomic<bool> done { false };
+    decltype (work ()) result {};
+    std::thread renderer ([&]
+                          {
+                              result = work ();
+                              done = true;
+                          });
+    while (! done)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (2);
+    renderer.join ();
+    return result;
 }
 
 struct Timing
@@ -138,6 +162,21 @@ struct BenchEngine
 
     Timing run (double seconds)
     {
+        return onRenderingThread ([&] { return render (seconds); });
+    }
+
+    /** Every loop stopped, then repeatedly: a note-on for every loop at once (through the
+        trigger requests, as MIDI arrives), the note-on block and the three after it timed,
+        then a note-off for all and the release rendered untimed, while the message thread
+        delivers the change reports. */
+    Timing runNoteOns (int repeats)
+    {
+        return onRenderingThread ([&] { return renderNoteOns (repeats); });
+    }
+
+private:
+    Timing render (double seconds)
+    {
         auto* source = engine->getAudioSource ();
         const juce::AudioSourceChannelInfo info (&out, 0, blockSize);
         for (int i = 0; i < 50; ++i) // warm-up: smoothing ramps, first blocks
@@ -159,11 +198,7 @@ struct BenchEngine
         return t;
     }
 
-    /** Every loop stopped, then repeatedly: a note-on for every loop at once (through the
-        trigger requests, as MIDI arrives), the note-on block and the three after it timed,
-        then a note-off for all, the release rendered untimed and the message thread given
-        time to deliver the change reports. */
-    Timing runNoteOns (int repeats)
+    Timing renderNoteOns (int repeats)
     {
         auto* source = engine->getAudioSource ();
         const juce::AudioSourceChannelInfo info (&out, 0, blockSize);
@@ -174,7 +209,7 @@ struct BenchEngine
         {
             for (int i = 0; i < 20; ++i)
                 source->getNextAudioBlock (info);
-            juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
             sonivo::test::AllocationCounter counter;
             for (int i = 0; i < numLoops; ++i)
                 engine->requestLoopTriggered (i, true, 1.0f);
@@ -194,6 +229,7 @@ struct BenchEngine
         return t;
     }
 
+public:
     double rate;
     int blockSize;
     SonivoEngine::Ptr engine;
