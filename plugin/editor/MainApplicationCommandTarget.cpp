@@ -5,7 +5,11 @@
 #include "plugin/actions/LoadUserbankAction.h"
 #include "plugin/actions/SaveUserbankAction.h"
 #include "plugin/editor/LicenseAgreementComponent.h"
+#include "plugin/editor/PlayerSetupDialogHost.h"
+#include "plugin/editor/PlayerSoundbankPageServices.h"
 #include "plugin/editor/ProductContent.h"
+#include "ui/browser/setup/SetupDialogComponent.h"
+#include "ui/browser/setup/SoundbanksConfigComponent.h"
 #include "ui/player/TutorialOverlay.h"
 #include "ui/foundation/toolkit/DialogWindow.h"
 #include "ui/foundation/toolkit/PlatformServices.h"
@@ -84,6 +88,10 @@ bool MainApplicationCommandTarget::perform (const InvocationInfo& info)
     {
         case loadUserbank: chooseAndLoadUserbank (); return true;
         case saveUserbank: chooseAndSaveUserbank (); return true;
+        case manageSoundbanks: showSoundbankManager (); return true;
+        case setup: openSetupDialog (0); return true;
+        case audio: openSetupDialog (1); return true;
+        case preferences: openSetupDialog (2); return true;
         case getDemoSoundbanks:
         case buySoundbanksOnline:
         case onlineManual:
@@ -93,11 +101,8 @@ bool MainApplicationCommandTarget::perform (const InvocationInfo& info)
         case toggleTooltips: toggleTooltipSetting (); return true;
         case hideOverlay: hideOverlays (); return true;
         case showIntro: showIntroduction (); return true;
-        default: break;
+        default: return false;
     }
-    // The setup dialog and the soundbank manager are not connected to the player yet: their
-    // commands are listed but do nothing.
-    return findCommand (info.commandID) != nullptr;
 }
 
 juce::String MainApplicationCommandTarget::getWebAddress (juce::CommandID commandID)
@@ -167,6 +172,39 @@ void MainApplicationCommandTarget::chooseAndSaveUserbank ()
             SaveUserbankAction (instance->engine.get (), file).perform ();
             SonivoSettings::setUserbankFolder (file.getParentDirectory ());
         });
+}
+
+void MainApplicationCommandTarget::showSoundbankManager ()
+{
+    if (playerInstance == nullptr || playerInstance->sampleLibrary == nullptr)
+        return;
+    PlayerSoundbankPageServices services;
+    SoundbanksConfigComponent page;
+    page.setServices (&services);
+    page.setLibrary (playerInstance->sampleLibrary.get ());
+    page.setSize (650, 300);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setNonOwned (&page);
+    options.dialogTitle = "Manage Soundbanks";
+    options.dialogBackgroundColour = juce::Colour (0xff0d0d0d);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = true;
+    options.useBottomRightCornerResizer = true;
+    // Owned here rather than deleted by the modal manager after the loop, so the window is
+    // gone before the page it shows.
+    std::unique_ptr<juce::DialogWindow> window (options.create ());
+    window->runModalLoop ();
+}
+
+void MainApplicationCommandTarget::openSetupDialog (int pageIndex)
+{
+    if (mainComponentOf (playerInstance) == nullptr)
+        return;
+    // The dialog keeps its own reference to the host while it is shown.
+    SetupDialogHost::Ptr host (new PlayerSetupDialogHost (*playerInstance));
+    SetupDialogComponent::showSetupDialog (*host, nullptr, pageIndex);
 }
 
 void MainApplicationCommandTarget::showAboutBox ()

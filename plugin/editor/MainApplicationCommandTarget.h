@@ -60,6 +60,11 @@ public:
 private:
     void chooseAndLoadUserbank ();
     void chooseAndSaveUserbank ();
+    void showSoundbankManager ();
+    /** Shows the setup dialog over the main view on the page (0 "Soundbanks", 1 "Audio",
+        2 "Preferences"); the player has no device manager of its own, so "Audio" opens
+        "Soundbanks". */
+    void openSetupDialog (int pageIndex);
     void showAboutBox ();
     void showAgreementDialog ();
     void showIntroduction ();

@@ -3,6 +3,21 @@
 #include "engine/settings/SonivoSettings.h"
 #include "plugin/SonivoPlayerInstance.h"
 #include "plugin/editor/MainApplicationCommandTarget.h"
+#include "plugin/export/LoopMenuItems.h"
+#include "ui/player/KeyAssignmentArea.h"
+#include "ui/player/LoopsViewComponent.h"
+
+namespace
+{
+/** The loops view of the instance's main view, or null. */
+LoopsViewComponent* loopsViewOf (SonivoPlayerInstance* instance)
+{
+    if (instance == nullptr || instance->gui == nullptr || instance->gui->mainComponent == nullptr)
+        return nullptr;
+    auto& area = instance->gui->mainComponent->keyAssignmentArea;
+    return area != nullptr ? area->loopsView : nullptr;
+}
+} // namespace
 
 juce::StringArray MainMenuModel::getMenuBarNames ()
 {
@@ -25,6 +40,19 @@ juce::PopupMenu MainMenuModel::getMenuForIndex (int, const juce::String& menuNam
         for (auto id : {Target::getDemoSoundbanks, Target::buySoundbanksOnline, Target::aboutSonivo,
                         Target::showLicenseAgreement})
             menu.addCommandItem (commands, id);
+    }
+    else if (menuName == "Edit")
+    {
+        if (auto* loops = loopsViewOf (playerInstance))
+        {
+            // The loop commands belong to the loops view: it becomes the first target, as for
+            // its own context menu, so that the items find it (and through it this menu's
+            // other commands) whatever holds the focus.
+            commands->setFirstCommandTarget (loops);
+            menu = loops->buildLoopMenu ();
+        }
+        else
+            addLoopMenuItems (menu, *commands);
     }
     else if (menuName == "Help")
     {
@@ -53,10 +81,12 @@ juce::PopupMenu MainMenuModel::getMenuForIndex (int, const juce::String& menuNam
     return menu;
 }
 
-void MainMenuModel::menuItemSelected (int, int)
+void MainMenuModel::menuItemSelected (int menuItemID, int)
 {
-    // Command items run their commands and the window-size items their own actions; nothing
-    // else in these menus needs the id.
+    // Command items run their commands and the window-size items their own actions; the
+    // "Edit" menu's key-colour items are the loops view's to apply.
+    if (auto* loops = loopsViewOf (playerInstance))
+        loops->updateLoopComponent (menuItemID);
 }
 
 void MainMenuModel::connect (tvnControllableToolbox::ControllableComponentConnector*,

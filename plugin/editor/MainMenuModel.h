@@ -13,8 +13,10 @@ class ControllableComponentConnector;
 /** The player's menus by name, built from the commands of MainApplicationCommandTarget:
     "Sonivo" (the product menu), "Help" and the window-size menu "UISize", whose plain items
     carry their own actions (so an asynchronous pop-up without a result callback still
-    applies them). Command items show the commands' current short names, so a menu built
-    after the tooltip toggle shows the new text.
+    applies them), and "Edit": the loops view's loop menu (the loop command submenus and the
+    key colours, whose choice menuItemSelected hands to the loops view). Command items show
+    the commands' current short names, so a menu built after the tooltip toggle shows the
+    new text.
 
     It is the main menu source of the top bar and the menu area (create, installed by the
     plug-in's entry point).

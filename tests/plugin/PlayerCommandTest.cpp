@@ -68,7 +68,6 @@ TEST_F (PlayerCommands, TheMenusHoldTheirCommandsInOrder)
     const Case cases[] = {
         {"Sonivo", {20005, 20008, 0, 20009, 20010, 20013, 20014}},
         {"Help", {20015, 20016, 20011, 20012}},
-        {"Edit", {}},
         {"Nonsense", {}},
     };
     for (const auto& c : cases)

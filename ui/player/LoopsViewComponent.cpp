@@ -51,9 +51,22 @@ void LoopsViewComponent::InfoOverlay::paint (juce::Graphics& g)
     g.setColour (SonivoPalette::accentColour);
     const auto w = (float)getWidth ();
     const auto h = (float)getHeight ();
-    g.setFont (getMonoFont (0.6f * h));
-    drawFittedLabelText (g, "DRAG FOLDER / LOOP HERE", {0.1f * w, 0.1f * h, 0.8f * w, 0.8f * h},
+    g.setFont (getHintFont (w, h));
+    drawFittedLabelText (g, hintText, {0.1f * w, 0.1f * h, 0.8f * w, 0.8f * h},
                          juce::Justification::centred, 1, 0.7f);
+}
+
+juce::Font LoopsViewComponent::InfoOverlay::getHintFont (float width, float height)
+{
+    auto font = getMonoFont (0.6f * height);
+    // The fitted layout squeezes a line to 0.7 of its width at most and cuts the rest off
+    // behind "...": a view wider than about seven times its height is needed for the whole
+    // hint at 0.6 of the height, so a narrower one gets a smaller font instead.
+    const float widest = 0.8f * width / 0.7f;
+    const float natural = font.getStringWidthFloat (hintText);
+    if (natural > widest && natural > 0.0f)
+        font = font.withHeight (font.getHeight () * 0.98f * widest / natural);
+    return font;
 }
 
 LoopsViewComponent::LoopsViewComponent ()

@@ -47,7 +47,13 @@ public:
     class InfoOverlay : public juce::Component
     {
     public:
+        static constexpr const char* hintText = "DRAG FOLDER / LOOP HERE";
+
         void paint (juce::Graphics& g) override;
+
+        /** The monospaced font of the hint: 0.6 of the overlay's height, smaller when the
+            whole hint would not fit its line (0.8 of the width, squeezed to 0.7 at most). */
+        static juce::Font getHintFont (float width, float height);
     };
 
     enum CommandIds
@@ -109,6 +115,9 @@ public:
     void updateInfoOverlay ();
     /** Applies a colour menu result (10100 + palette index) to the selected loops. */
     void applyColourMenuResult (int menuResult);
+    /** The main menu's item handler: a key-colour item (10100 + palette index) colours the
+        selected loops as applyColourMenuResult does; any other id changes nothing. */
+    void updateLoopComponent (int menuItemId) { applyColourMenuResult (menuItemId); }
 
     void setNumLoopsPerRow (int view, int n);
     void setNumRows (int view, int n);

@@ -119,9 +119,11 @@ void PadComponent::updateLayout ()
     cursor->setBounds (juce::Rectangle<float> (r0, r0, rs, rs).toNearestInt ());
 
     titlePath.clear ();
-    if (sampleTitle.isNotEmpty ())
+    // The title needs a strip of at least a pixel below the square: the font would not go
+    // below its least height and put a speck of text on a square pad's edge.
+    const float strip = juce::jmax (0.0f, (float)getHeight () - side);
+    if (sampleTitle.isNotEmpty () && strip >= 1.0f)
     {
-        const float strip = juce::jmax (0.0f, (float)getHeight () - side);
         createTextPath (titlePath, getMonoFont (strip), sampleTitle,
                         {1.0f, side, (float)getWidth () - 2.0f, strip}, juce::Justification::centred);
     }
