@@ -29,6 +29,8 @@ std::unique_ptr<juce::Component> makeTimeEditorHost (bool freeMode)
     if (editor == nullptr)
         return host;
     auto* root = editor->engine->getControllable ();
+    // Tempos read in beats per minute of the output tempo, which a host would set.
+    root->findParameter ("master.outputBpm")->getValue ()->setAsDouble (120.0);
     root->findParameter ("editLoop.relativeBpm")->getValue ()->setAsDouble (freeMode ? 1.25 : 2.0);
     root->findParameter ("editLoop.resamplingRatio.xyMode")->getValue ()->setAsDouble (2.0);
     if (freeMode)

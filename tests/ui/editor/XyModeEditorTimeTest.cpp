@@ -122,11 +122,25 @@ protected:
         return out;
     }
 
-    /** A point on a slider's track at a share of its width, in the Wavelens editor. */
-    juce::Point<float> onSlider (ContinuousIncrementalSlider& slider, float share)
+    /** A point on a slider's track at a share of its width, in the slider. */
+    static juce::Point<float> onSlider (ContinuousIncrementalSlider& slider, float share)
     {
-        const auto local = juce::Point<float> (share * (float) slider.getWidth (), 0.5f * (float) slider.getHeight ());
-        return editor->getLocalPoint (&slider, local);
+        return {share * (float) slider.getWidth (), 0.5f * (float) slider.getHeight ()};
+    }
+
+    /** One mouse event on a slider, delivered as the window delivers it: to the slider, then
+        to the mouse listeners that asked for its events (the time editor). Straight calls, so
+        that the X server's own pointer events cannot interleave with the gesture. */
+    enum class Phase { down, drag, up };
+    void onSliderMouse (ContinuousIncrementalSlider& slider, Phase phase, float share, float downShare)
+    {
+        const auto e = editorMouseAt (slider, onSlider (slider, share), onSlider (slider, downShare), phase != Phase::down);
+        switch (phase)
+        {
+            case Phase::down: slider.mouseDown (e); time->mouseDown (e); break;
+            case Phase::drag: slider.mouseDrag (e); time->mouseDrag (e); break;
+            case Phase::up: slider.mouseUp (e); time->mouseUp (e); break;
+        }
     }
 
     EditorHostProcessor processor;
@@ -286,6 +300,8 @@ TEST_F (TimeEditor, PitchSpeedDisablesThePlayAndSnapModeBoxesUntilAStretchModeIs
         EXPECT_EQ (playMode.isEnabled (), c.playEnabled);
         EXPECT_EQ (snapMode.isEnabled (), c.snapEnabled);
         EXPECT_EQ (playMode.getText (), c.playShown);
+        // The engine follows "Pitch Speed" by playback speed: resampling mode 3 ("Pitch-Speed").
+        EXPECT_EQ (number (5, "resamplingMode") == 3.0, juce::String (c.playShown) == "N/A");
         for (auto loop : selection)
         {
             if (juce::String (c.box) == "algorithm")
@@ -370,9 +386,9 @@ TEST_F (TimeEditor, AFactorSliderDragIsOneHostGestureAndTheSelectionFollowsEachM
         EXPECT_EQ (time->getTempoBox ().comboBox.isTextEditable (), c.free);
         hostLog.events.clear ();
 
-        press (onSlider (slider, c.from));
+        onSliderMouse (slider, Phase::down, c.from, c.from);
         pumpMessagesFor (30);
-        dragTo (onSlider (slider, c.to));
+        onSliderMouse (slider, Phase::drag, c.to, c.from);
         pumpMessagesFor (50);
         // Before the release: every selected loop has the edited loop's new factor.
         const double during = number (5, "resamplingRatio.xyMode");
@@ -384,8 +400,8 @@ TEST_F (TimeEditor, AFactorSliderDragIsOneHostGestureAndTheSelectionFollowsEachM
         {
             EXPECT_TRUE (isChoice); // raster steps land on choices only
         }
-        dragTo (onSlider (slider, c.to + 0.02f));
-        release (onSlider (slider, c.to + 0.02f));
+        onSliderMouse (slider, Phase::drag, c.to + 0.02f, c.from);
+        onSliderMouse (slider, Phase::up, c.to + 0.02f, c.from);
         pumpMessagesFor (50);
 
         EXPECT_EQ (heard (factorIndex), juce::StringArray ({"begin", "value", "end"}));
@@ -400,6 +416,25 @@ TEST_F (TimeEditor, AFactorSliderDragIsOneHostGestureAndTheSelectionFollowsEachM
     }
 }
 
+TEST_F (TimeEditor, APressOnTheFactorSliderInTheWindowReachesTheEditor)
+{
+    ASSERT_NE (time, nullptr);
+    auto& slider = time->getFactorSlider ();
+    const int factorIndex = hostIndexOf (5, "resamplingRatio.xyMode");
+    ASSERT_GE (factorIndex, 0);
+    resetTiming ();
+    hostLog.events.clear ();
+    // Through the window's peer: the slider takes the press and the editor hears of it. (The
+    // X server may add pointer events of its own, so only the gesture's ends are checked.)
+    press (editor->getLocalPoint (&slider, onSlider (slider, 0.8f)));
+    pumpMessagesFor (50);
+    EXPECT_TRUE (hostLog.events.contains ("begin " + juce::String (factorIndex)));
+    EXPECT_NE (number (5, "resamplingRatio.xyMode"), 1.0);
+    release (editor->getLocalPoint (&slider, onSlider (slider, 0.8f)));
+    pumpMessagesFor (50);
+    EXPECT_EQ (hostLog.events[hostLog.events.size () - 1], "end " + juce::String (factorIndex));
+}
+
 TEST_F (TimeEditor, ATempoSliderDragSendsNoHostGestureAndTheSelectionFollowsEachMove)
 {
     ASSERT_NE (time, nullptr);
@@ -408,7 +443,7 @@ TEST_F (TimeEditor, ATempoSliderDragSendsNoHostGestureAndTheSelectionFollowsEach
     EXPECT_EQ (param (5, "relativeBpm")->getAutomationHandle (), nullptr);
     resetTiming ();
     hostLog.events.clear ();
-    press (onSlider (slider, 0.5f));
+    onSliderMouse (slider, Phase::down, 0.5f, 0.5f);
     pumpMessagesFor (30);
     struct Step
     {
@@ -419,12 +454,12 @@ TEST_F (TimeEditor, ATempoSliderDragSendsNoHostGestureAndTheSelectionFollowsEach
     for (const auto& s : steps)
     {
         SCOPED_TRACE (s.share);
-        dragTo (onSlider (slider, s.share));
+        onSliderMouse (slider, Phase::drag, s.share, 0.5f);
         pumpMessagesFor (50);
         for (auto loop : selection)
             EXPECT_NEAR (number (loop, "relativeBpm"), s.tempo, 1.0e-6) << loop;
     }
-    release (onSlider (slider, 0.12f));
+    onSliderMouse (slider, Phase::up, 0.12f, 0.5f);
     pumpMessagesFor (50);
     EXPECT_TRUE (hostLog.events.isEmpty ()) << hostLog.events.joinIntoString (", ");
     EXPECT_EQ (number (9, "relativeBpm"), 1.0);
