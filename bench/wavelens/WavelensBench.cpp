@@ -5,10 +5,10 @@
 // loop through the real engine (its audio callback running on its own thread, the loop playing
 // so that the cursor trails) and prepared. Then, each many times: a full repaint of the editor
 // with its children; the region the cursor repaints on each step (its bounds, the lens); and
-// renderWaveformImage; then full repaints with the base XY editor open and with a slice
-// editor of 64 slices open. Each prints its median and worst in ms and as a share of a 4 ms budget
-// (a 60 fps frame leaves that much to the editor), beside a plain blit of an editor-sized image
-// measured in the same run.
+// renderWaveformImage; then full repaints with the base XY editor open, with a slice editor
+// of 64 slices open, with the time editor open and with the envelope editor open. Each prints
+// its median and worst in ms and as a share of a 4 ms budget (a 60 fps frame leaves that much
+// to the editor), beside a plain blit of an editor-sized image measured in the same run.
 
 #include "bench/BenchClocks.h"
 #include "engine/core/SonivoEngine.h"
@@ -21,6 +21,8 @@
 #include "tests/support/WavFiles.h"
 #include "ui/editor/SliceModeEditor.h"
 #include "ui/editor/WavelensComponent.h"
+#include "ui/editor/XyModeEditorEnvelope.h"
+#include "ui/editor/XyModeEditorTime.h"
 #include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/LoopsViewComponent.h"
 #include "ui/player/PendingViews.h"
@@ -35,6 +37,7 @@
 #include <functional>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -229,6 +232,37 @@ int main ()
         });
         print ("full repaint, XY editor open", withXy, blit);
         print ("full repaint, slice editor of 64 slices", withSlices, blit);
+
+        // The time editor (its boxes, sliders and button) and the envelope editor, each opened
+        // over the lens on its own.
+        XyModeEditor* timeEditor = nullptr;
+        XyModeEditor* envelopeEditor = nullptr;
+        for (auto* xy : editor->xyEditors)
+        {
+            if (dynamic_cast<XyModeEditorTime*> (xy) != nullptr)
+                timeEditor = xy;
+            if (dynamic_cast<XyModeEditorEnvelope*> (xy) != nullptr)
+                envelopeEditor = xy;
+        }
+        editor->sequenceMode = false;
+        for (auto [name, xy] : {std::pair<const char*, XyModeEditor*> ("full repaint, time editor open", timeEditor),
+                                std::pair<const char*, XyModeEditor*> ("full repaint, envelope editor open", envelopeEditor)})
+        {
+            if (xy == nullptr)
+            {
+                std::printf ("%s: editor missing\n", name);
+                result = 1;
+                continue;
+            }
+            editor->setActiveEditors (xy, nullptr);
+            pumpFor (50);
+            const auto withEditor = measure ([&] {
+                moveCursor ();
+                juce::Graphics g (target);
+                editor->paintEntireComponent (g, true);
+            });
+            print (name, withEditor, blit);
+        }
 
         stop = true;
         audio.join ();

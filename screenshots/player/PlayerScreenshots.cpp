@@ -13,6 +13,7 @@
 #include "screenshots/player/ToolkitViews.h"
 #include "screenshots/player/WavelensTabViews.h"
 #include "screenshots/player/EnvelopeEditorViews.h"
+#include "screenshots/player/TimeEditorViews.h"
 
 #include "engine/settings/SonivoSettings.h"
 
@@ -107,6 +108,8 @@ int main (int argc, char** argv)
         {"wavelens-gain-slices-after-sweep", 672, 672, createWavelensGainSlicesAfterSweep},
         {"wavelens-xy-editor", 672, 672, createWavelensXyEditor},
         {"wavelens-envelope-editor-loop-mode", 672, 672, createWavelensEnvelopeEditorLoopMode},
+        {"wavelens-time-editor-synced", 672, 672, createWavelensTimeEditorSynced},
+        {"wavelens-time-editor-free-mode", 672, 672, createWavelensTimeEditorFreeMode},
     };
     const int result = runScreenshots (argc, argv, views);
     SonivoSettings::deleteInstance ();

@@ -9,6 +9,7 @@
 #include "ui/editor/XyModeEditor.h"
 #include "ui/editor/XyModeEditorEnvelope.h"
 #include "ui/editor/XyModeEditorIntonix.h"
+#include "ui/editor/XyModeEditorTime.h"
 #include "engine/core/SnapModeValueConverter.h"
 #include "engine/core/SonivoEngine.h"
 #include "ui/editor/LookingGlassLayer.h"
@@ -19,12 +20,6 @@ using tvnControllableAPI::Parameter;
 
 void WavelensComponent::buildEditorsAndTabs ()
 {
-    auto addXy = [this] (const char* xPath, const char* yPath, const char* xName, const char* yName)
-    {
-        auto* editor = new XyModeEditor (xPath, yPath, xName, yName);
-        xyEditors.add (editor);
-        return editor;
-    };
     auto addTab = [this] (const char* caption, XyModeEditor* xy, SliceModeEditor* slice, float angle)
     { tabs.add (new WavelensTab (this, caption, xy, slice, false, angle)); };
     auto addSlice = [this] (SliceModeEditor* slice, const char* name)
@@ -38,7 +33,8 @@ void WavelensComponent::buildEditorsAndTabs ()
     xyEditors.add (intonix);
     addTab ("INTONIX", intonix, nullptr, 4.5160398f);
 
-    auto* time = addXy ("editLoop.resamplingRatio.fine", "editLoop.resamplingRatio.xyMode", "Finetuning", "Factor");
+    auto* time = new XyModeEditorTime ();
+    xyEditors.add (time);
     addTab ("TIME", time, addSlice (new SliceModeEditorResampling ("editLoop.resamplingRatio", this), "Time FX"), 4.9087391f);
 
     XyModeEditor* pitchFormant = new XyModeEditorPitchFormant (); xyEditors.add (pitchFormant);
