@@ -1,5 +1,6 @@
 #include "engine/core/SonivoLoop.h"
 #include "tests/plugin/PluginTestSupport.h"
+#include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/KeyComponent.h"
 #include "ui/player/LoopDrops.h"
 #include "ui/player/PadComponent.h"
@@ -9,6 +10,9 @@
 #include "ui/player/SonivoComponentConnector.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <typeinfo>
 
 namespace
 {
@@ -126,6 +130,36 @@ TEST_F (ConnectedLoops, TheConnectorAnswersOnlyForItsViewsAndWiresTheWavelensScr
     EXPECT_TRUE (connector->connectCustomComponent (root, &other, {}, nullptr));
     EXPECT_EQ (other.engine, engine);
     EXPECT_EQ (connector->getNumBindings (), bindings);
+}
+
+TEST_F (ConnectedLoops, TheProcessorsWalksBindNoWidgetTwice)
+{
+    auto* connector = processor->getComponentConnector ();
+    ASSERT_NE (connector, nullptr);
+    // A view may bind several parameters; no widget is bound to one parameter twice.
+    std::map<std::pair<juce::Component*, tvnControllableAPI::Parameter*>, int> bindingsOfPair;
+    std::map<juce::Component*, int> bindingsOf;
+    for (int i = 0; i < connector->getNumBindings (); ++i)
+        if (auto* widget = connector->getBoundComponent (i))
+        {
+            ++bindingsOfPair[{widget, connector->getBoundParameter (i)}];
+            ++bindingsOf[widget];
+        }
+    ASSERT_FALSE (bindingsOfPair.empty ());
+    for (const auto& [binding, count] : bindingsOfPair)
+        EXPECT_EQ (count, 1) << binding.first->getName () << " (" << typeid (*binding.first).name ()
+                             << ") to " << binding.second->getName ();
+
+    // The key area's widgets are bound once, by its own wiring; the walk does not add a
+    // second binding through their parameter-path names.
+    auto* area = main->keyAssignmentArea.get ();
+    for (auto* widget : std::initializer_list<juce::Component*>{area->gainSlider, area->gainLabel,
+                                                                area->outputBusCombo, area->linkButton,
+                                                                area->padKeySwitch})
+    {
+        ASSERT_NE (widget, nullptr);
+        EXPECT_EQ (bindingsOf[widget], 1) << widget->getName ();
+    }
 }
 
 TEST_F (ConnectedLoops, AClickStartsOrStopsTheLoopByTheTriggerPlayMode)
