@@ -1,5 +1,6 @@
 #include "engine/core/SonivoLoop.h"
 #include "tests/plugin/PluginTestSupport.h"
+#include "tests/support/MessagePump.h"
 #include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/KeyComponent.h"
 #include "ui/player/LoopDrops.h"
@@ -27,6 +28,8 @@ protected:
         view = main->keyAssignmentArea->loopsView;
         engine = processor->getPlayerInstance ().engine.get ();
     }
+    // Changes still queued for the message thread reach the views while they exist.
+    void TearDown () override { sonivo::test::pumpMessagesFor (100); }
 
     tvnControllableAPI::Parameter* loopParameter (int index, const char* name)
     {
