@@ -154,15 +154,18 @@ TEST_F (ConnectedLoops, TheProcessorsWalksBindNoWidgetTwice)
                              << ") to " << binding.second->getName ();
 
     // The key area's widgets are bound once, by its own wiring; the walk does not add a
-    // second binding through their parameter-path names.
+    // second binding through their parameter-path names. The progress bar follows the
+    // preparation thread's queue.
     auto* area = main->keyAssignmentArea.get ();
     for (auto* widget : std::initializer_list<juce::Component*>{area->gainSlider, area->gainLabel,
                                                                 area->outputBusCombo, area->linkButton,
-                                                                area->padKeySwitch})
+                                                                area->padKeySwitch, area->progressBar})
     {
         ASSERT_NE (widget, nullptr);
         EXPECT_EQ (bindingsOf[widget], 1) << widget->getName ();
     }
+    EXPECT_EQ (bindingsOfPair.count ({area->progressBar, area->jobQueueProgressParameter.get ()}), 1u);
+    EXPECT_EQ (area->jobQueueProgressParameter->getName (), "jobQueueProgress");
 }
 
 TEST_F (ConnectedLoops, AClickStartsOrStopsTheLoopByTheTriggerPlayMode)
