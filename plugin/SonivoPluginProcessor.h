@@ -74,6 +74,8 @@ public:
 
     SonivoPlayerInstance& getPlayerInstance () const noexcept { return *playerInstance; }
     SonivoEngine& getEngine () const noexcept { return *playerInstance->engine; }
+    /** The connector that bound the main view; null when there is no main view. */
+    SonivoComponentConnector* getComponentConnector () const noexcept { return connector.get (); }
 
     /** The number of live processors in the process. */
     static int getLiveProcessorCount () noexcept { return liveProcessorCount.load (); }

@@ -48,6 +48,9 @@ public:
     void disconnectAll();
 
     int getNumBindings() const noexcept { return components.size(); }
+    /** The widget and the parameter of recorded binding index (null for bindings without one). */
+    juce::Component* getBoundComponent (int index) const noexcept { return components[index]; }
+    Parameter* getBoundParameter (int index) const noexcept { return parameters[index].get(); }
 
 private:
     template <class WidgetL, class ChangeL, class Widget>

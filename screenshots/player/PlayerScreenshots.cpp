@@ -14,6 +14,7 @@
 #include "screenshots/player/WavelensTabViews.h"
 #include "screenshots/player/EnvelopeEditorViews.h"
 #include "screenshots/player/TimeEditorViews.h"
+#include "screenshots/player/ConnectedMainViews.h"
 
 #include "engine/settings/SonivoSettings.h"
 
@@ -103,6 +104,8 @@ int main (int argc, char** argv)
         {"plugin-editor-1176x785-license-viewing", 1176, 785, createLicenseViewerViewingView},
         {"plugin-editor-1176x785-license-acceptance", 1176, 785, createLicenseViewerAcceptanceView},
         {"plugin-editor-1176x785-about-box", 1176, 785, createPluginEditorAboutView},
+        {"plugin-editor-1176x785-loaded-keys", 1176, 785, createConnectedMainViewKeys},
+        {"plugin-editor-1176x785-loaded-pads", 1176, 785, createConnectedMainViewPads},
         {"intro-page-1", 1512, 987, createFirstIntroPageView},
         {"wavelens-tabs", 672, 672, createWavelensTabs},
         {"wavelens-gain-slices-after-sweep", 672, 672, createWavelensGainSlicesAfterSweep},

@@ -1,5 +1,7 @@
+#include "engine/core/SonivoLoop.h"
 #include "engine/settings/SonivoSettings.h"
 #include "tests/plugin/PluginTestSupport.h"
+#include "tests/plugin/SoundbankProcessor.h"
 #include "tests/support/MessagePump.h"
 #include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/KeyComponent.h"
@@ -20,6 +22,8 @@ protected:
         area = main->keyAssignmentArea.get ();
         root = processor->getEngine ().getControllable ();
     }
+    // Changes still queued for the message thread reach the views while they exist.
+    void TearDown () override { pumpAWhile (); }
 
     void setAndDeliver (tvnControllableAPI::Parameter* p, bool value)
     {
@@ -157,4 +161,90 @@ TEST_F (ConnectedKeyArea, RandomReplacementNamesTheSelectedCountInOneTransaction
     area->buttonClicked (&area->vivaroButton);
     EXPECT_EQ (undo.getCurrentTransactionName (), "Random replacement of 3 samples\n");
     EXPECT_EQ (area->vivaroButton.currentIndex, 0);
+}
+
+TEST_F (ConnectedKeyArea, SelectAllAddsEveryLoadedLoopOnceAndStopsFollowingMidi)
+{
+    auto& engine = processor->getEngine ();
+    auto* follow = root->findParameter ("triggerSwitch");
+    auto* showPadView = SonivoSettings::getInstance ()->showPadView.def;
+    auto setLoaded = [&] (int loop, bool loaded) {
+        engine.getLoop (loop)->getControllable ()->findParameter ("totalLength")->getValue ()->setAsInt (
+            loaded ? 44100 : 0);
+    };
+    struct Case
+    {
+        bool padView;
+        juce::Array<int> loaded;
+        int selectedBefore;
+        juce::Array<int> selectionAfter;
+    };
+    const Case cases[] = {// Nothing loaded: nothing selected, yet MIDI is no longer followed.
+                          {false, {}, 7, {7}},
+                          // Loaded loops join in index order after the selection; a selected
+                          // loaded loop is not listed twice.
+                          {false, {2, 9, 40}, 9, {9, 2, 40}},
+                          {true, {0, 71}, 5, {5, 0, 71}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.padView) + " " + juce::String (c.selectedBefore));
+        setAndDeliver (showPadView, c.padView);
+        for (int i = 0; i < 72; ++i)
+            setLoaded (i, c.loaded.contains (i));
+        area->loopsView->selectLoop (c.selectedBefore);
+        follow->getValue ()->setAsBool (true);
+        area->selectAllButton->triggerClick ();
+        pumpAWhile ();
+        EXPECT_EQ (area->loopsView->selection, c.selectionAfter);
+        // The edited loop stays the one selected before.
+        EXPECT_EQ (root->findParameter ("editLoopIndex")->getValue ()->getAsInt (), c.selectedBefore);
+        EXPECT_FALSE (follow->getValue ()->getAsBool ());
+    }
+    setAndDeliver (showPadView, false);
+}
+
+TEST (ConnectedKeyAreaVivaro, TheButtonFollowsThePoolAndItsAnimationEndsWhenThePreparationQueueIsEmpty)
+{
+    auto processor = sonivo::test::makeProcessorWithDropBank ();
+    const sonivo::test::DeliverQueuedChangesAtScopeEnd deliverQueuedChanges;
+    auto* area = processor->getPlayerInstance ().gui->mainComponent->keyAssignmentArea.get ();
+    auto* library = processor->getPlayerInstance ().sampleLibrary.get ();
+    auto* bank = library->findSoundbankByTitle (sonivo::test::DropBank::title ());
+    ASSERT_NE (bank, nullptr);
+    auto& button = area->vivaroButton;
+    auto settle = [] (const std::function<bool ()>& done) {
+        return sonivo::test::pumpMessagesUntil (done, 5000);
+    };
+    // The pool is kept in the shared test library: leave it empty for the other tests.
+    struct PoolGuard
+    {
+        ~PoolGuard () { library->removeFromCurrentVivaroPool (bank); }
+        SonivoSampleLibrary* library;
+        SonivoSoundbank* bank;
+    } guard{library, bank};
+
+    // The state follows the working pool's sample count: disabled while it is empty.
+    library->removeFromCurrentVivaroPool (bank);
+    EXPECT_TRUE (settle ([&] { return library->getCurrentVivaroPoolSampleCount () == 0 && button.currentIndex == 0; }));
+    library->addToCurrentVivaroPool (bank);
+    ASSERT_GT (library->getCurrentVivaroPoolSampleCount (), 0);
+    EXPECT_TRUE (settle ([&] { return button.currentIndex == 1; }));
+
+    // Replacing (the animated state) while the queue still holds work: the animation runs on.
+    auto* progress = area->jobQueueProgressParameter.get ();
+    ASSERT_NE (progress, nullptr);
+    button.setState (2, true);
+    ASSERT_EQ (button.currentIndex, 2);
+    progress->getMaximum ()->setAsInt (10);
+    progress->getValue ()->setAsInt (4);
+    int rounds = 0;
+    settle ([&] { return ++rounds > 20; });
+    EXPECT_FALSE (button.pendingTransition);
+    EXPECT_EQ (button.currentIndex, 2);
+
+    // The queue is empty: the animation is asked to play to its end and then to give way to
+    // the enabled state.
+    progress->getValue ()->setAsInt (10);
+    EXPECT_TRUE (settle ([&] { return button.pendingTransition; }));
+    EXPECT_EQ (button.pendingIndex, 1);
 }

@@ -1,5 +1,7 @@
 #include "engine/core/SonivoLoop.h"
 #include "tests/plugin/PluginTestSupport.h"
+#include "tests/support/MessagePump.h"
+#include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/KeyComponent.h"
 #include "ui/player/LoopDrops.h"
 #include "ui/player/PadComponent.h"
@@ -9,6 +11,9 @@
 #include "ui/player/SonivoComponentConnector.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <typeinfo>
 
 namespace
 {
@@ -23,6 +28,8 @@ protected:
         view = main->keyAssignmentArea->loopsView;
         engine = processor->getPlayerInstance ().engine.get ();
     }
+    // Changes still queued for the message thread reach the views while they exist.
+    void TearDown () override { sonivo::test::pumpMessagesFor (100); }
 
     tvnControllableAPI::Parameter* loopParameter (int index, const char* name)
     {
@@ -126,6 +133,39 @@ TEST_F (ConnectedLoops, TheConnectorAnswersOnlyForItsViewsAndWiresTheWavelensScr
     EXPECT_TRUE (connector->connectCustomComponent (root, &other, {}, nullptr));
     EXPECT_EQ (other.engine, engine);
     EXPECT_EQ (connector->getNumBindings (), bindings);
+}
+
+TEST_F (ConnectedLoops, TheProcessorsWalksBindNoWidgetTwice)
+{
+    auto* connector = processor->getComponentConnector ();
+    ASSERT_NE (connector, nullptr);
+    // A view may bind several parameters; no widget is bound to one parameter twice.
+    std::map<std::pair<juce::Component*, tvnControllableAPI::Parameter*>, int> bindingsOfPair;
+    std::map<juce::Component*, int> bindingsOf;
+    for (int i = 0; i < connector->getNumBindings (); ++i)
+        if (auto* widget = connector->getBoundComponent (i))
+        {
+            ++bindingsOfPair[{widget, connector->getBoundParameter (i)}];
+            ++bindingsOf[widget];
+        }
+    ASSERT_FALSE (bindingsOfPair.empty ());
+    for (const auto& [binding, count] : bindingsOfPair)
+        EXPECT_EQ (count, 1) << binding.first->getName () << " (" << typeid (*binding.first).name ()
+                             << ") to " << binding.second->getName ();
+
+    // The key area's widgets are bound once, by its own wiring; the walk does not add a
+    // second binding through their parameter-path names. The progress bar follows the
+    // preparation thread's queue.
+    auto* area = main->keyAssignmentArea.get ();
+    for (auto* widget : std::initializer_list<juce::Component*>{area->gainSlider, area->gainLabel,
+                                                                area->outputBusCombo, area->linkButton,
+                                                                area->padKeySwitch, area->progressBar})
+    {
+        ASSERT_NE (widget, nullptr);
+        EXPECT_EQ (bindingsOf[widget], 1) << widget->getName ();
+    }
+    EXPECT_EQ (bindingsOfPair.count ({area->progressBar, area->jobQueueProgressParameter.get ()}), 1u);
+    EXPECT_EQ (area->jobQueueProgressParameter->getName (), "jobQueueProgress");
 }
 
 TEST_F (ConnectedLoops, AClickStartsOrStopsTheLoopByTheTriggerPlayMode)
@@ -235,6 +275,80 @@ TEST_F (ConnectedLoops, ALoopDragNeedsShiftOrAltAndALoadedLoop)
     key->mouseDrag (event (*key, shift, true));
     EXPECT_EQ (view->selection, juce::Array<int> ({4, 6}));
     EXPECT_EQ (view->mappingMode.value.get (), "Standard");
+}
+
+namespace
+{
+/** A top-level window that is the drag container of the keys in it. */
+struct DragWindow : public juce::Component, public juce::DragAndDropContainer
+{
+    explicit DragWindow (juce::Rectangle<int> screenBounds)
+    {
+        setBounds (screenBounds);
+        addToDesktop (0);
+        setVisible (true);
+    }
+};
+
+/** A key that records the drag-and-drop calls it gets and performs no drop. */
+struct RecordingKey : public KeyComponent
+{
+    using KeyComponent::KeyComponent;
+    void itemDragEnter (const SourceDetails& details) override
+    {
+        ++entered;
+        KeyComponent::itemDragEnter (details);
+    }
+    void itemDropped (const SourceDetails&) override { ++dropped; }
+    int entered = 0, dropped = 0;
+};
+} // namespace
+
+TEST_F (ConnectedLoops, ALoopDragStaysInsideTheWindowItStartedIn)
+{
+    auto& instance = processor->getPlayerInstance ();
+    setLoaded (4, true);
+    DragWindow home ({0, 0, 300, 100}), other ({400, 0, 300, 100});
+    RecordingKey source (4, instance, *view, true), neighbour (6, instance, *view, true),
+        stranger (8, instance, *view, true);
+    home.addAndMakeVisible (source);
+    home.addAndMakeVisible (neighbour);
+    other.addAndMakeVisible (stranger);
+    source.setBounds (0, 0, 50, 80);
+    neighbour.setBounds (100, 0, 50, 80);
+    stranger.setBounds (0, 0, 50, 80);
+    sonivo::test::pumpMessagesUntil ([&] { return home.isShowing () && other.isShowing (); }, 2000);
+    ASSERT_EQ (juce::Desktop::getInstance ().findComponentAt ({425, 40}), &stranger);
+
+    // Mouse input through the home window's peer: press on the source with Shift, drag over
+    // the neighbour, then on over the other window and release there.
+    auto* peer = home.getPeer ();
+    ASSERT_NE (peer, nullptr);
+    auto time = juce::Time::currentTimeMillis ();
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    auto send = [&] (juce::Point<float> at, juce::ModifierKeys mods) {
+        // The keys held come from the current modifiers, the buttons from the event.
+        juce::ModifierKeys::currentModifiers = mods;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, ++time);
+    };
+    const auto pressed = shift.withFlags (juce::ModifierKeys::leftButtonModifier);
+    send ({25.0f, 40.0f}, pressed);
+    send ({45.0f, 40.0f}, pressed);
+    ASSERT_TRUE (home.isDragAndDropActive ());
+    EXPECT_EQ (home.getCurrentDragDescription ().toString (), "Loop 4");
+    send ({125.0f, 40.0f}, pressed);
+    EXPECT_GT (neighbour.entered, 0);
+    send ({425.0f, 40.0f}, pressed);
+    send ({425.0f, 40.0f}, shift);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys ();
+    sonivo::test::pumpMessagesUntil ([&] { return ! home.isDragAndDropActive (); }, 2000);
+
+    EXPECT_EQ (stranger.entered, 0);
+    EXPECT_EQ (stranger.dropped, 0);
+    EXPECT_EQ (neighbour.dropped, 0);
+    EXPECT_FALSE (home.isDragAndDropActive ());
 }
 
 TEST_F (ConnectedLoops, AHoveringDragFlagsTheLoopsItWouldFill)

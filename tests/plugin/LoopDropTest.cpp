@@ -1,8 +1,6 @@
 #include "engine/core/SonivoLoop.h"
-#include "library/database/SonivoLibraryDatabase.h"
-#include "tests/library/ArchiveWriter.h"
-#include "tests/library/TestSoundbanks.h"
 #include "tests/plugin/PluginTestSupport.h"
+#include "tests/plugin/SoundbankProcessor.h"
 #include "tests/support/MessagePump.h"
 #include "engine/core/SonivoPrelistenChain.h"
 #include "ui/foundation/toolkit/OverlayManager.h"
@@ -15,34 +13,10 @@
 
 namespace
 {
-const juce::String dropBankTitle ("Drop Grooves");
-const juce::String dropUrlA ("sonivo:Drop Grooves/Loops/Pulse_120_a.wav");
-const juce::String dropUrlB ("sonivo:Drop Grooves/Loops/Pulse_120_b.wav");
-
-/** A player processor whose real library holds a soundbank of two short loops. */
-std::unique_ptr<SonivoPluginProcessor> makeProcessorWithDropBank ()
-{
-    auto library =
-        std::make_unique<SonivoLibraryDatabase> ([] (SchemaUpdateJob& job) { job.run (nullptr); });
-    library->reloadSoundbankList ();
-    if (library->findSoundbankByTitle (dropBankTitle) == nullptr)
-    {
-        juce::StringPairArray info;
-        info.set ("title", dropBankTitle);
-        info.set ("serial", "90290043");
-        sonivo::test::ArchiveTree tree;
-        tree.add ("Info.plist", sonivo::test::makeInfoPlist (info));
-        tree.add ("Loops/Pulse_120_a.wav", sonivo::test::makeSineWav (220.0, 2.0));
-        tree.add ("Loops/Pulse_120_b.wav", sonivo::test::makeSineWav (330.0, 2.0));
-        const auto archive = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                 .getChildFile ("drops.sonivo");
-        tree.writeTo (archive);
-        std::atomic<double> progress{0.0};
-        library->addSoundbank (archive, progress);
-        library->reloadSoundbankList ();
-    }
-    return std::make_unique<SonivoPluginProcessor> (std::move (library));
-}
+using sonivo::test::makeProcessorWithDropBank;
+const juce::String dropBankTitle (sonivo::test::DropBank::title ());
+const juce::String dropUrlA (sonivo::test::DropBank::urlA ());
+const juce::String dropUrlB (sonivo::test::DropBank::urlB ());
 
 /** Holds the given modifier keys as the current ones for the scope. */
 struct HeldModifiers
@@ -55,6 +29,7 @@ struct HeldModifiers
 TEST (LoopDropOnThePlayer, BrowserSamplesLoadIntoTheRealEngineAndUndoInOneStep)
 {
     auto processor = makeProcessorWithDropBank ();
+    const sonivo::test::DeliverQueuedChangesAtScopeEnd deliverQueuedChanges;
     auto& engine = processor->getEngine ();
     auto& undo = *processor->getPlayerInstance ().undoManager;
     auto* view = processor->getPlayerInstance ().gui->mainComponent->keyAssignmentArea->loopsView;
@@ -108,6 +83,7 @@ TEST (LoopDropOnThePlayer, BrowserSamplesLoadIntoTheRealEngineAndUndoInOneStep)
 TEST (LoopDropOnThePlayer, TheInstanceLimitWarningShowsOnlyWhenPrelistenCorrectionIsOnAndALoadHitTheLimit)
 {
     auto processor = makeProcessorWithDropBank ();
+    const sonivo::test::DeliverQueuedChangesAtScopeEnd deliverQueuedChanges;
     auto& engine = processor->getEngine ();
     auto* main = processor->getPlayerInstance ().gui->mainComponent;
     auto* view = main->keyAssignmentArea->loopsView;
@@ -164,5 +140,79 @@ TEST (LoopDropOnThePlayer, TheInstanceLimitWarningShowsOnlyWhenPrelistenCorrecti
         ok->triggerClick ();
         sonivo::test::pumpMessagesUntil ([&] { return !overlayShown (); }, 2000);
         EXPECT_FALSE (overlayShown ());
+    }
+}
+
+TEST (LoopDropOnThePlayer, MappedBrowserDropsResetTheEditorOfTheEditedLoopAndTheTargetsFirst)
+{
+    auto processor = makeProcessorWithDropBank ();
+    const sonivo::test::DeliverQueuedChangesAtScopeEnd deliverQueuedChanges;
+    auto& engine = processor->getEngine ();
+    auto& undo = *processor->getPlayerInstance ().undoManager;
+    auto* view = processor->getPlayerInstance ().gui->mainComponent->keyAssignmentArea->loopsView;
+    auto param = [&] (int loop, const char* name) {
+        return engine.getLoop (loop)->getControllable ()->findParameter (name);
+    };
+    auto number = [&] (int loop, const char* name) { return param (loop, name)->getValue ()->getAsDouble (); };
+    // One of the loop editor's own parameters (the time editor's fine factor) besides the range.
+    auto* fine = param (0, "resamplingRatio.fine");
+    ASSERT_NE (fine, nullptr);
+    const double fineDefault = fine->getDefaultValue ()->getAsDouble ();
+    const double fineEdited = fineDefault != fine->getMaximum ()->getAsDouble ()
+                                  ? fine->getMaximum ()->getAsDouble ()
+                                  : fine->getMinimum ()->getAsDouble ();
+    auto edit = [&] (int loop) {
+        param (loop, "nextBeginLoop")->getValue ()->setAsDouble (0.3);
+        param (loop, "nextLoopLength")->getValue ()->setAsDouble (0.4);
+        param (loop, "resamplingRatio.fine")->getValue ()->setAsDouble (fineEdited);
+    };
+    auto isReset = [&] (int loop) {
+        return number (loop, "nextBeginLoop") == 0.0 && number (loop, "nextLoopLength") == 1.0
+               && number (loop, "resamplingRatio.fine") == fineDefault;
+    };
+    auto isEdited = [&] (int loop) {
+        return number (loop, "nextBeginLoop") == 0.3 && number (loop, "nextLoopLength") == 0.4
+               && number (loop, "resamplingRatio.fine") == fineEdited;
+    };
+    // The edited loop has a single snap time, so no slices.
+    auto* snapTimes = param (40, "loopSnapTimes")->getValueList ();
+    snapTimes->clear ();
+    snapTimes->addDouble (0.0);
+
+    struct Case
+    {
+        int mode, dropOn;
+        const char* transaction;
+        juce::Array<int> reset, kept;
+        int loads;
+    };
+    const Case cases[] = {
+        // Chromatic on loop 5: the 18 targets 0 .. 17 and the edited loop.
+        {1, 5, "Load 25 Samples from Browser", {0, 5, 17, 40}, {18, 30}, 18},
+        // Slices of an edited loop without slices: nothing loads, the edited loop is reset.
+        {2, 5, "Load 0 Samples from Browser", {40}, {18, 30}, 0},
+        // The standard mode resets nothing.
+        {0, 5, "Load 1 Samples from Browser", {}, {6, 30, 40}, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.transaction);
+        for (int loop : c.reset)
+            edit (loop);
+        for (int loop : c.kept)
+            edit (loop);
+        view->selectLoop (40);
+        undo.clearUndoHistory ();
+        view->setMappingMode (c.mode);
+        view->keyComponents[c.dropOn]->itemDropped (
+            juce::DragAndDropTarget::SourceDetails (dropUrlA, nullptr, {}));
+        EXPECT_EQ (undo.getCurrentTransactionName (), c.transaction);
+        EXPECT_EQ (undo.getNumActionsInCurrentTransaction (), c.loads);
+        for (int loop : c.reset)
+            EXPECT_TRUE (isReset (loop)) << loop;
+        for (int loop : c.kept)
+            EXPECT_TRUE (isEdited (loop)) << loop;
+        // Selected only for the reset.
+        EXPECT_TRUE (view->selection.isEmpty ());
+        EXPECT_EQ (view->getMappingMode (), 0);
     }
 }

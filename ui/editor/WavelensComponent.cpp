@@ -73,7 +73,8 @@ void WavelensComponent::installInto (WavelensScreen& screen)
     auto* raw = editor.get ();
     screen.setEditor (std::move (editor),
                       [raw] (tvnControllableToolbox::ControllableComponentConnector& connector,
-                             SonivoPlayerInstance& instance) { raw->bind (connector, instance); });
+                             SonivoPlayerInstance& instance) { raw->bind (connector, instance); },
+                      [raw] { raw->resetAllParameters (); });
 }
 
 void WavelensComponent::bind (tvnControllableToolbox::ControllableComponentConnector& connector,

@@ -52,8 +52,8 @@ public:
     WavelensComponent ();
     ~WavelensComponent () override;
 
-    /** Creates an editor inside the screen and hands the screen the step that binds it. The
-        plug-in side calls this on the main view's Wavelens screen. */
+    /** Creates an editor inside the screen and hands the screen the steps that bind it and
+        reset its parameters. The plug-in side calls this on the main view's Wavelens screen. */
     static void installInto (WavelensScreen& screen);
 
     /** Looks up the edited loop's parameters, listens to them and binds the children; the

@@ -443,7 +443,9 @@ void KeyAssignmentArea::buttonClicked (juce::Button* button)
         {
             BaseLoopComponent* c = loopsView->viewMode == 0 ? (BaseLoopComponent*) keys[i]
                                                             : (BaseLoopComponent*) pads[i];
-            if (c != nullptr && c->hasSample ())
+            // A loop already selected is not listed twice: copies and moves of the
+            // selection would take it twice.
+            if (c != nullptr && c->hasSample () && ! loopsView->isLoopSelected (i))
                 loopsView->addLoopToSelection (i, true, false, true);
         }
         if (auto* follow = engine->getControllable ()->findParameter ("triggerSwitch"))

@@ -20,6 +20,7 @@
 #include "ui/player/KeyComponent.h"
 #include "ui/player/LoopsViewComponent.h"
 #include "ui/player/PadComponent.h"
+#include "ui/player/PendingViews.h"
 #include "ui/player/SonivoMainComponent.h"
 
 namespace LoopDrops
@@ -60,6 +61,7 @@ DropPlan planSampleDrop (const DropInput& in)
         urls.clear ();
         for (int k = 0; k < count; ++k)
             urls.add (first);
+        plan.resetEditor = true;
         for (int k = 0; k < urls.size (); ++k)
             if (const int t = in.targetLoop + offset + k; t >= 0 && t < in.numLoops)
                 plan.resetEditorLoops.add (t);
@@ -334,6 +336,17 @@ void dropOnLoop (BaseLoopComponent& target, const juce::DragAndDropTarget::Sourc
 
     if (plan.clearSelection)
         view.selectLoop (-1);
+    if (plan.resetEditor)
+    {
+        // The editor resets the edited loop and every selected one: the targets are selected
+        // only for the reset.
+        for (int t : plan.resetEditorLoops)
+            view.addLoopToSelection (t, false, false, false);
+        if (auto* main = target.findParentComponentOfClass<SonivoMainComponent> ())
+            if (main->wavelensScreen != nullptr)
+                main->wavelensScreen->resetEditorParameters ();
+        view.selectLoop (-1);
+    }
 
     int limitHits = 0;
     if (plan.transactionName.isNotEmpty ())

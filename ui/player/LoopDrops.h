@@ -74,7 +74,9 @@ struct DropPlan
     /** Browser drops clear the selection; copies and moves select the targets. */
     bool clearSelection = false;
     juce::Array<int> selectAfter;
-    /** The loops whose editor parameters are reset before the loads (mapping modes 1-3). */
+    /** Mapping modes 1-3: before the loads, the loop editor's parameters of the edited loop
+        and of resetEditorLoops (the mapped targets) go back to their defaults. */
+    bool resetEditor = false;
     juce::Array<int> resetEditorLoops;
     bool resetMappingMode = false;
     /** A browser drop reports when a load hit the pitch-correction instance limit. */

@@ -38,16 +38,23 @@ void setMainMenuSourceFactory (std::unique_ptr<MainMenuSource> (*factory) ())
     mainMenuFactory.store (factory);
 }
 
-void WavelensScreen::setEditor (std::unique_ptr<juce::Component> editorToShow, BindStep bind)
+void WavelensScreen::setEditor (std::unique_ptr<juce::Component> editorToShow, BindStep bind, ResetStep reset)
 {
     if (editor != nullptr)
         removeChildComponent (editor.get ());
     editor = std::move (editorToShow);
     bindEditor = std::move (bind);
+    resetEditor = std::move (reset);
     if (editor != nullptr)
         addAndMakeVisible (*editor);
     resized ();
     repaint ();
+}
+
+void WavelensScreen::resetEditorParameters ()
+{
+    if (editor != nullptr && resetEditor)
+        resetEditor ();
 }
 
 void WavelensScreen::paint (juce::Graphics& g)

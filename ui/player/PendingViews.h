@@ -42,11 +42,16 @@ public:
     using BindStep = std::function<void (tvnControllableToolbox::ControllableComponentConnector&,
                                          SonivoPlayerInstance&)>;
 
+    using ResetStep = std::function<void ()>;
+
     WavelensScreen () : PendingViewPlaceholder ("WavelensScreen") { setOpaque (true); }
 
-    /** Shows the editor centred in the screen, replacing any earlier one. */
-    void setEditor (std::unique_ptr<juce::Component> editorToShow, BindStep bind);
+    /** Shows the editor centred in the screen, replacing any earlier one. reset restores the
+        editor's parameters of the edited and the selected loops to their defaults. */
+    void setEditor (std::unique_ptr<juce::Component> editorToShow, BindStep bind, ResetStep reset = {});
     juce::Component* getEditor () const noexcept { return editor.get (); }
+    /** Runs the editor's reset; without an editor nothing happens. */
+    void resetEditorParameters ();
 
     void paint (juce::Graphics& g) override;
     /** The editor gets the centred square of side 0.935 × the smaller side, truncated. */
@@ -61,6 +66,7 @@ public:
     BindStep bindEditor;
 
 private:
+    ResetStep resetEditor;
     std::unique_ptr<juce::Component> editor;
 };
 

@@ -2,10 +2,13 @@
 
 #include "engine/core/SonivoEngine.h"
 #include "engine/core/SonivoLoop.h"
+#include "engine/samples/SamplePreparationThread.h"
+#include "engine/samples/SonivoSampleManager.h"
 #include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoSampleLibrary.h"
 #include "plugin/SonivoPlayerInstance.h"
 #include "plugin/export/ExportDragSource.h"
+#include "ui/player/JobQueueProgressBar.h"
 #include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/KeyComponent.h"
 #include "ui/player/LoopsViewComponent.h"
@@ -43,6 +46,11 @@ bool SonivoComponentConnector::connectCustomComponent (Controllable*, juce::Comp
     if (auto* area = dynamic_cast<KeyAssignmentArea*> (component))
     {
         connectKeyAssignmentArea (*area);
+        return true;
+    }
+    if (auto* bar = dynamic_cast<JobQueueProgressBar*> (component))
+    {
+        bar->connect (*this, findJobQueueProgress ());
         return true;
     }
     if (auto* menuArea = dynamic_cast<MenuAreaComponent*> (component))
@@ -83,6 +91,14 @@ bool SonivoComponentConnector::connectCustomComponent (Controllable*, juce::Comp
         return true;
     }
     return false;
+}
+
+tvnControllableAPI::Parameter* SonivoComponentConnector::findJobQueueProgress () const
+{
+    // The preparation thread's own parameter: the engine's root does not forward it.
+    auto* samples = player->engine != nullptr ? player->engine->getSampleManager () : nullptr;
+    return samples != nullptr ? samples->getPreparationThread ().findParameter ("jobQueueProgress")
+                              : nullptr;
 }
 
 void SonivoComponentConnector::connectLoopsView (LoopsViewComponent& view)
@@ -151,7 +167,7 @@ void SonivoComponentConnector::connectKeyAssignmentArea (KeyAssignmentArea& area
 
     connectComponent (root->findParameter ("triggerSwitch"), area.linkButton, -1);
     area.doubleSizeParameter = listen (root->findParameter ("DoubleSizeScreenMode"));
-    area.jobQueueProgressParameter = listen (root->findParameter ("jobQueueProgress"));
+    area.jobQueueProgressParameter = listen (findJobQueueProgress ());
     if (auto* settings = SonivoSettings::getInstance ())
     {
         connectComponent (settings->showPadView.def, area.padKeySwitch, -1);

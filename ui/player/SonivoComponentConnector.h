@@ -39,6 +39,8 @@ public:
 private:
     void connectLoopsView (LoopsViewComponent& view);
     void connectKeyAssignmentArea (KeyAssignmentArea& area);
+    /** "jobQueueProgress" of the engine's sample-preparation thread. */
+    Parameter* findJobQueueProgress () const;
 
     SonivoPlayerInstance* player;
 };
