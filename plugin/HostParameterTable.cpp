@@ -1,5 +1,7 @@
 #include "plugin/HostParameterTable.h"
 
+#include "controllable/lib/ParameterNameIndex.h"
+
 namespace HostParameterTable
 {
 juce::Array<Entry> makeEntries (int numLoops, const juce::StringArray& keyNames)
@@ -17,9 +19,11 @@ int registerHostParameters (
     tvnControllableToolbox::AutomatedAudioProcessorParameterAudioProcessor& processor,
     tvnControllableAPI::Controllable& controllable, int numLoops, const juce::StringArray& keyNames)
 {
+    // Hundreds of paths among thousands of parameters: look them up in one index.
+    const tvnControllableLib::ParameterNameIndex index (controllable);
     int registered = 0;
     for (auto entry : makeEntries (numLoops, keyNames))
-        if (auto* parameter = controllable.findParameter (entry.path))
+        if (auto* parameter = index.find (entry.path))
             if (processor.addHostParameter (parameter, entry.hostName, nullptr) != nullptr)
                 ++registered;
     return registered;

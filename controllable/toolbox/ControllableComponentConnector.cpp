@@ -1,5 +1,6 @@
 #include "controllable/toolbox/ControllableComponentConnector.h"
 
+#include "controllable/lib/ParameterNameIndex.h"
 #include "controllable/toolbox/ButtonBindings.h"
 #include "controllable/toolbox/FileChooserTextEditor.h"
 #include "controllable/toolbox/TextBindings.h"
@@ -17,13 +18,19 @@ ControllableComponentConnector::~ControllableComponentConnector()
     disconnectAll();
 }
 
-void ControllableComponentConnector::connectTree (Controllable* root, juce::Component* parent, const juce::String& prefix)
+namespace
+{
+/** connectTree below parent, looking paths up in the root's index: a player's view tree has
+    thousands of components and its root thousands of parameters, and a scan of them per
+    component made connecting take most of a player's construction. */
+void connectSubtree (ControllableComponentConnector& connector, const tvnControllableLib::ParameterNameIndex& rootIndex,
+                     Controllable* root, juce::Component* parent, const juce::String& prefix)
 {
     for (auto* child : parent->getChildren())
     {
         const auto name = child->getName();
         const auto childPrefix = name.isNotEmpty() ? prefix + name + "." : prefix;
-        connectTree (root, child, childPrefix);
+        connectSubtree (connector, rootIndex, root, child, childPrefix);
 
         int index = -1;
         auto path = prefix + name;
@@ -34,10 +41,17 @@ void ControllableComponentConnector::connectTree (Controllable* root, juce::Comp
             path = prefix + name.upToFirstOccurrenceOf ("[", false, false);
         }
 
-        const Parameter::Ptr parameter (root->findParameter (path));
-        if (! connectCustomComponent (root, child, prefix, parameter.get()) && parameter != nullptr)
-            connectComponent (parameter.get(), child, index);
+        const Parameter::Ptr parameter (rootIndex.find (path));
+        if (! connector.connectCustomComponent (root, child, prefix, parameter.get()) && parameter != nullptr)
+            connector.connectComponent (parameter.get(), child, index);
     }
+}
+} // namespace
+
+void ControllableComponentConnector::connectTree (Controllable* root, juce::Component* parent, const juce::String& prefix)
+{
+    const tvnControllableLib::ParameterNameIndex rootIndex (*root);
+    connectSubtree (*this, rootIndex, root, parent, prefix);
 }
 
 bool ControllableComponentConnector::connectCustomComponent (Controllable*, juce::Component*, const juce::String&, Parameter*)

@@ -1,6 +1,7 @@
 #include "dsp/basics/tvnfMemory.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace
@@ -30,6 +31,19 @@ void* tvnfMalloc (std::size_t bytes, std::size_t alignment)
     if (void* p = tvnfMallocHook (bytes, alignment))
         return p;
     throw std::bad_alloc();
+}
+
+void* tvnfMallocZeroed (std::size_t bytes, std::size_t alignment)
+{
+    if (tvnfMallocHook == defaultMalloc)
+    {
+        if (void* p = std::calloc (bytes == 0 ? 1 : bytes, 1))
+            return p;
+        throw std::bad_alloc();
+    }
+    void* p = tvnfMalloc (bytes, alignment);
+    std::memset (p, 0, bytes);
+    return p;
 }
 
 void* tvnfRealloc (void* p, std::size_t bytes)

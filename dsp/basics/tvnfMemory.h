@@ -14,6 +14,9 @@ extern void* (*tvnfReallocHook) (void* p, std::size_t bytes);
 extern void (*tvnfFreeHook) (void* p);
 
 void* tvnfMalloc (std::size_t bytes, std::size_t alignment);
+/** As tvnfMalloc, with every byte zero. With the default hook the C library's calloc hands out
+    large blocks as fresh zero pages instead of writing them. */
+void* tvnfMallocZeroed (std::size_t bytes, std::size_t alignment);
 void* tvnfRealloc (void* p, std::size_t bytes);
 void tvnfFree (void* p);
 

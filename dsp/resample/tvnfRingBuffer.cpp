@@ -3,7 +3,6 @@
 #include "dsp/basics/tvnfMemory.h"
 #include "dsp/basics/tvnfTableFills.h"
 
-#include <cstring>
 
 int tvnfRingBufferCreate (tvnfRingBuffer** out, int minSize)
 {
@@ -12,14 +11,13 @@ int tvnfRingBufferCreate (tvnfRingBuffer** out, int minSize)
     const int size = tvnfNextPowerOfTwo (minSize);
     try
     {
-        rb->data = static_cast<float*> (tvnfMalloc (sizeof (float) * static_cast<std::size_t> (size), 16));
+        rb->data = static_cast<float*> (tvnfMallocZeroed (sizeof (float) * static_cast<std::size_t> (size), 16));
     }
     catch (...)
     {
         tvnfFree (rb);
         throw;
     }
-    std::memset (rb->data, 0, sizeof (float) * static_cast<std::size_t> (size));
     rb->readIndex = 0;
     rb->writeIndex = 0;
     rb->lastTransfer = 0;

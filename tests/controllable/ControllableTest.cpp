@@ -5,6 +5,7 @@
 #include "controllable/lib/ParameterTypeBool.h"
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "controllable/lib/ParameterTypeInt.h"
+#include "controllable/lib/ParameterNameIndex.h"
 #include "controllable/lib/ScopedChangePostponer.h"
 #include "tests/controllable/ParameterTestSupport.h"
 
@@ -37,6 +38,38 @@ TEST (Controllable, FindsParametersByExactCaseSensitiveNameAndTheFirstOfDuplicat
     EXPECT_EQ (controllable->getParameters().size(), 2);
     EXPECT_FALSE (first->isTransient());
     EXPECT_TRUE (second->isTransient());
+}
+
+TEST (Controllable, ANameIndexFindsWhatFindParameterFinds)
+{
+    const ParameterTypeFloat::Ptr type (new ParameterTypeFloat());
+    juce::ReferenceCountedObjectPtr<BasicControllable> controllable (new BasicControllable());
+    EXPECT_EQ (ParameterNameIndex (*controllable).find ("gain"), nullptr);
+
+    auto first = makeParameter (*type, "gain");
+    auto other = makeParameter (*type, "loop1.gain");
+    auto second = makeParameter (*type, "gain");
+    auto unnamed = makeParameter (*type, "");
+    controllable->addParameter (first.get(), false);
+    controllable->addParameter (other.get(), false);
+    controllable->addParameter (second.get(), false);
+    controllable->addParameter (unnamed.get(), false);
+    const ParameterNameIndex index (*controllable);
+
+    struct Case
+    {
+        const char* name;
+        tvnControllableAPI::Parameter* expected;
+    };
+    const Case cases[] = { { "gain", first.get() },       { "loop1.gain", other.get() }, { "", unnamed.get() },
+                           { "Gain", nullptr },           { "loop1", nullptr },          { "loop1.gain.x", nullptr },
+                           { "gain ", nullptr } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (index.find (c.name), c.expected);
+        EXPECT_EQ (controllable->findParameter (c.name), c.expected);
+    }
 }
 
 TEST (Controllable, DescribesItsParametersOnePerLine)

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <numeric>
+#include <string>
 
 using namespace sonivo::test::dsp;
 
@@ -62,6 +66,47 @@ TEST (DspRingBuffer, SizesAreRoundedUpToPowersOfTwo)
         EXPECT_EQ (rb->data[size - 1], 0.0f);
         tvnfRingBufferDestroy (rb);
         tvnfFree (rb);
+    }
+}
+
+namespace
+{
+/** A library allocator that hands out blocks full of a non-zero pattern and counts them. */
+int dirtyRingAllocations = 0;
+void* dirtyRingMalloc (std::size_t bytes, std::size_t)
+{
+    ++dirtyRingAllocations;
+    void* p = std::malloc (bytes == 0 ? 1 : bytes);
+    if (p != nullptr)
+        std::memset (p, 0x7f, bytes);
+    return p;
+}
+} // namespace
+
+TEST (DspRingBuffer, ANewRingHoldsOnlyZerosWithOrWithoutAnAllocatorHook)
+{
+    const int requests[] = { 1, 5, 27648, 65536 };
+    for (const bool hooked : { false, true })
+    {
+        const auto previousHook = tvnfMallocHook;
+        if (hooked)
+            tvnfMallocHook = dirtyRingMalloc;
+        dirtyRingAllocations = 0;
+        for (const int request : requests)
+        {
+            SCOPED_TRACE (std::to_string (request) + (hooked ? " hooked" : " default"));
+            tvnfRingBuffer* rb = nullptr;
+            ASSERT_EQ (tvnfRingBufferCreate (&rb, request), 0);
+            int nonZero = 0;
+            for (int i = 0; i < rb->size; ++i)
+                nonZero += rb->data[i] != 0.0f ? 1 : 0;
+            EXPECT_EQ (nonZero, 0);
+            tvnfRingBufferDestroy (rb);
+            tvnfFree (rb);
+        }
+        tvnfMallocHook = previousHook;
+        // The ring and its data both come through an installed hook.
+        EXPECT_EQ (dirtyRingAllocations, hooked ? 2 * static_cast<int> (std::size (requests)) : 0);
     }
 }
 
