@@ -18,6 +18,7 @@
 #include "library/items/SonivoLibraryRootItem.h"
 #include "library/items/SoundbankFolder.h"
 #include "library/schema/SchemaUpdateJob.h"
+#include "library/sqlite/SQLiteConnectionPool.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "controllable/lib/BasicControllable.h"
 #include "library/sqlite/SQLiteTransaction.h"
@@ -67,9 +68,17 @@ int stepToLastRow (const FilterQuery& query, const std::function<void (SQLiteRes
     return rows;
 }
 
-/** The two queries the product runs for a sample list, to their last rows. */
+/** The queries the product runs for a sample list, to their last rows. */
 int stepSampleList (const FilterQuery& levelQuery)
 {
+    if (! joinsInstruments (levelQuery))
+    {
+        FilterQuery instruments;
+        instruments.columns = "abbr, family, name, shortName";
+        instruments.setFrom ("Instrument", "i");
+        instruments.where = "abbr IS NOT NULL";
+        stepToLastRow (instruments);
+    }
     juce::StringArray folders;
     std::unordered_set<juce::int64> seen;
     const int rows = stepToLastRow (makeSampleListQuery (levelQuery),
@@ -200,6 +209,13 @@ int main (int argc, char** argv)
     const auto databaseFile = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
                                   .getChildFile ("SonivoPlayer")
                                   .getChildFile ("SonivoV3Library.db");
+    // SONIVO_BENCH_LIBRARY names a library file generated before (a copy of this bench's file):
+    // it is copied into place and used as it is, which saves generating it again.
+    if (const char* prepared = getenv ("SONIVO_BENCH_LIBRARY"))
+    {
+        databaseFile.getParentDirectory ().createDirectory ();
+        juce::File (juce::String::fromUTF8 (prepared)).copyFileTo (databaseFile);
+    }
     std::cout << "Generating the library (100,000 samples in 200 soundbanks) ...\n" << std::flush;
     sonivo::bench::GeneratedLibrary generated (databaseFile);
     if (generated.failure.isNotEmpty ())
@@ -346,7 +362,7 @@ int main (int argc, char** argv)
         std::cout << "\n"
                   << title << ": ms, median of " << runs
                   << " runs on fresh items; query = to its last row; landed = the first\n"
-                  << "sample-list query (DISTINCT whole rows sorted by folder URL); items = what a "
+                  << "sample-list query (DISTINCT whole rows sorted by folder URL, on a connection of its own); items = what a "
                      "click builds;\n"
                   << "column = the click to a laid-out column beside its parent's.\n\n"
                   << juce::String ("level").paddedRight (' ', 34)
@@ -362,6 +378,7 @@ int main (int argc, char** argv)
                 {
                     if (level.landedTopLevel)
                     {
+                        SQLiteConnectionPool::closeIdle (); // a connection of its own
                         const auto start = nowMs ();
                         landedRows = level.landedTopLevel ();
                         landedTimes.push_back (nowMs () - start);
@@ -388,6 +405,8 @@ int main (int argc, char** argv)
                                               filterItem->getFilter ()->getNext () == nullptr);
                 if (sampleList)
                 {
+                    // The landed query on a connection of its own, as every query then had.
+                    SQLiteConnectionPool::closeIdle ();
                     auto start = nowMs ();
                     stepToLastRow (
                         sonivo::test::landedSampleListQuery (filterItem->getSampleQuery ()));

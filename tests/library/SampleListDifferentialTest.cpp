@@ -221,4 +221,47 @@ TEST_F (SampleListDifferential, SamplesOfAFolderWithoutARowAreLeftOutAsTheJoinLe
         for (auto* sample : item->getChildren ())
             EXPECT_NE (sample->getName (), "01bse120_C_1.wav");
 }
+
+TEST_F (SampleListDifferential, AnAbbreviationWithTwoInstrumentRowsOrNoneIsListedAsTheJoinListedIt)
+{
+    // Two rows for "drm", one sample whose abbreviation has no row, one with none at all.
+    db.exec ("INSERT INTO Instrument (abbr, name, nameSortNo, family, familySortNo, shortName)"
+             " VALUES ('drm', 'Second Drums', 900, 'Second Family', 900, 'Drm2');"
+             "UPDATE Sample SET instrAbbr='zzq' WHERE name='02drm099_Groove_2.wav';"
+             "UPDATE Sample SET instrAbbr=NULL WHERE name='01bse120_C_1.wav';"
+             "INSERT INTO SampleTag (sampleId, tag) SELECT id, 'dark' FROM Sample WHERE name='01drm090_Groove_1.wav';");
+    favorites.minimumRating = 0;
+    const std::pair<const char*, juce::Array<LibraryFilter*>> chains[] = {
+        {"Key", {&key}},
+        {"Tags", {&tags}},
+        {"Genres", {&genre}},
+        {"Instrument", {&family, &instrument}},
+        {"Favorites, Parent folders", {&favorites, &parentFolder}},
+    };
+    for (const auto& [name, chain] : chains)
+    {
+        SCOPED_TRACE (name);
+        SonivoLibraryItem::Array top;
+        FilterQuery query;
+        LibraryFilter::linkChain (chain)->collectFacets (top, nullptr, query);
+        int lists = 0;
+        for (auto* item : top)
+            compareBelow (item, lists);
+        EXPECT_GT (lists, 0);
+    }
+
+    // The sample of two instrument rows is listed twice under its key, once with each.
+    SonivoLibraryItem::Array top;
+    FilterQuery query;
+    LibraryFilter::linkChain ({&key})->collectFacets (top, nullptr, query);
+    juce::StringArray drums;
+    for (auto* item : top)
+        for (auto* sample : item->getChildren ())
+            if (sample->getName () == "01drm090_Groove_1.wav")
+                drums.add (dynamic_cast<SoundbankSample&> (*sample).family);
+    drums.sort (false);
+    EXPECT_EQ (drums.size (), 2);
+    EXPECT_TRUE (drums.contains ("Second Family"));
+}
 } // namespace
+
