@@ -2,8 +2,9 @@
 // (bench/library's generated library): every level a click opens in the unfiltered tree, per
 // facet and in the typical filter chains.
 //
-// For each level: the query run to its last row (for sample lists beside the first query,
-// which selected DISTINCT whole rows sorted by folder URL, in the same run), the items built
+// For each level: the query run to its last row beside the query as it landed, in the same
+// run (for sample lists the first query, which selected DISTINCT whole rows sorted by folder
+// URL; each on a connection opened for it, as every query then had), the items built
 // as the product builds them, and the click to a laid-out column (list model, list box, the
 // rows' widest text measured). Then a resize with a 1,000-row and a 20,000-row column open,
 // which must not grow with the rows. Medians of several runs, each on fresh items.
@@ -362,7 +363,8 @@ int main (int argc, char** argv)
         std::cout << "\n"
                   << title << ": ms, median of " << runs
                   << " runs on fresh items; query = to its last row; landed = the first\n"
-                  << "sample-list query (DISTINCT whole rows sorted by folder URL, on a connection of its own); items = what a "
+                  << "sample-list query (DISTINCT whole rows sorted by folder URL), and each level as it landed, on a\n"
+                  << "connection of its own; items = what a "
                      "click builds;\n"
                   << "column = the click to a laid-out column beside its parent's.\n\n"
                   << juce::String ("level").paddedRight (' ', 34)
@@ -376,21 +378,19 @@ int main (int argc, char** argv)
                 int rows = 0, landedRows = 0;
                 for (int run = 0; run < runs; ++run)
                 {
-                    if (level.landedTopLevel)
-                    {
-                        SQLiteConnectionPool::closeIdle (); // a connection of its own
-                        const auto start = nowMs ();
-                        landedRows = level.landedTopLevel ();
-                        landedTimes.push_back (nowMs () - start);
-                    }
+                    // The level as it landed: with its filters as they landed, if changed, and
+                    // always on a connection of its own.
+                    SQLiteConnectionPool::closeIdle ();
+                    const auto landedStart = nowMs ();
+                    landedRows = level.landedTopLevel ? level.landedTopLevel () : level.topLevel ();
+                    landedTimes.push_back (nowMs () - landedStart);
                     const auto start = nowMs ();
                     rows = level.topLevel ();
                     times.push_back (nowMs () - start);
                 }
-                if (level.landedTopLevel && landedRows != rows)
+                if (landedRows != rows)
                     std::cout << "  (the landed level has " << landedRows << " rows)\n";
-                printRow (level.name, rows, landedTimes.empty () ? -1 : median (landedTimes),
-                          median (times), median (times), -1);
+                printRow (level.name, rows, median (landedTimes), median (times), median (times), -1);
                 continue;
             }
 

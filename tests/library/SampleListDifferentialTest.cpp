@@ -263,5 +263,34 @@ TEST_F (SampleListDifferential, AnAbbreviationWithTwoInstrumentRowsOrNoneIsListe
     EXPECT_EQ (drums.size (), 2);
     EXPECT_TRUE (drums.contains ("Second Family"));
 }
+
+TEST_F (TagsChainDifferential, EveryChainWithParentFoldersListsTheSameLevelsCountsAndSamplesAsTheLandedLevel)
+{
+    sonivo::test::LandedParentFolderFilter landedFolders;
+    favorites.minimumRating = 1;
+    search.text = "o";
+    const std::pair<const char*, std::function<juce::Array<LibraryFilter*> (LibraryFilter&)>> chains[] = {
+        {"Parent folders", [] (LibraryFilter& p) { return juce::Array<LibraryFilter*>{&p}; }},
+        {"Key, Parent folders", [this] (LibraryFilter& p) { return juce::Array<LibraryFilter*>{&key, &p}; }},
+        {"Parent folders, Key", [this] (LibraryFilter& p) { return juce::Array<LibraryFilter*>{&p, &key}; }},
+        {"Tags, Parent folders", [this] (LibraryFilter& p) { return juce::Array<LibraryFilter*>{&tags, &p}; }},
+        {"Favorites, Parent folders",
+         [this] (LibraryFilter& p) { return juce::Array<LibraryFilter*>{&favorites, &p}; }},
+        {"Search, Parent folders", [this] (LibraryFilter& p) { return juce::Array<LibraryFilter*>{&search, &p}; }},
+    };
+
+    for (const auto& [name, chain] : chains)
+    {
+        SCOPED_TRACE (name);
+        SonivoLibraryItem::Array now, landed;
+        FilterQuery nowQuery, landedQuery;
+        LibraryFilter::linkChain (chain (parentFolder))->collectFacets (now, nullptr, nowQuery);
+        LibraryFilter::linkChain (chain (landedFolders))->collectFacets (landed, nullptr, landedQuery);
+        ASSERT_FALSE (landed.isEmpty ());
+        int items = 0;
+        compareLevels (now, landed, items);
+        EXPECT_GT (items, 0);
+    }
+}
 } // namespace
 
