@@ -2,8 +2,9 @@
 // (bench/library's generated library): every level a click opens in the unfiltered tree, per
 // facet and in the typical filter chains.
 //
-// For each level: the query run to its last row (for sample lists beside the first query,
-// which selected DISTINCT whole rows sorted by folder URL, in the same run), the items built
+// For each level: the query run to its last row beside the query as it landed, in the same
+// run (for sample lists the first query, which selected DISTINCT whole rows sorted by folder
+// URL; each on a connection opened for it, as every query then had), the items built
 // as the product builds them, and the click to a laid-out column (list model, list box, the
 // rows' widest text measured). Then a resize with a 1,000-row and a 20,000-row column open,
 // which must not grow with the rows. Medians of several runs, each on fresh items.
@@ -18,6 +19,7 @@
 #include "library/items/SonivoLibraryRootItem.h"
 #include "library/items/SoundbankFolder.h"
 #include "library/schema/SchemaUpdateJob.h"
+#include "library/sqlite/SQLiteConnectionPool.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "controllable/lib/BasicControllable.h"
 #include "library/sqlite/SQLiteTransaction.h"
@@ -67,9 +69,17 @@ int stepToLastRow (const FilterQuery& query, const std::function<void (SQLiteRes
     return rows;
 }
 
-/** The two queries the product runs for a sample list, to their last rows. */
+/** The queries the product runs for a sample list, to their last rows. */
 int stepSampleList (const FilterQuery& levelQuery)
 {
+    if (! joinsInstruments (levelQuery))
+    {
+        FilterQuery instruments;
+        instruments.columns = "abbr, family, name, shortName";
+        instruments.setFrom ("Instrument", "i");
+        instruments.where = "abbr IS NOT NULL";
+        stepToLastRow (instruments);
+    }
     juce::StringArray folders;
     std::unordered_set<juce::int64> seen;
     const int rows = stepToLastRow (makeSampleListQuery (levelQuery),
@@ -200,6 +210,13 @@ int main (int argc, char** argv)
     const auto databaseFile = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
                                   .getChildFile ("SonivoPlayer")
                                   .getChildFile ("SonivoV3Library.db");
+    // SONIVO_BENCH_LIBRARY names a library file generated before (a copy of this bench's file):
+    // it is copied into place and used as it is, which saves generating it again.
+    if (const char* prepared = getenv ("SONIVO_BENCH_LIBRARY"))
+    {
+        databaseFile.getParentDirectory ().createDirectory ();
+        juce::File (juce::String::fromUTF8 (prepared)).copyFileTo (databaseFile);
+    }
     std::cout << "Generating the library (100,000 samples in 200 soundbanks) ...\n" << std::flush;
     sonivo::bench::GeneratedLibrary generated (databaseFile);
     if (generated.failure.isNotEmpty ())
@@ -346,7 +363,8 @@ int main (int argc, char** argv)
         std::cout << "\n"
                   << title << ": ms, median of " << runs
                   << " runs on fresh items; query = to its last row; landed = the first\n"
-                  << "sample-list query (DISTINCT whole rows sorted by folder URL); items = what a "
+                  << "sample-list query (DISTINCT whole rows sorted by folder URL), and each level as it landed, on a\n"
+                  << "connection of its own; items = what a "
                      "click builds;\n"
                   << "column = the click to a laid-out column beside its parent's.\n\n"
                   << juce::String ("level").paddedRight (' ', 34)
@@ -360,20 +378,19 @@ int main (int argc, char** argv)
                 int rows = 0, landedRows = 0;
                 for (int run = 0; run < runs; ++run)
                 {
-                    if (level.landedTopLevel)
-                    {
-                        const auto start = nowMs ();
-                        landedRows = level.landedTopLevel ();
-                        landedTimes.push_back (nowMs () - start);
-                    }
+                    // The level as it landed: with its filters as they landed, if changed, and
+                    // always on a connection of its own.
+                    SQLiteConnectionPool::closeIdle ();
+                    const auto landedStart = nowMs ();
+                    landedRows = level.landedTopLevel ? level.landedTopLevel () : level.topLevel ();
+                    landedTimes.push_back (nowMs () - landedStart);
                     const auto start = nowMs ();
                     rows = level.topLevel ();
                     times.push_back (nowMs () - start);
                 }
-                if (level.landedTopLevel && landedRows != rows)
+                if (landedRows != rows)
                     std::cout << "  (the landed level has " << landedRows << " rows)\n";
-                printRow (level.name, rows, landedTimes.empty () ? -1 : median (landedTimes),
-                          median (times), median (times), -1);
+                printRow (level.name, rows, median (landedTimes), median (times), median (times), -1);
                 continue;
             }
 
@@ -388,6 +405,8 @@ int main (int argc, char** argv)
                                               filterItem->getFilter ()->getNext () == nullptr);
                 if (sampleList)
                 {
+                    // The landed query on a connection of its own, as every query then had.
+                    SQLiteConnectionPool::closeIdle ();
                     auto start = nowMs ();
                     stepToLastRow (
                         sonivo::test::landedSampleListQuery (filterItem->getSampleQuery ()));

@@ -56,8 +56,10 @@ SqlCondition LibraryFilterSoundbank::getValueCondition (const SQLiteResult& row)
 
 void LibraryFilterParentFolder::prepareQuery (FilterQuery& query)
 {
-    query.columns = "DISTINCT sf.name,count(1),sf.id";
-    query.groupBy = "sf.id";
+    // One row per folder already: grouped by the sample's folder id (equal to sf.id through the
+    // join), SQLite counts along an index of Sample and needs no DISTINCT pass over the rows.
+    query.columns = "sf.name,count(1),sf.id";
+    query.groupBy = "s.parentId";
     query.addJoin ("SoundbankFolder", "sf", "sf.id=s.parentId");
     query.orderBy = "sf.url";
 }

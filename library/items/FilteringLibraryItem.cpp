@@ -6,6 +6,7 @@
 #include "library/sqlite/SQLiteTransaction.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -76,20 +77,54 @@ void appendSamplesOfQuery (const FilterQuery& query, SonivoLibraryItem* parentIt
     transaction.end();
 }
 
+bool joinsInstruments (const FilterQuery& query)
+{
+    return query.joinedTables.getAllKeys().contains ("Instrument", true)
+           && query.joinedTables.getValue ("Instrument", {}) == "i";
+}
+
 FilterQuery makeSampleListQuery (const FilterQuery& levelQuery)
 {
-    FilterQuery ids (levelQuery);
-    ids.columns = "s.id";
-    ids.groupBy = {};
-    ids.orderBy = {};
-
-    FilterQuery list;
-    list.columns = SoundbankSample::standardColumns.fromFirstOccurrenceOf ("DISTINCT ", false, false) + ", s.parentId";
-    list.setFrom ("Sample", "s");
-    list.addJoin ("Instrument", "i", "i.abbr=s.instrAbbr");
-    list.setWhere ({ "s.id IN (" + ids.build() + ")", ids.whereValues });
+    // The level's own joins and condition, run straight: a sample repeated by a join (one row
+    // per tag) is skipped by its reader, which costs less than a sub-select of ids or DISTINCT
+    // over whole rows. Unless the level joins the instruments itself (its condition may pick
+    // one of several rows of an abbreviation), their names are not joined: they come from the
+    // instrument table, read once per list, instead of a lookup per row, and column 4 tells a
+    // missing abbreviation from an empty one.
+    FilterQuery list (levelQuery);
+    list.columns = joinsInstruments (levelQuery)
+                       ? "s.name, s.id, s.url, s.instrAbbr, i.family, i.name, i.shortName, s.key, s.bpm, s.folderType, "
+                         "s.sampleType, s.soundbankId, s.parentId"
+                       : "s.name, s.id, s.url, s.instrAbbr, s.instrAbbr IS NULL, NULL, NULL, s.key, s.bpm, s.folderType, "
+                         "s.sampleType, s.soundbankId, s.parentId";
+    list.groupBy = {};
+    list.orderBy = {};
     return list;
 }
+
+namespace
+{
+struct InstrumentNames
+{
+    juce::String family, name, shortName;
+};
+
+using InstrumentsByAbbreviation = std::map<juce::String, std::vector<InstrumentNames>>;
+
+/** Every instrument row by abbreviation, to be matched as a join of the instruments would:
+    a sample whose abbreviation has no row is not listed, one whose abbreviation has several
+    rows is listed once with each. */
+InstrumentsByAbbreviation readInstruments (SQLiteTransaction& transaction)
+{
+    InstrumentsByAbbreviation instruments;
+    SQLiteStatement statement (transaction, "SELECT abbr, family, name, shortName FROM Instrument WHERE abbr IS NOT NULL");
+    statement.next();
+    auto& row = statement.getResult();
+    while (row.moveNext())
+        instruments[row.getText (0)].push_back ({ row.getText (1), row.getText (2), row.getText (3) });
+    return instruments;
+}
+} // namespace
 
 void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentItem, SonivoLibraryItem::Array& out)
 {
@@ -101,10 +136,14 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
     };
     std::vector<Listed> listed;
     std::vector<juce::int64> folderIds;
-    std::unordered_set<juce::int64> seenFolders;
+    std::unordered_set<juce::int64> seenFolders, seenSamples;
 
     SQLiteTransaction transaction;
     {
+        const bool joined = joinsInstruments (levelQuery);
+        const auto instruments = joined ? InstrumentsByAbbreviation() : readInstruments (transaction);
+        std::unordered_set<juce::String> seenRows; // with joined instruments: id and names, as DISTINCT saw rows
+
         const auto query = makeSampleListQuery (levelQuery);
         SQLiteStatement statement (transaction, query.build());
         query.bindTo (statement);
@@ -114,7 +153,30 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
         while (row.moveNext())
         {
             const auto folderId = row.getInt64 (12);
-            listed.push_back ({ new SoundbankSample (row.getText (0), row, nullptr, parentItem), folderId, -1 });
+            if (joined)
+            {
+                const auto key = row.getText (1) + "\n" + row.getText (4) + "\n" + row.getText (5) + "\n" + row.getText (6);
+                if (! seenRows.insert (key).second)
+                    continue;
+                listed.push_back ({ new SoundbankSample (row.getText (0), row, nullptr, parentItem), folderId, -1 });
+            }
+            else
+            {
+                if (row.getInt (4) != 0 || ! seenSamples.insert (row.getInt64 (1)).second)
+                    continue;
+                const auto found = instruments.find (row.getText (3));
+                if (found == instruments.end())
+                    continue;
+
+                for (const auto& instrument : found->second)
+                {
+                    auto* sample = new SoundbankSample (row.getText (0), row, nullptr, parentItem);
+                    sample->family = instrument.family;
+                    sample->instrumentName = instrument.name;
+                    sample->shortName = instrument.shortName;
+                    listed.push_back ({ sample, folderId, -1 });
+                }
+            }
             if (seenFolders.insert (folderId).second)
                 folderIds.push_back (folderId);
         }
@@ -140,7 +202,12 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
             const auto found = ranks.find (entry.folderId);
             entry.rank = found != ranks.end() ? found->second : -1;
         }
-        std::stable_sort (listed.begin(), listed.end(), [] (const Listed& a, const Listed& b) { return a.rank < b.rank; });
+        // Within a folder by id, whatever plan the rows came in: the same list every time.
+        std::stable_sort (listed.begin(), listed.end(),
+                          [] (const Listed& a, const Listed& b)
+                          {
+                              return a.rank != b.rank ? a.rank < b.rank : a.item->getId() < b.item->getId();
+                          });
     }
     transaction.end();
 

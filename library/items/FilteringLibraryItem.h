@@ -58,14 +58,20 @@ private:
     the given item, no soundbank) per row. */
 void appendSamplesOfQuery (const FilterQuery& query, SonivoLibraryItem* parentItem, SonivoLibraryItem::Array& out);
 
-/** The rows of the samples that a level's narrowed query selects, each sample once, unsorted:
-    the sample columns (standard columns without DISTINCT) and then s.parentId. The level's
-    joins may repeat a sample (one row per tag), so the samples are picked by the ids of a
-    sub-select rather than by DISTINCT over whole rows, which would sort every row. */
+/** The rows of the samples that a level's narrowed query selects, unsorted: the sample columns
+    (standard columns without DISTINCT) and then s.parentId, where the instrument columns are
+    left to be filled from the instrument table: column 4 is 1 when the sample has no
+    abbreviation. The level's joins may repeat a sample (one row per tag): the reader keeps
+    the first row of each sample id. */
 FilterQuery makeSampleListQuery (const FilterQuery& levelQuery);
 
+/** Whether a level's query joins the instruments as "i" itself. */
+bool joinsInstruments (const FilterQuery& query);
+
 /** Appends the samples of a level (parent the given item, no soundbank) ordered by their
-    folder's URL, as the list ordered by "sf.url" did, in two short queries: the rows unsorted,
-    then the order of their folders; samples of one folder keep the order of their ids.
-    Samples whose folder row is missing are left out, as the join with the folders left them. */
+    folder's URL, as the list ordered by "sf.url" did, in three short queries: the instrument
+    names, the rows unsorted, then the order of their folders; samples of one folder follow
+    their ids. Each sample appears once per instrument row of its abbreviation
+    (none when it has none), and samples whose folder row is missing are left out, as the
+    joins with the instruments and folders left them. */
 void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentItem, SonivoLibraryItem::Array& out);

@@ -6,8 +6,18 @@
 
 #include <atomic>
 
-SQLiteConnection::SQLiteConnection (const juce::String& path)
+SQLiteConnection::SQLiteConnection (const juce::String& path, Reuse reuse)
 {
+    if (reuse == Reuse::pooled)
+    {
+        juce::String failure;
+        lease = SQLiteConnectionPool::acquire (path, getBusyTimeoutMs(), failure);
+        handle = lease.handle;
+        if (handle == nullptr)
+            reportError ("Failed to open database at " + path + ": " + failure);
+        return;
+    }
+
     sqlite3* opened = nullptr;
     const auto rc = sqlite3_open_v2 (path.toRawUTF8(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
 
@@ -42,8 +52,10 @@ void SQLiteConnection::setBusyTimeoutMs (int milliseconds) noexcept
 
 SQLiteConnection::~SQLiteConnection()
 {
+    if (lease.handle != nullptr)
+        SQLiteConnectionPool::release (lease);
     // close_v2 defers the close until any statement still alive has been finalized.
-    if (handle != nullptr)
+    else if (handle != nullptr)
         sqlite3_close_v2 (handle);
 }
 

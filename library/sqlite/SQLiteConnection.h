@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/sqlite/SQLiteConnectionPool.h"
+
 #include <juce_core/juce_core.h>
 
 struct sqlite3;
@@ -17,6 +19,10 @@ struct sqlite3;
     failing at once. The timeout is process-wide and read when a connection opens; tests that
     provoke a lock failure shorten it so that they need not wait 10 s.
 
+    A pooled connection borrows its handle from SQLiteConnectionPool and hands it back when
+    destroyed, so consecutive transactions reuse one open file with its cache; its list of
+    errors is still its own. Transactions use pooled connections.
+
     Threads: used by one thread at a time (the thread running its transaction).
 */
 class SQLiteConnection
@@ -29,7 +35,13 @@ public:
     static int getBusyTimeoutMs() noexcept;
     static void setBusyTimeoutMs (int milliseconds) noexcept;
 
-    explicit SQLiteConnection (const juce::String& path);
+    enum class Reuse
+    {
+        fresh,  ///< opens the file and closes it when destroyed
+        pooled  ///< borrows an open handle of the file and returns it when destroyed
+    };
+
+    explicit SQLiteConnection (const juce::String& path, Reuse reuse = Reuse::fresh);
     virtual ~SQLiteConnection();
 
     SQLiteConnection (const SQLiteConnection&) = delete;
@@ -49,5 +61,6 @@ public:
 
 private:
     sqlite3* handle = nullptr;
+    SQLiteConnectionPool::Lease lease; // the borrowed handle, when pooled
     juce::StringArray errors;
 };

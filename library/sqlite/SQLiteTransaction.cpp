@@ -3,7 +3,7 @@
 #include "library/sqlite/SQLiteStatement.h"
 
 SQLiteTransaction::SQLiteTransaction (Locking locking)
-    : connection (std::make_unique<SQLiteConnection> (SQLiteDatabase().getPath()))
+    : connection (std::make_unique<SQLiteConnection> (SQLiteDatabase().getPath(), SQLiteConnection::Reuse::pooled))
 {
     // A failed begin is only reported on the connection; the transaction goes on.
     executeControl (locking == Locking::immediate ? "BEGIN IMMEDIATE TRANSACTION;" : "BEGIN TRANSACTION;");

@@ -7,7 +7,8 @@
 
 /** One transaction on a connection of its own: the unit of work of the library.
 
-    Construction opens a connection to the default database file and begins the transaction;
+    Construction opens a connection to the default database file (borrowing an open handle
+    that an earlier transaction left, SQLiteConnectionPool) and begins the transaction;
     end() commits it, or rolls it back when the transaction was marked failed. Errors collected
     on the connection do not by themselves cause a rollback: only the failed flag does. The
     destructor ends a transaction that was not ended yet. Statements of a transaction must be

@@ -27,4 +27,17 @@ public:
         return {" (SELECT 0 < COUNT (*) FROM SampleTag st2 WHERE st2.sampleId=s.id)", {}};
     }
 };
+
+/** The parent-folder level as the library first built it, kept as the yardstick of the
+    benchmark and of the differential test: DISTINCT rows grouped by the folder's id. */
+class LandedParentFolderFilter : public LibraryFilterParentFolder
+{
+public:
+    void prepareQuery (FilterQuery& query) override
+    {
+        LibraryFilterParentFolder::prepareQuery (query);
+        query.columns = "DISTINCT sf.name,count(1),sf.id";
+        query.groupBy = "sf.id";
+    }
+};
 } // namespace sonivo::test

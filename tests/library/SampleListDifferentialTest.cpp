@@ -221,4 +221,76 @@ TEST_F (SampleListDifferential, SamplesOfAFolderWithoutARowAreLeftOutAsTheJoinLe
         for (auto* sample : item->getChildren ())
             EXPECT_NE (sample->getName (), "01bse120_C_1.wav");
 }
+
+TEST_F (SampleListDifferential, AnAbbreviationWithTwoInstrumentRowsOrNoneIsListedAsTheJoinListedIt)
+{
+    // Two rows for "drm", one sample whose abbreviation has no row, one with none at all.
+    db.exec ("INSERT INTO Instrument (abbr, name, nameSortNo, family, familySortNo, shortName)"
+             " VALUES ('drm', 'Second Drums', 900, 'Second Family', 900, 'Drm2');"
+             "UPDATE Sample SET instrAbbr='zzq' WHERE name='02drm099_Groove_2.wav';"
+             "UPDATE Sample SET instrAbbr=NULL WHERE name='01bse120_C_1.wav';"
+             "INSERT INTO SampleTag (sampleId, tag) SELECT id, 'dark' FROM Sample WHERE name='01drm090_Groove_1.wav';");
+    favorites.minimumRating = 0;
+    const std::pair<const char*, juce::Array<LibraryFilter*>> chains[] = {
+        {"Key", {&key}},
+        {"Tags", {&tags}},
+        {"Genres", {&genre}},
+        {"Instrument", {&family, &instrument}},
+        {"Favorites, Parent folders", {&favorites, &parentFolder}},
+    };
+    for (const auto& [name, chain] : chains)
+    {
+        SCOPED_TRACE (name);
+        SonivoLibraryItem::Array top;
+        FilterQuery query;
+        LibraryFilter::linkChain (chain)->collectFacets (top, nullptr, query);
+        int lists = 0;
+        for (auto* item : top)
+            compareBelow (item, lists);
+        EXPECT_GT (lists, 0);
+    }
+
+    // The sample of two instrument rows is listed twice under its key, once with each.
+    SonivoLibraryItem::Array top;
+    FilterQuery query;
+    LibraryFilter::linkChain ({&key})->collectFacets (top, nullptr, query);
+    juce::StringArray drums;
+    for (auto* item : top)
+        for (auto* sample : item->getChildren ())
+            if (sample->getName () == "01drm090_Groove_1.wav")
+                drums.add (dynamic_cast<SoundbankSample&> (*sample).family);
+    drums.sort (false);
+    EXPECT_EQ (drums.size (), 2);
+    EXPECT_TRUE (drums.contains ("Second Family"));
+}
+
+TEST_F (TagsChainDifferential, EveryChainWithParentFoldersListsTheSameLevelsCountsAndSamplesAsTheLandedLevel)
+{
+    sonivo::test::LandedParentFolderFilter landedFolders;
+    favorites.minimumRating = 1;
+    search.text = "o";
+    const std::pair<const char*, std::function<juce::Array<LibraryFilter*> (LibraryFilter&)>> chains[] = {
+        {"Parent folders", [] (LibraryFilter& p) { return juce::Array<LibraryFilter*>{&p}; }},
+        {"Key, Parent folders", [this] (LibraryFilter& p) { return juce::Array<LibraryFilter*>{&key, &p}; }},
+        {"Parent folders, Key", [this] (LibraryFilter& p) { return juce::Array<LibraryFilter*>{&p, &key}; }},
+        {"Tags, Parent folders", [this] (LibraryFilter& p) { return juce::Array<LibraryFilter*>{&tags, &p}; }},
+        {"Favorites, Parent folders",
+         [this] (LibraryFilter& p) { return juce::Array<LibraryFilter*>{&favorites, &p}; }},
+        {"Search, Parent folders", [this] (LibraryFilter& p) { return juce::Array<LibraryFilter*>{&search, &p}; }},
+    };
+
+    for (const auto& [name, chain] : chains)
+    {
+        SCOPED_TRACE (name);
+        SonivoLibraryItem::Array now, landed;
+        FilterQuery nowQuery, landedQuery;
+        LibraryFilter::linkChain (chain (parentFolder))->collectFacets (now, nullptr, nowQuery);
+        LibraryFilter::linkChain (chain (landedFolders))->collectFacets (landed, nullptr, landedQuery);
+        ASSERT_FALSE (landed.isEmpty ());
+        int items = 0;
+        compareLevels (now, landed, items);
+        EXPECT_GT (items, 0);
+    }
+}
 } // namespace
+
