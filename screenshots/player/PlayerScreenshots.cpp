@@ -13,6 +13,8 @@
 #include "screenshots/player/ToolkitViews.h"
 #include "screenshots/player/WavelensTabViews.h"
 #include "screenshots/player/EnvelopeEditorViews.h"
+#include "screenshots/player/SoundEditorViews.h"
+#include "screenshots/player/IntonixEditorViews.h"
 
 #include "engine/settings/SonivoSettings.h"
 
@@ -107,6 +109,17 @@ int main (int argc, char** argv)
         {"wavelens-gain-slices-after-sweep", 672, 672, createWavelensGainSlicesAfterSweep},
         {"wavelens-xy-editor", 672, 672, createWavelensXyEditor},
         {"wavelens-envelope-editor-loop-mode", 672, 672, createWavelensEnvelopeEditorLoopMode},
+        {"wavelens-pitch-formant-fine-slider", 672, 672, createPitchFormantFineSlider},
+        {"wavelens-volume-pan-editor", 672, 672, createVolumePanEditor},
+        {"wavelens-filter-editor-low", 672, 672, createFilterEditorLow},
+        {"wavelens-filter-editor-band", 672, 672, createFilterEditorBand},
+        {"wavelens-filter-editor-off", 672, 672, createFilterEditorOff},
+        {"wavelens-reverse-editor-forward", 672, 672, createReverseEditorForward},
+        {"wavelens-reverse-editor-reversed", 672, 672, createReverseEditorReversed},
+        {"wavelens-intonix-matrix-playing-a", 672, 672, createIntonixMatrixPlayingA},
+        {"wavelens-intonix-fifth-mapping", 672, 672, createIntonixFifthMapping},
+        {"wavelens-intonix-settings-tab", 672, 672, createIntonixSettingsTab},
+        {"wavelens-intonix-instance-limit-overlay", 672, 672, createIntonixInstanceLimitOverlay},
     };
     const int result = runScreenshots (argc, argv, views);
     SonivoSettings::deleteInstance ();
