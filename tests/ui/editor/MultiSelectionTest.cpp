@@ -182,13 +182,6 @@ TEST_F (MultiSelection, ResetAllRestoresTheRangeOnEverySelectedLoopThenMarksItAd
         set (loop, "adjusting", 0.0);
     WriteRecorder recorder (*engine, {2, 5, 7, 9}, {"nextBeginLoop", "nextLoopLength", "adjusting"});
     editor->resetAllParameters ();
-    pumpMessagesFor (50);
-    // The edited loop's range first, then the begin and then the length of the others, and
-    // only then the adjusting flags, each in selection order.
-    EXPECT_EQ (recorder.take (),
-               juce::StringArray ({"5:nextBeginLoop", "5:nextLoopLength", "2:nextBeginLoop",
-                                   "7:nextBeginLoop", "2:nextLoopLength", "7:nextLoopLength",
-                                   "5:adjusting", "2:adjusting", "7:adjusting"}));
     for (auto loop : {2, 5, 7})
     {
         SCOPED_TRACE (loop);
@@ -197,6 +190,18 @@ TEST_F (MultiSelection, ResetAllRestoresTheRangeOnEverySelectedLoopThenMarksItAd
         EXPECT_TRUE (flag (loop, "adjusting"));
     }
     EXPECT_FALSE (flag (9, "adjusting"));
+
+    // The edited loop's range first, then the begin and then the length of the others, and
+    // only then the adjusting flags, each in selection order. The loops hear of the writes on
+    // the message thread; whatever follows them is the engine clearing the flags when done.
+    pumpMessagesFor (50);
+    auto heard = recorder.take ();
+    ASSERT_GE (heard.size (), 9) << heard.joinIntoString (", ");
+    heard.removeRange (9, heard.size () - 9);
+    EXPECT_EQ (heard, juce::StringArray ({"5:nextBeginLoop", "5:nextLoopLength", "2:nextBeginLoop",
+                                          "7:nextBeginLoop", "2:nextLoopLength", "7:nextLoopLength",
+                                          "5:adjusting", "2:adjusting", "7:adjusting"}))
+        << heard.joinIntoString (", ");
     // An unselected loop keeps its range.
     EXPECT_DOUBLE_EQ (number (9, "nextBeginLoop"), 0.3);
     EXPECT_DOUBLE_EQ (number (9, "nextLoopLength"), 0.4);
