@@ -6,11 +6,14 @@
 // so that the cursor trails) and prepared. Then, each many times: a full repaint of the editor
 // with its children; the region the cursor repaints on each step (its bounds, the lens); and
 // renderWaveformImage; then full repaints with the base XY editor open, with a slice editor
-// of 64 slices open, with the time editor open and with the envelope editor open. Each prints
-// its median and worst in ms and as a share of a 4 ms budget (a 60 fps frame leaves that much
-// to the editor), beside a plain blit of an editor-sized image measured in the same run.
+// of 64 slices open, with the time editor open and with the envelope editor open, then with
+// each sound editor and the Intonix editor (matrix lit by the loop's analysis) open
+// (SoundEditorRows.cpp). Each prints its median and worst in ms and as a share of a 4 ms budget
+// (a 60 fps frame leaves that much to the editor), beside a plain blit of an editor-sized image
+// measured in the same run.
 
 #include "bench/BenchClocks.h"
+#include "bench/wavelens/SoundEditorRows.h"
 #include "engine/core/SonivoEngine.h"
 #include "engine/samples/SamplePreparationThread.h"
 #include "engine/samples/SonivoSampleManager.h"
@@ -263,6 +266,20 @@ int main ()
             });
             print (name, withEditor, blit);
         }
+        editor->sequenceMode = false;
+        measureSoundEditorRows (*editor, engine, [&] (const char* name, const std::function<void ()>& before,
+                                                      juce::Rectangle<int> clip) {
+            print (name, measure ([&] {
+                       moveCursor ();
+                       if (before)
+                           before ();
+                       juce::Graphics g (target);
+                       if (!clip.isEmpty ())
+                           g.reduceClipRegion (clip);
+                       editor->paintEntireComponent (g, true);
+                   }),
+                   blit);
+        });
 
         stop = true;
         audio.join ();

@@ -15,6 +15,8 @@
 #include "screenshots/player/EnvelopeEditorViews.h"
 #include "screenshots/player/TimeEditorViews.h"
 #include "screenshots/player/ConnectedMainViews.h"
+#include "screenshots/player/SoundEditorViews.h"
+#include "screenshots/player/IntonixEditorViews.h"
 
 #include "engine/settings/SonivoSettings.h"
 
@@ -113,6 +115,17 @@ int main (int argc, char** argv)
         {"wavelens-envelope-editor-loop-mode", 672, 672, createWavelensEnvelopeEditorLoopMode},
         {"wavelens-time-editor-synced", 672, 672, createWavelensTimeEditorSynced},
         {"wavelens-time-editor-free-mode", 672, 672, createWavelensTimeEditorFreeMode},
+        {"wavelens-pitch-formant-fine-slider", 672, 672, createPitchFormantFineSlider},
+        {"wavelens-volume-pan-editor", 672, 672, createVolumePanEditor},
+        {"wavelens-filter-editor-low", 672, 672, createFilterEditorLow},
+        {"wavelens-filter-editor-band", 672, 672, createFilterEditorBand},
+        {"wavelens-filter-editor-off", 672, 672, createFilterEditorOff},
+        {"wavelens-reverse-editor-forward", 672, 672, createReverseEditorForward},
+        {"wavelens-reverse-editor-reversed", 672, 672, createReverseEditorReversed},
+        {"wavelens-intonix-matrix-playing-a", 672, 672, createIntonixMatrixPlayingA},
+        {"wavelens-intonix-fifth-mapping", 672, 672, createIntonixFifthMapping},
+        {"wavelens-intonix-settings-tab", 672, 672, createIntonixSettingsTab},
+        {"wavelens-intonix-instance-limit-overlay", 672, 672, createIntonixInstanceLimitOverlay},
     };
     const int result = runScreenshots (argc, argv, views);
     SonivoSettings::deleteInstance ();

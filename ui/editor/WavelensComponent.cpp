@@ -1,6 +1,7 @@
 #include "ui/editor/WavelensComponent.h"
 
 #include "controllable/toolbox/ControllableComponentConnector.h"
+#include "engine/core/SnapModeValueConverter.h"
 #include "engine/core/SonivoEngine.h"
 #include "plugin/SonivoPlayerInstance.h"
 #include "ui/editor/LookingGlassLayer.h"
@@ -129,7 +130,10 @@ void WavelensComponent::bind (tvnControllableToolbox::ControllableComponentConne
 
     if (auto* main = findParentComponentOfClass<SonivoMainComponent> ())
         if (main->keyAssignmentArea != nullptr)
+        {
             loopSelection = main->keyAssignmentArea->loopsView;
+            bindSnapSelector (connector, *main->keyAssignmentArea);
+        }
 
     if (editLoopIndexParameter != nullptr)
         editLoopIndexValue.attach (editLoopIndexParameter->getValue ());
@@ -139,8 +143,38 @@ void WavelensComponent::bind (tvnControllableToolbox::ControllableComponentConne
 
 void WavelensComponent::copySnapModeFromLoop ()
 {
-    if (loopSnapMode != nullptr)
-        activeSnapMode.def->getValue ()->setFromString (loopSnapMode->getValue ()->toString ());
+    takeSnapModeFrom (loopSnapMode.get ());
+    // The texts are "1/n" and "Off"; the converter reads them back as the grid's integer.
+    activeSnapMode.def->setConverter (new SnapModeValueConverter ());
+}
+
+void WavelensComponent::takeSnapModeFrom (Parameter* source)
+{
+    if (source == nullptr)
+        return;
+    // The engine keeps a snap mode's entries in its value list, not among its choices: the
+    // selector offers whichever of the two holds them. The choices go first, so that the
+    // value finds its entry among them.
+    auto* entries = source->getChoices ();
+    if (entries->size () == 0 && source->getValueList () != nullptr)
+        entries = source->getValueList ();
+    // The copy notifies this component too; while it runs, "activeSnapMode" still holds the
+    // previous loop's mode, which must not be written back into the source.
+    const juce::ScopedValueSetter<bool> copying (copyingSnapMode, true);
+    activeSnapMode.def->getChoices ()->assignFrom (*entries);
+    activeSnapMode.def->getValue ()->assign (*source->getValue ());
+}
+
+void WavelensComponent::bindSnapSelector (
+    tvnControllableToolbox::ControllableComponentConnector& connector, KeyAssignmentArea& area)
+{
+    if (area.snapCombo == nullptr || area.activeSnapModeParameter != nullptr)
+        return;
+    // Choosing an entry writes its text into "activeSnapMode"; its choices and value fill the
+    // box whenever they change. The area leaves the list when it is destroyed.
+    connector.connectComponent (activeSnapMode.def, area.snapCombo, -1);
+    area.activeSnapModeParameter = activeSnapMode.def;
+    activeSnapMode.def->addListener (&area, false);
 }
 
 //==============================================================================
@@ -234,9 +268,9 @@ void WavelensComponent::parameterChanged (const ParameterPtr& parameter)
 
     Parameter* source = snapModeSource ();
 
-    if (parameter == editLoopIndexParameter && source != nullptr)
-        activeSnapMode.def->getValue ()->setFromString (source->getValue ()->toString ());
-    if (parameter.get () == activeSnapMode.def && source != nullptr)
+    if (parameter == editLoopIndexParameter)
+        takeSnapModeFrom (source);
+    if (parameter.get () == activeSnapMode.def && source != nullptr && !copyingSnapMode)
     {
         const auto text = activeSnapMode.def->getValue ()->toString ();
         if (text.isNotEmpty () && text != source->getValue ()->toString ())

@@ -13,6 +13,7 @@
 class SonivoEngine;
 class SonivoPlayerInstance;
 class LoopsViewComponent;
+class KeyAssignmentArea;
 class WavelensCursor;
 class WavelensScreen;
 class LoopRange;
@@ -164,8 +165,15 @@ private:
     void handleRangeDrag (const juce::MouseEvent& e, bool click);
     void writeWithSelection (Parameter* parameter, const std::function<void (Parameter*)>& write);
     void copySnapModeFromLoop ();
+    /** "activeSnapMode" takes a copy of the source's choices and then its value. */
+    void takeSnapModeFrom (Parameter* source);
+    /** Binds the key area's snap selector to "activeSnapMode" (once). */
+    void bindSnapSelector (tvnControllableToolbox::ControllableComponentConnector& connector,
+                           KeyAssignmentArea& area);
 
     ParameterPtr editLoopIndexParameter, rendering;
+    /** True while "activeSnapMode" copies its source's entries and value. */
+    bool copyingSnapMode = false;
     /** Parameters this component listens to (message-thread list), left when destroyed. */
     juce::ReferenceCountedArray<Parameter> listenedTo;
 

@@ -168,11 +168,7 @@ void WavelensComponent::setActiveEditors (XyModeEditor* xy, SliceModeEditor* sli
         shown->setVisible (true);
     lookingGlassLayer->setVisible (shown != nullptr);
 
-    if (auto* source = snapModeSource ())
-    {
-        activeSnapMode.def->getChoices ()->assignFrom (*source->getChoices ());
-        activeSnapMode.def->getValue ()->setFromString (source->getValue ()->toString ());
-    }
+    takeSnapModeFrom (snapModeSource ());
     repaint ();
 }
 

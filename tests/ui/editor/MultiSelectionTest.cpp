@@ -105,8 +105,12 @@ TEST_F (MultiSelection, AWriteReachesTheEditedLoopFirstThenTheOthersInSelectionO
 TEST_F (MultiSelection, BooleansAndChoicesReachEverySelectedLoop)
 {
     selectLoops ({2, 5, 7}, 5);
-    WriteRecorder recorder (*engine, {2, 5, 7}, {"outputBus"});
+    WriteRecorder recorder (*engine, {2, 5, 7}, {"outputBus", "globalReverse"});
     editor->setLoopParameterValue (editLoopParameter ("globalReverse"), true);
+    // The loops hear of the writes on the message thread, in the order they were made.
+    pumpMessagesFor (50);
+    EXPECT_EQ (recorder.take (),
+               juce::StringArray ({"5:globalReverse", "2:globalReverse", "7:globalReverse"}));
     for (auto loop : {2, 5, 7})
         EXPECT_TRUE (flag (loop, "globalReverse")) << loop;
     EXPECT_FALSE (flag (3, "globalReverse"));
@@ -176,6 +180,7 @@ TEST_F (MultiSelection, ResetAllRestoresTheRangeOnEverySelectedLoopThenMarksItAd
         setNextRange (loop, 0.3, 0.4);
     for (auto loop : {2, 5, 7, 9})
         set (loop, "adjusting", 0.0);
+    WriteRecorder recorder (*engine, {2, 5, 7, 9}, {"nextBeginLoop", "nextLoopLength", "adjusting"});
     editor->resetAllParameters ();
     for (auto loop : {2, 5, 7})
     {
@@ -185,6 +190,18 @@ TEST_F (MultiSelection, ResetAllRestoresTheRangeOnEverySelectedLoopThenMarksItAd
         EXPECT_TRUE (flag (loop, "adjusting"));
     }
     EXPECT_FALSE (flag (9, "adjusting"));
+
+    // The edited loop's range first, then the begin and then the length of the others, and
+    // only then the adjusting flags, each in selection order. The loops hear of the writes on
+    // the message thread; whatever follows them is the engine clearing the flags when done.
+    pumpMessagesFor (50);
+    auto heard = recorder.take ();
+    ASSERT_GE (heard.size (), 9) << heard.joinIntoString (", ");
+    heard.removeRange (9, heard.size () - 9);
+    EXPECT_EQ (heard, juce::StringArray ({"5:nextBeginLoop", "5:nextLoopLength", "2:nextBeginLoop",
+                                          "7:nextBeginLoop", "2:nextLoopLength", "7:nextLoopLength",
+                                          "5:adjusting", "2:adjusting", "7:adjusting"}))
+        << heard.joinIntoString (", ");
     // An unselected loop keeps its range.
     EXPECT_DOUBLE_EQ (number (9, "nextBeginLoop"), 0.3);
     EXPECT_DOUBLE_EQ (number (9, "nextLoopLength"), 0.4);

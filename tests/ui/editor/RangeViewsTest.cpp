@@ -322,6 +322,11 @@ TEST_F (RangeViews, TheEditorAndItsViewsLeaveEveryListenerListWhenDestroyed)
     editor = nullptr;
     for (int i = 0; i < watched.size (); ++i)
         EXPECT_FALSE (watched[i]->hasListeners ()) << paths[i];
+    // The key area and its snap selector's binding still listen to "activeSnapMode" (the area
+    // leaves with the main view, the binding with the connector); once they have gone, nobody.
+    snapMode->removeListener (main->keyAssignmentArea.get (), false);
+    main->keyAssignmentArea->activeSnapModeParameter = nullptr;
+    connector->disconnectAll ();
     EXPECT_FALSE (snapMode->hasListeners ());
 
     // Changes after destruction reach nobody.
