@@ -10,6 +10,7 @@
 #include "ui/browser/SmallBrowser.h"
 #include "ui/editor/WavelensComponent.h"
 #include "ui/player/LoopsViewComponent.h"
+#include "ui/player/SonivoComponentConnector.h"
 #include "ui/player/SonivoMainComponent.h"
 
 namespace
@@ -337,5 +338,41 @@ TEST_F (MainViewBrowser, WithoutAMainViewTheHostDeletesTheOverlayItIsHanded)
     window->addAndMakeVisible (main);
 
     EXPECT_TRUE (deleted);
+}
+} // namespace
+
+namespace
+{
+TEST_F (MainViewBrowser, AnotherWalkOverTheConnectedBrowserBindsNothingTwice)
+{
+    // The processor's connector connected the browser; a second connector over the same
+    // instance takes the browser's classes as its own and binds none of their widgets again.
+    SonivoComponentConnector::Ptr again (new SonivoComponentConnector (instance));
+    auto& browser = screen ();
+    juce::Component unknown;
+
+    const struct
+    {
+        const char* name;
+        juce::Component* component;
+        bool answer;
+    } cases[] = {
+        {"the screen", &browser, true},
+        {"the search field inside it", browser.getFilterArea ().getSearchEditor (), true},
+        {"the list area inside it", &browser.getListArea (), true},
+        {"the small browser", &smallBrowser (), true},
+        {"a component of no listed class", &unknown, false},
+        {"no component", nullptr, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (again->connectCustomComponent (nullptr, c.component, {}, nullptr), c.answer);
+    }
+
+    again->connectTree (instance->engine->getControllable (), &browser, {});
+    again->connectTree (library->getFilterOptions (), &browser.getFilterArea (), {});
+    EXPECT_EQ (again->getNumBindings (), 0);
+    EXPECT_TRUE (browser.isConnected ());
 }
 } // namespace
