@@ -40,6 +40,8 @@ protected:
 
     ~MainViewBrowser () override
     {
+        if (processor == nullptr) // a test closed the player itself
+            return;
         window->removeChildComponent (main);
         window.reset ();
         // Loads still running end before the instance goes.
@@ -289,6 +291,21 @@ TEST_F (MainViewBrowser, TheVivaroOverlayIsShownInTheMainViewAndClearedWithTheMo
     vivaro->getValue ()->setAsBool (false);
     settle ();
     EXPECT_FALSE (overlayShown ());
+}
+
+TEST_F (MainViewBrowser, ClosingThePlayerWithTheVivaroOverlayShownLeavesNothingForLater)
+{
+    // The overlay's pool count listens to the library, which goes right after the main view:
+    // nothing of the overlay may be left to a later message (the sanitizer build sees a late
+    // one touch the freed library).
+    instance->engine->getControllable ()->findParameter ("VivaroSelectionOnOff")->getValue ()->setAsBool (true);
+    settle ();
+    ASSERT_EQ (main->overlayRoot.layoutComponent.getParentComponent (), main);
+
+    window->removeChildComponent (main);
+    processor.reset ();
+    main = nullptr;
+    settle ();
 }
 
 TEST_F (MainViewBrowser, TheHostSeesLoadedLoopsAndSavesThePooledSamplesToTheCache)
