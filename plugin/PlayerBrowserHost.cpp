@@ -1,9 +1,12 @@
 #include "plugin/PlayerBrowserHost.h"
 
 #include "engine/core/IntonixPresets.h"
+#include "engine/core/SonivoLoop.h"
 #include "engine/core/SonivoPrelistenChain.h"
+#include "engine/samples/SonivoSampleManager.h"
 #include "plugin/actions/LoadSampleFromFileAction.h"
 #include "ui/player/LoopsViewComponent.h"
+#include "ui/editor/WavelensComponent.h"
 #include "ui/foundation/toolkit/DialogBase.h"
 #include "ui/player/SonivoMainComponent.h"
 
@@ -83,6 +86,53 @@ bool PlayerBrowserHost::getPrelistenPosition (juce::int64& position, juce::int64
     position = source.getNextReadPosition ();
     length = source.getTotalLength ();
     return true;
+}
+
+void PlayerBrowserHost::showOverlay (tarvon::Layout::Section* section, int placement,
+                                     bool dimWholeView)
+{
+    auto* mainView = getMainView ();
+    if (mainView == nullptr)
+    {
+        delete section;
+        return;
+    }
+    mainView->showOverlay (section, placement, dimWholeView);
+}
+
+void PlayerBrowserHost::clearOverlay ()
+{
+    if (auto* mainView = getMainView ())
+    {
+        mainView->overlayRoot.createContentRoot (); // deletes what the layer showed
+        mainView->overlayRoot.setHostComponent (nullptr);
+    }
+}
+
+bool PlayerBrowserHost::anyLoopHoldsSample ()
+{
+    auto& engine = *instance.engine;
+    for (int i = 0; i < engine.getNumLoops (); ++i)
+        if (auto* loop = engine.getLoop (i))
+            if (auto* fileName = loop->getControllable ()->findParameter ("fileName"))
+                if (fileName->getValue ()->toString ().isNotEmpty ())
+                    return true;
+    return false;
+}
+
+void PlayerBrowserHost::saveSamplePoolToDiskCache ()
+{
+    if (auto* samples = instance.engine->getSampleManager ())
+        samples->saveAllToDiskCache ();
+}
+
+tvnControllableAPI::Parameter* PlayerBrowserHost::getSnapModeParameter ()
+{
+    auto* mainView = getMainView ();
+    auto* editor = mainView != nullptr && mainView->wavelensScreen != nullptr
+                       ? dynamic_cast<WavelensComponent*> (mainView->wavelensScreen->getEditor ())
+                       : nullptr;
+    return editor != nullptr ? editor->activeSnapMode.def : nullptr;
 }
 
 LoopsViewComponent* PlayerBrowserHost::getLoopsView () const

@@ -29,11 +29,20 @@ public:
     int runPopupMenu (const juce::PopupMenu& menu) override;
     int runModalDialog (tarvon::DialogBase& dialog) override;
     bool getPrelistenPosition (juce::int64& position, juce::int64& length) override;
+    /** In the main view's overlay layer; without a main view the section is deleted. */
+    void showOverlay (tarvon::Layout::Section* section, int placement, bool dimWholeView) override;
+    void clearOverlay () override;
+    /** True when a loop's sample source names a sample ("fileName" not empty). */
+    bool anyLoopHoldsSample () override;
+    /** Queues a save of every pooled prepared sample on the engine's sample manager. */
+    void saveSamplePoolToDiskCache () override;
     tvnControllableAPI::Controllable* getPrelistenControllable () override;
     void loadPrelistenSample (const juce::String& url) override;
     void applyPrelistenIntonixSettings (const juce::String& url) override;
     void requestPrelistenSync () override;
     tvnControllableAPI::Parameter* getMappingModeParameter () override;
+    /** The "activeSnapMode" of the loop editor in the main view's Wavelens screen. */
+    tvnControllableAPI::Parameter* getSnapModeParameter () override;
     juce::ChangeBroadcaster* getLoopsViewBroadcaster () override;
     int findFirstEmptyLoop () override;
     void loadSampleIntoLoop (int loopIndex, const juce::String& url, double formantFactor,

@@ -4,6 +4,7 @@
 #include "engine/samples/SonivoSampleManager.h"
 #include "library/database/SonivoLibraryDatabase.h"
 #include "library/schema/SchemaUpdateJob.h"
+#include "plugin/PlayerBrowserScreen.h"
 #include "ui/editor/WavelensComponent.h"
 #include "ui/player/PendingViews.h"
 
@@ -39,6 +40,8 @@ SonivoPlayerInstance::SonivoPlayerInstance (std::unique_ptr<SonivoSampleLibrary>
     gui = new SonivoPlayerGUI (new SonivoMainComponent (*viewServices));
     // The loop editor lies above the main view's library: put it in its screen from here.
     WavelensComponent::installInto (*gui->mainComponent->wavelensScreen);
+    // So does the library browser, whose host works through this instance.
+    PlayerBrowserScreen::installInto (*this);
 }
 
 SonivoPlayerInstance::~SonivoPlayerInstance ()

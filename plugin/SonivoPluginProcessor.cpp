@@ -5,6 +5,7 @@
 #include "library/database/SonivoSampleLibrary.h"
 #include "plugin/HostParameterTable.h"
 #include "plugin/XmlStateBlob.h"
+#include "ui/browser/BrowserScreen.h"
 
 #include <cmath>
 #include <utility>
@@ -73,6 +74,11 @@ void SonivoPluginProcessor::connectViews ()
     connector->connectTree (root, main, {});
     if (main->wavelensScreen != nullptr)
         connector->connectTree (root, main->wavelensScreen.get (), {});
+    // The filter bar's widgets named after filter options, seen from the library's options.
+    auto* screen = dynamic_cast<BrowserScreen*> (main->browserScreen.get ());
+    auto* library = playerInstance->sampleLibrary.get ();
+    if (screen != nullptr && library != nullptr && library->getFilterOptions () != nullptr)
+        connector->connectTree (library->getFilterOptions (), &screen->getFilterArea (), {});
 }
 
 SonivoPluginProcessor::~SonivoPluginProcessor ()

@@ -8,6 +8,7 @@
 #include "screenshots/player/LoopsViewViews.h"
 #include "screenshots/player/WavelensEditorViews.h"
 #include "screenshots/player/MainViewViews.h"
+#include "screenshots/player/PlayerBrowserViews.h"
 #include "screenshots/player/PlayerControlsViews.h"
 #include "screenshots/player/SetupDialogViews.h"
 #include "screenshots/player/ToolkitViews.h"
@@ -93,6 +94,8 @@ int main (int argc, char** argv)
         {"main-view-1344x897-split", 1344, 897, createMainViewSplit},
         {"main-view-1344x897-browser-only", 1344, 897, createMainViewBrowserOnly},
         {"main-view-1344x897-wavelens-only", 1344, 897, createMainViewWavelensOnly},
+        {"main-view-1344x897-split-player-browser", 1344, 897, createPlayerMainViewSplit},
+        {"main-view-1344x897-browser-only-player-browser", 1344, 897, createPlayerMainViewBrowserOnly},
         {"main-view-1344x897-about-overlay", 1344, 897, createMainViewWithAboutOverlay},
         {"main-view-1344x897-dialog", 1344, 897, createMainViewWithDialog},
         {"main-view-1344x897-instance-limit-overlay", 1344, 897, createMainViewWithInstanceLimitOverlay},

@@ -315,8 +315,11 @@ struct ChangeCounter : public tvnControllableAPI::ParameterChangeListener
 
 TEST_F (PlayerCommands, HideOverlayPulsesTheSelectionSwitchOnlyWhenItIsOn)
 {
-    tvnControllableHandle::BoolParamDefHandle selection ("VivaroSelectionOnOff");
-    instance ().engine->getDispatcher ()->addParameter (selection.def, true);
+    // The main view's browser registered the switch.
+    auto* registered = dynamic_cast<tvnControllableAPI::ParameterDef*> (
+        instance ().engine->getControllable ()->findParameter ("VivaroSelectionOnOff"));
+    ASSERT_NE (registered, nullptr);
+    tvnControllableHandle::BoolParamDefHandle selection (registered);
     ChangeCounter counter;
     selection.def->addListener (&counter, true);
 

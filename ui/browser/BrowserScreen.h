@@ -35,6 +35,10 @@ public:
     ~BrowserScreen () override;
 
     void connect ();
+    /** Whether connect() has run (and found "BrowserOnlyMode"). */
+    bool isConnected () const noexcept { return browserOnlyModeParam != nullptr; }
+    /** The host the screen and its areas work through. */
+    BrowserHost& getHost () noexcept { return host; }
 
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent&) override {}

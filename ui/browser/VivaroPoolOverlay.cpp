@@ -264,7 +264,9 @@ std::unique_ptr<Section> VivaroPoolOverlay::build (SonivoSampleLibrary* library,
     manager.changeListenerCallback (library);
 
     auto* presenter = new VivaroPoolItemPresenter (countLabel, library);
-    tarvon::ComponentOwnedObjectDeleteHelper<VivaroPoolItemPresenter>::attach (*countLabel, presenter, true);
+    // Deleted with the label, not a message later: the overlay goes with the main view, and
+    // the library the presenter listens to may go right after it.
+    tarvon::ComponentOwnedObjectDeleteHelper<VivaroPoolItemPresenter>::attach (*countLabel, presenter, false);
     if (library != nullptr)
         library->sendChangeMessage ();
 

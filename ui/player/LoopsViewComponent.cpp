@@ -11,6 +11,7 @@
 #include "plugin/export/ExportOriginalSampleTask.h"
 #include "plugin/export/ExportRenderedSampleTask.h"
 #include "plugin/export/LoopMenuItems.h"
+#include "ui/browser/BrowserScreen.h"
 #include "ui/foundation/drawing/DrawingFunctions.h"
 #include "ui/foundation/drawing/MonoFonts.h"
 #include "ui/player/KeyComponent.h"
@@ -824,6 +825,13 @@ void LoopsViewComponent::performPasteSettings ()
 
 void LoopsViewComponent::performSampleInBrowser ()
 {
-    // The library browser's reveal belongs to the browser screen; until it offers one, the
-    // command changes nothing.
+    // An empty loop, or one past the loop list, has no sample to show: nothing changes.
+    auto* loop = getEngine ()->getLoop (getFirstSelectedLoop ());
+    auto* fileName = loop != nullptr ? loop->getControllable ()->findParameter ("fileName") : nullptr;
+    const auto url = fileName != nullptr ? fileName->getValue ()->toString () : juce::String ();
+    auto* main = findParentComponentOfClass<SonivoMainComponent> ();
+    auto* screen = main != nullptr ? dynamic_cast<BrowserScreen*> (main->browserScreen.get ()) : nullptr;
+    if (url.isEmpty () || screen == nullptr)
+        return;
+    screen->getListArea ().getContainer ().revealItem (url);
 }

@@ -23,14 +23,6 @@ public:
     void paint (juce::Graphics& g) override;
 };
 
-/** The library browser screen (placeholder). Named apart from the browser's own
-    BrowserScreen, which programs linking both the main view and the browser also hold. */
-class PendingBrowserScreen : public PendingViewPlaceholder
-{
-public:
-    PendingBrowserScreen () : PendingViewPlaceholder ("BrowserScreen") {}
-};
-
 /** The holder of the loop editor. The editor's library builds on this one, so the plug-in
     side hands the editor in (setEditor) together with the step that binds it to an instance;
     the component connector runs that step once, when it first meets the screen. Without an

@@ -8,6 +8,8 @@
 #include "library/database/SonivoSampleLibrary.h"
 #include "plugin/SonivoPlayerInstance.h"
 #include "plugin/export/ExportDragSource.h"
+#include "ui/browser/BrowserScreen.h"
+#include "ui/browser/SmallBrowser.h"
 #include "ui/player/JobQueueProgressBar.h"
 #include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/KeyComponent.h"
@@ -17,6 +19,7 @@
 #include "ui/player/MenuAreaComponent.h"
 #include "ui/player/TopBarComponent.h"
 #include "ui/player/PendingViews.h"
+#include "ui/player/SonivoMainComponent.h"
 #include "ui/player/SoloMuteComponent.h"
 
 SonivoComponentConnector::SonivoComponentConnector (SonivoPlayerInstance* playerInstance)
@@ -59,6 +62,23 @@ bool SonivoComponentConnector::connectCustomComponent (Controllable*, juce::Comp
             menuArea->setPlayerInstance (*this, player);
         return true;
     }
+    if (auto* screen = dynamic_cast<BrowserScreen*> (component))
+    {
+        connectBrowserScreen (*screen);
+        return true;
+    }
+    // The browser's areas and everything inside them are bound by the screen's own connect,
+    // which the walk reaches after them (children come first); none is bound twice.
+    if (component->findParentComponentOfClass<BrowserScreen> () != nullptr)
+        return true;
+    if (auto* strip = dynamic_cast<SmallBrowser*> (component))
+    {
+        strip->connect (*player->engine->getControllable ());
+        if (auto* main = strip->findParentComponentOfClass<SonivoMainComponent> ())
+            if (auto* screen = dynamic_cast<BrowserScreen*> (main->browserScreen.get ()))
+                strip->setListArea (&screen->getListArea ());
+        return true;
+    }
     if (auto* bar = dynamic_cast<TopBarComponent*> (component))
     {
         if (bar->masterBpm == nullptr)
@@ -99,6 +119,14 @@ tvnControllableAPI::Parameter* SonivoComponentConnector::findJobQueueProgress ()
     auto* samples = player->engine != nullptr ? player->engine->getSampleManager () : nullptr;
     return samples != nullptr ? samples->getPreparationThread ().findParameter ("jobQueueProgress")
                               : nullptr;
+}
+
+void SonivoComponentConnector::connectBrowserScreen (BrowserScreen& screen)
+{
+    if (screen.isConnected ())
+        return;
+    screen.connect ();
+    screen.getListArea ().connect (screen.getHost (), screen.getAreas ());
 }
 
 void SonivoComponentConnector::connectLoopsView (LoopsViewComponent& view)

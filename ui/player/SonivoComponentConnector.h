@@ -5,12 +5,16 @@
 class SonivoPlayerInstance;
 class LoopsViewComponent;
 class KeyAssignmentArea;
+class BrowserScreen;
 
 /** Binds the player's views to the engine once the plug-in has built them. The base walks a
     component tree and binds every widget whose name is a parameter path; this connector first
     recognises the player's own views by class and wires them by hand: it creates the keys,
-    pads and solo/mute buttons of the loops view (one of each per engine loop) and binds the key
-    assignment area's widgets and the Wavelens screen to the engine.
+    pads and solo/mute buttons of the loops view (one of each per engine loop), binds the key
+    assignment area's widgets and the Wavelens screen to the engine, connects the library
+    browser screen with its list area (the screen binds its own bars, so nothing inside it is
+    bound generically) and points the top bar's small browser at the edited loop's sample and
+    at the browser's columns.
 
     Lifecycle: one per plug-in instance, held by the processor from its construction to its
     destruction; released (undoing every recorded binding) before the main component is
@@ -41,6 +45,7 @@ private:
     void connectKeyAssignmentArea (KeyAssignmentArea& area);
     /** "jobQueueProgress" of the engine's sample-preparation thread. */
     Parameter* findJobQueueProgress () const;
+    void connectBrowserScreen (BrowserScreen& screen);
 
     SonivoPlayerInstance* player;
 };

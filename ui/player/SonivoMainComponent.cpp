@@ -47,7 +47,7 @@ SonivoMainComponent::SonivoMainComponent (PlayerViewServices& servicesToUse)
     : services (servicesToUse)
 {
     wavelensScreen = std::make_unique<WavelensScreen> ();
-    browserScreen = std::make_unique<PendingBrowserScreen> ();
+    browserScreen = std::make_unique<juce::Component> ("BrowserScreen");
     keyAssignmentArea = std::make_unique<KeyAssignmentArea> (&services);
     topBar = std::make_unique<TopBarComponent> ();
 
@@ -152,6 +152,19 @@ void SonivoMainComponent::updateScreenLayout (int bit, bool shown)
         resized ();
 
     applyWindowConstraints ();
+}
+
+void SonivoMainComponent::setBrowserScreen (std::unique_ptr<juce::Component> screen)
+{
+    if (screen == nullptr)
+        return;
+    // Same place among the children: the overlays and the logo stay above it.
+    const int index = getIndexOfChildComponent (browserScreen.get ());
+    screen->setBounds (browserScreen->getBounds ());
+    screen->setVisible (browserScreen->isVisible ());
+    removeChildComponent (browserScreen.get ());
+    browserScreen = std::move (screen);
+    addChildComponent (*browserScreen, index);
 }
 
 void SonivoMainComponent::setTutorialOverlay (std::unique_ptr<TutorialOverlay> overlay)

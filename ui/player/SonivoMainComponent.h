@@ -55,6 +55,11 @@ public:
         the last shown screen is refused. */
     void updateScreenLayout (int bit, bool shown);
 
+    /** Puts the library browser screen into its place beside the Wavelens screen, replacing
+        the empty stand-in (or an earlier screen) with its bounds and visibility. The browser's
+        library lies above this one: the plug-in shell builds the screen over its instance. */
+    void setBrowserScreen (std::unique_ptr<juce::Component> screen);
+
     /** The insets that leave exactly the rectangle covered for a placement. */
     juce::BorderSize<int> getOverlayArea (int placement) const;
 
@@ -102,7 +107,8 @@ public:
     std::unique_ptr<TutorialOverlay> tutorialOverlay;
     juce::DrawablePath logo;
     std::unique_ptr<WavelensScreen> wavelensScreen;
-    std::unique_ptr<PendingBrowserScreen> browserScreen;
+    /** The browser screen; an empty component named "BrowserScreen" until one is set. */
+    std::unique_ptr<juce::Component> browserScreen;
     std::unique_ptr<KeyAssignmentArea> keyAssignmentArea;
     std::unique_ptr<TopBarComponent> topBar;
     tarvon::Layout::LayoutRoot overlayRoot;

@@ -9,7 +9,7 @@
 #include "ui/foundation/lookandfeel/TextButtonStyle.h"
 #include "ui/foundation/toolkit/ComponentOwnedObjectDeleteHelper.h"
 #include "ui/player/DrawableButtonRelativeEdgeSizeMaintainer.h"
-#include "ui/player/PendingViews.h"
+#include "ui/browser/SmallBrowser.h"
 
 namespace
 {
@@ -59,7 +59,7 @@ void TopBarComponent::SpacerComponent::paint (juce::Graphics& g)
 }
 
 TopBarComponent::TopBarComponent (std::unique_ptr<MainMenuSource> source)
-    : smallBrowser (std::make_unique<PendingViewPlaceholder> ("smallBrowser")),
+    : smallBrowser (std::make_unique<SmallBrowser> ()),
       tempoEditor (std::make_unique<juce::TextEditor> ("master output bpm")),
       helpButton (std::make_unique<juce::TextButton> ("?")),
       tempoButton (std::make_unique<juce::TextButton> ("master.renderTrigger")),
@@ -72,6 +72,7 @@ TopBarComponent::TopBarComponent (std::unique_ptr<MainMenuSource> source)
       menuArea (std::make_unique<MenuAreaComponent> ()),
       menuModel (source != nullptr ? std::move (source) : createMainMenuSource ())
 {
+    smallBrowser->setName ("smallBrowser");
     addAndMakeVisible (*smallBrowser);
 
     addAndMakeVisible (*tempoEditor);

@@ -59,6 +59,14 @@ tvnControllableHandle::BoolParamDefHandle& PlayerInstanceFixture::browserOnlyMod
     return instance->gui->mainComponent->browserOnlyMode;
 }
 
+tvnControllableAPI::ParameterDef* PlayerInstanceFixture::viewFlag (const juce::String& name)
+{
+    auto* flag = dynamic_cast<tvnControllableAPI::ParameterDef*> (root->findParameter (name));
+    if (flag == nullptr)
+        throw std::runtime_error ("no view flag " + name.toStdString ());
+    return flag;
+}
+
 void PlayerInstanceFixture::setPrelistenUrl (const juce::String& url)
 {
     auto* parameter = root->findParameter ("prelisten.sampleUrl");
@@ -85,6 +93,8 @@ BrowserFixture::BrowserFixture () = default;
 
 BrowserFixture::~BrowserFixture ()
 {
+    // An overlay the screen's bars showed in the main view goes before the screen.
+    host.clearOverlay ();
     if (window != nullptr && screen != nullptr)
         window->removeChildComponent (screen.get ());
     screen.reset ();

@@ -55,6 +55,10 @@ protected:
     std::unique_ptr<ScriptedHost> scriptedHost;
     ScriptedHost& host;
 
+    /** A view flag the main view's browser registered in the engine's controllable (the
+        fixtures' own screens and bars find the same one by name). */
+    tvnControllableAPI::ParameterDef* viewFlag (const juce::String& name);
+
     /** The main view's "BrowserOnlyMode". */
     tvnControllableHandle::BoolParamDefHandle& browserOnlyMode ();
 

@@ -73,7 +73,19 @@ TEST_F (BrowserScreenTest, TheListAreaIsNotPlacedBeforeConnectAndFollowsBrowserO
 
 TEST_F (BrowserScreenTest, TheViewFlagsAreRegisteredInTheEngineControllable)
 {
+    // The main view's own browser registered a pair already; this screen adds its own.
+    auto countNamed = [this] (const char* name)
+    {
+        int n = 0;
+        for (auto* parameter : root->getParameters ())
+            n += parameter->getName () == name ? 1 : 0;
+        return n;
+    };
+    const int vivaroBefore = countNamed ("VivaroSelectionOnOff");
+    const int aliasBefore = countNamed ("ShowAliasNamesOnOff");
     showBrowser (400, 300);
+    EXPECT_EQ (countNamed ("VivaroSelectionOnOff"), vivaroBefore + 1);
+    EXPECT_EQ (countNamed ("ShowAliasNamesOnOff"), aliasBefore + 1);
     for (const auto* name : {"VivaroSelectionOnOff", "ShowAliasNamesOnOff"})
     {
         auto* flag = root->findParameter (name);

@@ -14,7 +14,6 @@ class FilterArea : public browserTest::PlayerInstanceFixture
 protected:
     FilterArea ()
     {
-        root->addParameter (vivaroSelection.def, true);
         area.setSize (1000, 40);
         area.taskRunner = [this] (const tvnControllableAPI::Parameter::Ptr& parameter, LibraryFilterOptions* filterOptions,
                                   int choiceIndex)
@@ -77,7 +76,7 @@ protected:
         ASSERT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return button->getToggleState () != before; }));
     }
 
-    tvnControllableHandle::BoolParamDefHandle vivaroSelection{ "VivaroSelectionOnOff" };
+    tvnControllableHandle::BoolParamDefHandle vivaroSelection{ viewFlag ("VivaroSelectionOnOff") };
     LibraryFilterArea area;
     // After the area: the connector leaves its bindings before the bound components go.
     tvnControllableToolbox::ControllableComponentConnector::Ptr connector{ new tvnControllableToolbox::ControllableComponentConnector () };

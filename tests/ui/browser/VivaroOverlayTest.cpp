@@ -67,7 +67,6 @@ protected:
     VivaroOverlay ()
     {
         SonivoSettings::getInstance ()->vivroPoolOverlayHelpWasClosedOnce.value.set (false);
-        root->addParameter (vivaroSelection.def, true);
         area.setSize (1000, 40);
         area.connect (*connector, host);
         host.onDialog = [this] (tarvon::DialogBase& dialog)
@@ -171,7 +170,7 @@ protected:
     }
 
     OverlayHost host{ *instance };
-    tvnControllableHandle::BoolParamDefHandle vivaroSelection{ "VivaroSelectionOnOff" };
+    tvnControllableHandle::BoolParamDefHandle vivaroSelection{ viewFlag ("VivaroSelectionOnOff") };
     LibraryFilterArea area;
     tvnControllableToolbox::ControllableComponentConnector::Ptr connector{ new tvnControllableToolbox::ControllableComponentConnector () };
     juce::StringArray dialogs;
