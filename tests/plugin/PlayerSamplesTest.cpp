@@ -231,3 +231,120 @@ TEST (PlayerState, SavingQueuesThePooledRenderingsForTheDiskCache)
         },
         20000));
 }
+
+namespace
+{
+/** Renders blocks of 512 frames at 44100 Hz, the first one carrying the MIDI, and returns the
+    first output pair's left channel over the whole time. */
+juce::AudioBuffer<float> renderWithoutHost (SonivoPluginProcessor& processor, juce::MidiBuffer midi,
+                                            int frames)
+{
+    constexpr int block = 512;
+    juce::AudioBuffer<float> out (1, frames);
+    juce::AudioBuffer<float> buffer (2, block);
+    for (int at = 0; at < frames; at += block)
+    {
+        const int n = juce::jmin (block, frames - at);
+        buffer.setSize (2, n, false, false, true);
+        processor.processBlock (buffer, midi);
+        midi.clear ();
+        out.copyFrom (0, at, buffer, 0, 0, n);
+    }
+    return out;
+}
+} // namespace
+
+TEST (PlayerWithoutHostTempo, ALoopedSampleTriggeredByNote36Sounds)
+{
+    // A Standalone has no play head: no transport, no tempo. The loop's file names its tempo,
+    // which has to carry the player.
+    auto processor = sonivo::test::makePlayerProcessor ();
+    auto& engine = processor->getEngine ();
+    auto* controllable = engine.getControllable ();
+    const auto file =
+        sonivo::test::writeWav (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                    .getChildFile ("no-host-samples")
+                                    .getChildFile ("Loop_120_nohost.wav"),
+                                sonivo::test::makeBeatAudio (4 * 44100, 120.0));
+    controllable->findParameter ("loop0.fileName")
+        ->getValue ()
+        ->setFromString (file.getFullPathName ());
+    auto& source = engine.getLoop (0)->getSampleSource ();
+    ASSERT_TRUE (sonivo::test::pumpMessagesUntil (
+        [&] { return source.getCurrentSample () != nullptr; }, 20000));
+    EXPECT_DOUBLE_EQ (controllable->findParameter ("master.masterBpm")->getValue ()->getAsDouble (), 120.0);
+    EXPECT_DOUBLE_EQ (controllable->findParameter ("master.outputBpm")->getValue ()->getAsDouble (), 120.0);
+
+    processor->prepareToPlay (44100.0, 512);
+    const auto out = renderWithoutHost (
+        *processor, sonivo::test::notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)127)}),
+        2 * 44100);
+    EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples ()), 0.05f);
+    processor->releaseResources ();
+}
+
+TEST (PlayerWithoutHostTempo, ALoopRestoredFromAStateSoundsAtTheRestoredOrTheSampleTempo)
+{
+    // The Standalone restores its last state at start; a fresh player saved tempo 0 ("no tempo
+    // yet"), which must leave the tempo to the loop's file as in a fresh player.
+    const auto file =
+        sonivo::test::writeWav (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                    .getChildFile ("no-host-samples")
+                                    .getChildFile ("Loop_120_restored.wav"),
+                                sonivo::test::makeBeatAudio (4 * 44100, 120.0));
+    struct Case
+    {
+        const char* savedTempo;
+        double expectedTempo;
+    };
+    for (const auto& c : {Case{"100", 100.0}, Case{"0", 120.0}})
+    {
+        SCOPED_TRACE (c.savedTempo);
+        juce::MemoryBlock blob;
+        {
+            auto saver = sonivo::test::makePlayerProcessor ();
+            saver->getStateInformation (blob);
+        }
+        auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData (), (int)blob.getSize ());
+        ASSERT_NE (xml, nullptr);
+        for (auto* group : xml->getChildIterator ())
+            for (auto* p : group->getChildIterator ())
+            {
+                const auto name = p->getStringAttribute ("name");
+                if (name == "loop0.fileName")
+                    p->setAttribute ("value", file.getFullPathName ());
+                else if (name == "master.masterBpm" || name == "master.outputBpm")
+                    p->setAttribute ("value", c.savedTempo);
+            }
+        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+
+        auto processor = sonivo::test::makePlayerProcessor ();
+        processor->setStateInformation (blob.getData (), (int)blob.getSize ());
+        auto& engine = processor->getEngine ();
+        auto* controllable = engine.getControllable ();
+        auto& source = engine.getLoop (0)->getSampleSource ();
+        auto& manager = *engine.getSampleManager ();
+        ASSERT_TRUE (sonivo::test::pumpMessagesUntil (
+            [&]
+            {
+                return source.getCurrentSample () != nullptr &&
+                       manager.getPreparationThread ().getNumQueuedJobs () == 0;
+            },
+            30000));
+        sonivo::test::pumpMessagesUntil ([] { return false; }, 300);
+        EXPECT_DOUBLE_EQ (
+            controllable->findParameter ("master.masterBpm")->getValue ()->getAsDouble (),
+            c.expectedTempo);
+        EXPECT_DOUBLE_EQ (
+            controllable->findParameter ("master.outputBpm")->getValue ()->getAsDouble (),
+            c.expectedTempo);
+
+        processor->prepareToPlay (44100.0, 512);
+        const auto out = renderWithoutHost (
+            *processor,
+            sonivo::test::notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)127)}),
+            3 * 44100);
+        EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples ()), 0.05f);
+        processor->releaseResources ();
+    }
+}
