@@ -17,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -252,6 +253,30 @@ juce::AudioBuffer<float> renderWithoutHost (SonivoPluginProcessor& processor, ju
     }
     return out;
 }
+/** Frames between the clicks that start the beats: onsets above half the peak, at least a
+    quarter second apart. */
+std::vector<int> beatSpacings (const juce::AudioBuffer<float>& audio)
+{
+    const float* data = audio.getReadPointer (0);
+    const float threshold = 0.5f * audio.getMagnitude (0, 0, audio.getNumSamples ());
+    std::vector<int> onsets;
+    for (int i = 0; i < audio.getNumSamples (); ++i)
+        if (std::abs (data[i]) > threshold && (onsets.empty () || i - onsets.back () > 11025))
+            onsets.push_back (i);
+    std::vector<int> spacings;
+    for (size_t k = 1; k < onsets.size (); ++k)
+        spacings.push_back (onsets[k] - onsets[k - 1]);
+    return spacings;
+}
+
+/** Checks that the clicks come a beat of the tempo apart, within 2 ms. */
+void expectBeatsAt (const juce::AudioBuffer<float>& audio, double bpm)
+{
+    const auto spacings = beatSpacings (audio);
+    ASSERT_GE (spacings.size (), 3u);
+    for (const int spacing : spacings)
+        EXPECT_NEAR (spacing, 44100.0 * 60.0 / bpm, 0.002 * 44100.0);
+}
 } // namespace
 
 TEST (PlayerWithoutHostTempo, ALoopedSampleTriggeredByNote36Sounds)
@@ -278,8 +303,9 @@ TEST (PlayerWithoutHostTempo, ALoopedSampleTriggeredByNote36Sounds)
     processor->prepareToPlay (44100.0, 512);
     const auto out = renderWithoutHost (
         *processor, sonivo::test::notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)127)}),
-        2 * 44100);
+        3 * 44100);
     EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples ()), 0.05f);
+    expectBeatsAt (out, 120.0);
     processor->releaseResources ();
 }
 
@@ -345,6 +371,7 @@ TEST (PlayerWithoutHostTempo, ALoopRestoredFromAStateSoundsAtTheRestoredOrTheSam
             sonivo::test::notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)127)}),
             3 * 44100);
         EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples ()), 0.05f);
+        expectBeatsAt (out, c.expectedTempo);
         processor->releaseResources ();
     }
 }
