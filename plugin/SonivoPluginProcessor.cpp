@@ -208,6 +208,26 @@ void SonivoPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     copyXmlToBinary (serializer->getXml (), destData);
 }
 
+void SonivoPluginProcessor::forgetUnsetTempos (juce::XmlElement& state)
+{
+    // A player that never had a tempo saves 0 ("no tempo yet"). Restored as it is, the tempo
+    // parameters would clamp it to their minimum of 30 bpm, and every loop would be stretched
+    // to that instead of taking the tempo its file names. Leaving the entries out keeps the
+    // current tempo: none in a new player, so the first loaded loop sets it.
+    for (auto* group : state.getChildIterator ())
+    {
+        for (auto* entry = group->getFirstChildElement (); entry != nullptr;)
+        {
+            auto* next = entry->getNextElement ();
+            const auto name = entry->getStringAttribute ("name");
+            if ((name == "master.masterBpm" || name == "master.outputBpm") &&
+                entry->getDoubleAttribute ("value") <= 0.0)
+                group->removeChildElement (entry, true);
+            entry = next;
+        }
+    }
+}
+
 void SonivoPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Only a player state is taken: anything else (another plug-in's blob, a cut or empty one)
@@ -215,6 +235,7 @@ void SonivoPluginProcessor::setStateInformation (const void* data, int sizeInByt
     const auto xml = tvnControllableToolbox::readXmlStateBlob (data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName ("state"))
         return;
+    forgetUnsetTempos (*xml);
     createStateSerializer ()->loadFromXml (*xml);
 
     // The mixer keeps its own solo and mute bits; bring them in line with the restored loops.

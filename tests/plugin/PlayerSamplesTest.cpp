@@ -17,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -230,4 +231,147 @@ TEST (PlayerState, SavingQueuesThePooledRenderingsForTheDiskCache)
                    cached.existsAsFile ();
         },
         20000));
+}
+
+namespace
+{
+/** Renders blocks of 512 frames at 44100 Hz, the first one carrying the MIDI, and returns the
+    first output pair's left channel over the whole time. */
+juce::AudioBuffer<float> renderWithoutHost (SonivoPluginProcessor& processor, juce::MidiBuffer midi,
+                                            int frames)
+{
+    constexpr int block = 512;
+    juce::AudioBuffer<float> out (1, frames);
+    juce::AudioBuffer<float> buffer (2, block);
+    for (int at = 0; at < frames; at += block)
+    {
+        const int n = juce::jmin (block, frames - at);
+        buffer.setSize (2, n, false, false, true);
+        processor.processBlock (buffer, midi);
+        midi.clear ();
+        out.copyFrom (0, at, buffer, 0, 0, n);
+    }
+    return out;
+}
+/** Frames between the clicks that start the beats: onsets above half the peak, at least a
+    quarter second apart. */
+std::vector<int> beatSpacings (const juce::AudioBuffer<float>& audio)
+{
+    const float* data = audio.getReadPointer (0);
+    const float threshold = 0.5f * audio.getMagnitude (0, 0, audio.getNumSamples ());
+    std::vector<int> onsets;
+    for (int i = 0; i < audio.getNumSamples (); ++i)
+        if (std::abs (data[i]) > threshold && (onsets.empty () || i - onsets.back () > 11025))
+            onsets.push_back (i);
+    std::vector<int> spacings;
+    for (size_t k = 1; k < onsets.size (); ++k)
+        spacings.push_back (onsets[k] - onsets[k - 1]);
+    return spacings;
+}
+
+/** Checks that the clicks come a beat of the tempo apart, within 2 ms. */
+void expectBeatsAt (const juce::AudioBuffer<float>& audio, double bpm)
+{
+    const auto spacings = beatSpacings (audio);
+    ASSERT_GE (spacings.size (), 3u);
+    for (const int spacing : spacings)
+        EXPECT_NEAR (spacing, 44100.0 * 60.0 / bpm, 0.002 * 44100.0);
+}
+} // namespace
+
+TEST (PlayerWithoutHostTempo, ALoopedSampleTriggeredByNote36Sounds)
+{
+    // A Standalone has no play head: no transport, no tempo. The loop's file names its tempo,
+    // which has to carry the player.
+    auto processor = sonivo::test::makePlayerProcessor ();
+    auto& engine = processor->getEngine ();
+    auto* controllable = engine.getControllable ();
+    const auto file =
+        sonivo::test::writeWav (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                    .getChildFile ("no-host-samples")
+                                    .getChildFile ("Loop_120_nohost.wav"),
+                                sonivo::test::makeBeatAudio (4 * 44100, 120.0));
+    controllable->findParameter ("loop0.fileName")
+        ->getValue ()
+        ->setFromString (file.getFullPathName ());
+    auto& source = engine.getLoop (0)->getSampleSource ();
+    ASSERT_TRUE (sonivo::test::pumpMessagesUntil (
+        [&] { return source.getCurrentSample () != nullptr; }, 20000));
+    EXPECT_DOUBLE_EQ (controllable->findParameter ("master.masterBpm")->getValue ()->getAsDouble (), 120.0);
+    EXPECT_DOUBLE_EQ (controllable->findParameter ("master.outputBpm")->getValue ()->getAsDouble (), 120.0);
+
+    processor->prepareToPlay (44100.0, 512);
+    const auto out = renderWithoutHost (
+        *processor, sonivo::test::notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)127)}),
+        3 * 44100);
+    EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples ()), 0.05f);
+    expectBeatsAt (out, 120.0);
+    processor->releaseResources ();
+}
+
+TEST (PlayerWithoutHostTempo, ALoopRestoredFromAStateSoundsAtTheRestoredOrTheSampleTempo)
+{
+    // The Standalone restores its last state at start; a fresh player saved tempo 0 ("no tempo
+    // yet"), which must leave the tempo to the loop's file as in a fresh player.
+    const auto file =
+        sonivo::test::writeWav (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                    .getChildFile ("no-host-samples")
+                                    .getChildFile ("Loop_120_restored.wav"),
+                                sonivo::test::makeBeatAudio (4 * 44100, 120.0));
+    struct Case
+    {
+        const char* savedTempo;
+        double expectedTempo;
+    };
+    for (const auto& c : {Case{"100", 100.0}, Case{"0", 120.0}})
+    {
+        SCOPED_TRACE (c.savedTempo);
+        juce::MemoryBlock blob;
+        {
+            auto saver = sonivo::test::makePlayerProcessor ();
+            saver->getStateInformation (blob);
+        }
+        auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData (), (int)blob.getSize ());
+        ASSERT_NE (xml, nullptr);
+        for (auto* group : xml->getChildIterator ())
+            for (auto* p : group->getChildIterator ())
+            {
+                const auto name = p->getStringAttribute ("name");
+                if (name == "loop0.fileName")
+                    p->setAttribute ("value", file.getFullPathName ());
+                else if (name == "master.masterBpm" || name == "master.outputBpm")
+                    p->setAttribute ("value", c.savedTempo);
+            }
+        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+
+        auto processor = sonivo::test::makePlayerProcessor ();
+        processor->setStateInformation (blob.getData (), (int)blob.getSize ());
+        auto& engine = processor->getEngine ();
+        auto* controllable = engine.getControllable ();
+        auto& source = engine.getLoop (0)->getSampleSource ();
+        auto& manager = *engine.getSampleManager ();
+        ASSERT_TRUE (sonivo::test::pumpMessagesUntil (
+            [&]
+            {
+                return source.getCurrentSample () != nullptr &&
+                       manager.getPreparationThread ().getNumQueuedJobs () == 0;
+            },
+            30000));
+        sonivo::test::pumpMessagesUntil ([] { return false; }, 300);
+        EXPECT_DOUBLE_EQ (
+            controllable->findParameter ("master.masterBpm")->getValue ()->getAsDouble (),
+            c.expectedTempo);
+        EXPECT_DOUBLE_EQ (
+            controllable->findParameter ("master.outputBpm")->getValue ()->getAsDouble (),
+            c.expectedTempo);
+
+        processor->prepareToPlay (44100.0, 512);
+        const auto out = renderWithoutHost (
+            *processor,
+            sonivo::test::notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)127)}),
+            3 * 44100);
+        EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples ()), 0.05f);
+        expectBeatsAt (out, c.expectedTempo);
+        processor->releaseResources ();
+    }
 }
