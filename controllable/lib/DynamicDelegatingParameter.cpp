@@ -37,6 +37,17 @@ void DynamicDelegatingParameter::setSelectorListener (DynamicForwardingChangeLis
     selectorListener.reset (listener);
 }
 
+void DynamicDelegatingParameter::detachProvider()
+{
+    targetProvider = nullptr;
+    if (selectorListener != nullptr)
+    {
+        selectorListener->disconnect();
+        selectorListener.reset();
+    }
+    dropTarget();
+}
+
 void DynamicDelegatingParameter::dropTarget()
 {
     if (currentTarget != nullptr)

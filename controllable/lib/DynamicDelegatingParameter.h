@@ -21,7 +21,8 @@ namespace tvnControllableLib
     that holds that type's defaults; writes to it reach nothing. The parameter is always
     transient and creates no automation handle of its own.
 
-    Lifecycle: reference counted; owns its selector listener; does not own the provider.
+    Lifecycle: reference counted; owns its selector listener; does not own the provider, whose
+    owner calls detachProvider before the provider goes.
     Threads: resolution changes fields and registrations unguarded: message thread only.
 */
 class DynamicDelegatingParameter : public AbstractDelegatingParameter
@@ -35,6 +36,11 @@ public:
 
     /** Installs (and owns) the listener on the parameter that selects the target. */
     void setSelectorListener (DynamicForwardingChangeListener* listener);
+
+    /** Called by the provider's owner before the provider goes: the parameter may be held
+        longer (by views, bindings, a change still queued), so from now on it has no target,
+        asks no provider and no longer follows its selector. */
+    void detachProvider();
 
     Parameter* getTarget() override;
     void parameterChanged (const juce::ReferenceCountedObjectPtr<Parameter>& parameter) override;
@@ -54,7 +60,7 @@ private:
     void rememberType (ParameterType* type);
 
     const juce::String targetName;
-    Provider* const targetProvider;
+    Provider* targetProvider;
     Controllable* currentControllable = nullptr;
     Parameter::Ptr currentTarget;
     ParameterType* currentType = nullptr;

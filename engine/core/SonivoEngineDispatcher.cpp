@@ -1,5 +1,6 @@
 #include "engine/core/SonivoEngineDispatcher.h"
 
+#include "controllable/lib/DynamicDelegatingParameter.h"
 #include "engine/core/SonivoEngineForwardingStrategy.h"
 
 SonivoEngineDispatcher::SonivoEngineDispatcher (SonivoEngine& engine)
@@ -16,7 +17,12 @@ SonivoEngineDispatcher::SonivoEngineDispatcher (SonivoEngine& engine)
 
 SonivoEngineDispatcher::~SonivoEngineDispatcher ()
 {
-    // The "editLoop." parameters ask the strategy for their target until they go.
+    // The "editLoop." parameters ask the strategy for their target, and views, bindings or a
+    // queued change report may hold them after the engine has gone: they forget the strategy
+    // (and stop following "editLoopIndex") before it goes with this dispatcher.
+    for (auto* parameter : parameters)
+        if (auto* dynamic = dynamic_cast<tvnControllableLib::DynamicDelegatingParameter*> (parameter))
+            dynamic->detachProvider ();
     parameters.clear ();
     loopControllables.clear ();
 }

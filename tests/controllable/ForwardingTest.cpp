@@ -209,6 +209,44 @@ TEST (DynamicDelegatingParameter, RetargetsWhenTheSelectorChangesAndTellsItsList
     pumpMessagesFor (30);
 }
 
+TEST (DynamicDelegatingParameter, OutlivesItsProviderOnceDetached)
+{
+    auto editIndex = makeParameter (*ParameterTypeInt::instance, "editLoopIndex");
+    juce::ReferenceCountedArray<Controllable> loops;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto loop = makeControllable (*ParameterTypeFloat::instance, { "gain" });
+        loop->findParameter ("gain")->getValue()->setAsDouble ((i + 1) / 10.0);
+        loops.add (loop.get());
+    }
+    editIndex->getValue()->setAsInt (1);
+    juce::ReferenceCountedObjectPtr<DynamicDelegatingParameter> edit;
+    RecordingListener listener;
+    {
+        // The provider lives only in this scope, like an engine's forwarding strategy; the
+        // parameter is held on after it (by a view, a binding or a queued report).
+        auto selector = std::make_unique<LoopSelector> (*editIndex, loops);
+        edit = new DynamicDelegatingParameter ("editLoop.gain", "gain", selector.get());
+        edit->setSelectorListener (new DynamicForwardingChangeListener (editIndex.get(), *edit, false));
+        ASSERT_EQ (edit->getTarget(), loops[1]->findParameter ("gain"));
+        edit->addListener (&listener, false);
+        // A selector change queued before the provider goes is delivered after it has gone.
+        editIndex->getValue()->setAsInt (2);
+        edit->detachProvider();
+    }
+    pumpMessagesFor (50);
+
+    EXPECT_EQ (edit->getTarget(), nullptr);
+    EXPECT_EQ (edit->getValue()->getAsDouble(), 0.0);
+    for (auto* loop : loops)
+        EXPECT_FALSE (loop->findParameter ("gain")->hasListeners());
+    editIndex->getValue()->setAsInt (0);
+    pumpMessagesFor (50);
+    EXPECT_EQ (listener.count(), 0);
+    EXPECT_EQ (edit->getTarget(), nullptr);
+    edit->removeListener (&listener, false);
+}
+
 TEST (MultiTargetDelegatingParameter, FansOutOnlyAfterTheMessageThreadHasRun)
 {
     auto a = makeControllable (*ParameterTypeBool::instance, { "mute" });

@@ -135,6 +135,31 @@ TEST (EnginePaths, EditLoopParametersFollowTheEditLoop)
     EXPECT_DOUBLE_EQ (f.param ("loop0.gain.fine")->getValue ()->getAsDouble (), 0.5);
 }
 
+TEST (EnginePaths, EditLoopParametersHeldPastTheEngineHaveNoTargetAndAQueuedChangeIsHarmless)
+{
+    // A host may close the player while a change of the edit loop is still queued, and views
+    // or bindings may hold the "editLoop." parameters a little longer than the engine.
+    tvnControllableAPI::Parameter::Ptr editGain, editIndex;
+    std::unique_ptr<ReportCounter> reports;
+    {
+        EngineFixture f;
+        editGain = f.param ("editLoop.gain.fine");
+        editIndex = f.param ("editLoopIndex");
+        ASSERT_NE (editGain, nullptr);
+        ASSERT_NE (editIndex, nullptr);
+        reports = std::make_unique<ReportCounter> (editGain.get ());
+        editIndex->getValue ()->setAsInt (5);
+    }
+    pumpMessagesFor (100); // delivers the queued change after the engine has gone
+    editIndex->getValue ()->setAsInt (7);
+    pumpMessagesFor (100);
+    EXPECT_EQ (reports->reports, 0);
+    ASSERT_NE (editGain->getValue (), nullptr);
+    EXPECT_DOUBLE_EQ (editGain->getValue ()->getAsDouble (), 0.0);
+    EXPECT_EQ (editGain->getValue ()->setAsDouble (0.5), 0); // writes reach nothing
+    reports.reset ();
+}
+
 TEST (EnginePaths, SavedStateHoldsOnlyTheSavedNames)
 {
     EngineFixture f;
