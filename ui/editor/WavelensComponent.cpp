@@ -482,9 +482,13 @@ void WavelensComponent::setLoopParameterValue (Parameter* parameter, const bool&
 void WavelensComponent::setLoopParameterChoiceIndex (Parameter* parameter, int index)
 {
     writeWithSelection (parameter, [index] (Parameter* p) {
-        // Each loop's own choices: the entry at index, when the loop offers one there.
-        if (auto* choices = p->getChoices ())
-            if (auto choice = choices->getItem (index))
+        // Each loop's own choices: the entry at index, when the loop offers one there. A snap
+        // mode offers its entries through its value list instead (no choices).
+        auto* entries = p->getChoices ();
+        if ((entries == nullptr || entries->size () == 0) && p->getValueList () != nullptr)
+            entries = p->getValueList ();
+        if (entries != nullptr)
+            if (auto choice = entries->getItem (index))
                 p->getValue ()->assign (*choice);
     });
 }

@@ -13,6 +13,19 @@ using tvnControllableAPI::Parameter;
 
 namespace
 {
+/** The engine keeps a snap mode's entries ("1/1" … "1/64") in its value list and offers no
+    choices, so the box's binding would leave the box empty: the box offers the value list's
+    entries instead. A chosen entry's text is read back through the parameter's converter. */
+void offerValueListEntries (tvnControllableAPI::Parameter& parameter, juce::ComboBox& box)
+{
+    auto* entries = parameter.getValueList ();
+    if (parameter.getChoices ()->size () > 0 || entries == nullptr || box.getNumItems () > 0)
+        return;
+    for (int i = 0; i < entries->size (); ++i)
+        box.addItem (entries->getItem (i)->toString (), i + 1);
+    box.setText (parameter.getValue ()->toString (), juce::dontSendNotification);
+}
+
 /** The shown factor's choices; 2/3 as the float nearest to it. */
 constexpr double displayFactorChoices[] = {0.125, 0.25, 0.5, (double) (2.0f / 3.0f), 1.0, 1.5, 2.0, 4.0, 8.0};
 
@@ -220,6 +233,7 @@ void XyModeEditorTime::attachToLoop (tvnControllableToolbox::ControllableCompone
     if (snapModeParameter != nullptr)
     {
         bindings->connectComponent (snapModeParameter.get (), &snapModeBox->comboBox, -1);
+        offerValueListEntries (*snapModeParameter, snapModeBox->comboBox);
         snapModeListener = std::make_unique<MultiSelectionComboBoxListener> (owner, snapModeParameter.get (), false);
         snapModeBox->comboBox.addListener (snapModeListener.get ());
     }

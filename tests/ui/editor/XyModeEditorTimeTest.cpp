@@ -313,6 +313,36 @@ TEST_F (TimeEditor, PitchSpeedDisablesThePlayAndSnapModeBoxesUntilAStretchModeIs
     EXPECT_EQ (number (5, "resamplingMode"), 2.0); // Looped again after Pitch-Speed
 }
 
+TEST_F (TimeEditor, TheSnapModeBoxOffersTheSnapModesAndAChoiceReachesEverySelectedLoop)
+{
+    ASSERT_NE (time, nullptr);
+    auto& snapMode = time->getSnapModeBox ().comboBox;
+    const juce::StringArray entries {"1/1", "1/2", "1/3", "1/4", "1/6", "1/8", "1/12", "1/16", "1/24", "1/32", "1/48", "1/64"};
+    juce::StringArray offered;
+    for (int i = 0; i < snapMode.getNumItems (); ++i)
+        offered.add (snapMode.getItemText (i));
+    EXPECT_EQ (offered, entries);
+    EXPECT_EQ (snapMode.getText (), text (5, "resamplingRatio.snapMode"));
+
+    set (9, "resamplingRatio.snapMode", 16.0);
+    for (const auto* entry : {"1/8", "1/3", "1/64"})
+    {
+        SCOPED_TRACE (entry);
+        choose (snapMode, entry);
+        pumpMessagesFor (50);
+        const double expected = juce::String (entry).fromFirstOccurrenceOf ("/", false, false).getDoubleValue ();
+        for (auto loop : selection)
+            EXPECT_EQ (number (loop, "resamplingRatio.snapMode"), expected) << loop;
+        EXPECT_EQ (number (9, "resamplingRatio.snapMode"), 16.0);
+    }
+
+    // Another edited loop: the box shows that loop's mode.
+    set (2, "resamplingRatio.snapMode", 4.0);
+    editLoopNumber (2);
+    pumpMessagesFor (80);
+    EXPECT_EQ (snapMode.getText (), "1/4");
+}
+
 TEST_F (TimeEditor, ATempoChoiceOrTypedTempoReachesEverySelectedLoop)
 {
     ASSERT_NE (time, nullptr);
