@@ -322,11 +322,13 @@ TEST_F (RangeViews, TheEditorAndItsViewsLeaveEveryListenerListWhenDestroyed)
     editor = nullptr;
     for (int i = 0; i < watched.size (); ++i)
         EXPECT_FALSE (watched[i]->hasListeners ()) << paths[i];
-    // The key area and its snap selector's binding still listen to "activeSnapMode" (the area
-    // leaves with the main view, the binding with the connector); once they have gone, nobody.
+    // The key area and its snap selector's binding, and the browser's slice-grid selector,
+    // still listen to "activeSnapMode" (the area leaves with the main view, the bindings with
+    // their connectors and the browser screen); once they have gone, nobody.
     snapMode->removeListener (main->keyAssignmentArea.get (), false);
     main->keyAssignmentArea->activeSnapModeParameter = nullptr;
     connector->disconnectAll ();
+    main->setBrowserScreen (std::make_unique<juce::Component> ());
     EXPECT_FALSE (snapMode->hasListeners ());
 
     // Changes after destruction reach nobody.
