@@ -317,3 +317,59 @@ TEST_F (PlayerSetupCommands, TheSoundbankPageAsksForTheAgreementInAcceptanceMode
         sonivo::test::pumpMessagesFor (20);
     }
 }
+
+TEST_F (PlayerSetupCommands, RemoveInTheSoundbankManagerAsksItsQuestionsInWindowsOfTheirOwn)
+{
+    importSoundbank ("Keep Bank", "90110005", {{"Loops/k.wav", toneWav (220.0, 0.1)}});
+    importSoundbank ("Gone Bank", "90110006", {{"Loops/g.wav", toneWav (440.0, 0.1)}});
+    auto& library = *instance ().sampleLibrary;
+    const int before = library.getNumSoundbanks ();
+
+    // The manager window, when it first comes up: select the row of "Gone Bank" and press
+    // REMOVE, then close the manager once the removal has run. The removal question is
+    // answered "Yes", the one about deleting the files "No"; the progress window is left to
+    // itself and anything else shown is closed, which fails the expectations below.
+    int managerShown = 0, questions = 0, questionsOnDesktop = 0;
+    EachModalOnce answer ([&] (juce::Component& modal)
+    {
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (&modal))
+        {
+            auto* page = dynamic_cast<SoundbanksConfigComponent*> (window->getContentComponent ());
+            if (page == nullptr)
+                return window->exitModalState (0);
+            if (++managerShown > 1)
+                return;
+            for (int row = 0; row < library.getNumSoundbanks (); ++row)
+                if (library.getSoundbank (row)->getTitle () == "Gone Bank")
+                    page->getTable ()->selectRow (row);
+            juce::Component::SafePointer<juce::Component> manager (window);
+            juce::Component::SafePointer<SoundbanksConfigComponent> shownPage (page);
+            juce::MessageManager::callAsync ([manager, shownPage]
+            {
+                if (shownPage != nullptr && shownPage->getRemoveButton ()->isEnabled ())
+                    static_cast<juce::Button::Listener*> (shownPage.getComponent ())
+                        ->buttonClicked (shownPage->getRemoveButton ());
+                if (manager != nullptr)
+                    manager->exitModalState (0);
+            });
+            return;
+        }
+        if (auto* dialog = dynamic_cast<tarvon::ChoiceDialog*> (&modal))
+        {
+            ++questions;
+            if (dialog->isOnDesktop ())
+                ++questionsOnDesktop;
+            if (auto* button = findTextButton (*dialog, questions == 1 ? "Yes" : "No"))
+                return button->triggerClick ();
+        }
+        if (dynamic_cast<juce::AlertWindow*> (&modal) == nullptr)
+            modal.exitModalState (0);
+    });
+    run (Target::manageSoundbanks);
+
+    EXPECT_EQ (questions, 2);
+    EXPECT_EQ (questionsOnDesktop, 2);
+    EXPECT_EQ (library.getNumSoundbanks (), before - 1);
+    for (int row = 0; row < library.getNumSoundbanks (); ++row)
+        EXPECT_NE (library.getSoundbank (row)->getTitle (), "Gone Bank");
+}

@@ -389,10 +389,17 @@ SonivoMainComponent* SoundbanksConfigComponent::findMainComponent ()
 int SoundbanksConfigComponent::showDialog (std::unique_ptr<juce::Component> dialog, bool alwaysDim,
                                            int placement)
 {
-    auto* main = findMainComponent ();
-    if (main == nullptr || dialog == nullptr)
+    if (dialog == nullptr)
         return 0;
-    return main->showModalDialog (dialog.release (), true, alwaysDim, placement);
+    if (auto* main = findMainComponent ())
+        return main->showModalDialog (dialog.release (), true, alwaysDim, placement);
+
+    // A page shown in a window of its own (the soundbank manager) has no main view to dim:
+    // the dialog becomes a window of its own over it, so that its question is still asked.
+    dialog->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    dialog->centreWithSize (dialog->getWidth (), dialog->getHeight ());
+    dialog->setVisible (true);
+    return dialog->runModalLoop ();
 }
 
 void SoundbanksConfigComponent::confirmLicenseAgreement (SoundbanksConfigComponent& page,

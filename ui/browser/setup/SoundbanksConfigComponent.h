@@ -64,7 +64,8 @@ public:
 private:
     juce::TextButton* findButton (const char* path);
     SonivoMainComponent* findMainComponent ();
-    /** Shows the dialog modally over the main view; 0 without one. */
+    /** Shows the dialog modally over the main view, or as a window of its own when the page
+        has none; returns the dialog's result. */
     int showDialog (std::unique_ptr<juce::Component> dialog, bool alwaysDim, int placement);
     /** Imports the files in order; false after the first failure, which is reported. */
     bool importAll (const juce::StringArray& files, bool reportInWindow, int& imported);
