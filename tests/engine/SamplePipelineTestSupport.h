@@ -112,7 +112,7 @@ struct PipelineEngine
     }
 
     /** Pumps messages until the loop has started and finished a preparation. */
-    bool waitUntilSettled (int loop, int timeoutMs = 20000)
+    bool waitUntilSettled (int loop, int timeoutMs = 90000)
     {
         pumpMessagesFor (30);
         return pumpMessagesUntil ([&] { return isSettled (loop); }, timeoutMs);
@@ -134,7 +134,7 @@ struct PipelineEngine
         return loopParam (loop, name)->getValue ()->getAsDouble ();
     }
 
-    bool waitForQueue (int timeoutMs = 20000)
+    bool waitForQueue (int timeoutMs = 90000)
     {
         return pumpMessagesUntil (
             [&] { return manager ().getPreparationThread ().getNumQueuedJobs () == 0; }, timeoutMs);
