@@ -486,7 +486,12 @@ int main (int argc, char** argv)
         std::cout << "\nSearch: ms of CPU time, median of " << runs
                   << " runs; plain = the search level's query with LIKE alone, index = narrowed by the\n"
                   << "search index (texts under three characters use the plain query); commit = the "
-                     "search written\nthrough the filter options to a laid-out column.\n\n"
+                     "search written\nthrough the filter options to a laid-out column.\n"
+                  << (getenv ("SONIVO_BENCH_LIBRARY") != nullptr
+                          ? "A library file copied into place has no archives beside it: the library "
+                            "shows none of its\nsoundbanks, so shown is 0 and commit times an empty "
+                            "column. Generate the library to time it.\n\n"
+                          : "\n")
                   << juce::String ("text / chain").paddedRight (' ', 34)
                   << "   rows    plain    index   plain/  commit  shown\n";
 
