@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -38,9 +39,13 @@
 namespace
 {
 using sonivo::bench::Filters;
+/** The calling thread's CPU time: the bench runs beside other work on a shared core, where
+    the wall clock would count the time the neighbours hold the core. */
 double nowMs ()
 {
-    return juce::Time::getMillisecondCounterHiRes ();
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
 }
 
 double median (std::vector<double> values)
@@ -176,8 +181,8 @@ Click chainClick (Filters& filters,
     return click;
 }
 
-void printRow (const juce::String& name, int rows, double landed, double now, double items,
-               double column)
+void printRow (const juce::String& name, int rows, double landed, double cold, double now,
+               double items, double column)
 {
     const auto cell = [] (double ms)
     {
@@ -185,7 +190,7 @@ void printRow (const juce::String& name, int rows, double landed, double now, do
                       : juce::String (ms, 2).paddedLeft (' ', 9);
     };
     std::cout << name.paddedRight (' ', 34) << juce::String (rows).paddedLeft (' ', 7)
-              << cell (landed) << cell (now)
+              << cell (landed) << cell (cold) << cell (now)
               << (landed > 0 && now > 0 ? juce::String (landed / now, 1).paddedLeft (' ', 7) + "x"
                                         : juce::String ("       -"))
               << cell (items) << cell (column)
@@ -361,20 +366,21 @@ int main (int argc, char** argv)
     const auto measureLevels = [&] (const char* title)
     {
         std::cout << "\n"
-                  << title << ": ms, median of " << runs
-                  << " runs on fresh items; query = to its last row; landed = the first\n"
-                  << "sample-list query (DISTINCT whole rows sorted by folder URL), and each level as it landed, on a\n"
-                  << "connection of its own; items = what a "
+                  << title << ": ms of CPU time, median of " << runs
+                  << " runs on fresh items; query = to its last row on a pooled handle that\n"
+                  << "has run it before; cold = the same on a handle just opened (its first reads of the mapped\n"
+                  << "file fault the pages in); landed = the first sample-list query (DISTINCT whole rows sorted\n"
+                  << "by folder URL), and each level as it landed, on a connection of its own; items = what a "
                      "click builds;\n"
                   << "column = the click to a laid-out column beside its parent's.\n\n"
                   << juce::String ("level").paddedRight (' ', 34)
-                  << "   rows   landed    query  landed/  items   column\n";
+                  << "   rows   landed     cold    query  landed/  items   column\n";
 
         for (const auto& level : levels)
         {
             if (level.topLevel)
             {
-                std::vector<double> times, landedTimes;
+                std::vector<double> times, coldTimes, landedTimes;
                 int rows = 0, landedRows = 0;
                 for (int run = 0; run < runs; ++run)
                 {
@@ -384,17 +390,24 @@ int main (int argc, char** argv)
                     const auto landedStart = nowMs ();
                     landedRows = level.landedTopLevel ? level.landedTopLevel () : level.topLevel ();
                     landedTimes.push_back (nowMs () - landedStart);
+                    // Now: first on a handle just opened, then on the same handle again, as the
+                    // pool hands it to every later query.
+                    SQLiteConnectionPool::closeIdle ();
+                    const auto coldStart = nowMs ();
+                    level.topLevel ();
+                    coldTimes.push_back (nowMs () - coldStart);
                     const auto start = nowMs ();
                     rows = level.topLevel ();
                     times.push_back (nowMs () - start);
                 }
                 if (landedRows != rows)
                     std::cout << "  (the landed level has " << landedRows << " rows)\n";
-                printRow (level.name, rows, median (landedTimes), median (times), median (times), -1);
+                printRow (level.name, rows, median (landedTimes), median (coldTimes), median (times),
+                          median (times), -1);
                 continue;
             }
 
-            std::vector<double> landedTimes, queryTimes, itemTimes, columnTimes;
+            std::vector<double> landedTimes, coldTimes, queryTimes, itemTimes, columnTimes;
             int rows = 0;
             for (int run = 0; run < runs; ++run)
             {
@@ -411,6 +424,10 @@ int main (int argc, char** argv)
                     stepToLastRow (
                         sonivo::test::landedSampleListQuery (filterItem->getSampleQuery ()));
                     landedTimes.push_back (nowMs () - start);
+                    SQLiteConnectionPool::closeIdle ();
+                    start = nowMs ();
+                    stepSampleList (filterItem->getSampleQuery ());
+                    coldTimes.push_back (nowMs () - start);
                     start = nowMs ();
                     stepSampleList (filterItem->getSampleQuery ());
                     queryTimes.push_back (nowMs () - start);
@@ -431,6 +448,7 @@ int main (int argc, char** argv)
                 columnTimes.push_back (nowMs () - columnStart);
             }
             printRow (level.name, rows, landedTimes.empty () ? -1 : median (landedTimes),
+                      coldTimes.empty () ? -1 : median (coldTimes),
                       queryTimes.empty () ? -1 : median (queryTimes), median (itemTimes),
                       median (columnTimes));
         }
@@ -465,10 +483,15 @@ int main (int argc, char** argv)
         };
         const char* optionNames[] = {nullptr, "Genre", "Favorites"};
 
-        std::cout << "\nSearch: ms, median of " << runs
+        std::cout << "\nSearch: ms of CPU time, median of " << runs
                   << " runs; plain = the search level's query with LIKE alone, index = narrowed by the\n"
                   << "search index (texts under three characters use the plain query); commit = the "
-                     "search written\nthrough the filter options to a laid-out column.\n\n"
+                     "search written\nthrough the filter options to a laid-out column.\n"
+                  << (getenv ("SONIVO_BENCH_LIBRARY") != nullptr
+                          ? "A library file copied into place has no archives beside it: the library "
+                            "shows none of its\nsoundbanks, so shown is 0 and commit times an empty "
+                            "column. Generate the library to time it.\n\n"
+                          : "\n")
                   << juce::String ("text / chain").paddedRight (' ', 34)
                   << "   rows    plain    index   plain/  commit  shown\n";
 

@@ -64,6 +64,30 @@ void LibraryFilterParentFolder::prepareQuery (FilterQuery& query)
     query.orderBy = "sf.url";
 }
 
+juce::String LibraryFilterParentFolder::buildLevelSql (const FilterQuery& query) const
+{
+    // The samples are counted per folder id first and joined to the folders after: the
+    // grouping and the order by URL then sort ids and counts only, not a folder name and URL
+    // for every sample row. The inner join drops the counts of ids with no folder row, as the
+    // join of every sample row does. Only when nothing but this level's own join names the
+    // folder table's alias can it move out.
+    static const juce::String folderJoin (" INNER JOIN SoundbankFolder sf ON sf.id=s.parentId");
+    const auto namesFolders = [] (const juce::String& sql) { return sql.contains ("sf."); };
+
+    if (query.joins.indexOf (folderJoin) < 0 || query.groupBy != "s.parentId" || namesFolders (query.where))
+        return query.build();
+
+    FilterQuery counts (query);
+    counts.joins = counts.joins.replace (folderJoin, {});
+    if (namesFolders (counts.joins))
+        return query.build();
+
+    counts.columns = "s.parentId AS folderId_,count(1) AS samples_";
+    counts.orderBy = {};
+    return "SELECT sf.name,c.samples_,sf.id FROM (" + counts.build()
+           + ") c INNER JOIN SoundbankFolder sf ON sf.id=c.folderId_ ORDER BY sf.url";
+}
+
 SqlCondition LibraryFilterParentFolder::getValueCondition (const SQLiteResult& row) const
 {
     // A row id from the database, written as a number.

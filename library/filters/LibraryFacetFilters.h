@@ -46,6 +46,7 @@ class LibraryFilterParentFolder : public LibraryFilter
 public:
     juce::String getName() const override { return "Parent Folders"; }
     void prepareQuery (FilterQuery& query) override;
+    juce::String buildLevelSql (const FilterQuery& query) const override;
     SqlCondition getValueCondition (const SQLiteResult& row) const override;
 };
 

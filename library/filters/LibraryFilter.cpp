@@ -62,7 +62,7 @@ void LibraryFilter::collectFacets (SonivoLibraryItem::Array& items, SonivoLibrar
 
     SQLiteTransaction transaction;
     {
-        SQLiteStatement statement (transaction, query.build());
+        SQLiteStatement statement (transaction, buildLevelSql (query));
         query.bindTo (statement);
         statement.next();
 

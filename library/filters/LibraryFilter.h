@@ -47,6 +47,10 @@ public:
     /** The condition selecting the samples of the facet value in the current row. */
     virtual SqlCondition getValueCondition (const SQLiteResult&) const { return {}; }
 
+    /** The SQL of this filter's level, from the query prepareQuery() completed. The query
+        itself stays what the level's items narrow for their children and samples. */
+    virtual juce::String buildLevelSql (const FilterQuery& query) const { return query.build(); }
+
     /** The condition the filter always imposes; empty for pure facet levels. */
     virtual SqlCondition getCondition() const { return {}; }
 

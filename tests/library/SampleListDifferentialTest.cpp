@@ -269,6 +269,19 @@ TEST_F (TagsChainDifferential, EveryChainWithParentFoldersListsTheSameLevelsCoun
     sonivo::test::LandedParentFolderFilter landedFolders;
     favorites.minimumRating = 1;
     search.text = "o";
+    // A sample whose folder row is gone: in no folder's count, whatever the form of the level.
+    db.exec ("INSERT INTO Sample (name, url, soundbankId, parentId, instrAbbr, bpm, key, sampleType, folderType, rating)"
+             " SELECT 'orphan.wav', url || '.orphan', soundbankId, 999999, instrAbbr, bpm, key, sampleType, folderType, 5"
+             " FROM Sample ORDER BY id LIMIT 1;"
+             "INSERT INTO SampleTag (sampleId, tag) SELECT id, 'dark' FROM Sample WHERE name='orphan.wav';");
+    // The content of only some soundbanks, as the library restricts it when an archive is gone.
+    const auto restricted = []
+    {
+        FilterQuery query;
+        query.addJoin ("Soundbank", "sb", "s.soundbankId=sb.id");
+        query.where = "s.soundbankId IN (SELECT min (id) FROM Soundbank) ";
+        return query;
+    };
     const std::pair<const char*, std::function<juce::Array<LibraryFilter*> (LibraryFilter&)>> chains[] = {
         {"Parent folders", [] (LibraryFilter& p) { return juce::Array<LibraryFilter*>{&p}; }},
         {"Key, Parent folders", [this] (LibraryFilter& p) { return juce::Array<LibraryFilter*>{&key, &p}; }},
@@ -281,15 +294,20 @@ TEST_F (TagsChainDifferential, EveryChainWithParentFoldersListsTheSameLevelsCoun
 
     for (const auto& [name, chain] : chains)
     {
-        SCOPED_TRACE (name);
-        SonivoLibraryItem::Array now, landed;
-        FilterQuery nowQuery, landedQuery;
-        LibraryFilter::linkChain (chain (parentFolder))->collectFacets (now, nullptr, nowQuery);
-        LibraryFilter::linkChain (chain (landedFolders))->collectFacets (landed, nullptr, landedQuery);
-        ASSERT_FALSE (landed.isEmpty ());
-        int items = 0;
-        compareLevels (now, landed, items);
-        EXPECT_GT (items, 0);
+        for (const bool someSoundbanks : {false, true})
+        {
+            SCOPED_TRACE (juce::String (name) + (someSoundbanks ? ", some soundbanks" : ""));
+            SonivoLibraryItem::Array now, landed;
+            FilterQuery nowQuery, landedQuery;
+            if (someSoundbanks)
+                nowQuery = landedQuery = restricted ();
+            LibraryFilter::linkChain (chain (parentFolder))->collectFacets (now, nullptr, nowQuery);
+            LibraryFilter::linkChain (chain (landedFolders))->collectFacets (landed, nullptr, landedQuery);
+            ASSERT_FALSE (landed.isEmpty ());
+            int items = 0;
+            compareLevels (now, landed, items);
+            EXPECT_GT (items, 0);
+        }
     }
 }
 } // namespace
