@@ -185,8 +185,25 @@ void expectBrowserSampleDragsOntoKey (const juce::StringArray& rowPath, const ju
     const int held = (int)(hostRate * 4.0);
     const auto audio = renderNote (*processor, transport, note, (int)(hostRate * 5.0), held);
     expectClicksOnTheHostBeat (findClickPeaks (audio, 0, held));
-    processor->releaseResources ();
     processor->setPlayHead (nullptr);
+
+    // And a press on the key, held, plays it with no host at all, as in the Standalone
+    // program.
+    mouse.move (*keyPoint, true);
+    juce::AudioBuffer<float> block (processor->getTotalNumOutputChannels (), hostBlock);
+    float pressedPeak = 0.0f;
+    for (int at = 0; at < (int)(hostRate * 4.0); at += hostBlock)
+    {
+        juce::MidiBuffer none;
+        block.clear ();
+        processor->processBlock (block, none);
+        pressedPeak = std::max (pressedPeak, block.getMagnitude (0, 0, hostBlock));
+        if (at % (hostBlock * 16) == 0)
+            pumpMessagesFor (5);
+    }
+    mouse.move (*keyPoint, false);
+    EXPECT_GT (pressedPeak, 0.1f) << "the held key stayed silent";
+    processor->releaseResources ();
 
     editor.reset ();
     pumpMessagesFor (20);
