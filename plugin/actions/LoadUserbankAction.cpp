@@ -14,6 +14,22 @@ void adoptRestoredLoopFlags (SonivoEngine& engine)
         mixer->adoptAllLoopFlags ();
 }
 
+void forgetUnsetTempos (juce::XmlElement& state)
+{
+    for (auto* group : state.getChildIterator ())
+    {
+        for (auto* entry = group->getFirstChildElement (); entry != nullptr;)
+        {
+            auto* next = entry->getNextElement ();
+            const auto name = entry->getStringAttribute ("name");
+            if ((name == "master.masterBpm" || name == "master.outputBpm") &&
+                entry->getDoubleAttribute ("value") <= 0.0)
+                group->removeChildElement (entry, true);
+            entry = next;
+        }
+    }
+}
+
 int restoreEngineState (SonivoEngine& engine, const juce::XmlElement& state)
 {
     const int result =
