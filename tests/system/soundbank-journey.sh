@@ -5,7 +5,9 @@
 # JACK server with a dummy back end, the Standalone player starts, shows its outputs as JACK
 # ports and keeps its state across a quit and a new start: its window is closed as a user
 # closes it, the state it saved (in its settings, "filterState") is given a loop of the
-# soundbank, and after the next start and close that loop is still in it.
+# soundbank, and after the next start and close that loop is still in it. Last, started a
+# third time, the player plays a loop of the soundbank while the pointer holds its pad or key
+# down, and a recording of its outputs (jack_rec) keeps the saved master tempo.
 #
 #   soundbank-journey.sh <journey program> <Standalone program> <close_window program>
 #                        <standalone_state program> <key_position program>
