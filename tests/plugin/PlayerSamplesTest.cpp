@@ -11,7 +11,9 @@
 #include "library/items/UserbankFolder.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
+#include "plugin/actions/LoadUserbankAction.h"
 #include "plugin/actions/LoadUserbankDbAction.h"
+#include "plugin/actions/SaveUserbankAction.h"
 #include "tests/engine/SamplePipelineTestSupport.h"
 #include "tests/library/TestSoundbanks.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -400,6 +402,30 @@ bool waitUntilLoop0IsPrepared (SonivoEngine& engine)
     return prepared;
 }
 
+/** Sets the saved master tempos of a state; false when it has none. */
+bool setSavedTempos (juce::XmlElement& state, const juce::String& tempo)
+{
+    int replaced = 0;
+    for (auto* group : state.getChildIterator ())
+        for (auto* p : group->getChildIterator ())
+            if (p->getStringAttribute ("name") == "master.masterBpm" ||
+                p->getStringAttribute ("name") == "master.outputBpm")
+            {
+                p->setAttribute ("value", tempo);
+                ++replaced;
+            }
+    return replaced == 2;
+}
+
+/** Replaces the saved master tempos in a userbank file. */
+void setUserbankFileTempo (const juce::File& file, const juce::String& tempo)
+{
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    ASSERT_TRUE (setSavedTempos (*xml, tempo));
+    ASSERT_TRUE (xml->writeTo (file));
+}
+
 /** Replaces the saved master tempos in a stored userbank's state. */
 void setStoredUserbankTempo (const juce::String& url, const juce::String& tempo)
 {
@@ -415,16 +441,7 @@ void setStoredUserbankTempo (const juce::String& url, const juce::String& tempo)
     }
     auto xml = juce::parseXML (stateXml);
     ASSERT_NE (xml, nullptr);
-    int replaced = 0;
-    for (auto* group : xml->getChildIterator ())
-        for (auto* p : group->getChildIterator ())
-            if (p->getStringAttribute ("name") == "master.masterBpm" ||
-                p->getStringAttribute ("name") == "master.outputBpm")
-            {
-                p->setAttribute ("value", tempo);
-                ++replaced;
-            }
-    ASSERT_EQ (replaced, 2);
+    ASSERT_TRUE (setSavedTempos (*xml, tempo));
     SQLiteTransaction transaction;
     SQLiteStatement update (transaction, "UPDATE Userbank SET stateXml=? WHERE url=?;");
     update.bindText (1, xml->toString ());
@@ -447,18 +464,22 @@ TEST (PlayerWithoutHostTempo, AUserbankOfTheUsersOwnLoopsPlaysAtTheTempoTheirNam
         double recordedBpm;
         const char* storedTempo; // empty: as the saving player had it
         double expectedBeatBpm;
+        bool fromFile; // the userbank saved to a file and loaded from there instead
     };
-    const Case cases[] = {{"Beat_096_mine.wav", 96.0, "", 96.0},
-                          {"Beat_096_mine.wav", 96.0, "0", 96.0},
-                          {"Beat_096_mine.wav", 96.0, "120", 120.0},
-                          {"untitled groove.wav", 90.0, "", 90.0}};
+    const Case cases[] = {{"Beat_096_mine.wav", 96.0, "", 96.0, false},
+                          {"Beat_096_mine.wav", 96.0, "0", 96.0, false},
+                          {"Beat_096_mine.wav", 96.0, "120", 120.0, false},
+                          {"untitled groove.wav", 90.0, "", 90.0, false},
+                          {"Beat_096_mine.wav", 96.0, "0", 96.0, true}};
     int count = 0;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.fileName) + " stored tempo '" + c.storedTempo + "'");
+        SCOPED_TRACE (juce::String (c.fileName) + " stored tempo '" + c.storedTempo + "'" +
+                      (c.fromFile ? " in a file" : ""));
         const auto file = sonivo::test::writeWav (folder.getChildFile (c.fileName),
                                                   sonivo::test::makeBeatAudio (4 * 44100, c.recordedBpm));
         const auto name = "Mine " + juce::String (++count);
+        const auto userbankFile = folder.getChildFile (name + ".xml");
         juce::String url;
         {
             auto saver = sonivo::test::makePlayerProcessor ();
@@ -469,6 +490,7 @@ TEST (PlayerWithoutHostTempo, AUserbankOfTheUsersOwnLoopsPlaysAtTheTempoTheirNam
             auto userbanks = saver->getPlayerInstance ().sampleLibrary->getUserbankFolder ();
             ASSERT_NE (userbanks, nullptr);
             Userbank::create (*userbanks, name, engine.getControllable ());
+            ASSERT_TRUE (SaveUserbankAction (&engine, userbankFile).perform ());
             for (auto* item : userbanks->getChildren ())
                 if (item->getName () == name)
                     url = item->getUrl ();
@@ -476,13 +498,18 @@ TEST (PlayerWithoutHostTempo, AUserbankOfTheUsersOwnLoopsPlaysAtTheTempoTheirNam
         ASSERT_TRUE (url.startsWith ("userbank:")) << url;
         if (juce::String (c.storedTempo).isNotEmpty ())
         {
-            ASSERT_NO_FATAL_FAILURE (setStoredUserbankTempo (url, c.storedTempo));
+            if (c.fromFile)
+                ASSERT_NO_FATAL_FAILURE (setUserbankFileTempo (userbankFile, c.storedTempo));
+            else
+                ASSERT_NO_FATAL_FAILURE (setStoredUserbankTempo (url, c.storedTempo));
         }
 
         auto processor = sonivo::test::makePlayerProcessor ();
         auto& engine = processor->getEngine ();
-        LoadUserbankDbAction load (&engine, url);
-        ASSERT_TRUE (load.perform ());
+        if (c.fromFile)
+            ASSERT_TRUE (LoadUserbankAction (&engine, userbankFile).perform ());
+        else
+            ASSERT_TRUE (LoadUserbankDbAction (&engine, url).perform ());
         EXPECT_EQ (engine.getControllable ()->findParameter ("loop0.fileName")->getValue ()->toString (),
                    file.getFullPathName ());
         ASSERT_TRUE (waitUntilLoop0IsPrepared (engine));
