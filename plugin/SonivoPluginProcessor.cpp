@@ -4,6 +4,7 @@
 #include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoSampleLibrary.h"
 #include "plugin/HostParameterTable.h"
+#include "plugin/actions/LoadUserbankAction.h"
 #include "plugin/XmlStateBlob.h"
 #include "ui/browser/BrowserScreen.h"
 
@@ -206,26 +207,6 @@ void SonivoPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
         samples->saveAllToDiskCache ();
     auto serializer = createStateSerializer ();
     copyXmlToBinary (serializer->getXml (), destData);
-}
-
-void SonivoPluginProcessor::forgetUnsetTempos (juce::XmlElement& state)
-{
-    // A player that never had a tempo saves 0 ("no tempo yet"). Restored as it is, the tempo
-    // parameters would clamp it to their minimum of 30 bpm, and every loop would be stretched
-    // to that instead of taking the tempo its file names. Leaving the entries out keeps the
-    // current tempo: none in a new player, so the first loaded loop sets it.
-    for (auto* group : state.getChildIterator ())
-    {
-        for (auto* entry = group->getFirstChildElement (); entry != nullptr;)
-        {
-            auto* next = entry->getNextElement ();
-            const auto name = entry->getStringAttribute ("name");
-            if ((name == "master.masterBpm" || name == "master.outputBpm") &&
-                entry->getDoubleAttribute ("value") <= 0.0)
-                group->removeChildElement (entry, true);
-            entry = next;
-        }
-    }
 }
 
 void SonivoPluginProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -89,8 +89,6 @@ private:
     void connectViews ();
 
     static BusesProperties makeBuses ();
-    /** Takes tempo entries of 0 (saved before the player had a tempo) out of a state. */
-    static void forgetUnsetTempos (juce::XmlElement& state);
     void followTransport (bool hostIsPlaying);
     void followTempo (double hostTempo);
 

@@ -1,5 +1,6 @@
 #include "plugin/actions/LoadUserbankAction.h"
 
+#include "controllable/toolbox/XmlNestingCheck.h"
 #include "controllable/toolbox/XmlStateSerializer.h"
 #include "plugin/actions/WarningMessageBox.h"
 
@@ -12,6 +13,22 @@ void adoptRestoredLoopFlags (SonivoEngine& engine)
 {
     if (auto* mixer = engine.getLoopMixer ())
         mixer->adoptAllLoopFlags ();
+}
+
+void forgetUnsetTempos (juce::XmlElement& state)
+{
+    for (auto* group : state.getChildIterator ())
+    {
+        for (auto* entry = group->getFirstChildElement (); entry != nullptr;)
+        {
+            auto* next = entry->getNextElement ();
+            const auto name = entry->getStringAttribute ("name");
+            if ((name == "master.masterBpm" || name == "master.outputBpm") &&
+                entry->getDoubleAttribute ("value") <= 0.0)
+                group->removeChildElement (entry, true);
+            entry = next;
+        }
+    }
 }
 
 int restoreEngineState (SonivoEngine& engine, const juce::XmlElement& state)
@@ -34,8 +51,19 @@ bool LoadUserbankAction::perform ()
     tvnControllableToolbox::XmlStateSerializer::Ptr serializer (
         new tvnControllableToolbox::XmlStateSerializer ());
     serializer->addControllable (engine->getControllable (), "engine");
-    // An unreadable or unparsable file leaves every value as it was (status 1).
-    const int result = serializer->loadFromFile (file);
+    // An unreadable or unparsable file leaves every value as it was (status 1). The text is
+    // checked before it is parsed, as every loaded state is: a text nested too deeply would
+    // overflow the parser's stack.
+    const auto text = file.loadFileAsString ();
+    std::unique_ptr<juce::XmlElement> root;
+    if (tvnControllableToolbox::isXmlNestingWithin (text))
+        root = juce::parseXML (text);
+    int result = 1;
+    if (root != nullptr)
+    {
+        forgetUnsetTempos (*root);
+        result = serializer->loadFromXml (*root);
+    }
     if (result == 0)
         adoptRestoredLoopFlags (*engine);
     else

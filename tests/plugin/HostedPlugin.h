@@ -105,7 +105,7 @@ public:
 
 /** Renders frames of audio in host blocks, the note pressed at the start and released
     noteOffAt frames in (never when negative), all 32 outputs kept. */
-inline juce::AudioBuffer<float> renderNote (juce::AudioPluginInstance& plugin,
+inline juce::AudioBuffer<float> renderNote (juce::AudioProcessor& plugin,
                                             PlayingTransport& transport, int note, int frames,
                                             int noteOffAt)
 {
@@ -141,7 +141,7 @@ inline float channelPeak (const juce::AudioBuffer<float>& audio, int channel, in
 /** Waits (pumping messages, at most 60 s) until the held note sounds on the channel: the
     loop's sample has been prepared. A start may wait for the next bar, so each try holds the
     note for more than one bar at 100 bpm and then lets it fade. */
-inline bool waitUntilLoopSounds (juce::AudioPluginInstance& plugin, PlayingTransport& transport,
+inline bool waitUntilLoopSounds (juce::AudioProcessor& plugin, PlayingTransport& transport,
                                  int note, int channel)
 {
     const auto deadline = juce::Time::getMillisecondCounter () + 60000;

@@ -1,11 +1,19 @@
 // The player and its samples: a saved state first queues every pooled sample for the disk
-// cache; tearing a player instance down while its sample manager is loading through the
+// cache; loops play at the tempo their files, states or userbanks give when no host gives one;
+// tearing a player instance down while its sample manager is loading through the
 // library deletes the library only after the load that uses it has finished, and no job
 // reaches it afterwards.
 
 #include "engine/samples/SamplePreparationJob.h"
 #include "engine/samples/SamplePreparationThread.h"
 #include "engine/samples/SonivoSampleManager.h"
+#include "library/items/Userbank.h"
+#include "library/items/UserbankFolder.h"
+#include "library/sqlite/SQLiteStatement.h"
+#include "library/sqlite/SQLiteTransaction.h"
+#include "plugin/actions/LoadUserbankAction.h"
+#include "plugin/actions/LoadUserbankDbAction.h"
+#include "plugin/actions/SaveUserbankAction.h"
 #include "tests/engine/SamplePipelineTestSupport.h"
 #include "tests/library/TestSoundbanks.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -372,6 +380,147 @@ TEST (PlayerWithoutHostTempo, ALoopRestoredFromAStateSoundsAtTheRestoredOrTheSam
             3 * 44100);
         EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples ()), 0.05f);
         expectBeatsAt (out, c.expectedTempo);
+        processor->releaseResources ();
+    }
+}
+
+namespace
+{
+/** Waits until loop 0 has its prepared sample and nothing is left to prepare. */
+bool waitUntilLoop0IsPrepared (SonivoEngine& engine)
+{
+    auto& source = engine.getLoop (0)->getSampleSource ();
+    auto& manager = *engine.getSampleManager ();
+    const bool prepared = sonivo::test::pumpMessagesUntil (
+        [&]
+        {
+            return source.getCurrentSample () != nullptr &&
+                   manager.getPreparationThread ().getNumQueuedJobs () == 0;
+        },
+        30000);
+    sonivo::test::pumpMessagesFor (300);
+    return prepared;
+}
+
+/** Sets the saved master tempos of a state; false when it has none. */
+bool setSavedTempos (juce::XmlElement& state, const juce::String& tempo)
+{
+    int replaced = 0;
+    for (auto* group : state.getChildIterator ())
+        for (auto* p : group->getChildIterator ())
+            if (p->getStringAttribute ("name") == "master.masterBpm" ||
+                p->getStringAttribute ("name") == "master.outputBpm")
+            {
+                p->setAttribute ("value", tempo);
+                ++replaced;
+            }
+    return replaced == 2;
+}
+
+/** Replaces the saved master tempos in a userbank file. */
+void setUserbankFileTempo (const juce::File& file, const juce::String& tempo)
+{
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    ASSERT_TRUE (setSavedTempos (*xml, tempo));
+    ASSERT_TRUE (xml->writeTo (file));
+}
+
+/** Replaces the saved master tempos in a stored userbank's state. */
+void setStoredUserbankTempo (const juce::String& url, const juce::String& tempo)
+{
+    juce::String stateXml;
+    {
+        SQLiteTransaction transaction;
+        SQLiteStatement select (transaction, "SELECT stateXml FROM Userbank WHERE url=?;");
+        select.bindText (1, url);
+        select.next ();
+        auto& row = select.getResult ();
+        ASSERT_TRUE (row.moveNext ());
+        stateXml = row.getText (0);
+    }
+    auto xml = juce::parseXML (stateXml);
+    ASSERT_NE (xml, nullptr);
+    ASSERT_TRUE (setSavedTempos (*xml, tempo));
+    SQLiteTransaction transaction;
+    SQLiteStatement update (transaction, "UPDATE Userbank SET stateXml=? WHERE url=?;");
+    update.bindText (1, xml->toString ());
+    update.bindText (2, url);
+    update.next ();
+}
+} // namespace
+
+TEST (PlayerWithoutHostTempo, AUserbankOfTheUsersOwnLoopsPlaysAtTheTempoTheirNamesGive)
+{
+    // A user's own folder of loops, one on a key, saved as a userbank in the library; a new
+    // player (no host, no tempo yet) loads the userbank and plays the loop at the tempo in its
+    // name, or at its own speed when the name gives none. A userbank stored before its player
+    // had a tempo (0) must not pin the tempo to the tempo parameters' 30 bpm minimum.
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                            .getChildFile ("My Loops");
+    struct Case
+    {
+        const char* fileName;
+        double recordedBpm;
+        const char* storedTempo; // empty: as the saving player had it
+        double expectedBeatBpm;
+        bool fromFile; // the userbank saved to a file and loaded from there instead
+    };
+    const Case cases[] = {{"Beat_096_mine.wav", 96.0, "", 96.0, false},
+                          {"Beat_096_mine.wav", 96.0, "0", 96.0, false},
+                          {"Beat_096_mine.wav", 96.0, "120", 120.0, false},
+                          {"untitled groove.wav", 90.0, "", 90.0, false},
+                          {"Beat_096_mine.wav", 96.0, "0", 96.0, true}};
+    int count = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fileName) + " stored tempo '" + c.storedTempo + "'" +
+                      (c.fromFile ? " in a file" : ""));
+        const auto file = sonivo::test::writeWav (folder.getChildFile (c.fileName),
+                                                  sonivo::test::makeBeatAudio (4 * 44100, c.recordedBpm));
+        const auto name = "Mine " + juce::String (++count);
+        const auto userbankFile = folder.getChildFile (name + ".xml");
+        juce::String url;
+        {
+            auto saver = sonivo::test::makePlayerProcessor ();
+            auto& engine = saver->getEngine ();
+            engine.getControllable ()->findParameter ("loop0.fileName")->getValue ()->setFromString (
+                file.getFullPathName ());
+            ASSERT_TRUE (waitUntilLoop0IsPrepared (engine));
+            auto userbanks = saver->getPlayerInstance ().sampleLibrary->getUserbankFolder ();
+            ASSERT_NE (userbanks, nullptr);
+            Userbank::create (*userbanks, name, engine.getControllable ());
+            ASSERT_TRUE (SaveUserbankAction (&engine, userbankFile).perform ());
+            for (auto* item : userbanks->getChildren ())
+                if (item->getName () == name)
+                    url = item->getUrl ();
+        }
+        ASSERT_TRUE (url.startsWith ("userbank:")) << url;
+        if (juce::String (c.storedTempo).isNotEmpty ())
+        {
+            if (c.fromFile)
+                ASSERT_NO_FATAL_FAILURE (setUserbankFileTempo (userbankFile, c.storedTempo));
+            else
+                ASSERT_NO_FATAL_FAILURE (setStoredUserbankTempo (url, c.storedTempo));
+        }
+
+        auto processor = sonivo::test::makePlayerProcessor ();
+        auto& engine = processor->getEngine ();
+        if (c.fromFile)
+            ASSERT_TRUE (LoadUserbankAction (&engine, userbankFile).perform ());
+        else
+            ASSERT_TRUE (LoadUserbankDbAction (&engine, url).perform ());
+        EXPECT_EQ (engine.getControllable ()->findParameter ("loop0.fileName")->getValue ()->toString (),
+                   file.getFullPathName ());
+        ASSERT_TRUE (waitUntilLoop0IsPrepared (engine));
+
+        processor->prepareToPlay (44100.0, 512);
+        const auto out = renderWithoutHost (
+            *processor,
+            sonivo::test::notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)127)}),
+            3 * 44100);
+        EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples ()), 0.05f);
+        expectBeatsAt (out, c.expectedBeatBpm);
         processor->releaseResources ();
     }
 }

@@ -37,11 +37,13 @@ stop_started() {
 
 # start_jack_server <log file>: starts a private JACK server with the dummy back end at 48 kHz
 # and waits until clients can reach it (at most 60 s). Clients of this process find it through
-# JACK_DEFAULT_SERVER.
+# JACK_DEFAULT_SERVER. The server runs its clients in step (synchronous mode, a client late by
+# up to 10 s is waited for), so that on a loaded machine a recording client gets every frame
+# the others wrote, in order.
 start_jack_server() {
     export JACK_DEFAULT_SERVER="sonivo-test-$$"
     export JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$1" 2>&1 &
+    jackd --no-realtime --sync --timeout 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$1" 2>&1 &
     started_pids+=($!)
     wait_until 60 jack_lsp || fail "the JACK server did not start: $(cat "$1")"
 }

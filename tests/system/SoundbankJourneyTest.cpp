@@ -4,7 +4,8 @@
 // it. Then, in the same HOME, the built plug-in is loaded by the framework's hosts (VST3 and
 // LV2): a loop of that soundbank plays in time with the host on the bus its state names, the
 // state restores in a new instance, and the hosted window is drawn into a screenshot. Last, the
-// player's own main view over the same library lists the soundbank in its browser.
+// player's own main view over the same library lists the soundbank in its browser, and one of
+// its loops dragged from there onto a key plays on the key's note.
 //
 // The programs meet only in the files: the downloader's objects are gone before the player is
 // loaded, and the player is a separate binary with its own copy of everything.
@@ -354,5 +355,7 @@ TEST_F (SoundbankJourney, ADownloadedSoundbankPlaysInTimeInBothPluginFormatsAndS
         ASSERT_NO_FATAL_FAILURE (playInHostedPlugin (format));
     ASSERT_NO_FATAL_FAILURE (screenshotHostedWindow ());
     ASSERT_NO_FATAL_FAILURE (sonivo::test::expectBrowserListsSoundbank (bankTitle));
+    ASSERT_NO_FATAL_FAILURE (sonivo::test::expectBrowserSampleDragsOntoKey (
+        {bankTitle, "Loops", "Loop_120_click.wav"}, sampleUrl ()));
 }
 } // namespace kestrova::test
