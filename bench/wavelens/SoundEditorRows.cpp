@@ -5,6 +5,8 @@
 #include "bench/wavelens/SoundEditorRows.h"
 
 #include "engine/core/SonivoEngine.h"
+#include "engine/samples/SamplePreparationThread.h"
+#include "engine/samples/SonivoSampleManager.h"
 #include "ui/editor/IntonixPitchMatrix.h"
 #include "ui/editor/IntonixTabView.h"
 #include "ui/editor/LoopSoundXyEditors.h"
@@ -30,6 +32,24 @@ void pumpMessages (int ms)
     while (juce::Time::getMillisecondCounter () < end)
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
 }
+
+/** Waits (up to two minutes) until loop 0 renders no more: a pitch, formant or Intonix change
+    starts a new render of the loop on the preparation thread, which would share the core with
+    the repaints being measured. */
+void waitForRender (SonivoEngine& engine)
+{
+    auto* loop = engine.getControllable ();
+    auto busy = [&] {
+        return loop->findParameter ("loop0.adjusting")->getValue ()->getAsBool ()
+               || loop->findParameter ("loop0.rendering")->getValue ()->getAsBool ()
+               || engine.getSampleManager ()->getPreparationThread ().getNumQueuedJobs () > 0;
+    };
+    pumpMessages (50);
+    for (int i = 0; i < 4800 && busy (); ++i)
+        pumpMessages (25);
+    if (busy ())
+        std::printf ("loop 0 still renders: the next row shares the core with it\n");
+}
 } // namespace
 
 void measureSoundEditorRows (WavelensComponent& editor, SonivoEngine& engine, const BenchRow& row)
@@ -48,6 +68,7 @@ void measureSoundEditorRows (WavelensComponent& editor, SonivoEngine& engine, co
         set ("loop0.formantFactor.xyMode", 1.2);
         set ("loop0.pitchSemitones.xyMode", 3.0);
         open (e);
+        waitForRender (engine);
         row ("full repaint, pitch and formant open", {}, {});
     }
     if (auto* e = findXyEditor<XyModeEditorVolumePan> (editor))
@@ -89,6 +110,7 @@ void measureSoundEditorRows (WavelensComponent& editor, SonivoEngine& engine, co
         };
         for (int i = 0; i < 400 && !lit (); ++i)
             pumpMessages (25);
+        waitForRender (engine);
         double a = 0.0;
         if (auto item = chroma->getValueList ()->getItem (9))
             a = item->getAsDouble ();

@@ -6,6 +6,25 @@ const juce::Colour matrixGrey (0xFFBFBBB0);
 const juce::Colour matrixOrange (0xFFFF5C00);
 constexpr int matrixTracks = 13;
 constexpr int matrixEntries = 12;
+// The crosses' arms reach 5 px each way; cells this wide keep neighbouring crosses' pixels apart.
+constexpr float crossSide = 10.0f;
+constexpr float crossesApartFrom = crossSide + 2.0f;
+
+const juce::PathStrokeType crossStroke (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+
+/** The square a cross at p spans, cut to the cells' area. */
+juce::Rectangle<float> crossBox (juce::Point<float> p, juce::Rectangle<float> area)
+{
+    return juce::Rectangle<float> (crossSide, crossSide).withCentre (p).getIntersection (area);
+}
+
+void addCross (juce::Path& path, juce::Point<float> p, juce::Rectangle<float> box)
+{
+    path.startNewSubPath (p.x, box.getY ());
+    path.lineTo (p.x, box.getBottom ());
+    path.startNewSubPath (box.getX (), p.y);
+    path.lineTo (box.getRight (), p.y);
+}
 } // namespace
 
 const juce::Colour IntonixPitchMatrix::lineColour = matrixGrey.withAlpha ((juce::uint8)0x4C);
@@ -348,6 +367,7 @@ void IntonixPitchMatrix::resized ()
                 item.associatedComponent = nullptr;
         }
     grid.performLayout (getLocalBounds ());
+    buildCrosses ();
 
     for (int r = 1; r < matrixTracks; ++r)
         for (int c = 0; c < size; ++c)
@@ -363,15 +383,30 @@ void IntonixPitchMatrix::resized ()
 
 void IntonixPitchMatrix::drawCross (juce::Graphics& g, juce::Point<float> p, juce::Rectangle<float> area) const
 {
-    const auto box = juce::Rectangle<float> (10.0f, 10.0f).withCentre (p).getIntersection (area);
+    const auto box = crossBox (p, area);
     if (box.isEmpty () || ! g.clipRegionIntersects (box.getSmallestIntegerContainer ()))
         return;
     juce::Path cross;
-    cross.startNewSubPath (p.x, box.getY ());
-    cross.lineTo (p.x, box.getBottom ());
-    cross.startNewSubPath (box.getX (), p.y);
-    cross.lineTo (box.getRight (), p.y);
-    g.strokePath (cross, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    addCross (cross, p, box);
+    g.strokePath (cross, crossStroke);
+}
+
+void IntonixPitchMatrix::buildCrosses ()
+{
+    crosses.clear ();
+    crossOutlineScale = 0.0f;
+    const auto area = cellArea ();
+    const float w = area.getWidth () / (float)(matrixTracks - 1);
+    const float h = area.getHeight () / (float)(matrixTracks - 1);
+    crossesApart = w >= crossesApartFrom && h >= crossesApartFrom;
+    for (int r = 0; r < matrixTracks; ++r)
+        for (int c = 0; c < matrixTracks; ++c)
+        {
+            const juce::Point<float> p (area.getX () + w * (float)c, area.getY () + h * (float)r);
+            const auto box = crossBox (p, area);
+            if (! box.isEmpty ())
+                addCross (crosses, p, box);
+        }
 }
 
 void IntonixPitchMatrix::paint (juce::Graphics& g)
@@ -379,9 +414,21 @@ void IntonixPitchMatrix::paint (juce::Graphics& g)
     g.setColour (lineColour);
     juce::Path outline;
     outline.addRectangle (getLocalBounds ().toFloat ());
-    g.strokePath (outline, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath (outline, crossStroke);
 
     // The 13 x 13 corner points of the 12 x 12 cells.
+    if (crossesApart)
+    {
+        const float scale = g.getInternalContext ().getPhysicalPixelScaleFactor ();
+        if (scale != crossOutlineScale)
+        {
+            crossStroke.createStrokedPath (crossOutlines, crosses, {}, scale);
+            crossOutlineScale = scale;
+        }
+        g.fillPath (crossOutlines);
+        return;
+    }
+    // Crosses close enough to share pixels blend where they meet, so each is drawn on its own.
     const auto area = cellArea ();
     const float w = area.getWidth () / (float)(matrixTracks - 1);
     const float h = area.getHeight () / (float)(matrixTracks - 1);

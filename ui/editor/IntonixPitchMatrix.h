@@ -133,6 +133,7 @@ private:
     bool isTargeted (int target) const;
     juce::Rectangle<float> cellArea () const;
     void drawCross (juce::Graphics& g, juce::Point<float> p, juce::Rectangle<float> area) const;
+    void buildCrosses ();
     void repaintColumn (int note);
     void updateHighlighting ();
 
@@ -143,6 +144,13 @@ private:
     int transposedRoot = 0;
     juce::Point<int> hoverCell { -1, -1 };
     juce::Grid grid;
+    // The crosses at the cells' corners as one path, built on resize, and stroked once per
+    // pixel scale: one edge table per paint instead of one per cross. Used only while no two
+    // crosses reach into the same pixel, where one fill draws what separate strokes draw.
+    juce::Path crosses;
+    juce::Path crossOutlines;
+    float crossOutlineScale = 0.0f;
+    bool crossesApart = false;
     std::map<std::pair<int, int>, std::unique_ptr<CellComponent>> cells;
     std::map<std::pair<int, int>, std::unique_ptr<KeyboardCellComponent>> labels;
     tvnControllableAPI::Parameter::Ptr chromaParameter;

@@ -1,5 +1,6 @@
 #include "ui/editor/WavelensTab.h"
 
+#include "ui/editor/BoundedPathDrawing.h"
 #include "ui/editor/SliceModeEditor.h"
 #include "ui/editor/WavelensComponent.h"
 #include "ui/editor/XyModeEditor.h"
@@ -143,15 +144,17 @@ void WavelensTab::paint (juce::Graphics& g)
     if (bounds.getWidth () <= 0.0f || bounds.getHeight () <= 0.0f
         || ! g.getClipBounds ().toFloat ().intersects (bounds))
         return;
+    // The tab spans the whole editor, its shape only a sliver of the rim.
     g.setColour (isActiveTab () ? SonivoPalette::frameColour : SonivoPalette::barColour);
-    g.fillPath (shapePath);
+    fillPathWithinBounds (g, shapePath);
 
     auto colour = isHighlighted () ? SonivoPalette::accentColour : SonivoPalette::labelTextColour;
     if (! isSelectable ())
         colour = colour.withAlpha ((juce::uint8) 0x80);
     g.setColour (colour);
-    g.fillPath (captionPath);
-    g.strokePath (captionPath, juce::PathStrokeType (0.3667f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    fillPathWithinBounds (g, captionPath);
+    strokePathWithinBounds (g, captionPath,
+                            juce::PathStrokeType (0.3667f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 //==============================================================================

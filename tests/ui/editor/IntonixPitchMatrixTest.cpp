@@ -202,6 +202,71 @@ TEST (IntonixPitchMatrix, DotsSitOnTheFractionalGridAtAnySize)
 
 namespace
 {
+/** The matrix's own lines drawn the plain way: the outline, then each corner cross as a
+    stroke of its own, cut to the cells' area. */
+juce::Image separatelyStrokedGrid (int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    const juce::PathStrokeType thin (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    g.setColour (IntonixPitchMatrix::lineColour);
+    juce::Path outline;
+    outline.addRectangle (juce::Rectangle<float> ((float)width, (float)height));
+    g.strokePath (outline, thin);
+    const juce::Rectangle<float> area (0.0f, (float)height / 13.0f, (float)width / 13.0f * 12.0f,
+                                       (float)height / 13.0f * 12.0f);
+    for (int r = 0; r < 13; ++r)
+        for (int c = 0; c < 13; ++c)
+        {
+            const juce::Point<float> p (area.getX () + area.getWidth () / 12.0f * (float)c,
+                                        area.getY () + area.getHeight () / 12.0f * (float)r);
+            const auto box = juce::Rectangle<float> (10.0f, 10.0f).withCentre (p).getIntersection (area);
+            if (box.isEmpty ())
+                continue;
+            juce::Path cross;
+            cross.startNewSubPath (p.x, box.getY ());
+            cross.lineTo (p.x, box.getBottom ());
+            cross.startNewSubPath (box.getX (), p.y);
+            cross.lineTo (box.getRight (), p.y);
+            g.strokePath (cross, thin);
+        }
+    return image;
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight (); ++y)
+        for (int x = 0; x < a.getWidth (); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++count;
+    return count;
+}
+} // namespace
+
+// Sizes in the order one matrix takes them: the crosses drawn as one path must follow each
+// resize, and narrow cells, whose crosses touch, must still blend where they meet.
+TEST (IntonixPitchMatrix, CornerCrossesDrawAsSeparateStrokesWouldAtEverySize)
+{
+    const juce::Point<int> sizes[] = { { 260, 260 }, { 400, 303 }, { 131, 97 }, { 150, 150 }, { 250, 171 } };
+    MatrixBoard board;
+    for (auto size : sizes)
+    {
+        SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y));
+        board.matrix->setSize (size.x, size.y);
+        juce::Image painted (juce::Image::ARGB, size.x, size.y, true);
+        {
+            juce::Graphics g (painted);
+            board.matrix->paint (g);
+        }
+        const auto expected = separatelyStrokedGrid (size.x, size.y);
+        EXPECT_GT (differingPixels (expected, juce::Image (juce::Image::ARGB, size.x, size.y, true)), 0);
+        EXPECT_EQ (differingPixels (painted, expected), 0);
+    }
+}
+
+namespace
+{
 /** The three loop parameters the matrix reads, as stand-alone parameters. */
 struct MatrixLoopParameters
 {
