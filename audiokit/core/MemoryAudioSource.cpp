@@ -83,10 +83,33 @@ void MemoryAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
                 }
             }
             stored.store (position, std::memory_order_relaxed);
+            const int next = looping ? ((position % n) + n) % n : position;
+            const bool inside = next >= 0 && next < n;
+            for (int c = 0; c < 2; ++c)
+                nextFrames[c] = inside ? buffer->getReadPointer (c % sourceChannels, next) : nullptr;
+            nextFramesAvailable = inside ? n - next : 0;
         }
     }
     // The storage was written directly: announce it (outside the lock).
     nextReadPosition.def->notifyListeners (false);
+}
+
+void MemoryAudioSource::prefetchNextFrames (int frames) const noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    constexpr int floatsPerLine = 64 / (int) sizeof (float);
+    const int count = juce::jmin (frames, nextFramesAvailable);
+    for (const float* data : nextFrames)
+    {
+        if (data == nullptr || count <= 0)
+            continue;
+        for (int i = 0; i < count; i += floatsPerLine)
+            __builtin_prefetch (data + i, 0, 3);
+        __builtin_prefetch (data + count - 1, 0, 3);
+    }
+#else
+    juce::ignoreUnused (frames);
+#endif
 }
 
 void MemoryAudioSource::setNextReadPosition (juce::int64 position)

@@ -44,6 +44,12 @@ public:
     void saveState() override;
     void restoreState() override;
 
+    /** Asks the cache for the frames the next block will read from where the last block
+        stopped, so that a caller rendering many sources one after another can fetch the next
+        source's frames while it renders the current one. Only a hint: reads nothing, changes
+        nothing, and does nothing before the first block. Audio thread. */
+    void prefetchNextFrames (int frames) const noexcept;
+
     /** Plays buffer from position 0; deletes the previous buffer when asked. */
     void setBuffer (juce::AudioBuffer<float>* buffer, bool deletePrevious);
 
@@ -57,6 +63,10 @@ protected:
     tvnControllableHandle::IntParamDefHandle totalLength;
     tvnControllableHandle::BoolParamDefHandle sourceLooping;
     int savedPosition = 0;
+    // Where the last block stopped reading, per channel (audio thread only; a hint, never
+    // read through, so a buffer swapped since leaves it harmless).
+    const float* nextFrames[2] = {nullptr, nullptr};
+    int nextFramesAvailable = 0;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (MemoryAudioSource)

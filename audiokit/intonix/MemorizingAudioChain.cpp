@@ -50,6 +50,26 @@ int MemorizingAudioChain::getPendingFrames () const noexcept
     return (memorySize + memory[0]->writeIndex - memory[0]->readIndex) & (memorySize - 1);
 }
 
+void MemorizingAudioChain::prefetchMemory (int frames) const noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    if (memory[0] == nullptr || frames <= 0)
+        return;
+    constexpr int floatsPerLine = 64 / (int) sizeof (float);
+    const int count = juce::jmin (frames, memorySize);
+    for (const auto* ring : memory)
+    {
+        // Up to the ring's end: the frames after a wrap are rare enough to take as they come.
+        const int end = juce::jmin (ring->writeIndex + count, ring->size);
+        for (int i = ring->writeIndex; i < end; i += floatsPerLine)
+            __builtin_prefetch (ring->data + i, 1, 3);
+        __builtin_prefetch (ring->data + end - 1, 1, 3);
+    }
+#else
+    juce::ignoreUnused (frames);
+#endif
+}
+
 void MemorizingAudioChain::rewindMemory (int frames)
 {
     if (memory[0] == nullptr || frames < 0 || frames > memorizedFrames || frames >= memorySize)

@@ -38,6 +38,11 @@ public:
     /** Forgets the memory and tells memoryDiscarded how many memorized frames it dropped. */
     void discardMemory (int frames);
 
+    /** Asks the cache for the memory the next frames will be recorded into, so that a caller
+        rendering many chains one after another can have it fetched while it renders another.
+        Only a hint: changes nothing. Audio thread. */
+    void prefetchMemory (int frames) const noexcept;
+
     int getMemorySize () const noexcept { return memorySize; }
     int getMemorizedFrames () const noexcept { return memorizedFrames; }
     int getPendingFrames () const noexcept;

@@ -289,6 +289,12 @@ bool SonivoLoop::isParkedAtBegin () const noexcept
     return !isPlaying () && !isTriggered () && getTimeline ()->getPosition () == loopBegin.get ();
 }
 
+void SonivoLoop::prefetchNextBlock (int frames) const noexcept
+{
+    sampleSource->prefetchNextFrames (frames);
+    prefetchMemory (frames);
+}
+
 void SonivoLoop::requestTrigger (bool on, float velocity) noexcept
 {
     triggerRequestVelocity.store (velocity);

@@ -91,6 +91,11 @@ public:
     /** Writes the velocity into "gain.fine" (notifying on a change). Audio thread. */
     void writeVelocity (float velocity);
 
+    /** Asks the cache for the sample frames and the memory the loop's next block of frames
+        will most likely read and write; the mixer calls it for the next loop while it renders
+        the current one. Only a hint: changes nothing. Audio thread. */
+    void prefetchNextBlock (int frames) const noexcept;
+
     /** Neither playing nor triggered, with its timeline at the loop begin. Audio thread. */
     bool isParkedAtBegin () const noexcept;
 

@@ -224,8 +224,15 @@ void SonivoLoopMixer::renderPiece (const juce::AudioSourceChannelInfo& info, boo
     // silence over the whole piece leaves the scratch marked clear and is not added.
     scratch.setSize (2, info.numSamples, false, false, true);
     const juce::AudioSourceChannelInfo piece (&scratch, 0, info.numSamples);
-    for (auto* loop : loops)
+    const int count = loops.size ();
+    for (int index = 0; index < count; ++index)
     {
+        auto* loop = loops.getObjectPointerUnchecked (index);
+        // The next loop's sample frames and memory come from main memory while this loop
+        // renders: its last block was a whole pass over the other loops ago.
+        if (index + 1 < count)
+            if (auto* next = loops.getObjectPointerUnchecked (index + 1); !next->isParkedAtBegin ())
+                next->prefetchNextBlock (info.numSamples);
         if (loop->isParkedAtBegin ())
             continue;
         loop->getNextAudioBlock (piece);

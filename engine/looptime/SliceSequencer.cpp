@@ -63,19 +63,22 @@ SliceSequencer::EventPtr SliceSequencer::getSliceEvent (int index) const
 
 bool SliceSequencer::findValueInsideSlice (double position, double& value) const
 {
-    auto* values = slices->getValueList ();
     const int n = sliceEvents.size ();
-    if (n < 1 || values->size () != n)
+    if (n < 1)
         return false;
     // The last slice that starts at or before the position; before the first start, the last.
     // The starts are read from the sequencer's own copy of the events' times: one contiguous
     // array instead of a visit to every event object (a loop end asks every sequencer of
-    // every loop at once).
+    // every loop at once). A begin on a slice start, the usual case, is settled here without
+    // a look at the value list.
     const double* starts = sliceStarts.begin ();
     int slice = n - 1;
     while (slice > 0 && starts[slice] > position)
         --slice;
     if (starts[slice] == position)
+        return false;
+    auto* values = slices->getValueList ();
+    if (values->size () != n)
         return false;
     const auto item = values->getItem (slice);
     if (item == nullptr)

@@ -169,3 +169,38 @@ TEST (MemorizingAudioChain, ServingAndRecordingAllocateNothingAndWrapAround)
     }
     EXPECT_EQ (counter.count (), 0u);
 }
+
+TEST (MemorizingAudioChain, EveryFrameIsKeptWhateverTheBlockSizeAndOffsetInMemory)
+{
+    // Odd block sizes and output offsets put both ends of each copy into memory at every
+    // alignment, and the writes wrap the 1024-frame memory many times.
+    struct Case
+    {
+        int block, rewind, offset;
+    };
+    for (const Case c : {Case{1, 1, 0}, Case{3, 2, 1}, Case{5, 5, 3}, Case{37, 30, 2},
+                         Case{129, 129, 0}, Case{250, 201, 7}})
+    {
+        SCOPED_TRACE (testing::Message () << "block " << c.block << " rewind " << c.rewind
+                                          << " offset " << c.offset);
+        Fixture f;
+        f.chain->setMemorySize (1000);
+        juce::AudioBuffer<float> out (2, 512);
+        f.render (out, c.block, c.offset);
+        int position = c.block;
+        const int rounds = juce::jmax (10, 3000 / c.block);
+        for (int r = 0; r < rounds; ++r)
+        {
+            f.render (out, c.block, c.offset);
+            f.expectPositions (out, c.offset, c.block, position);
+            position += c.block;
+            f.chain->rewindMemory (c.rewind);
+            f.render (out, c.block, c.offset);
+            f.expectPositions (out, c.offset, c.rewind, position - c.rewind);
+            f.expectPositions (out, c.offset + c.rewind, c.block - c.rewind, position);
+            position += c.block - c.rewind;
+            if (testing::Test::HasFatalFailure ())
+                return;
+        }
+    }
+}
