@@ -3,6 +3,7 @@
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "engine/core/SonivoEngine.h"
 #include "plugin/SonivoPlayerInstance.h"
+#include "ui/editor/ParameterChoices.h"
 #include "ui/foundation/lookandfeel/ComboBoxLookAndFeel.h"
 #include "ui/foundation/toolkit/ComponentOwnedObjectDeleteHelper.h"
 #include "ui/player/SonivoPalette.h"
@@ -18,8 +19,8 @@ namespace
     entries instead. A chosen entry's text is read back through the parameter's converter. */
 void offerValueListEntries (tvnControllableAPI::Parameter& parameter, juce::ComboBox& box)
 {
-    auto* entries = parameter.getValueList ();
-    if (parameter.getChoices ()->size () > 0 || entries == nullptr || box.getNumItems () > 0)
+    auto* entries = offeredEntries (parameter);
+    if (entries == nullptr || entries != parameter.getValueList () || box.getNumItems () > 0)
         return;
     for (int i = 0; i < entries->size (); ++i)
         box.addItem (entries->getItem (i)->toString (), i + 1);
