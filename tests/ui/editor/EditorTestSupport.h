@@ -22,6 +22,16 @@ public:
     bool hasEditor () const override { return false; }
 };
 
+/** The processor's host parameter index of a parameter (by its automation handle), or -1. */
+inline int hostParameterIndex (const EditorHostProcessor& processor, tvnControllableAPI::Parameter* parameter)
+{
+    auto* handle = parameter != nullptr ? parameter->getAutomationHandle () : nullptr;
+    for (int i = 0; handle != nullptr && i < processor.getNumHostParameters (); ++i)
+        if (processor.getHostParameterHandle (i) == handle)
+            return i;
+    return -1;
+}
+
 /** A parent that takes an editor's writes: records each as "name=value" (or the call's name)
     and writes the edited loop's parameter only. */
 class RecordingLoopWriter : public juce::Component, public LoopParameterWriter
@@ -74,12 +84,7 @@ protected:
     /** The host parameter index of a parameter path (by its automation handle), or -1. */
     int hostIndex (const juce::String& path)
     {
-        auto* parameter = engine->getControllable ()->findParameter (path);
-        auto* handle = parameter != nullptr ? parameter->getAutomationHandle () : nullptr;
-        for (int i = 0; handle != nullptr && i < processor.getNumHostParameters (); ++i)
-            if (processor.getHostParameterHandle (i) == handle)
-                return i;
-        return -1;
+        return hostParameterIndex (processor, engine->getControllable ()->findParameter (path));
     }
 
     EditorHostProcessor processor;
