@@ -49,4 +49,55 @@ TEST (OfferedEntries, AreTheChoicesElseTheValueList)
         EXPECT_EQ (textsOf (*entries), c.fromValueList ? c.valueList : c.choices);
     }
 }
+
+/** Counts the box's change notifications. */
+struct BoxChangeCounter : public juce::ComboBox::Listener
+{
+    void comboBoxChanged (juce::ComboBox*) override { ++count; }
+    int count = 0;
+};
+
+TEST (ShowChoices, FillsTheBoxOnlyWhenItsItemsDifferAndSelectsTheValuesItem)
+{
+    struct Case
+    {
+        juce::StringArray shown; // the box's items before, with ids from 10
+        juce::String value;
+        ChoiceMatch match;
+        int selected;      // -1: the value shown as text
+        int firstItemId;   // 1 when the box was refilled
+    };
+    const Case cases[] = {
+        {{}, "High", ChoiceMatch::byText, 1, 1},
+        {{}, "High", ChoiceMatch::byIndex, 1, 1},
+        {{"Low", "High", "Band"}, "Band", ChoiceMatch::byText, 2, 10},  // same items: kept
+        {{"Low", "High", "Band"}, "Low", ChoiceMatch::byIndex, 0, 10},
+        {{"Low", "Band"}, "Band", ChoiceMatch::byText, 2, 1},           // other items: refilled
+        {{"1/1", "1/2", "1/4", "1/8"}, "Low", ChoiceMatch::byIndex, 0, 1},
+        {{}, "Shelf", ChoiceMatch::byText, -1, 1},                      // no choice: as text
+        {{"Low", "High", "Band"}, "Shelf", ChoiceMatch::byIndex, -1, 10},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown.joinIntoString (",") + " | " + c.value
+                      + (c.match == ChoiceMatch::byText ? " by text" : " by index"));
+        auto p = makeChoiceParameter ({"Low", "High", "Band"}, {});
+        p->getValue ()->setFromString (c.value);
+        juce::ComboBox box;
+        box.addItemList (c.shown, 10);
+        BoxChangeCounter changes;
+        box.addListener (&changes);
+
+        showChoices (box, *p, c.match);
+
+        ASSERT_EQ (box.getNumItems (), 3);
+        EXPECT_EQ (box.getItemText (0), "Low");
+        EXPECT_EQ (box.getItemText (2), "Band");
+        EXPECT_EQ (box.getItemId (0), c.firstItemId);
+        EXPECT_EQ (box.getSelectedItemIndex (), c.selected);
+        EXPECT_EQ (box.getText (), c.value);
+        box.removeListener (&changes);
+        EXPECT_EQ (changes.count, 0);
+    }
+}
 } // namespace
