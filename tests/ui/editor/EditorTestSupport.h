@@ -60,19 +60,44 @@ public:
     juce::StringArray calls;
 };
 
-/** A player instance whose loops' host parameters are registered with a processor, and an
-    image to paint editors into (painting lays out their pads). */
-class EditorFixture : public LoopsViewFixture
+/** A fixture (over a player instance) with its loops' host parameters registered with a
+    processor whose gestures and values are logged. */
+template <class Fixture>
+class WithHostParameters : public Fixture
 {
 protected:
-    EditorFixture ()
+    WithHostParameters ()
     {
-        HostParameterTable::registerHostParameters (processor, *engine->getControllable (),
-                                                    engine->getLoops ().size (), SonivoEngine::keyNames);
+        HostParameterTable::registerHostParameters (processor, *this->engine->getControllable (),
+                                                    this->engine->getLoops ().size (), SonivoEngine::keyNames);
         processor.addListener (&hostLog);
     }
-    ~EditorFixture () override { processor.removeListener (&hostLog); }
+    ~WithHostParameters () override { processor.removeListener (&hostLog); }
 
+    /** The host parameter index of a parameter path (by its automation handle), or -1. */
+    int hostIndex (const juce::String& path)
+    {
+        return hostParameterIndex (processor, this->engine->getControllable ()->findParameter (path));
+    }
+
+    /** The host parameter index of a loop's parameter, or -1. */
+    int hostIndexOf (int loop, const juce::String& name)
+    {
+        return hostParameterIndex (processor, this->param (loop, name));
+    }
+
+    /** The gestures and values the host heard on one index, in order, repeats told once. */
+    juce::StringArray heard (int index) const { return hostLog.heardOn (index); }
+
+    EditorHostProcessor processor;
+    HostGestureLog hostLog;
+};
+
+/** A player instance whose loops' host parameters are registered with a processor, and an
+    image to paint editors into (painting lays out their pads). */
+class EditorFixture : public WithHostParameters<LoopsViewFixture>
+{
+protected:
     static void paintOnce (juce::Component& component)
     {
         juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth ()),
@@ -80,14 +105,5 @@ protected:
         juce::Graphics g (image);
         component.paint (g);
     }
-
-    /** The host parameter index of a parameter path (by its automation handle), or -1. */
-    int hostIndex (const juce::String& path)
-    {
-        return hostParameterIndex (processor, engine->getControllable ()->findParameter (path));
-    }
-
-    EditorHostProcessor processor;
-    HostGestureLog hostLog;
 };
 } // namespace sonivo::test

@@ -166,21 +166,6 @@ protected:
         return image;
     }
 
-    void selectLoops (std::initializer_list<int> loops, int edited)
-    {
-        bool first = true;
-        for (auto loop : loops)
-        {
-            if (first)
-                view->selectLoop (loop);
-            else
-                view->addLoopToSelection (loop, true, false, true);
-            first = false;
-        }
-        editLoopNumber (edited);
-        ASSERT_EQ (editLoop (), edited);
-    }
-
     juce::Point<float> padPoint (XyModeEditor& e, float nx, float ny)
     {
         const auto pad = e.getPadBounds ();
