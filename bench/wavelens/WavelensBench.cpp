@@ -21,6 +21,7 @@
 #include "library/database/SonivoLibraryDatabase.h"
 #include "library/schema/SchemaUpdateJob.h"
 #include "plugin/SonivoPlayerInstance.h"
+#include "tests/support/AudioCallbackThread.h"
 #include "tests/support/WavFiles.h"
 #include "ui/editor/SliceModeEditor.h"
 #include "ui/editor/WavelensComponent.h"
@@ -146,17 +147,8 @@ int main ()
         std::printf ("editor %d x %d in a %d x %d screen\n", editor->getWidth (), editor->getHeight (),
                      main->wavelensScreen->getWidth (), main->wavelensScreen->getHeight ());
 
-        auto* source = engine.getAudioSource ();
-        source->prepareToPlay (256, 44100.0);
-        std::atomic<bool> stop{false};
-        std::thread audio ([&] {
-            juce::AudioBuffer<float> block (SonivoEngine::outputChannels, 256);
-            while (!stop.load ())
-            {
-                source->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 256));
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            }
-        });
+        auto audio = std::make_unique<sonivo::test::AudioCallbackThread> (
+            *engine.getAudioSource (), SonivoEngine::outputChannels, 256, 5);
 
         auto* loop = engine.getLoop (0)->getControllable ();
         const auto wav = writeBurstWav (juce::File (home.string ()).getChildFile ("bursts.wav"));
@@ -281,9 +273,7 @@ int main ()
                    blit);
         });
 
-        stop = true;
-        audio.join ();
-        source->releaseResources ();
+        audio = nullptr;
         connector = nullptr;
         instance = nullptr;
         SonivoSettings::deleteInstance ();

@@ -4,15 +4,14 @@
 #include "screenshots/player/WavelensTabViews.h"
 #include "engine/core/SonivoEngine.h"
 #include "engine/settings/SonivoSettings.h"
+#include "tests/support/AudioCallbackThread.h"
 #include "ui/editor/IntonixTabView.h"
 #include "ui/editor/WavelensComponent.h"
 #include "ui/editor/WavelensTab.h"
 #include "ui/editor/XyModeEditorIntonix.h"
 #include "ui/player/LoopsViewComponent.h"
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace sonivo::screenshots
 {
@@ -115,17 +114,7 @@ std::unique_ptr<juce::Component> createIntonixMatrixPlayingA ()
 
     // The engine plays on its own thread until the chain has heard A as the strongest pitch
     // class; then it is held still for the picture (the last levels stay published).
-    auto* source = engine.getAudioSource ();
-    source->prepareToPlay (256, 44100.0);
-    std::atomic<bool> stop{false};
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> block (SonivoEngine::outputChannels, 256);
-        while (!stop.load ())
-        {
-            source->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 256));
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-    });
+    sonivo::test::AudioCallbackThread audio (*engine.getAudioSource (), SonivoEngine::outputChannels, 256, 5);
     shot->param ("master.triggerPlayMode")->getValue ()->setAsBool (true);
     auto& chroma = *shot->param ("loop0.intonix.chroma");
     for (int i = 0; i < 400; ++i)
@@ -137,11 +126,9 @@ std::unique_ptr<juce::Component> createIntonixMatrixPlayingA ()
         if (strongest && i > 20)
             break;
     }
-    stop = true;
-    audio.join ();
+    audio.stop ();
     // The matrix takes the levels over on its timer.
     pumpIntonixShot (300);
-    source->releaseResources ();
     return shot;
 }
 

@@ -22,26 +22,6 @@ juce::Array<float> fontHeights (const AboutBoxContent& content)
     return heights;
 }
 
-/** Receives the command the close button triggers. */
-struct HideOverlayTarget : public juce::ApplicationCommandTarget
-{
-    juce::ApplicationCommandTarget* getNextCommandTarget () override { return nullptr; }
-    void getAllCommands (juce::Array<juce::CommandID>& commands) override
-    {
-        commands.add (AboutComponent::hideOverlayCommand);
-    }
-    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
-    {
-        info.setInfo ("Hide Overlay", {}, {}, 0);
-        info.commandID = id;
-    }
-    bool perform (const InvocationInfo& info) override
-    {
-        performed.add (info.commandID);
-        return true;
-    }
-    juce::Array<juce::CommandID> performed;
-};
 } // namespace
 
 TEST (AboutBox, TheTitleStandsAloneAboveTheVersionWithItsBuildIdAndTheLinkedFrameworkCloses)
@@ -119,7 +99,7 @@ TEST (AboutBox, TheTabIsNamedAboutAndLooksItsOwnWay)
 TEST (AboutBox, AClickOnCloseTriggersHideOverlayThroughTheCommandManager)
 {
     juce::ApplicationCommandManager commands;
-    HideOverlayTarget target;
+    windowTest::RecordingCommandTarget target (AboutComponent::hideOverlayCommand, "Hide Overlay");
     commands.registerAllCommandsForTarget (&target);
     commands.setFirstCommandTarget (&target);
 

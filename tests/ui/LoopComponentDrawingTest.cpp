@@ -124,7 +124,7 @@ protected:
 TEST_F (LoopPads, RingTriggersAndSelectsLettersToggleCornersDoNothing)
 {
     loadLoops ({2, 3});
-    AudioCallbackThread audio (*engine);
+    AudioCallbackThread audio (*engine->getAudioSource (), SonivoEngine::outputChannels);
     auto& pad = showPads ();
     auto& mixer = *engine->getLoopMixer ();
     const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);

@@ -239,7 +239,7 @@ TEST_F (LoopsViewSelection, AnOutsideEditLoopReplacesTheSelection)
 TEST_F (LoopsViewSelection, TriggerPlayModeStartsEverySelectedLoop)
 {
     loadLoops ({1, 3, 5});
-    AudioCallbackThread audio (*engine);
+    AudioCallbackThread audio (*engine->getAudioSource (), SonivoEngine::outputChannels);
     view->selectLoop (1);
     view->addLoopToSelection (3, true, false, true);
     auto* playMode = engine->getControllable ()->findParameter ("master.triggerPlayMode");

@@ -3,6 +3,7 @@
 #include "engine/core/SonivoEngine.h"
 #include "plugin/SonivoPlayerInstance.h"
 #include "tests/plugin/ActionTestSupport.h"
+#include "tests/support/AudioCallbackThread.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/WavFiles.h"
 #include "ui/player/KeyAssignmentArea.h"
@@ -13,9 +14,6 @@
 #include "ui/player/SonivoComponentConnector.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
 
 namespace sonivo::test
 {
@@ -32,47 +30,6 @@ inline juce::File writeLoudFirstHalfWav (const juce::File& file, int frames)
     }
     return sonivo::test::writeWavFile (file, audio, 44100.0);
 }
-
-/** Runs the engine's audio callback in 128-frame blocks on its own thread while it lives. */
-class AudioCallbackThread
-{
-public:
-    explicit AudioCallbackThread (SonivoEngine& engine) : source (*engine.getAudioSource ())
-    {
-        source.prepareToPlay (blockSize, 44100.0);
-        thread = std::thread (
-            [this]
-            {
-                juce::AudioBuffer<float> block (SonivoEngine::outputChannels, blockSize);
-                while (! stop.load ())
-                {
-                    source.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
-                    ++blocks;
-                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                }
-            });
-    }
-    ~AudioCallbackThread ()
-    {
-        stop = true;
-        thread.join ();
-        source.releaseResources ();
-    }
-    /** Pumps messages until at least n more blocks were rendered. */
-    void waitForBlocks (int n)
-    {
-        const int target = blocks.load () + n;
-        pumpMessagesUntil ([&] { return blocks.load () >= target; }, 5000);
-    }
-
-    static constexpr int blockSize = 128;
-    std::atomic<int> blocks{0};
-
-private:
-    juce::AudioSource& source;
-    std::atomic<bool> stop{false};
-    std::thread thread;
-};
 
 /** A click on a component with the given modifiers, as a loop component passes it on. */
 inline juce::MouseEvent makeLoopClick (juce::Component& component, juce::ModifierKeys mods,

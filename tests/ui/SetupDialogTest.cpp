@@ -8,23 +8,6 @@ using namespace setupTest;
 
 namespace
 {
-struct HideOverlayTarget : public juce::ApplicationCommandTarget
-{
-    juce::ApplicationCommandTarget* getNextCommandTarget () override { return nullptr; }
-    void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.add (50001); }
-    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
-    {
-        info.setInfo ("Hide Overlay", {}, {}, 0);
-        info.commandID = id;
-    }
-    bool perform (const InvocationInfo& info) override
-    {
-        performed.add (info.commandID);
-        return true;
-    }
-    juce::Array<juce::CommandID> performed;
-};
-
 using SetupDialog = SetupFixture;
 
 juce::String currentTab (SetupDialogComponent& dialog)
@@ -52,7 +35,7 @@ TEST_F (SetupDialog,
 
 TEST_F (SetupDialog, IsAnOverlayOfTheMainViewWithItsTitleTabAndCloseButton)
 {
-    HideOverlayTarget target;
+    windowTest::RecordingCommandTarget target (SetupDialogComponent::hideOverlayCommand, "Hide Overlay");
     commands.registerAllCommandsForTarget (&target);
     commands.setFirstCommandTarget (&target);
 

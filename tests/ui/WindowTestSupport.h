@@ -25,6 +25,29 @@ struct Window : public juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 };
 
+/** A command target that offers one command and records each time it is performed. */
+struct RecordingCommandTarget : public juce::ApplicationCommandTarget
+{
+    RecordingCommandTarget (juce::CommandID id, const juce::String& name) : command (id), commandName (name) {}
+
+    juce::ApplicationCommandTarget* getNextCommandTarget () override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override { commands.add (command); }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+    {
+        info.setInfo (commandName, {}, {}, 0);
+        info.commandID = id;
+    }
+    bool perform (const InvocationInfo& info) override
+    {
+        performed.add (info.commandID);
+        return true;
+    }
+
+    const juce::CommandID command;
+    const juce::String commandName;
+    juce::Array<juce::CommandID> performed;
+};
+
 enum class Mouse
 {
     move,

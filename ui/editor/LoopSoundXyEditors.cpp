@@ -3,6 +3,7 @@
 #include "controllable/lib/AutomationNormalizers.h"
 #include "engine/core/SonivoEngine.h"
 #include "plugin/SonivoPlayerInstance.h"
+#include "ui/editor/ParameterChoices.h"
 #include "ui/foundation/drawing/DrawingFunctions.h"
 #include "ui/foundation/lookandfeel/ComboBoxLookAndFeel.h"
 #include "ui/foundation/toolkit/ComponentOwnedObjectDeleteHelper.h"
@@ -81,30 +82,6 @@ juce::Path closedOutlines (const juce::Path& path)
     if (open)
         out.closeSubPath ();
     return out;
-}
-
-/** Shows a choice parameter in a box: its choices as the items (refilled only when they
-    differ) and its value selected, or as text when it is no choice. Sends no notification. */
-void showChoices (juce::ComboBox& box, Parameter& p)
-{
-    juce::StringArray items;
-    if (auto* choices = p.getChoices ())
-        for (auto* item : choices->getItems ())
-            items.add (item->toString ());
-    juce::StringArray shown;
-    for (int i = 0; i < box.getNumItems (); ++i)
-        shown.add (box.getItemText (i));
-    if (shown != items)
-    {
-        box.clear (juce::dontSendNotification);
-        box.addItemList (items, 1);
-    }
-    const auto value = p.getValue ()->toString ();
-    const int index = items.indexOf (value);
-    if (index >= 0)
-        box.setSelectedItemIndex (index, juce::dontSendNotification);
-    else
-        box.setText (value, juce::dontSendNotification);
 }
 
 /** Contains with the left and top edges inclusive, right and bottom exclusive. */
@@ -193,7 +170,7 @@ void XyModeEditorPitchFormant::attachToLoop (tvnControllableToolbox::Controllabl
     if (procModeParameter != nullptr)
     {
         watch (connector, procModeParameter.get ());
-        showChoices (*procModeBox, *procModeParameter);
+        showChoices (*procModeBox, *procModeParameter, ChoiceMatch::byText);
         if (procModeListener != nullptr)
             procModeBox->removeListener (procModeListener.get ());
         procModeListener = std::make_unique<MultiSelectionComboBoxListener> (owner, procModeParameter.get (), true);
@@ -312,7 +289,7 @@ void XyModeEditorPitchFormant::parameterChanged (const Parameter::Ptr& parameter
 {
     if (parameter != nullptr && parameter == procModeParameter)
     {
-        showChoices (*procModeBox, *procModeParameter);
+        showChoices (*procModeBox, *procModeParameter, ChoiceMatch::byText);
         return;
     }
     if (parameter != nullptr && parameter == fineParameter)
@@ -447,7 +424,7 @@ void XyModeEditorCutoffResonance::attachToLoop (tvnControllableToolbox::Controll
         // no listener behind that still points at its boxes.
         p->addListener (this, false);
         connector.addBinding (this, nullptr, p, this, false, nullptr);
-        showChoices (box, *p);
+        showChoices (box, *p, ChoiceMatch::byText);
         if (listener != nullptr)
             box.removeListener (listener.get ());
         listener = std::make_unique<MultiSelectionComboBoxListener> (owner, p, false);
@@ -461,7 +438,7 @@ void XyModeEditorCutoffResonance::parameterChanged (const Parameter::Ptr& parame
 {
     if (parameter != nullptr && (parameter == typeParameter || parameter == slopeParameter))
     {
-        showChoices (parameter == typeParameter ? *typeBox : *slopeBox, *parameter);
+        showChoices (parameter == typeParameter ? *typeBox : *slopeBox, *parameter, ChoiceMatch::byText);
         repaint ();
         return;
     }

@@ -38,11 +38,25 @@ juce::String SliceModeEditorResampling::getValueText (ParameterValue& value)
     return juce::String::formatted ("%1.2fx", value.getAsDouble ());
 }
 
-void SliceModeEditorPitch::attachToRoot (tvnControllableToolbox::ControllableComponentConnector& connector,
-                                 tvnControllableAPI::Controllable& root)
+void AdjustingSliceModeEditor::attachToRoot (tvnControllableToolbox::ControllableComponentConnector& connector,
+                                             tvnControllableAPI::Controllable& root)
 {
     globalReverseParameter = attachAdjusting (connector, root);
     SliceModeEditor::attachToRoot (connector, root);
+}
+
+juce::Colour AdjustingSliceModeEditor::getHandleColour () { return adjustingHandleColour (); }
+
+bool AdjustingSliceModeEditor::isReversed ()
+{
+    return globalReverseParameter != nullptr && globalReverseParameter->getValue ()->getAsBool ();
+}
+
+void AdjustingSliceModeEditor::mouseUp (const juce::MouseEvent& e)
+{
+    SliceModeEditor::mouseUp (e);
+    if (owner != nullptr)
+        owner->markAdjusting ();
 }
 
 void SliceModeEditorPitch::createNormalizer ()
@@ -55,42 +69,7 @@ juce::String SliceModeEditorPitch::getValueText (ParameterValue& value)
     return juce::String::formatted ("%+i", value.getAsInt ());
 }
 
-juce::Colour SliceModeEditorPitch::getHandleColour () { return adjustingHandleColour (); }
-
-bool SliceModeEditorPitch::isReversed ()
-{
-    return globalReverseParameter != nullptr && globalReverseParameter->getValue ()->getAsBool ();
-}
-
-void SliceModeEditorPitch::mouseUp (const juce::MouseEvent& e)
-{
-    SliceModeEditor::mouseUp (e);
-    if (owner != nullptr)
-        owner->markAdjusting ();
-}
-
-void SliceModeEditorFormant::attachToRoot (tvnControllableToolbox::ControllableComponentConnector& connector,
-                                 tvnControllableAPI::Controllable& root)
-{
-    globalReverseParameter = attachAdjusting (connector, root);
-    SliceModeEditor::attachToRoot (connector, root);
-}
-
 void SliceModeEditorFormant::createNormalizer () { normalizer = logarithmic (minimum, maximum, 0.0f); }
-
-juce::Colour SliceModeEditorFormant::getHandleColour () { return adjustingHandleColour (); }
-
-bool SliceModeEditorFormant::isReversed ()
-{
-    return globalReverseParameter != nullptr && globalReverseParameter->getValue ()->getAsBool ();
-}
-
-void SliceModeEditorFormant::mouseUp (const juce::MouseEvent& e)
-{
-    SliceModeEditor::mouseUp (e);
-    if (owner != nullptr)
-        owner->markAdjusting ();
-}
 
 void SliceModeEditorCutoff::createNormalizer () { normalizer = logarithmic (minimum, maximum, 0.01f); }
 

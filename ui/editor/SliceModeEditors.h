@@ -22,15 +22,13 @@ public:
     juce::String getValueText (tvnControllableAPI::ParameterValue& value) override;
 };
 
-/** Semitones from the parameter's choices, shown signed ("+3"). Like the formant editor, its
-    handles darken while the loop re-renders or the mouse is down, its display mirrors while
-    the loop plays reversed, and a release marks the loop adjusting. */
-class SliceModeEditorPitch : public SliceModeEditor
+/** A slice editor whose edits make the loop re-render (pitch, formant): its handles darken
+    while the loop re-renders or the mouse is down, its display mirrors while the loop plays
+    reversed, and a release marks the loop adjusting. */
+class AdjustingSliceModeEditor : public SliceModeEditor
 {
 public:
     using SliceModeEditor::SliceModeEditor;
-    void createNormalizer () override;
-    juce::String getValueText (tvnControllableAPI::ParameterValue& value) override;
     juce::Colour getHandleColour () override;
     bool isReversed () override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -43,23 +41,21 @@ private:
     tvnControllableAPI::Parameter* globalReverseParameter = nullptr;
 };
 
-/** Formant factors on a logarithmic scale, shown in per cent of the scale; otherwise as the
-    pitch editor. */
-class SliceModeEditorFormant : public SliceModeEditor
+/** Semitones from the parameter's choices, shown signed ("+3"). */
+class SliceModeEditorPitch : public AdjustingSliceModeEditor
 {
 public:
-    using SliceModeEditor::SliceModeEditor;
+    using AdjustingSliceModeEditor::AdjustingSliceModeEditor;
     void createNormalizer () override;
-    juce::Colour getHandleColour () override;
-    bool isReversed () override;
-    void mouseUp (const juce::MouseEvent& e) override;
+    juce::String getValueText (tvnControllableAPI::ParameterValue& value) override;
+};
 
-protected:
-    void attachToRoot (tvnControllableToolbox::ControllableComponentConnector& connector,
-                       tvnControllableAPI::Controllable& root) override;
-
-private:
-    tvnControllableAPI::Parameter* globalReverseParameter = nullptr;
+/** Formant factors on a logarithmic scale, shown in per cent of the scale. */
+class SliceModeEditorFormant : public AdjustingSliceModeEditor
+{
+public:
+    using AdjustingSliceModeEditor::AdjustingSliceModeEditor;
+    void createNormalizer () override;
 };
 
 /** Filter cutoff factors, logarithmic, snapping to the centre; shown as "1.00x". */

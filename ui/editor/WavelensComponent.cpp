@@ -7,6 +7,7 @@
 #include "ui/editor/LookingGlassLayer.h"
 #include "ui/editor/LoopRange.h"
 #include "ui/editor/LoopRangeMarker.h"
+#include "ui/editor/ParameterChoices.h"
 #include "ui/editor/RingAngles.h"
 #include "ui/editor/SnapMarks.h"
 #include "ui/editor/TriggerSwitchButton.h"
@@ -152,12 +153,11 @@ void WavelensComponent::takeSnapModeFrom (Parameter* source)
 {
     if (source == nullptr)
         return;
-    // The engine keeps a snap mode's entries in its value list, not among its choices: the
-    // selector offers whichever of the two holds them. The choices go first, so that the
-    // value finds its entry among them.
-    auto* entries = source->getChoices ();
-    if (entries->size () == 0 && source->getValueList () != nullptr)
-        entries = source->getValueList ();
+    // The selector offers the source's entries as its choices first, so that the value finds
+    // its entry among them.
+    auto* entries = offeredEntries (*source);
+    if (entries == nullptr)
+        return;
     // The copy notifies this component too; while it runs, "activeSnapMode" still holds the
     // previous loop's mode, which must not be written back into the source.
     const juce::ScopedValueSetter<bool> copying (copyingSnapMode, true);
@@ -482,12 +482,8 @@ void WavelensComponent::setLoopParameterValue (Parameter* parameter, const bool&
 void WavelensComponent::setLoopParameterChoiceIndex (Parameter* parameter, int index)
 {
     writeWithSelection (parameter, [index] (Parameter* p) {
-        // Each loop's own choices: the entry at index, when the loop offers one there. A snap
-        // mode offers its entries through its value list instead (no choices).
-        auto* entries = p->getChoices ();
-        if ((entries == nullptr || entries->size () == 0) && p->getValueList () != nullptr)
-            entries = p->getValueList ();
-        if (entries != nullptr)
+        // Each loop's own entries: the one at index, when the loop offers one there.
+        if (auto* entries = offeredEntries (*p))
             if (auto choice = entries->getItem (index))
                 p->getValue ()->assign (*choice);
     });

@@ -3,6 +3,7 @@
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "engine/core/SonivoEngine.h"
 #include "plugin/SonivoPlayerInstance.h"
+#include "ui/editor/ParameterChoices.h"
 #include "ui/foundation/lookandfeel/ComboBoxLookAndFeel.h"
 #include "ui/foundation/toolkit/ComponentOwnedObjectDeleteHelper.h"
 #include "ui/player/SonivoPalette.h"
@@ -18,8 +19,8 @@ namespace
     entries instead. A chosen entry's text is read back through the parameter's converter. */
 void offerValueListEntries (tvnControllableAPI::Parameter& parameter, juce::ComboBox& box)
 {
-    auto* entries = parameter.getValueList ();
-    if (parameter.getChoices ()->size () > 0 || entries == nullptr || box.getNumItems () > 0)
+    auto* entries = offeredEntries (parameter);
+    if (entries == nullptr || entries != parameter.getValueList () || box.getNumItems () > 0)
         return;
     for (int i = 0; i < entries->size (); ++i)
         box.addItem (entries->getItem (i)->toString (), i + 1);
@@ -28,28 +29,6 @@ void offerValueListEntries (tvnControllableAPI::Parameter& parameter, juce::Comb
 
 /** The shown factor's choices; 2/3 as the float nearest to it. */
 constexpr double displayFactorChoices[] = {0.125, 0.25, 0.5, (double) (2.0f / 3.0f), 1.0, 1.5, 2.0, 4.0, 8.0};
-
-/** Shows a choice parameter's value in a box filled with its choices (refilled only when they
-    differ), as text when the value is no choice. Sends no notification. */
-void showTimeChoices (juce::ComboBox& box, Parameter& p)
-{
-    juce::StringArray items;
-    for (auto* item : p.getChoices ()->getItems ())
-        items.add (item->toString ());
-    juce::StringArray shown;
-    for (int i = 0; i < box.getNumItems (); ++i)
-        shown.add (box.getItemText (i));
-    if (shown != items)
-    {
-        box.clear (juce::dontSendNotification);
-        box.addItemList (items, 1);
-    }
-    const int index = p.getValue ()->getChoiceIndex ();
-    if (index >= 0 && index < items.size ())
-        box.setSelectedItemIndex (index, juce::dontSendNotification);
-    else
-        box.setText (p.getValue ()->toString (), juce::dontSendNotification);
-}
 } // namespace
 
 //==============================================================================
@@ -354,7 +333,7 @@ void XyModeEditorTime::showPlayMode ()
     if (isPitchSpeed)
         playMode.setText ("N/A", juce::dontSendNotification);
     else
-        showTimeChoices (playMode, *playModeParameter);
+        showChoices (playMode, *playModeParameter, ChoiceMatch::byIndex);
 }
 
 void XyModeEditorTime::showFreeMode ()

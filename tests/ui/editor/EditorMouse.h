@@ -50,6 +50,22 @@ public:
     {
         events.add ("end " + juce::String (index));
     }
+
+    /** The kinds ("begin", "value", "end") heard on one index, in order, repeats of a kind
+        told once. */
+    juce::StringArray heardOn (int index) const
+    {
+        juce::StringArray out;
+        const auto tag = " " + juce::String (index);
+        for (const auto& e : events)
+        {
+            const auto kind = e.upToFirstOccurrenceOf (" ", false, false);
+            if (e.endsWith (tag) && (out.isEmpty () || out[out.size () - 1] != kind))
+                out.add (kind);
+        }
+        return out;
+    }
+
     juce::StringArray events;
 };
 } // namespace sonivo::test

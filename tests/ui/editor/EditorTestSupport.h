@@ -22,6 +22,16 @@ public:
     bool hasEditor () const override { return false; }
 };
 
+/** The processor's host parameter index of a parameter (by its automation handle), or -1. */
+inline int hostParameterIndex (const EditorHostProcessor& processor, tvnControllableAPI::Parameter* parameter)
+{
+    auto* handle = parameter != nullptr ? parameter->getAutomationHandle () : nullptr;
+    for (int i = 0; handle != nullptr && i < processor.getNumHostParameters (); ++i)
+        if (processor.getHostParameterHandle (i) == handle)
+            return i;
+    return -1;
+}
+
 /** A parent that takes an editor's writes: records each as "name=value" (or the call's name)
     and writes the edited loop's parameter only. */
 class RecordingLoopWriter : public juce::Component, public LoopParameterWriter
@@ -50,19 +60,44 @@ public:
     juce::StringArray calls;
 };
 
-/** A player instance whose loops' host parameters are registered with a processor, and an
-    image to paint editors into (painting lays out their pads). */
-class EditorFixture : public LoopsViewFixture
+/** A fixture (over a player instance) with its loops' host parameters registered with a
+    processor whose gestures and values are logged. */
+template <class Fixture>
+class WithHostParameters : public Fixture
 {
 protected:
-    EditorFixture ()
+    WithHostParameters ()
     {
-        HostParameterTable::registerHostParameters (processor, *engine->getControllable (),
-                                                    engine->getLoops ().size (), SonivoEngine::keyNames);
+        HostParameterTable::registerHostParameters (processor, *this->engine->getControllable (),
+                                                    this->engine->getLoops ().size (), SonivoEngine::keyNames);
         processor.addListener (&hostLog);
     }
-    ~EditorFixture () override { processor.removeListener (&hostLog); }
+    ~WithHostParameters () override { processor.removeListener (&hostLog); }
 
+    /** The host parameter index of a parameter path (by its automation handle), or -1. */
+    int hostIndex (const juce::String& path)
+    {
+        return hostParameterIndex (processor, this->engine->getControllable ()->findParameter (path));
+    }
+
+    /** The host parameter index of a loop's parameter, or -1. */
+    int hostIndexOf (int loop, const juce::String& name)
+    {
+        return hostParameterIndex (processor, this->param (loop, name));
+    }
+
+    /** The gestures and values the host heard on one index, in order, repeats told once. */
+    juce::StringArray heard (int index) const { return hostLog.heardOn (index); }
+
+    EditorHostProcessor processor;
+    HostGestureLog hostLog;
+};
+
+/** A player instance whose loops' host parameters are registered with a processor, and an
+    image to paint editors into (painting lays out their pads). */
+class EditorFixture : public WithHostParameters<LoopsViewFixture>
+{
+protected:
     static void paintOnce (juce::Component& component)
     {
         juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth ()),
@@ -70,19 +105,5 @@ protected:
         juce::Graphics g (image);
         component.paint (g);
     }
-
-    /** The host parameter index of a parameter path (by its automation handle), or -1. */
-    int hostIndex (const juce::String& path)
-    {
-        auto* parameter = engine->getControllable ()->findParameter (path);
-        auto* handle = parameter != nullptr ? parameter->getAutomationHandle () : nullptr;
-        for (int i = 0; handle != nullptr && i < processor.getNumHostParameters (); ++i)
-            if (processor.getHostParameterHandle (i) == handle)
-                return i;
-        return -1;
-    }
-
-    EditorHostProcessor processor;
-    HostGestureLog hostLog;
 };
 } // namespace sonivo::test

@@ -122,7 +122,7 @@ TEST_F (IntonixAnalysis, ThePlayingATonesDotIsTheBrightestAndStoppingOrSwitching
     ASSERT_TRUE (settled);
     ASSERT_NE (matrix, nullptr);
     ASSERT_EQ (number (0, "intonix.mapPoint9"), 9.0);
-    AudioCallbackThread audio (*engine);
+    AudioCallbackThread audio (*engine->getAudioSource (), SonivoEngine::outputChannels);
     expectAllDotsDark ("before playing");
 
     ASSERT_NO_FATAL_FAILURE (playUntilALights ());

@@ -1,6 +1,5 @@
 #include "plugin/HostParameterTable.h"
-#include "tests/ui/editor/EditorTestSupport.h"
-#include "tests/ui/editor/WavelensTestSupport.h"
+#include "tests/ui/editor/HostedWavelensFixture.h"
 #include "ui/editor/LoopSoundXyEditors.h"
 
 #include <gtest/gtest.h>
@@ -142,17 +141,9 @@ TEST (LoopSoundFilterSketch, EachTypeDrawsItsShapeInsideThePad)
 
 /** The main view on the desktop with the loops' host parameters registered with a processor
     whose gestures are logged; the editor's XY editors are reached by class. */
-class SoundEditors : public WavelensFixture
+class SoundEditors : public HostedWavelensFixture
 {
 protected:
-    SoundEditors ()
-    {
-        HostParameterTable::registerHostParameters (processor, *engine->getControllable (),
-                                                    engine->getLoops ().size (), SonivoEngine::keyNames);
-        processor.addListener (&hostLog);
-    }
-    ~SoundEditors () override { processor.removeListener (&hostLog); }
-
     template <class Editor>
     Editor& xy ()
     {
@@ -175,49 +166,11 @@ protected:
         return image;
     }
 
-    void selectLoops (std::initializer_list<int> loops, int edited)
-    {
-        bool first = true;
-        for (auto loop : loops)
-        {
-            if (first)
-                view->selectLoop (loop);
-            else
-                view->addLoopToSelection (loop, true, false, true);
-            first = false;
-        }
-        editLoopNumber (edited);
-        ASSERT_EQ (editLoop (), edited);
-    }
-
-    int hostIndexOf (int loop, const juce::String& name)
-    {
-        auto* handle = param (loop, name)->getAutomationHandle ();
-        for (int i = 0; handle != nullptr && i < processor.getNumHostParameters (); ++i)
-            if (processor.getHostParameterHandle (i) == handle)
-                return i;
-        return -1;
-    }
-
-    /** The gestures and values the host heard on one index, in order, each told once. */
-    juce::StringArray heard (int index)
-    {
-        juce::StringArray out;
-        const auto tag = " " + juce::String (index);
-        for (const auto& e : hostLog.events)
-            if (e.endsWith (tag) && (out.isEmpty () || out[out.size () - 1] != e))
-                out.add (e.upToFirstOccurrenceOf (" ", false, false));
-        return out;
-    }
-
     juce::Point<float> padPoint (XyModeEditor& e, float nx, float ny)
     {
         const auto pad = e.getPadBounds ();
         return {pad.getX () + nx * pad.getWidth (), pad.getBottom () - ny * pad.getHeight ()};
     }
-
-    EditorHostProcessor processor;
-    HostGestureLog hostLog;
 };
 
 TEST_F (SoundEditors, VolumeAndPanReachEverySelectedLoopInOneHostGesture)

@@ -53,22 +53,6 @@ private:
 class MultiSelection : public WavelensFixture
 {
 protected:
-    /** Selects the loops in order and makes edited the edited loop. */
-    void selectLoops (std::initializer_list<int> loops, int edited)
-    {
-        bool first = true;
-        for (auto loop : loops)
-        {
-            if (first)
-                view->selectLoop (loop);
-            else
-                view->addLoopToSelection (loop, true, false, true);
-            first = false;
-        }
-        editLoopNumber (edited);
-        ASSERT_EQ (editLoop (), edited);
-        ASSERT_EQ (selected (), juce::Array<int> (loops));
-    }
     tvnControllableAPI::Parameter* editLoopParameter (const juce::String& name)
     {
         return engine->getControllable ()->findParameter ("editLoop." + name);

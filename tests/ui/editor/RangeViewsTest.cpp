@@ -283,7 +283,7 @@ TEST_F (RangeViews, TheTriggerSwitchTogglesLoopingOfTheEditedLoopOnlyAndItsCorne
 TEST_F (RangeViews, TheCursorFollowsThePositionOfWhicheverLoopIsEdited)
 {
     ASSERT_NO_FATAL_FAILURE (loadLoops ({0}));
-    AudioCallbackThread audio (*engine);
+    AudioCallbackThread audio (*engine->getAudioSource (), SonivoEngine::outputChannels);
     view->selectLoop (0);
     engine->getControllable ()->findParameter ("master.triggerPlayMode")->getValue ()->setAsBool (true);
     pumpMessagesFor (30);

@@ -206,7 +206,7 @@ TEST_F (WavelensDrag, AfterTheNextLoopEndTheEnginePlaysTheDraggedRange)
     editLoopNumber (0);
     setSnapGrid (0, 20);
     setNextRange (0, 0.2, 0.7);
-    AudioCallbackThread audio (*engine);
+    AudioCallbackThread audio (*engine->getAudioSource (), SonivoEngine::outputChannels);
     view->selectLoop (0);
     engine->getControllable ()->findParameter ("master.triggerPlayMode")->getValue ()->setAsBool (true);
     pumpMessagesFor (30);

@@ -69,20 +69,6 @@ protected:
         return image.getPixelAt (juce::roundToInt (r + d * std::sin (t.getAngle ())),
                                  juce::roundToInt (r - d * std::cos (t.getAngle ())));
     }
-    void selectLoops (std::initializer_list<int> loops, int edited)
-    {
-        bool first = true;
-        for (auto loop : loops)
-        {
-            if (first)
-                view->selectLoop (loop);
-            else
-                view->addLoopToSelection (loop, true, false, true);
-            first = false;
-        }
-        editLoopNumber (edited);
-        ASSERT_EQ (editLoop (), edited);
-    }
     double loopValue (int loop, const char* name) { return param (loop, name)->getValue ()->getAsDouble (); }
 };
 } // namespace

@@ -121,6 +121,22 @@ protected:
         editLoopIndex ()->getValue ()->setAsInt (loop);
         pumpMessagesFor (30);
     }
+    /** Selects the loops in order and makes edited the edited loop. */
+    void selectLoops (std::initializer_list<int> loops, int edited)
+    {
+        bool first = true;
+        for (auto loop : loops)
+        {
+            if (first)
+                view->selectLoop (loop);
+            else
+                view->addLoopToSelection (loop, true, false, true);
+            first = false;
+        }
+        editLoopNumber (edited);
+        ASSERT_EQ (editLoop (), edited);
+        ASSERT_EQ (selected (), juce::Array<int> (loops));
+    }
 
     WavelensComponent* editor = nullptr;
     juce::int64 eventTime = juce::Time::currentTimeMillis ();

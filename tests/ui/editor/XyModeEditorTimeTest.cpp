@@ -1,6 +1,4 @@
-#include "tests/ui/editor/EditorMouse.h"
-#include "tests/ui/editor/EditorTestSupport.h"
-#include "tests/ui/editor/WavelensTestSupport.h"
+#include "tests/ui/editor/HostedWavelensFixture.h"
 #include "controllable/lib/AbstractParameter.h"
 #include "ui/editor/WavelensTab.h"
 #include "ui/editor/XyModeEditorTime.h"
@@ -31,14 +29,11 @@ public:
 /** The main view on the desktop, its loops' host parameters registered with a processor whose
     gestures are logged, loops 2, 5 and 7 selected (5 edited) and the time editor opened from
     its tab. */
-class TimeEditor : public WavelensFixture
+class TimeEditor : public HostedWavelensFixture
 {
 protected:
     TimeEditor ()
     {
-        HostParameterTable::registerHostParameters (processor, *engine->getControllable (),
-                                                    engine->getLoops ().size (), SonivoEngine::keyNames);
-        processor.addListener (&hostLog);
         for (auto* xy : editor->xyEditors)
             if (auto* found = dynamic_cast<XyModeEditorTime*> (xy))
                 time = found;
@@ -52,8 +47,6 @@ protected:
         mouse ({2.0f, 2.0f}, juce::ModifierKeys ());
         pumpMessagesFor (200);
     }
-    ~TimeEditor () override { processor.removeListener (&hostLog); }
-
     void clickTab (const juce::String& caption)
     {
         for (auto* c : editor->tabs)
@@ -99,29 +92,6 @@ protected:
         ADD_FAILURE () << "no factor choice " << value;
     }
 
-    int hostIndexOf (int loop, const juce::String& name)
-    {
-        auto* handle = param (loop, name)->getAutomationHandle ();
-        for (int i = 0; handle != nullptr && i < processor.getNumHostParameters (); ++i)
-            if (processor.getHostParameterHandle (i) == handle)
-                return i;
-        return -1;
-    }
-
-    /** The gestures and values the host heard on one index, in order, repeats told once. */
-    juce::StringArray heard (int index)
-    {
-        juce::StringArray out;
-        const auto tag = " " + juce::String (index);
-        for (const auto& e : hostLog.events)
-        {
-            const auto kind = e.upToFirstOccurrenceOf (" ", false, false);
-            if (e.endsWith (tag) && (out.isEmpty () || out[out.size () - 1] != kind))
-                out.add (kind);
-        }
-        return out;
-    }
-
     /** A point on a slider's track at a share of its width, in the slider. */
     static juce::Point<float> onSlider (ContinuousIncrementalSlider& slider, float share)
     {
@@ -143,8 +113,6 @@ protected:
         }
     }
 
-    EditorHostProcessor processor;
-    HostGestureLog hostLog;
     XyModeEditorTime* time = nullptr;
     const juce::Array<int> selection{2, 5, 7};
 };
