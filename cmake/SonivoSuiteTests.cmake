@@ -8,7 +8,9 @@
 #
 # A failing test fails its suite's entry, and GoogleTest's output names it ("[  FAILED  ]"
 # lines at the end, or the "[ RUN      ]" line just before a sanitizer report that ended the
-# process). The entry's time-out grows with the number of tests it holds.
+# process). The entry's time-out grows with the number of tests it holds, and so does its
+# cost: before CTest has timed a run, it starts the biggest suites first, so that no long
+# suite is left running alone at the end.
 #
 # Called with -P after a build, this file writes the CTest script itself.
 
@@ -88,7 +90,7 @@ foreach(suite IN LISTS suites)
     string(APPEND script
         "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES"
-        " WORKING_DIRECTORY [==[${WORKING_DIR}]==] TIMEOUT ${timeout}")
+        " WORKING_DIRECTORY [==[${WORKING_DIR}]==] TIMEOUT ${timeout} COST ${count_${suite}}")
     foreach(property IN LISTS PROPERTIES)
         string(APPEND script " [==[${property}]==]")
     endforeach()
