@@ -1,5 +1,7 @@
 # Helpers shared by every subsystem folder.
 
+include(SonivoSuiteTests)
+
 # Warnings for our own code only; JUCE's sources are compiled in their own target.
 function(sonivo_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -128,7 +130,13 @@ function(sonivo_add_test name)
     if(ARG_LOCK)
         set(lock RESOURCE_LOCK ${ARG_LOCK})
     endif()
-    gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${label} TIMEOUT 600 ${lock})
+    # Under ThreadSanitizer a process's start-up costs about as much as a test: there each
+    # suite runs in one process. Elsewhere each test runs alone, so a failure names one test.
+    if(SONIVO_TSAN_BUILD)
+        sonivo_add_suite_tests(${name} PROPERTIES LABELS ${label} ${lock})
+    else()
+        gtest_discover_tests(${name}
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES LABELS ${label} TIMEOUT 600 ${lock})
+    endif()
 endfunction()

@@ -332,11 +332,13 @@ TEST (IntonixAudioChain, BlocksAllocateNothingWithTheRealEngine)
     EXPECT_EQ (counter.count (), 0u);
 }
 
-TEST (IntonixAudioChain, TheRealEngineKeepsStepWithTheUncorrectedLoop)
+namespace
 {
-    // Identity mapping, correction 0: an impulse sounds at the same output position with the
-    // correction on as off; with dry/wet 0 the output is the input, sample-exact, so the dry
-    // ring never runs dry.
+// Identity mapping, correction 0: an impulse sounds at the same output position with the
+// correction on as off; with dry/wet 0 the output is the input, sample-exact, so the dry
+// ring never runs dry.
+void expectTheRealEngineKeepsStepWithTheUncorrectedLoop ()
+{
     for (double dryWet : {1.0, 0.0})
     {
         SCOPED_TRACE (dryWet);
@@ -376,4 +378,25 @@ TEST (IntonixAudioChain, TheRealEngineKeepsStepWithTheUncorrectedLoop)
         EXPECT_EQ (loudest, 20000);
         EXPECT_GT (peak, 0.5f);
     }
+}
+} // namespace
+
+TEST (IntonixAudioChain, TheRealEngineKeepsStepWithTheUncorrectedLoop)
+{
+    expectTheRealEngineKeepsStepWithTheUncorrectedLoop ();
+}
+
+TEST (IntonixAudioChain, TheRealEngineKeepsStepAfterAStandInEngineRanAtTheSameRate)
+{
+    // The stand-in asks for other input amounts than the real engine; what a chain learned
+    // of it at this rate must not be used for the real engine installed afterwards.
+    {
+        FakeIntonixScope fake;
+        Fixture f;
+        f.chain->prepareToPlay (128, 44100.0);
+        f.enable ();
+        juce::AudioBuffer<float> out (2, 128);
+        renderBlocks (f, 4, out);
+    }
+    expectTheRealEngineKeepsStepWithTheUncorrectedLoop ();
 }

@@ -1,0 +1,99 @@
+# sonivo_add_suite_tests(<target> [TIMEOUT_PER_TEST <seconds>] [PROPERTIES <name> <value>...])
+# Registers a GoogleTest program with CTest as one test per test suite, each running the
+# suite's tests in one process (--gtest_filter=<Suite>.*). The ThreadSanitizer build uses it:
+# there a process's start-up (JUCE's message manager, fonts, the X connection, all
+# instrumented) costs about as much as a test, and one process per test spent most of the
+# run starting processes. The suites are listed after each build of the program, as
+# gtest_discover_tests does for single tests.
+#
+# A failing test fails its suite's entry, and GoogleTest's output names it ("[  FAILED  ]"
+# lines at the end, or the "[ RUN      ]" line just before a sanitizer report that ended the
+# process). The entry's time-out grows with the number of tests it holds, and so does its
+# cost: before CTest has timed a run, it starts the biggest suites first, so that no long
+# suite is left running alone at the end.
+#
+# Called with -P after a build, this file writes the CTest script itself.
+
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+    set(SONIVO_SUITE_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
+
+    function(sonivo_add_suite_tests target)
+        cmake_parse_arguments(ARG "" "TIMEOUT_PER_TEST" "PROPERTIES" ${ARGN})
+        if(NOT ARG_TIMEOUT_PER_TEST)
+            set(ARG_TIMEOUT_PER_TEST 120)
+        endif()
+        set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+        set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+        add_custom_command(TARGET ${target} POST_BUILD
+            BYPRODUCTS "${tests_file}"
+            COMMAND "${CMAKE_COMMAND}"
+                    -D "PROGRAM=$<TARGET_FILE:${target}>"
+                    -D "WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+                    -D "TIMEOUT_PER_TEST=${ARG_TIMEOUT_PER_TEST}"
+                    -D "PROPERTIES=${ARG_PROPERTIES}"
+                    -D "OUTPUT=${tests_file}"
+                    -P "${SONIVO_SUITE_TESTS_SCRIPT}"
+            VERBATIM)
+        # A change of this file lists the suites again.
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${SONIVO_SUITE_TESTS_SCRIPT}")
+        file(WRITE "${include_file}"
+            "if(EXISTS \"${tests_file}\")\n"
+            "  include(\"${tests_file}\")\n"
+            "else()\n"
+            "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+            "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+    endfunction()
+    return()
+endif()
+
+cmake_minimum_required(VERSION 3.22)
+
+# Script mode: PROGRAM, WORKING_DIR, TIMEOUT_PER_TEST, PROPERTIES and OUTPUT are given with -D.
+execute_process(
+    COMMAND "${PROGRAM}" --gtest_list_tests
+    WORKING_DIRECTORY "${WORKING_DIR}"
+    TIMEOUT 120
+    OUTPUT_VARIABLE listing
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Listing the tests of ${PROGRAM} failed (${result}):\n${listing}\n${errors}")
+endif()
+
+# The listing has a line "<Suite>.  [# TypeParam = ...]" per suite, then "  <test>" lines.
+# Suites are counted in the order listed; a suite listed twice is one entry.
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ #][^ ]*)\\.( *#.*)?$")
+        set(suite "${CMAKE_MATCH_1}")
+        if(NOT suite IN_LIST suites)
+            list(APPEND suites "${suite}")
+            set(count_${suite} 0)
+        endif()
+    elseif(line MATCHES "^  [^ ]" AND suite)
+        math(EXPR count_${suite} "${count_${suite}} + 1")
+    endif()
+endforeach()
+if(NOT suites)
+    message(FATAL_ERROR "${PROGRAM} lists no tests:\n${listing}")
+endif()
+
+# Entries are named "<program>:<Suite>.*": two programs may hold suites of the same name.
+get_filename_component(program_name "${PROGRAM}" NAME)
+set(script "")
+foreach(suite IN LISTS suites)
+    set(name "${program_name}:${suite}.*")
+    math(EXPR timeout "60 + ${TIMEOUT_PER_TEST} * ${count_${suite}}")
+    string(APPEND script
+        "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
+        "set_tests_properties([==[${name}]==] PROPERTIES"
+        " WORKING_DIRECTORY [==[${WORKING_DIR}]==] TIMEOUT ${timeout} COST ${count_${suite}}")
+    foreach(property IN LISTS PROPERTIES)
+        string(APPEND script " [==[${property}]==]")
+    endforeach()
+    string(APPEND script ")\n")
+endforeach()
+file(WRITE "${OUTPUT}" "${script}")
