@@ -118,6 +118,9 @@ void AudioEventQueue::reserveFiredSet()
 
 void AudioEventQueue::markFired (AbstractAudioEvent* event)
 {
+    // Under the lock: a slice sequencer rebuilding its events on another thread grows the
+    // fired set (reserveFiredSet) while the rendering thread fires.
+    const juce::ScopedLock sl (lock);
     firedStamp = *timeline->getCycleCounter();
     // A set: an event whose position never changes between fires is kept once.
     firedSet.addIfNotAlreadyThere (event);

@@ -18,7 +18,8 @@ namespace tvnControllableAudio
     when none is given), whose queue back pointer it sets.
     Threads: addEvent, removeEvent, event re-timing and the backward jump take the lock
     (recursive, so an event's perform may call them). findNextDueEvent runs under the lock on
-    the rendering thread; the fired set and its stamp belong to that thread alone.
+    the rendering thread; the fired set and its stamp are written by that thread, under the
+    lock too, because reserveFiredSet may grow the set from another thread.
 */
 class AudioEventQueue : public juce::ReferenceCountedObject
 {
