@@ -63,7 +63,9 @@ int main (int argc, char** argv)
     }
 
     // A stretched click can stay under the threshold: two clicks may be a few whole beats
-    // apart, but never a beat and a part.
+    // apart, but never a beat and a part. (A loop's first click comes out of the offline
+    // stretch about 300 frames early and is cut at the rendering's start, so one beat of
+    // every pass is missing until that is mended.)
     const auto clicks = findClicks (audio, rate);
     const double beat = 60.0 / bpm * rate;
     int off = 0, oneBeat = 0;
