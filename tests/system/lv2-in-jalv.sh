@@ -2,7 +2,8 @@
 # The LV2 in a second real host: jalv, the JACK host of LV2 plug-ins, under a private JACK
 # server with a dummy back end. It must instantiate the plug-in, show its 32 audio outputs and
 # its MIDI input as JACK ports, take notes from a JACK MIDI sequencer for a few seconds and
-# quit cleanly on an interrupt (with --quit; otherwise the test ends jalv itself).
+# quit cleanly on an interrupt (with --quit, after clearing its ports' JACK metadata, see
+# below; otherwise the test ends jalv itself).
 #
 #   lv2-in-jalv.sh <LV2 bundle folder> <plug-in URI> <work folder> [--quit]
 set -euo pipefail
@@ -60,6 +61,26 @@ if [ "$quit" != "--quit" ]; then
     echo "jalv: 32 audio outputs, MIDI input $midi_in, notes taken"
     exit 0
 fi
+
+# jalv puts two metadata (pretty name, order) on each port it registers. When a client closes,
+# jackd 1.9.21 removes each of its ports' metadata and tells every client about each port that
+# had some, the closing client too, although that client's library has stopped reading its
+# notifications before asking to close. The server writes them with no time limit into the
+# socket's 208 KiB send buffer, which about 32 of them fill: from 32 ports with metadata on,
+# the server stops inside the close and jalv waits for its answer for ever, whatever the
+# plug-in. Removing the metadata of jalv's ports first, through JACK's metadata interface as
+# any patchbay may, spares the server those writes; jalv still deactivates the plug-in, closes
+# its client and frees the plug-in as it does without. The metadata store is shared by all
+# servers of one user and keyed by port number, hence the lock on it in the test's entry.
+mapfile -t jalv_ports < <(jack_lsp "$client:")
+for port in "${jalv_ports[@]}"; do
+    jack_property --delete --port "$port" >/dev/null 2>&1 ||
+        fail "could not remove the metadata of $port"
+done
+for port in "${jalv_ports[@]}"; do
+    left="$(jack_property --list --port "$port" 2>&1)"
+    [ -z "$left" ] || fail "$port keeps metadata: $left"
+done
 
 # An interrupt is how a user ends jalv in a terminal. Any of its threads (the plug-in has
 # several) may take the signal, and then jalv sees it once its prompt reads the next line:
