@@ -170,6 +170,7 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
     struct Listed
     {
         SonivoLibraryItem::Ptr item;
+        juce::int64 id;
         juce::int64 folderId;
         int rank;
     };
@@ -182,6 +183,12 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
         const bool joined = joinsInstruments (levelQuery);
         const auto instruments = joined ? InstrumentsByAbbreviation() : readInstruments (transaction);
         std::unordered_set<juce::String> seenRows; // with joined instruments: id and names, as DISTINCT saw rows
+
+        // Only a join can repeat a sample; the rows of the sample table alone are each listed once.
+        const bool repeatsSamples = levelQuery.joins.isNotEmpty() || levelQuery.from != "Sample s";
+        // The rows of a folder mostly come together: the sets are asked only when the folder changes.
+        juce::int64 lastFolder = 0;
+        bool anyFolder = false;
 
         const auto query = makeSampleListQuery (levelQuery, plan.scanSamples);
         SQLiteStatement statement (transaction, query.build());
@@ -197,11 +204,12 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
                 const auto key = row.getText (1) + "\n" + row.getText (4) + "\n" + row.getText (5) + "\n" + row.getText (6);
                 if (! seenRows.insert (key).second)
                     continue;
-                listed.push_back ({ new SoundbankSample (row.getText (0), row, nullptr, parentItem), folderId, -1 });
+                auto* sample = new SoundbankSample (row.getText (0), row, nullptr, parentItem);
+                listed.push_back ({ sample, sample->id, folderId, -1 });
             }
             else
             {
-                if (row.getInt (4) != 0 || ! seenSamples.insert (row.getInt64 (1)).second)
+                if (row.getInt (4) != 0 || (repeatsSamples && ! seenSamples.insert (row.getInt64 (1)).second))
                     continue;
                 const auto found = instruments.find (row.getText (3));
                 if (found == instruments.end())
@@ -213,11 +221,13 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
                     sample->family = instrument.family;
                     sample->instrumentName = instrument.name;
                     sample->shortName = instrument.shortName;
-                    listed.push_back ({ sample, folderId, -1 });
+                    listed.push_back ({ sample, sample->id, folderId, -1 });
                 }
             }
-            if (seenFolders.insert (folderId).second)
+            if ((! anyFolder || folderId != lastFolder) && seenFolders.insert (folderId).second)
                 folderIds.push_back (folderId);
+            lastFolder = folderId;
+            anyFolder = true;
         }
     }
 
@@ -244,8 +254,14 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
                 ranks.emplace (id, (int) ranks.size());
         }
 
-        for (auto& entry : listed)
+        for (size_t i = 0; i < listed.size(); ++i)
         {
+            auto& entry = listed[i];
+            if (i > 0 && entry.folderId == listed[i - 1].folderId)
+            {
+                entry.rank = listed[i - 1].rank;
+                continue;
+            }
             const auto found = ranks.find (entry.folderId);
             entry.rank = found != ranks.end() ? found->second : -1;
         }
@@ -253,7 +269,7 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
         std::stable_sort (listed.begin(), listed.end(),
                           [] (const Listed& a, const Listed& b)
                           {
-                              return a.rank != b.rank ? a.rank < b.rank : a.item->getId() < b.item->getId();
+                              return a.rank != b.rank ? a.rank < b.rank : a.id < b.id;
                           });
     }
     transaction.end();
