@@ -74,8 +74,8 @@ int stepToLastRow (const FilterQuery& query, const std::function<void (SQLiteRes
     return rows;
 }
 
-/** The queries the product runs for a sample list, to their last rows. */
-int stepSampleList (const FilterQuery& levelQuery)
+/** The queries the product runs for a sample list with the item's plan, to their last rows. */
+int stepSampleList (const FilterQuery& levelQuery, const SampleListPlan& plan)
 {
     if (! joinsInstruments (levelQuery))
     {
@@ -87,7 +87,7 @@ int stepSampleList (const FilterQuery& levelQuery)
     }
     juce::StringArray folders;
     std::unordered_set<juce::int64> seen;
-    const int rows = stepToLastRow (makeSampleListQuery (levelQuery),
+    const int rows = stepToLastRow (makeSampleListQuery (levelQuery, plan.scanSamples),
                                     [&] (SQLiteResult& row)
                                     {
                                         if (seen.insert (row.getInt64 (12)).second)
@@ -96,7 +96,8 @@ int stepSampleList (const FilterQuery& levelQuery)
     FilterQuery order;
     order.columns = "id";
     order.setFrom ("SoundbankFolder", "sf");
-    order.where = "id IN (" + folders.joinIntoString (",") + ")";
+    if (folders.size () < plan.wholeFolderOrderFrom)
+        order.where = "id IN (" + folders.joinIntoString (",") + ")";
     order.orderBy = "url";
     stepToLastRow (order);
     return rows;
@@ -203,6 +204,8 @@ int main (int argc, char** argv)
     const int runs = argc > 1 ? juce::jmax (1, atoi (argv[1])) : 5;
     // "search" as the second argument measures only the search commits.
     const bool onlySearch = argc > 2 && juce::String (argv[2]) == "search";
+    // Any other second argument measures only the levels whose names contain it.
+    const juce::String onlyLevels = argc > 2 && ! onlySearch ? juce::String (argv[2]) : juce::String ();
 
     // The library lives under HOME: a fresh temporary one keeps the user's library out of it.
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -378,6 +381,8 @@ int main (int argc, char** argv)
 
         for (const auto& level : levels)
         {
+            if (onlyLevels.isNotEmpty () && ! level.name.contains (onlyLevels))
+                continue;
             if (level.topLevel)
             {
                 std::vector<double> times, coldTimes, landedTimes;
@@ -426,10 +431,10 @@ int main (int argc, char** argv)
                     landedTimes.push_back (nowMs () - start);
                     SQLiteConnectionPool::closeIdle ();
                     start = nowMs ();
-                    stepSampleList (filterItem->getSampleQuery ());
+                    stepSampleList (filterItem->getSampleQuery (), filterItem->getSampleListPlan ());
                     coldTimes.push_back (nowMs () - start);
                     start = nowMs ();
-                    stepSampleList (filterItem->getSampleQuery ());
+                    stepSampleList (filterItem->getSampleQuery (), filterItem->getSampleListPlan ());
                     queryTimes.push_back (nowMs () - start);
                 }
 
@@ -465,6 +470,7 @@ int main (int argc, char** argv)
     // Committing a search (Return, focus loss or the clear button; typing alone queries
     // nothing): the search level's query with the LIKE condition alone beside the one narrowed
     // by the search index, then the commit through the filter options to a laid-out column.
+    if (onlyLevels.isEmpty ())
     {
         const std::pair<const char*, const char*> texts[] = {
             {"1 common", "a"},         {"1 rare", "'"},          {"2 common", "ro"},

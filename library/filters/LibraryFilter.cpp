@@ -71,7 +71,8 @@ void LibraryFilter::collectFacets (SonivoLibraryItem::Array& items, SonivoLibrar
         {
             const auto count = row.getInt64 (1);
             const bool holdsSamples = count != 0 && next == nullptr;
-            items.add (new FilteringLibraryItem (parent, row.getText (0), this, query, holdsSamples, getValueCondition (row)));
+            items.add (new FilteringLibraryItem (parent, row.getText (0), this, query, holdsSamples, getValueCondition (row),
+                                                 count));
         }
     }
     transaction.end();

@@ -15,8 +15,8 @@ const juce::String FilteringLibraryItem::sampleColumns = SoundbankSample::standa
 
 FilteringLibraryItem::FilteringLibraryItem (SonivoLibraryItem* parentItem, const juce::String& itemName,
                                             LibraryFilter* levelFilter, const FilterQuery& levelQuery, bool samples,
-                                            const SqlCondition& condition)
-    : filter (levelFilter), query (levelQuery), holdsSamples (samples), valueCondition (condition)
+                                            const SqlCondition& condition, juce::int64 rows)
+    : filter (levelFilter), query (levelQuery), holdsSamples (samples), valueCondition (condition), levelRows (rows)
 {
     parent = parentItem;
     name = itemName;
@@ -57,9 +57,45 @@ SonivoLibraryItem::Array& FilteringLibraryItem::getChildren()
     return children;
 }
 
+namespace
+{
+/** Below this many rows a list reads along the level's index whatever the table's size. */
+constexpr juce::int64 smallestScannedList = 2000;
+
+juce::int64 readLargestSampleId()
+{
+    juce::int64 largest = 0;
+    SQLiteTransaction transaction;
+    {
+        SQLiteStatement statement (transaction, "SELECT max(id) FROM Sample");
+        statement.next();
+        if (statement.getResult().moveNext())
+            largest = statement.getResult().getInt64 (0);
+    }
+    transaction.end();
+    return largest;
+}
+} // namespace
+
+SampleListPlan SampleListPlan::forLevel (juce::int64 expectedRows, juce::int64 largestSampleId)
+{
+    // A row found along an index costs a lookup in the table, about five times what reading a
+    // row costs in a pass over the table (ids stand in for the row count: max(id) needs no
+    // count of the rows).
+    SampleListPlan plan;
+    plan.scanSamples = expectedRows >= smallestScannedList && expectedRows * 4 >= largestSampleId;
+    return plan;
+}
+
+SampleListPlan FilteringLibraryItem::getSampleListPlan() const
+{
+    const auto largestId = levelRows >= smallestScannedList ? readLargestSampleId() : juce::int64 (0);
+    return SampleListPlan::forLevel (levelRows, largestId);
+}
+
 void FilteringLibraryItem::listSamples()
 {
-    appendSampleList (query, this, children);
+    appendSampleList (query, this, children, getSampleListPlan());
 }
 
 void appendSamplesOfQuery (const FilterQuery& query, SonivoLibraryItem* parentItem, SonivoLibraryItem::Array& out)
@@ -83,7 +119,7 @@ bool joinsInstruments (const FilterQuery& query)
            && query.joinedTables.getValue ("Instrument", {}) == "i";
 }
 
-FilterQuery makeSampleListQuery (const FilterQuery& levelQuery)
+FilterQuery makeSampleListQuery (const FilterQuery& levelQuery, bool scanSamples)
 {
     // The level's own joins and condition, run straight: a sample repeated by a join (one row
     // per tag) is skipped by its reader, which costs less than a sub-select of ids or DISTINCT
@@ -99,6 +135,8 @@ FilterQuery makeSampleListQuery (const FilterQuery& levelQuery)
                          "s.sampleType, s.soundbankId, s.parentId";
     list.groupBy = {};
     list.orderBy = {};
+    if (scanSamples && list.from == "Sample s")
+        list.from = "Sample s NOT INDEXED";
     return list;
 }
 
@@ -126,11 +164,13 @@ InstrumentsByAbbreviation readInstruments (SQLiteTransaction& transaction)
 }
 } // namespace
 
-void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentItem, SonivoLibraryItem::Array& out)
+void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentItem, SonivoLibraryItem::Array& out,
+                       const SampleListPlan& plan)
 {
     struct Listed
     {
         SonivoLibraryItem::Ptr item;
+        juce::int64 id;
         juce::int64 folderId;
         int rank;
     };
@@ -144,7 +184,13 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
         const auto instruments = joined ? InstrumentsByAbbreviation() : readInstruments (transaction);
         std::unordered_set<juce::String> seenRows; // with joined instruments: id and names, as DISTINCT saw rows
 
-        const auto query = makeSampleListQuery (levelQuery);
+        // Only a join can repeat a sample; the rows of the sample table alone are each listed once.
+        const bool repeatsSamples = levelQuery.joins.isNotEmpty() || levelQuery.from != "Sample s";
+        // The rows of a folder mostly come together: the sets are asked only when the folder changes.
+        juce::int64 lastFolder = 0;
+        bool anyFolder = false;
+
+        const auto query = makeSampleListQuery (levelQuery, plan.scanSamples);
         SQLiteStatement statement (transaction, query.build());
         query.bindTo (statement);
         statement.next();
@@ -158,11 +204,12 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
                 const auto key = row.getText (1) + "\n" + row.getText (4) + "\n" + row.getText (5) + "\n" + row.getText (6);
                 if (! seenRows.insert (key).second)
                     continue;
-                listed.push_back ({ new SoundbankSample (row.getText (0), row, nullptr, parentItem), folderId, -1 });
+                auto* sample = new SoundbankSample (row.getText (0), row, nullptr, parentItem);
+                listed.push_back ({ sample, sample->id, folderId, -1 });
             }
             else
             {
-                if (row.getInt (4) != 0 || ! seenSamples.insert (row.getInt64 (1)).second)
+                if (row.getInt (4) != 0 || (repeatsSamples && ! seenSamples.insert (row.getInt64 (1)).second))
                     continue;
                 const auto found = instruments.find (row.getText (3));
                 if (found == instruments.end())
@@ -174,31 +221,47 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
                     sample->family = instrument.family;
                     sample->instrumentName = instrument.name;
                     sample->shortName = instrument.shortName;
-                    listed.push_back ({ sample, folderId, -1 });
+                    listed.push_back ({ sample, sample->id, folderId, -1 });
                 }
             }
-            if (seenFolders.insert (folderId).second)
+            if ((! anyFolder || folderId != lastFolder) && seenFolders.insert (folderId).second)
                 folderIds.push_back (folderId);
+            lastFolder = folderId;
+            anyFolder = true;
         }
     }
 
     if (! listed.empty())
     {
-        // Folder ids come from the database: written as numbers.
-        juce::StringArray idTexts;
-        for (auto id : folderIds)
-            idTexts.add (juce::String (id));
-
         std::unordered_map<juce::int64, int> ranks;
-        SQLiteStatement folders (transaction, "SELECT id FROM SoundbankFolder WHERE id IN (" + idTexts.joinIntoString (",")
-                                                  + ") ORDER BY url");
+        const bool wholeOrder = (int) folderIds.size() >= plan.wholeFolderOrderFrom;
+        juce::String sql ("SELECT id FROM SoundbankFolder ORDER BY url");
+        if (! wholeOrder)
+        {
+            // Folder ids come from the database: written as numbers.
+            juce::StringArray idTexts;
+            for (auto id : folderIds)
+                idTexts.add (juce::String (id));
+            sql = "SELECT id FROM SoundbankFolder WHERE id IN (" + idTexts.joinIntoString (",") + ") ORDER BY url";
+        }
+        SQLiteStatement folders (transaction, sql);
         folders.next();
         auto& row = folders.getResult();
         while (row.moveNext())
-            ranks.emplace (row.getInt64 (0), (int) ranks.size());
-
-        for (auto& entry : listed)
         {
+            const auto id = row.getInt64 (0);
+            if (! wholeOrder || seenFolders.count (id) != 0)
+                ranks.emplace (id, (int) ranks.size());
+        }
+
+        for (size_t i = 0; i < listed.size(); ++i)
+        {
+            auto& entry = listed[i];
+            if (i > 0 && entry.folderId == listed[i - 1].folderId)
+            {
+                entry.rank = listed[i - 1].rank;
+                continue;
+            }
             const auto found = ranks.find (entry.folderId);
             entry.rank = found != ranks.end() ? found->second : -1;
         }
@@ -206,7 +269,7 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
         std::stable_sort (listed.begin(), listed.end(),
                           [] (const Listed& a, const Listed& b)
                           {
-                              return a.rank != b.rank ? a.rank < b.rank : a.item->getId() < b.item->getId();
+                              return a.rank != b.rank ? a.rank < b.rank : a.id < b.id;
                           });
     }
     transaction.end();

@@ -5,6 +5,23 @@
 
 class LibraryFilter;
 
+/** How a sample list reads its rows; every plan lists the same samples in the same order. */
+struct SampleListPlan
+{
+    /** Read the samples in one pass over the sample table instead of along the level's index:
+        cheaper once a level holds a large share of the table, where a lookup per row costs
+        more than reading every row. */
+    bool scanSamples = false;
+
+    /** From this many folders on, the whole folder order is read along the URL index instead
+        of the listed folders being sorted by a query naming each. */
+    int wholeFolderOrderFrom = 256;
+
+    /** The plan for a level of about expectedRows rows (negative: unknown) in a sample table
+        whose largest id is largestSampleId. */
+    static SampleListPlan forLevel (juce::int64 expectedRows, juce::int64 largestSampleId);
+};
+
 /** One value of one filter level of the faceted library tree (a key, a tempo group, a
     soundbank, a tag ...), with its sample count shown by the browser as part of the level.
 
@@ -24,8 +41,11 @@ class LibraryFilter;
 class FilteringLibraryItem : public SonivoLibraryItem
 {
 public:
+    /** rows: the count of the item's level row, which picks the plan of its sample list; -1
+        when unknown. */
     FilteringLibraryItem (SonivoLibraryItem* parentItem, const juce::String& itemName, LibraryFilter* levelFilter,
-                          const FilterQuery& levelQuery, bool holdsSamples, const SqlCondition& condition);
+                          const FilterQuery& levelQuery, bool holdsSamples, const SqlCondition& condition,
+                          juce::int64 rows = -1);
     ~FilteringLibraryItem() override;
 
     juce::String getName() const override { return name; }
@@ -38,6 +58,10 @@ public:
     const FilterQuery& getSampleQuery() const override { return query; }
 
     const SqlCondition& getValueCondition() const noexcept { return valueCondition; }
+
+    /** How the sample list below this item reads its rows (asks the database for the size of
+        the sample table when the level is large). */
+    SampleListPlan getSampleListPlan() const;
     LibraryFilter* getFilter() const noexcept { return filter; }
 
     /** The select list of every sample list below a filter level. */
@@ -52,18 +76,21 @@ private:
     bool childrenLoaded = false;
     bool holdsSamples;
     SqlCondition valueCondition;
+    juce::int64 levelRows;
 };
 
 /** Runs a sample query in a transaction of its own and appends one SoundbankSample (parent
     the given item, no soundbank) per row. */
 void appendSamplesOfQuery (const FilterQuery& query, SonivoLibraryItem* parentItem, SonivoLibraryItem::Array& out);
 
+
 /** The rows of the samples that a level's narrowed query selects, unsorted: the sample columns
     (standard columns without DISTINCT) and then s.parentId, where the instrument columns are
     left to be filled from the instrument table: column 4 is 1 when the sample has no
     abbreviation. The level's joins may repeat a sample (one row per tag): the reader keeps
-    the first row of each sample id. */
-FilterQuery makeSampleListQuery (const FilterQuery& levelQuery);
+    the first row of each sample id. With scanSamples the sample table is read without its
+    indexes (rows by id still). */
+FilterQuery makeSampleListQuery (const FilterQuery& levelQuery, bool scanSamples = false);
 
 /** Whether a level's query joins the instruments as "i" itself. */
 bool joinsInstruments (const FilterQuery& query);
@@ -74,4 +101,5 @@ bool joinsInstruments (const FilterQuery& query);
     their ids. Each sample appears once per instrument row of its abbreviation
     (none when it has none), and samples whose folder row is missing are left out, as the
     joins with the instruments and folders left them. */
-void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentItem, SonivoLibraryItem::Array& out);
+void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentItem, SonivoLibraryItem::Array& out,
+                       const SampleListPlan& plan = {});

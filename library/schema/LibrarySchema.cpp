@@ -21,6 +21,7 @@ LibrarySchema::LibrarySchema()
                 &userbankFolder, &userbank, &userbankSample, &vivaroPool, &vivaroPoolSoundbank })
 {
     declareSoundbankTables();
+    declareFolderUrlIndex();
     declareSampleTables();
     declareVocabularyTables();
     declareUserTables();
@@ -50,6 +51,14 @@ void LibrarySchema::declareSoundbankTables()
     sampleAncestor.addColumn ("sampleId", Integer);
     sampleAncestor.addColumn ("folderId", Integer);
     sampleAncestor.addIndex ("folderId,sampleId");
+}
+
+void LibrarySchema::declareFolderUrlIndex()
+{
+    // Revision 1: the folders in URL order, the order of every sample list of the browser, read
+    // along an index instead of sorted per list. New tables get it at creation.
+    soundbankFolder.addIndex ("url");
+    soundbankFolder.addUpdatePatch ("CREATE INDEX IF NOT EXISTS idx_SoundbankFolder_url ON SoundbankFolder (url);");
 }
 
 void LibrarySchema::declareSampleTables()

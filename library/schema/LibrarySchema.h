@@ -60,6 +60,7 @@ public:
 
 private:
     void declareSoundbankTables();
+    void declareFolderUrlIndex();
     void declareSampleTables();
     void declareVocabularyTables();
     void declareUserTables();

@@ -2,7 +2,10 @@
 #include "library/schema/LibrarySchema.h"
 #include "library/schema/SampleSearchIndex.h"
 #include "library/schema/SchemaUpdateJob.h"
+#include "library/sqlite/SQLiteConnectionPool.h"
 #include "library/sqlite/SQLiteDatabase.h"
+#include "library/sqlite/SQLiteStatement.h"
+#include "library/sqlite/SQLiteTransaction.h"
 #include "tests/library/TempDatabase.h"
 #include "tests/support/StderrCapture.h"
 
@@ -42,7 +45,7 @@ protected:
 
     juce::StringArray currentRevisions() const
     {
-        return { "Global=0", "SchemaVersion=0", "Soundbank=2", "SoundbankFolder=0", "SampleAncestor=0", "Sample=3",
+        return { "Global=0", "SchemaVersion=0", "Soundbank=2", "SoundbankFolder=1", "SampleAncestor=0", "Sample=3",
                  "SampleTag=1", "Instrument=15", "SoundbankGenre=3", "UserbankFolder=0", "Userbank=0",
                  "UserbankSample=0", "VivaroPool=0", "VivaroPoolSoundbank=0" };
     }
@@ -231,6 +234,70 @@ TEST_F (LibrarySchemaUpdate, AFailedTableRollsBackTheWholeUpdateAndIsReported)
     EXPECT_TRUE (error.contains ("already exists")) << error;
     EXPECT_EQ (db.scalar ("SELECT count(*) FROM sqlite_master WHERE name='Soundbank'"), 0) << "everything rolled back";
     EXPECT_EQ (db.scalar ("SELECT count(*) FROM SchemaVersion"), 0);
+}
+
+TEST_F (LibrarySchemaUpdate, FoldersAreReadInUrlOrderAlongTheirIndexInAFreshAndAnUpdatedFile)
+{
+    // Folders whose URLs differ only in case or sort differently with and without case.
+    const auto orderPlan = []
+    {
+        // EXPLAIN runs no statement, so a pooled handle would not notice the schema change.
+        SQLiteConnectionPool::closeIdle();
+        juce::StringArray steps;
+        SQLiteTransaction transaction;
+        {
+            SQLiteStatement statement (transaction, "EXPLAIN QUERY PLAN SELECT id FROM SoundbankFolder ORDER BY url");
+            statement.next();
+            while (statement.getResult().moveNext())
+                steps.add (statement.getResult().getText (3));
+        }
+        transaction.end();
+        return steps.joinIntoString (" ");
+    };
+    const juce::StringArray foldersInUrlOrder { "2", "1", "3" };
+    ASSERT_EQ (schema.updateSchema (runner.get()), "");
+    db.exec ("INSERT INTO SoundbankFolder (id, name, url) VALUES (1, 'b', 'sonivo:A/b'), (2, 'A', 'sonivo:A/A'),"
+             " (3, 'C', 'sonivo:A/C');");
+    for (const bool updated : { false, true })
+    {
+        SCOPED_TRACE (updated ? "updated file" : "fresh file");
+        if (updated)
+        {
+            db.exec ("DROP INDEX idx_SoundbankFolder_url;"
+                     "UPDATE SchemaVersion SET revision=0 WHERE tableName='SoundbankFolder';");
+            EXPECT_TRUE (orderPlan().contains ("TEMP B-TREE")) << orderPlan();
+            sonivo::test::StderrCapture quiet;
+            LibrarySchema again;
+            ASSERT_EQ (again.updateSchema (runner.get()), "");
+        }
+        EXPECT_EQ (db.scalar ("SELECT revision FROM SchemaVersion WHERE tableName='SoundbankFolder'"), 1);
+        EXPECT_TRUE (orderPlan().contains ("COVERING INDEX idx_SoundbankFolder_url")) << orderPlan();
+        EXPECT_FALSE (orderPlan().contains ("TEMP B-TREE")) << orderPlan();
+        EXPECT_EQ (db.column ("SELECT id FROM SoundbankFolder ORDER BY url"), foldersInUrlOrder);
+    }
+}
+
+TEST_F (LibrarySchemaUpdate, AFailingFolderIndexPatchLeavesTheFileAsItWas)
+{
+    ASSERT_EQ (schema.updateSchema (runner.get()), "");
+    // A table of the index's name makes the patch fail; the other tables are current.
+    db.exec ("INSERT INTO SoundbankFolder (id, name, url) VALUES (1, 'b', 'sonivo:A/b'), (2, 'A', 'sonivo:A/A');"
+             "DROP INDEX idx_SoundbankFolder_url;"
+             "UPDATE SchemaVersion SET revision=0 WHERE tableName='SoundbankFolder';"
+             "CREATE TABLE idx_SoundbankFolder_url (x);");
+    const auto schemaBefore = db.column ("SELECT type || ' ' || name FROM sqlite_master ORDER BY name");
+
+    {
+        sonivo::test::StderrCapture quiet;
+        LibrarySchema again;
+        EXPECT_TRUE (again.updateSchema (runner.get()).contains ("already a table"));
+    }
+    EXPECT_EQ (db.scalar ("SELECT revision FROM SchemaVersion WHERE tableName='SoundbankFolder'"), 0);
+    EXPECT_EQ (db.column ("SELECT type || ' ' || name FROM sqlite_master ORDER BY name"), schemaBefore);
+    EXPECT_EQ (db.column ("SELECT id || url FROM SoundbankFolder ORDER BY id"),
+               juce::StringArray ({ "1sonivo:A/b", "2sonivo:A/A" }));
+    EXPECT_EQ (db.column ("SELECT id FROM SoundbankFolder ORDER BY url"), juce::StringArray ({ "2", "1" }))
+        << "the order without the index is the same";
 }
 
 TEST_F (LibrarySchemaUpdate, AFileThatCannotBeOpenedOrIsNoDatabaseIsReportedAndLeftAlone)

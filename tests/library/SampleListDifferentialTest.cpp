@@ -19,8 +19,9 @@ namespace
 class SampleListDifferential : public FilterFixture
 {
 protected:
-    /** Walks every level of the chain down to its sample lists and compares each. */
-    void compareBelow (SonivoLibraryItem* item, int& lists)
+    /** Walks every level of the chain down to its sample lists and compares each: the list
+        the item builds, or with plan the list appendSampleList builds with that plan. */
+    void compareBelow (SonivoLibraryItem* item, int& lists, const SampleListPlan* plan = nullptr)
     {
         auto* level = dynamic_cast<FilteringLibraryItem*> (item);
         if (level == nullptr)
@@ -29,16 +30,18 @@ protected:
         if (level->getFilter () != nullptr && level->getFilter ()->getNext () != nullptr)
         {
             for (auto* child : level->getChildren ())
-                compareBelow (child, lists);
+                compareBelow (child, lists, plan);
             return;
         }
 
         SCOPED_TRACE (level->getUrl ());
         ++lists;
-        SonivoLibraryItem::Array landed;
+        SonivoLibraryItem::Array landed, planned;
         appendSamplesOfQuery (sonivo::test::landedSampleListQuery (level->getSampleQuery ()), level,
                               landed);
-        const auto& listed = level->getChildren ();
+        if (plan != nullptr)
+            appendSampleList (level->getSampleQuery (), level, planned, *plan);
+        const auto& listed = plan != nullptr ? planned : level->getChildren ();
 
         ASSERT_EQ (listed.size (), landed.size ());
         std::multiset<juce::String> listedRows, landedRows;
@@ -113,6 +116,87 @@ TEST_F (SampleListDifferential, EveryChainListsTheSameSamplesInTheSameFolderOrde
             compareBelow (item, lists);
         EXPECT_GT (lists, 0);
     }
+}
+
+TEST_F (SampleListDifferential, EveryPlanOfEveryChainListsTheSameSamplesAsTheFirstQuery)
+{
+    favorites.minimumRating = 1;
+    search.text = "a";
+    // A folder whose URL differs from another's only in case and sorts between them only
+    // without case.
+    db.exec ("UPDATE SoundbankFolder SET url = replace (url, 'Loops/Kit A', 'Loops/kit A')");
+    const std::pair<const char*, juce::Array<LibraryFilter*>> chains[] = {
+        {"Key", {&key}},
+        {"Tags", {&tags}},
+        {"Genres", {&genre}},
+        {"Instrument, BPM", {&family, &instrument, &bpm}},
+        {"Key, Tags", {&key, &tags}},
+        {"Favorites, Key", {&favorites, &key}},
+        {"Sample type, Key", {&sampleType, &key}},
+        {"Search, Parent folders", {&search, &parentFolder}},
+    };
+    for (const bool scan : {false, true})
+    {
+        for (const int wholeOrderFrom : {0, 1 << 30})
+        {
+            SampleListPlan plan;
+            plan.scanSamples = scan;
+            plan.wholeFolderOrderFrom = wholeOrderFrom;
+            for (const auto& [name, chain] : chains)
+            {
+                SCOPED_TRACE (juce::String (name) + (scan ? ", scan" : ", indexes")
+                              + (wholeOrderFrom == 0 ? ", whole folder order" : ", listed folders"));
+                SonivoLibraryItem::Array top;
+                FilterQuery query;
+                LibraryFilter::linkChain (chain)->collectFacets (top, nullptr, query);
+                ASSERT_FALSE (top.isEmpty ());
+                int lists = 0;
+                for (auto* item : top)
+                    compareBelow (item, lists, &plan);
+                EXPECT_GT (lists, 0);
+            }
+        }
+    }
+}
+
+TEST_F (SampleListDifferential, AScanningPlanReadsTheSampleTableWithoutItsIndexes)
+{
+    SonivoLibraryItem::Array top;
+    FilterQuery query;
+    LibraryFilter::linkChain ({&sampleType, &key})->collectFacets (top, nullptr, query);
+    ASSERT_FALSE (top.isEmpty ());
+    const auto planOf = [&] (bool scan)
+    {
+        const auto list = makeSampleListQuery (top[0]->getSampleQuery (), scan);
+        SQLiteTransaction transaction;
+        juce::StringArray steps;
+        {
+            SQLiteStatement statement (transaction, "EXPLAIN QUERY PLAN " + list.build ());
+            list.bindTo (statement);
+            statement.next ();
+            while (statement.getResult ().moveNext ())
+                steps.add (statement.getResult ().getText (3));
+        }
+        transaction.end ();
+        return steps.joinIntoString (" ");
+    };
+    EXPECT_TRUE (planOf (false).contains ("SEARCH s USING")) << planOf (false);
+    EXPECT_EQ (planOf (true), "SCAN s");
+}
+
+TEST (SampleListPlanChoice, ALevelScansTheTableOnlyWhenItHoldsAQuarterOfItAndAtLeast2000Rows)
+{
+    const struct
+    {
+        juce::int64 rows, largestId;
+        bool scan;
+    } cases[] = {
+        {40099, 100000, true},  {25000, 100000, true}, {24999, 100000, false}, {6141, 100000, false},
+        {2000, 2000, true},     {1999, 1999, false},   {-1, 100000, false},    {40000, 0, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (SampleListPlan::forLevel (c.rows, c.largestId).scanSamples, c.scan)
+            << c.rows << " of " << c.largestId;
 }
 
 /** Every level of a chain with the tags filter, built once with the tags filter as it is and
