@@ -522,7 +522,11 @@ int main (int argc, char** argv)
                 int rows = 0, shown = 0;
                 for (int run = 0; run < runs; ++run)
                 {
-                    for (auto* times : {&plainTimes, &indexTimes, &copyTimes})
+                    // The query after a full-text one pays some tens of ms more CPU time
+                    // (whatever the full-text query left to its successor), so the index is
+                    // timed last and an untimed plain query follows it before the commit.
+                    std::vector<double> settled;
+                    for (auto* times : {&copyTimes, &plainTimes, &indexTimes, &settled})
                     {
                         filters.search.text = juce::String::fromUTF8 (text);
                         filters.search.useIndex = times == &indexTimes;
