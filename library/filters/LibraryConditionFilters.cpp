@@ -86,6 +86,23 @@ juce::StringArray firstColumn (const juce::String& sql, const juce::StringArray&
 }
 } // namespace
 
+std::pair<size_t, size_t> LibraryFilterSearch::countMatches (const juce::String& searchText, SampleSearchText::Set set)
+{
+    const auto misses = set == SampleSearchText::Set::all ? SampleSearchText::Set::allMisses
+                                                          : SampleSearchText::Set::byOwnTextMisses;
+    std::pair<size_t, size_t> counts;
+    SQLiteTransaction transaction;
+    if (auto* handle = transaction.getConnection().getHandle())
+    {
+        juce::String error;
+        const auto found = SampleSearchText::findMatches (handle, searchText, set, error);
+        const auto missed = SampleSearchText::findMatches (handle, searchText, misses, error);
+        counts = { found != nullptr ? found->size() : 0, missed != nullptr ? missed->size() : 0 };
+    }
+    transaction.end();
+    return counts;
+}
+
 juce::StringArray LibraryFilterSearch::getSplitAbbreviations (const juce::String& searchText)
 {
     // A NULL result of LIKE counts as false, as it does in the condition.
@@ -111,8 +128,17 @@ SqlCondition LibraryFilterSearch::getCondition() const
     if (useTextCopy)
     {
         SampleSearchText::registerSource();
+        // Of a set and its complement, the smaller list is the cheaper to read and look up.
+        const auto setCondition = [this] (SampleSearchText::Set set, SampleSearchText::Set misses)
+        {
+            const auto found = countMatches (text, set);
+            const bool excludeMisses = found.second < found.first;
+            return juce::String (excludeMisses ? " s.id NOT IN" : " s.id IN") + " (SELECT id FROM IdSource ('"
+                   + SampleSearchText::getSourceName (excludeMisses ? misses : set) + "', ?))";
+        };
+
         SqlCondition matches;
-        matches.text = juce::String (" s.id IN (SELECT id FROM IdSource ('") + SampleSearchText::sourceName + "', ?))";
+        matches.text = setCondition (SampleSearchText::Set::all, SampleSearchText::Set::allMisses);
         matches.values.add (text);
 
         // A sample of an abbreviation with rows that the text splits joins each of them; only
@@ -126,9 +152,9 @@ SqlCondition LibraryFilterSearch::getCondition() const
                 placeholders.add ("?");
                 matches.values.add (abbreviation);
             }
-            matches.text << " AND (s.instrAbbr NOT IN (" << placeholders.joinIntoString (",")
-                         << ") OR s.id IN (SELECT id FROM IdSource ('" << SampleSearchText::ownTextSourceName
-                         << "', ?)) OR i.name LIKE ? OR i.family LIKE ?)";
+            matches.text << " AND (s.instrAbbr NOT IN (" << placeholders.joinIntoString (",") << ") OR"
+                         << setCondition (SampleSearchText::Set::byOwnText, SampleSearchText::Set::byOwnTextMisses)
+                         << " OR i.name LIKE ? OR i.family LIKE ?)";
             matches.values.add (text);
             matches.values.add ("%" + text + "%");
             matches.values.add ("%" + text + "%");

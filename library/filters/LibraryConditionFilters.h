@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/filters/LibraryFilter.h"
+#include "library/filters/SampleSearchText.h"
 
 /*  The filters that make no level of their own: each only narrows the samples of every level
     by its condition and hands the level to the next filter of the chain. Their value fields
@@ -56,7 +57,8 @@ public:
     With useTextCopy set (the library sets it when the file keeps a search revision,
     SampleSearchRevision), the matching samples come from the process's copy of the searchable
     text (SampleSearchText), which finds exactly the samples the LIKE condition accepts, read in
-    SQL through the id source "SampleSearch". A sample whose abbreviation has several instrument
+    SQL through the id source "SampleSearch" (or, when most samples match, by excluding the
+    others). A sample whose abbreviation has several instrument
     rows joins each of them, and each joined row is judged by its own names: where the text
     matches some of those rows and not others, the rows of those samples are judged one by one.
 
@@ -86,4 +88,7 @@ public:
 
 private:
     SqlCondition getLikeCondition() const;
+
+    /** How many samples the set holds and how many its complement holds, now. */
+    static std::pair<size_t, size_t> countMatches (const juce::String& searchText, SampleSearchText::Set set);
 };

@@ -107,6 +107,8 @@ struct TextCopy
     struct Matches
     {
         std::shared_ptr<const Ids> all, byOwnText;
+        /** Every sample id of the copy not in all, and not in byOwnText. */
+        std::shared_ptr<const Ids> allMisses, byOwnTextMisses;
     };
     mutable std::deque<std::pair<juce::String, Matches>> memo;
 
@@ -269,21 +271,20 @@ TextCopy::Matches TextCopy::find (const juce::String& searchText) const
 
     auto all = std::make_shared<Ids>();
     auto byOwnText = std::make_shared<Ids>();
+    auto allMisses = std::make_shared<Ids>();
+    auto byOwnTextMisses = std::make_shared<Ids>();
     for (size_t sample = 0; sample < numSamples; ++sample)
     {
         const auto folder = folderOf[sample];
         const auto instrument = instrumentOf[sample];
         // The condition joins the folder and instrument rows: a sample without either is never shown.
-        if (folder < 0 || instrument < 0)
-            continue;
-        const bool own = hit[sample] || folderHit[(size_t) folder];
-        if (own)
-            byOwnText->push_back (ids[sample]);
-        if (own || instrumentHit[(size_t) instrument])
-            all->push_back (ids[sample]);
+        const bool joined = folder >= 0 && instrument >= 0;
+        const bool own = joined && (hit[sample] || folderHit[(size_t) folder]);
+        (own ? byOwnText : byOwnTextMisses)->push_back (ids[sample]);
+        (own || (joined && instrumentHit[(size_t) instrument]) ? all : allMisses)->push_back (ids[sample]);
     }
 
-    const Matches found { all, byOwnText };
+    const Matches found { all, byOwnText, allMisses, byOwnTextMisses };
     const std::lock_guard<std::mutex> lock (memoLock);
     constexpr size_t textsKept = 16;
     memo.emplace_front (searchText, found);
@@ -309,20 +310,27 @@ void SampleSearchText::registerSource()
     std::call_once (registered,
                     []
                     {
-                        SQLiteIdSource::setProvider (sourceName,
-                                                     [] (sqlite3* handle, const juce::String& text, juce::String& error)
-                                                     { return findMatches (handle, text, false, error); });
-                        SQLiteIdSource::setProvider (ownTextSourceName,
-                                                     [] (sqlite3* handle, const juce::String& text, juce::String& error)
-                                                     { return findMatches (handle, text, true, error); });
+                        for (const auto set : { Set::all, Set::byOwnText, Set::allMisses, Set::byOwnTextMisses })
+                            SQLiteIdSource::setProvider (getSourceName (set),
+                                                         [set] (sqlite3* handle, const juce::String& text, juce::String& error)
+                                                         { return findMatches (handle, text, set, error); });
                     });
 }
 
 std::shared_ptr<const std::vector<juce::int64>> SampleSearchText::findMatches (sqlite3* handle, const juce::String& text,
-                                                                                bool byOwnTextOnly, juce::String& error)
+                                                                                Set set, juce::String& error)
 {
-    const auto pick = [byOwnTextOnly] (const TextCopy::Matches& matches)
-    { return byOwnTextOnly ? matches.byOwnText : matches.all; };
+    const auto pick = [set] (const TextCopy::Matches& matches)
+    {
+        switch (set)
+        {
+            case Set::byOwnText: return matches.byOwnText;
+            case Set::allMisses: return matches.allMisses;
+            case Set::byOwnTextMisses: return matches.byOwnTextMisses;
+            case Set::all: break;
+        }
+        return matches.all;
+    };
 
     juce::int64 token = 0, revision = 0;
     {
@@ -364,6 +372,18 @@ std::shared_ptr<const std::vector<juce::int64>> SampleSearchText::findMatches (s
         current = copy;
     }
     return pick (copy->find (text));
+}
+
+const char* SampleSearchText::getSourceName (Set set)
+{
+    switch (set)
+    {
+        case Set::byOwnText: return "SampleSearchOwnText";
+        case Set::allMisses: return "SampleSearchMisses";
+        case Set::byOwnTextMisses: return "SampleSearchOwnTextMisses";
+        case Set::all: break;
+    }
+    return "SampleSearch";
 }
 
 int SampleSearchText::getNumBuilds()

@@ -27,28 +27,36 @@ struct sqlite3;
     write transaction (whose changes may yet be rolled back) is used once and not kept.
 
     The search level's SQL reads the matches through the id source "SampleSearch"
-    (SQLiteIdSource) with the search text as argument; the last few texts' matches are kept
-    with the copy, so the many queries of one search's levels and lists scan once.
+    (SQLiteIdSource) with the search text as argument, or, when most samples match, excludes
+    the others ("SampleSearchMisses"): the smaller list costs SQL less. The last few texts'
+    sets are kept with the copy, so the many queries of one search's levels and lists scan
+    once.
 
     Threads: any thread, each on its own handle; the kept copy is swapped under a lock and
     shared read-only.
 */
 struct SampleSearchText
 {
-    static constexpr const char* sourceName = "SampleSearch";
-    /** The samples matched by their own name or tags or by their folder's name. */
-    static constexpr const char* ownTextSourceName = "SampleSearchOwnText";
+    /** The id sets of a search text, each read in SQL through an id source of its own. */
+    enum class Set
+    {
+        all,            ///< "SampleSearch": every sample the condition accepts
+        byOwnText,      ///< "SampleSearchOwnText": matched by its own name or tags or its folder's name
+        allMisses,      ///< "SampleSearchMisses": every other sample of the file
+        byOwnTextMisses ///< "SampleSearchOwnTextMisses": every sample not in byOwnText
+    };
+
+    static const char* getSourceName (Set set);
 
     /** Registers the id sources; later calls do nothing. */
     static void registerSource();
 
-    /** The ascending ids of the samples the search condition accepts for text (with
-        byOwnTextOnly, only those matched by their own name or tags or by their folder's name),
-        read on handle in its current transaction. Null, with error set, when the file cannot be
-        read. A sample whose instrument abbreviation has several rows counts as matched by its
-        instrument when any of them matches. */
-    static std::shared_ptr<const std::vector<juce::int64>> findMatches (sqlite3* handle, const juce::String& text,
-                                                                         bool byOwnTextOnly, juce::String& error);
+    /** The ascending ids of one set of samples for text, read on handle in its current
+        transaction. Null, with error set, when the file cannot be read. A sample whose
+        instrument abbreviation has several rows counts as matched by its instrument when any of
+        them matches. */
+    static std::shared_ptr<const std::vector<juce::int64>> findMatches (sqlite3* handle, const juce::String& text, Set set,
+                                                                         juce::String& error);
 
     /** How many times a copy was built from the file's rows (for tests of the invalidation). */
     static int getNumBuilds();
