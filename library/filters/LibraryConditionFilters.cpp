@@ -143,6 +143,7 @@ SqlCondition LibraryFilterSearch::getCondition() const
 
         // A sample of an abbreviation with rows that the text splits joins each of them; only
         // the rows whose own names match (or all, when the sample matches by its own text) count.
+        // Those samples alone are in the own-text sets, which split abbreviations belong to.
         const auto split = getSplitAbbreviations (text);
         if (! split.isEmpty())
         {

@@ -280,7 +280,9 @@ TextCopy::Matches TextCopy::find (const juce::String& searchText) const
         // The condition joins the folder and instrument rows: a sample without either is never shown.
         const bool joined = folder >= 0 && instrument >= 0;
         const bool own = joined && (hit[sample] || folderHit[(size_t) folder]);
-        (own ? byOwnText : byOwnTextMisses)->push_back (ids[sample]);
+        // Only samples of an abbreviation with several rows are asked about their own text.
+        if (joined && instruments[(size_t) instrument].size() > 1)
+            (own ? byOwnText : byOwnTextMisses)->push_back (ids[sample]);
         (own || (joined && instrumentHit[(size_t) instrument]) ? all : allMisses)->push_back (ids[sample]);
     }
 

@@ -41,9 +41,11 @@ struct SampleSearchText
     enum class Set
     {
         all,            ///< "SampleSearch": every sample the condition accepts
-        byOwnText,      ///< "SampleSearchOwnText": matched by its own name or tags or its folder's name
+        /** "SampleSearchOwnText": of the samples whose instrument abbreviation has several
+            rows, those matched by their own name or tags or their folder's name */
+        byOwnText,
         allMisses,      ///< "SampleSearchMisses": every other sample of the file
-        byOwnTextMisses ///< "SampleSearchOwnTextMisses": every sample not in byOwnText
+        byOwnTextMisses ///< "SampleSearchOwnTextMisses": the other samples of those abbreviations
     };
 
     static const char* getSourceName (Set set);
