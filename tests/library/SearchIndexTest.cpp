@@ -208,10 +208,9 @@ TEST_F (SearchIndexDifferential, IndexedSearchShowsWhatThePlainConditionShowsAft
              "UPDATE Instrument SET name='Zither Drums' WHERE abbr='drm';");
     EXPECT_TRUE (finds ("zenith", Form::copied));
     EXPECT_TRUE (finds ("ZITH", Form::copied));
-    compareAll();
 
-    // A second instrument row of one abbreviation: its samples join both rows, each judged by
-    // its own names.
+    // With a second instrument row of one abbreviation (compared together with the renames):
+    // its samples join both rows, each judged by its own names.
     db.exec ("INSERT INTO Instrument (abbr, name, family) VALUES ('drm', 'Zampogna', 'Winds');");
     EXPECT_EQ (LibraryFilterSearch::getSplitAbbreviations ("zampo%"), juce::StringArray ("drm"));
     compareAll();
