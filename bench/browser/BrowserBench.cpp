@@ -24,6 +24,7 @@
 #include "controllable/lib/BasicControllable.h"
 #include "library/sqlite/SQLiteTransaction.h"
 #include "library/schema/SampleSearchIndex.h"
+#include "library/schema/SampleSearchRevision.h"
 #include "tests/library/LandedFilters.h"
 #include "tests/library/LandedSampleList.h"
 #include "ui/browser/BrowserFolderContainer.h"
@@ -269,12 +270,16 @@ int main (int argc, char** argv)
     // The search level as the library runs it: narrowed by the search index when the file has
     // one.
     const bool searchIndexPresent = SampleSearchIndex::isPresent ();
+    const bool searchRevisionPresent = SampleSearchRevision::isPresent ();
     std::cout << "The search levels are narrowed by the search index: "
-              << (searchIndexPresent ? "yes" : "no (the file has none)") << "\n";
-    const Chain searchFolders = [searchIndexPresent] (Filters& f)
+              << (searchIndexPresent ? "yes" : "no (the file has none)")
+              << "; read from the copy of the searchable text: "
+              << (searchRevisionPresent ? "yes" : "no (the file keeps no search revision)") << "\n";
+    const Chain searchFolders = [searchIndexPresent, searchRevisionPresent] (Filters& f)
     {
         f.search.text = "groove";
         f.search.useIndex = searchIndexPresent;
+        f.search.useTextCopy = searchRevisionPresent;
         return juce::Array<LibraryFilter*>{&f.search, &f.parentFolder};
     };
     const Chain favoritesFolder = [] (Filters& f)
@@ -491,35 +496,52 @@ int main (int argc, char** argv)
 
         std::cout << "\nSearch: ms of CPU time, median of " << runs
                   << " runs; plain = the search level's query with LIKE alone, index = narrowed by the\n"
-                  << "search index (texts under three characters use the plain query); commit = the "
-                     "search written\nthrough the filter options to a laid-out column.\n"
+                  << "search index (texts under three characters use the plain query), copy = the matches "
+                     "from the\nprocess's copy of the searchable text (built before the first run); "
+                     "commit = the search written\nthrough the filter options to a laid-out column.\n"
                   << (getenv ("SONIVO_BENCH_LIBRARY") != nullptr
                           ? "A library file copied into place has no archives beside it: the library "
                             "shows none of its\nsoundbanks, so shown is 0 and commit times an empty "
                             "column. Generate the library to time it.\n\n"
                           : "\n")
                   << juce::String ("text / chain").paddedRight (' ', 34)
-                  << "   rows    plain    index   plain/  commit  shown\n";
+                  << "   rows    plain    index     copy   plain/  commit  shown\n";
 
         auto* options = library.getFilterOptions ();
+        {
+            // The copy is built once per change of the library: timed here on its own.
+            filters.search.text = "no such text";
+            filters.search.useTextCopy = true;
+            SonivoLibraryItem::Array items;
+            FilterQuery query;
+            const auto start = nowMs ();
+            LibraryFilter::linkChain (chains[0].second (filters))->collectFacets (items, nullptr, query);
+            std::cout << "building the copy of the searchable text with the first search: "
+                      << juce::String (nowMs () - start, 2) << " ms\n\n";
+        }
         for (const auto& [textName, text] : texts)
         {
             for (int c = 0; c < 3; ++c)
             {
                 const auto& [chainName, chain] = chains[c];
-                std::vector<double> plainTimes, indexTimes, commitTimes;
+                std::vector<double> plainTimes, indexTimes, copyTimes, commitTimes;
                 int rows = 0, shown = 0;
                 for (int run = 0; run < runs; ++run)
                 {
-                    for (const bool useIndex : {false, true})
+                    // The query after a full-text one pays some tens of ms more CPU time
+                    // (whatever the full-text query left to its successor), so the index is
+                    // timed last and an untimed plain query follows it before the commit.
+                    std::vector<double> settled;
+                    for (auto* times : {&copyTimes, &plainTimes, &indexTimes, &settled})
                     {
                         filters.search.text = juce::String::fromUTF8 (text);
-                        filters.search.useIndex = useIndex;
+                        filters.search.useIndex = times == &indexTimes;
+                        filters.search.useTextCopy = times == &copyTimes;
                         SonivoLibraryItem::Array items;
                         FilterQuery query;
                         const auto start = nowMs ();
                         LibraryFilter::linkChain (chain (filters))->collectFacets (items, nullptr, query);
-                        (useIndex ? indexTimes : plainTimes).push_back (nowMs () - start);
+                        times->push_back (nowMs () - start);
                         rows = items.size ();
                     }
 
@@ -540,13 +562,15 @@ int main (int argc, char** argv)
                 }
                 const auto plain = median (plainTimes);
                 const auto indexed = median (indexTimes);
+                const auto copied = median (copyTimes);
                 std::cout << (juce::String (textName) + " \"" + text + "\" " + chainName).paddedRight (' ', 34)
                           << juce::String (rows).paddedLeft (' ', 7) << juce::String (plain, 2).paddedLeft (' ', 9)
                           << juce::String (indexed, 2).paddedLeft (' ', 9)
-                          << (juce::String (plain / juce::jmax (0.001, indexed), 1) + "x").paddedLeft (' ', 8)
+                          << juce::String (copied, 2).paddedLeft (' ', 9)
+                          << (juce::String (plain / juce::jmax (0.001, copied), 1) + "x").paddedLeft (' ', 8)
                           << juce::String (median (commitTimes), 2).paddedLeft (' ', 9)
                           << juce::String (shown).paddedLeft (' ', 7)
-                          << (indexed < 20.0 ? "" : "   over 20 ms") << "\n";
+                          << (copied < 20.0 ? "" : "   over 20 ms") << "\n";
             }
         }
         options->clearChoiceItems ();

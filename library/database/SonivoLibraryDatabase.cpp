@@ -4,6 +4,7 @@
 #include "library/items/SoundbankSample.h"
 #include "library/schema/LibraryDatabaseFile.h"
 #include "library/schema/SampleSearchIndex.h"
+#include "library/schema/SampleSearchRevision.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 
@@ -221,6 +222,7 @@ SonivoLibraryDatabase::FilterChain SonivoLibraryDatabase::buildFilterChain (cons
                 filterSearch.text = text;
                 // A file whose schema update failed has no index: search it with LIKE alone.
                 filterSearch.useIndex = SampleSearchIndex::isPresent();
+                filterSearch.useTextCopy = SampleSearchRevision::isPresent();
                 addCondition (&filterSearch);
             }
         }

@@ -1,5 +1,9 @@
 #include "library/filters/LibraryConditionFilters.h"
 
+#include "library/filters/SampleSearchText.h"
+#include "library/sqlite/SQLiteStatement.h"
+#include "library/sqlite/SQLiteTransaction.h"
+
 SqlCondition LibraryFilterConstrKit::getCondition() const
 {
     return { juce::String ("s.folderType=") + (productionPacks ? "2" : "1"), {} };
@@ -22,6 +26,14 @@ SqlCondition LibraryFilterContainsSample::getCondition() const
 
 void LibraryFilterSearch::prepareQuery (FilterQuery& query)
 {
+    if (useTextCopy)
+    {
+        // The matches of the text copy count only samples with both rows. The folder is one row
+        // per sample; the instrument rows are joined, as a sample joins each row of its
+        // abbreviation and the lists and counts show it once per row.
+        query.addJoin ("Instrument", "i", "i.abbr=s.instrAbbr");
+        return;
+    }
     query.addJoin ("SoundbankFolder", "sfs", "s.parentId=sfs.id");
     query.addJoin ("Instrument", "i", "i.abbr=s.instrAbbr");
 }
@@ -54,7 +66,52 @@ juce::String LibraryFilterSearch::getIndexQuery (const juce::String& searchText)
     return phrases.joinIntoString (" AND ");
 }
 
-SqlCondition LibraryFilterSearch::getCondition() const
+namespace
+{
+juce::StringArray firstColumn (const juce::String& sql, const juce::StringArray& values)
+{
+    juce::StringArray texts;
+    SQLiteTransaction transaction;
+    {
+        SQLiteStatement statement (transaction, sql);
+        for (int i = 0; i < values.size(); ++i)
+            statement.bindText (i + 1, values[i]);
+        statement.next();
+        auto& row = statement.getResult();
+        while (row.moveNext())
+            texts.add (row.getText (0));
+    }
+    transaction.end();
+    return texts;
+}
+} // namespace
+
+std::pair<size_t, size_t> LibraryFilterSearch::countMatches (const juce::String& searchText, SampleSearchText::Set set)
+{
+    const auto misses = set == SampleSearchText::Set::all ? SampleSearchText::Set::allMisses
+                                                          : SampleSearchText::Set::byOwnTextMisses;
+    std::pair<size_t, size_t> counts;
+    SQLiteTransaction transaction;
+    if (auto* handle = transaction.getConnection().getHandle())
+    {
+        juce::String error;
+        const auto found = SampleSearchText::findMatches (handle, searchText, set, error);
+        const auto missed = SampleSearchText::findMatches (handle, searchText, misses, error);
+        counts = { found != nullptr ? found->size() : 0, missed != nullptr ? missed->size() : 0 };
+    }
+    transaction.end();
+    return counts;
+}
+
+juce::StringArray LibraryFilterSearch::getSplitAbbreviations (const juce::String& searchText)
+{
+    // A NULL result of LIKE counts as false, as it does in the condition.
+    return firstColumn ("SELECT abbr FROM Instrument WHERE abbr IS NOT NULL GROUP BY abbr"
+                        " HAVING count (DISTINCT coalesce (name LIKE ?1 OR family LIKE ?1, 0)) > 1;",
+                        { "%" + searchText + "%" });
+}
+
+SqlCondition LibraryFilterSearch::getLikeCondition() const
 {
     // Five uses of one pattern: five placeholders, each bound to the same value.
     const auto pattern = "%" + text + "%";
@@ -63,7 +120,51 @@ SqlCondition LibraryFilterSearch::getCondition() const
                      " OR (SELECT COUNT (*) FROM SampleTag sts WHERE sts.sampleId=s.id AND sts.tag LIKE ?)>0)";
     for (int i = 0; i < 5; ++i)
         condition.values.add (pattern);
+    return condition;
+}
 
+SqlCondition LibraryFilterSearch::getCondition() const
+{
+    if (useTextCopy)
+    {
+        SampleSearchText::registerSource();
+        // Of a set and its complement, the smaller list is the cheaper to read and look up.
+        const auto setCondition = [this] (SampleSearchText::Set set, SampleSearchText::Set misses)
+        {
+            const auto found = countMatches (text, set);
+            const bool excludeMisses = found.second < found.first;
+            return juce::String (excludeMisses ? " s.id NOT IN" : " s.id IN") + " (SELECT id FROM IdSource ('"
+                   + SampleSearchText::getSourceName (excludeMisses ? misses : set) + "', ?))";
+        };
+
+        SqlCondition matches;
+        matches.text = setCondition (SampleSearchText::Set::all, SampleSearchText::Set::allMisses);
+        matches.values.add (text);
+
+        // A sample of an abbreviation with rows that the text splits joins each of them; only
+        // the rows whose own names match (or all, when the sample matches by its own text) count.
+        // Those samples alone are in the own-text sets, which split abbreviations belong to.
+        const auto split = getSplitAbbreviations (text);
+        if (! split.isEmpty())
+        {
+            juce::StringArray placeholders;
+            for (const auto& abbreviation : split)
+            {
+                placeholders.add ("?");
+                matches.values.add (abbreviation);
+            }
+            matches.text << " AND (s.instrAbbr NOT IN (" << placeholders.joinIntoString (",") << ") OR"
+                         << setCondition (SampleSearchText::Set::byOwnText, SampleSearchText::Set::byOwnTextMisses)
+                         << " OR i.name LIKE ? OR i.family LIKE ?)";
+            matches.values.add (text);
+            matches.values.add ("%" + text + "%");
+            matches.values.add ("%" + text + "%");
+        }
+        return matches;
+    }
+
+    const auto condition = getLikeCondition();
+    const auto pattern = "%" + text + "%";
     const auto indexQuery = useIndex ? getIndexQuery (text) : juce::String();
     if (indexQuery.isEmpty())
         return condition;

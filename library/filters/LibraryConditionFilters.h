@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/filters/LibraryFilter.h"
+#include "library/filters/SampleSearchText.h"
 
 /*  The filters that make no level of their own: each only narrows the samples of every level
     by its condition and hands the level to the next filter of the chain. Their value fields
@@ -53,11 +54,19 @@ public:
     the text (SQLite's LIKE: without regard to ASCII case; "%" and "_" in the text act as
     wildcards). The pattern is bound, never written into the SQL.
 
-    With useIndex set (the library sets it when the file holds the search index,
-    SampleSearchIndex), a text with a run of three or more characters between wildcards first
-    narrows the samples to the candidates the index and the small folder and instrument tables
-    give; the same LIKE condition then judges each candidate, so the result is unchanged.
-    Shorter texts, and files without the index, use the LIKE condition alone. */
+    With useTextCopy set (the library sets it when the file keeps a search revision,
+    SampleSearchRevision), the matching samples come from the process's copy of the searchable
+    text (SampleSearchText), which finds exactly the samples the LIKE condition accepts, read in
+    SQL through the id source "SampleSearch" (or, when most samples match, by excluding the
+    others). A sample whose abbreviation has several instrument rows joins each of them, and
+    each joined row is judged by its own names: where the text matches some of those rows and
+    not others, the rows of those samples are judged one by one.
+
+    Otherwise, with useIndex set (the file holds the search index, SampleSearchIndex), a text
+    with a run of three or more characters between wildcards first narrows the samples to the
+    candidates the index and the small folder and instrument tables give; the same LIKE
+    condition then judges each candidate, so the result is unchanged. Shorter texts, and files
+    without either, use the LIKE condition alone. */
 class LibraryFilterSearch : public LibraryFilter
 {
 public:
@@ -70,6 +79,16 @@ public:
         such run. */
     static juce::String getIndexQuery (const juce::String& searchText);
 
+    /** The abbreviations with rows that LIKE '%text%' judges differently by name and family. */
+    static juce::StringArray getSplitAbbreviations (const juce::String& searchText);
+
     juce::String text;
     bool useIndex = false;
+    bool useTextCopy = false;
+
+private:
+    SqlCondition getLikeCondition() const;
+
+    /** How many samples the set holds and how many its complement holds, now. */
+    static std::pair<size_t, size_t> countMatches (const juce::String& searchText, SampleSearchText::Set set);
 };

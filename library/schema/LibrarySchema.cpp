@@ -18,7 +18,8 @@ constexpr bool nocase = true;
 
 LibrarySchema::LibrarySchema()
     : tables ({ &soundbank, &soundbankFolder, &sampleAncestor, &sample, &sampleTag, &instrument, &genre,
-                &userbankFolder, &userbank, &userbankSample, &vivaroPool, &vivaroPoolSoundbank })
+                &userbankFolder, &userbank, &userbankSample, &vivaroPool, &vivaroPoolSoundbank,
+                &sampleSearchRevision }) // last: its triggers watch the sample, tag, folder and instrument tables
 {
     declareSoundbankTables();
     declareFolderUrlIndex();

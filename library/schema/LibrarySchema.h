@@ -3,12 +3,13 @@
 #include "library/schema/DbTableGenre.h"
 #include "library/schema/DbTableInstrument.h"
 #include "library/schema/LibraryTables.h"
+#include "library/schema/SampleSearchRevision.h"
 
 #include <functional>
 
 class SchemaUpdateJob;
 
-/** The twelve tables of the library file, declared with their columns, indexes and patches,
+/** The thirteen tables of the library file, declared with their columns, indexes and patches,
     and the start-up steps that keep the file current: the schema update, the removal of a
     stale instrument row and the page-cache pragma.
 
@@ -57,6 +58,7 @@ public:
     DbTableUserbankSample userbankSample;
     DbTableVivaroPool vivaroPool;
     DbTableVivaroPoolSoundbank vivaroPoolSoundbank;
+    SampleSearchRevision sampleSearchRevision;
 
 private:
     void declareSoundbankTables();

@@ -1,5 +1,6 @@
 #include "library/sqlite/SQLiteConnection.h"
 
+#include "library/sqlite/SQLiteIdSource.h"
 #include "library/sqlite/SQLiteLog.h"
 
 #include <sqlite3.h>
@@ -33,6 +34,7 @@ SQLiteConnection::SQLiteConnection (const juce::String& path, Reuse reuse)
 
     handle = opened;
     sqlite3_busy_timeout (handle, getBusyTimeoutMs());
+    SQLiteIdSource::registerWith (handle);
 }
 
 namespace

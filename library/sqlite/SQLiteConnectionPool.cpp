@@ -1,5 +1,7 @@
 #include "library/sqlite/SQLiteConnectionPool.h"
 
+#include "library/sqlite/SQLiteIdSource.h"
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -134,6 +136,7 @@ SQLiteConnectionPool::Lease SQLiteConnectionPool::acquire (const juce::String& p
         }
         const auto mmap = "PRAGMA mmap_size=" + juce::String (mmapBytes) + ";";
         sqlite3_exec (opened, mmap.toRawUTF8(), nullptr, nullptr, nullptr);
+        SQLiteIdSource::registerWith (opened);
         lease.handle = opened;
         if (! identify (lease))
             lease.device = lease.inode = 0;

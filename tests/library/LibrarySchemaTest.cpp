@@ -47,7 +47,7 @@ protected:
     {
         return { "Global=0", "SchemaVersion=0", "Soundbank=2", "SoundbankFolder=1", "SampleAncestor=0", "Sample=3",
                  "SampleTag=1", "Instrument=15", "SoundbankGenre=3", "UserbankFolder=0", "Userbank=0",
-                 "UserbankSample=0", "VivaroPool=0", "VivaroPoolSoundbank=0" };
+                 "UserbankSample=0", "VivaroPool=0", "VivaroPoolSoundbank=0", "SampleSearchRevision=0" };
     }
 
     TempDatabase db;
@@ -86,9 +86,9 @@ TEST_F (LibrarySchemaUpdate, AFreshFileGetsEveryTableInOrderWithRevisionsAndDefa
 
     EXPECT_EQ (runner.calls, 1);
     juce::Array<double> expectedProgress;
-    for (int i = 0; i < 12; ++i)
-        expectedProgress.add ((double) ((float) i / 12.0f));
-    EXPECT_EQ (runner.progress, expectedProgress) << "0 to 11/12, never 1";
+    for (int i = 0; i < 13; ++i)
+        expectedProgress.add ((double) ((float) i / 13.0f));
+    EXPECT_EQ (runner.progress, expectedProgress) << "0 to 12/13, never 1";
 
     EXPECT_EQ (db.column ("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' "
                           "AND name<>'SchemaVersion' AND name NOT LIKE 'SampleSearch%' ORDER BY rowid"),

@@ -3,7 +3,9 @@
 #include "library/filters/LibraryFacetFilters.h"
 #include "library/items/FilteringLibraryItem.h"
 #include "library/schema/LibrarySchema.h"
+#include "library/filters/SampleSearchText.h"
 #include "library/schema/SampleSearchIndex.h"
+#include "library/schema/SampleSearchRevision.h"
 #include "library/schema/SchemaUpdateJob.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
@@ -64,6 +66,7 @@ const char* const searchTexts[] = {
     "dark", "Tom's pick", "fresh tag", // only by tag
     "pick%dark", "dark%pick", // spanning two tags of one sample: no single tag holds it
     "%ab\"cd", "bse120", "wav", "no such text",
+    "zenith", "ZITH", "zampo%", // after a folder and an instrument are renamed and an instrument row added
 };
 
 /** The library of the filter fixture plus samples whose names, folders and tags carry
@@ -87,10 +90,19 @@ protected:
         db.exec ("INSERT INTO SampleTag (sampleId, tag) SELECT id, 'Übel' FROM Sample WHERE name='éclat.wav';");
     }
 
-    juce::StringArray outcome (bool useIndex, const juce::String& text, juce::Array<LibraryFilter*> after)
+    /** How the search finds its samples. */
+    enum class Form
+    {
+        plain,   ///< the LIKE condition alone
+        indexed, ///< narrowed by the trigram index
+        copied   ///< from the process's copy of the searchable text
+    };
+
+    juce::StringArray outcome (Form form, const juce::String& text, juce::Array<LibraryFilter*> after)
     {
         search.text = text;
-        search.useIndex = useIndex;
+        search.useIndex = form == Form::indexed;
+        search.useTextCopy = form == Form::copied;
         after.insert (0, &search);
         SonivoLibraryItem::Array top;
         FilterQuery query;
@@ -100,8 +112,9 @@ protected:
         return out;
     }
 
-    /** Compares plain and indexed search for every text and chain; returns how many
-        (text, chain) pairs found something, so that the caller can tell a vacuous run. */
+    /** Compares the plain search with the indexed and the copied one for every text and chain;
+        returns how many (text, chain) pairs found something, so that the caller can tell a
+        vacuous run. */
     int compareAll()
     {
         favorites.minimumRating = 1;
@@ -118,18 +131,20 @@ protected:
             for (const auto& [name, chain] : chains)
             {
                 SCOPED_TRACE (juce::String (name) + " / " + juce::String::fromUTF8 (text));
-                const auto plain = outcome (false, juce::String::fromUTF8 (text), chain);
-                const auto indexed = outcome (true, juce::String::fromUTF8 (text), chain);
-                EXPECT_EQ (indexed.joinIntoString ("\n"), plain.joinIntoString ("\n"));
+                const auto plain = outcome (Form::plain, juce::String::fromUTF8 (text), chain).joinIntoString ("\n");
+                // A text without a run the index serves runs the plain query itself.
+                if (LibraryFilterSearch::getIndexQuery (juce::String::fromUTF8 (text)).isNotEmpty())
+                    EXPECT_EQ (outcome (Form::indexed, juce::String::fromUTF8 (text), chain).joinIntoString ("\n"), plain);
+                EXPECT_EQ (outcome (Form::copied, juce::String::fromUTF8 (text), chain).joinIntoString ("\n"), plain);
                 found += plain.isEmpty() ? 0 : 1;
             }
         }
         return found;
     }
 
-    bool finds (const juce::String& text)
+    bool finds (const juce::String& text, Form form = Form::indexed)
     {
-        const auto shown = outcome (true, text, { &parentFolder }).joinIntoString ("\n");
+        const auto shown = outcome (form, text, { &parentFolder }).joinIntoString ("\n");
         return shown.isNotEmpty();
     }
 
@@ -144,6 +159,7 @@ protected:
 TEST_F (SearchIndexDifferential, IndexedSearchShowsWhatThePlainConditionShowsAfterImportsTagEditsAndRemovals)
 {
     ASSERT_TRUE (SampleSearchIndex::isPresent());
+    ASSERT_TRUE (SampleSearchRevision::isPresent());
     const int foundAtStart = compareAll();
     EXPECT_GT (foundAtStart, 40);
 
@@ -164,6 +180,7 @@ TEST_F (SearchIndexDifferential, IndexedSearchShowsWhatThePlainConditionShowsAft
         result.soundbank->releaseRootFolder();
     }
     EXPECT_TRUE (finds ("Groovy"));
+    EXPECT_TRUE (finds ("Groovy", Form::copied));
     compareAll();
 
     // Tag edits: a new tag, a changed tag and a removed one.
@@ -173,6 +190,8 @@ TEST_F (SearchIndexDifferential, IndexedSearchShowsWhatThePlainConditionShowsAft
              "DELETE FROM SampleTag WHERE tag='Tom''s pick';");
     EXPECT_TRUE (finds ("fresh tag"));
     EXPECT_FALSE (finds ("Tom's pick"));
+    EXPECT_TRUE (finds ("fresh tag", Form::copied));
+    EXPECT_FALSE (finds ("Tom's pick", Form::copied));
     compareAll();
 
     // A removal of a soundbank, as the library removes one: tags, then samples.
@@ -181,6 +200,19 @@ TEST_F (SearchIndexDifferential, IndexedSearchShowsWhatThePlainConditionShowsAft
              "DELETE FROM Sample WHERE soundbankId=(SELECT id FROM Soundbank WHERE title='Fresh Import');");
     EXPECT_FALSE (finds ("Groovy"));
     EXPECT_FALSE (finds ("fresh tag"));
+    EXPECT_FALSE (finds ("Groovy", Form::copied));
+    compareAll();
+
+    // A folder and an instrument renamed: matches by their names follow.
+    db.exec ("UPDATE SoundbankFolder SET name='Zenith' WHERE name='Fills';"
+             "UPDATE Instrument SET name='Zither Drums' WHERE abbr='drm';");
+    EXPECT_TRUE (finds ("zenith", Form::copied));
+    EXPECT_TRUE (finds ("ZITH", Form::copied));
+
+    // With a second instrument row of one abbreviation (compared together with the renames):
+    // its samples join both rows, each judged by its own names.
+    db.exec ("INSERT INTO Instrument (abbr, name, family) VALUES ('drm', 'Zampogna', 'Winds');");
+    EXPECT_EQ (LibraryFilterSearch::getSplitAbbreviations ("zampo%"), juce::StringArray ("drm"));
     compareAll();
 
     // The index holds exactly one row per sample, with the sample's current name.
@@ -278,7 +310,10 @@ TEST_F (SearchIndexPatch, APatchFailingHalfwayKeepsTheOldRevisionAndEveryRowAndS
 
     EXPECT_EQ (db.scalar ("SELECT revision FROM SchemaVersion WHERE tableName='SampleTag'"), 0);
     EXPECT_EQ (rows(), rowsBefore);
-    EXPECT_EQ (db.scalar ("SELECT count(*) FROM sqlite_master WHERE name LIKE 'SampleSearch%'"), 1) << "only the decoy";
+    EXPECT_EQ (db.scalar ("SELECT count(*) FROM sqlite_master WHERE name LIKE 'SampleSearch%'"
+                          " AND name NOT LIKE 'SampleSearchRevision%'"),
+               1)
+        << "only the decoy";
     EXPECT_FALSE (SampleSearchIndex::isPresent());
 
     // What the library then searches with: the plain condition, over every row.

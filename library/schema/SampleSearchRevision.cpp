@@ -1,0 +1,102 @@
+#include "library/schema/SampleSearchRevision.h"
+
+#include "library/sqlite/SQLiteStatement.h"
+#include "library/sqlite/SQLiteTransaction.h"
+
+namespace
+{
+struct RevisionTrigger
+{
+    const char* name;
+    const char* event;
+};
+
+// The events that can change a search's result; updates only of the columns the search reads.
+const RevisionTrigger revisionTriggers[] = {
+    { "SampleSearchRevision_afterSampleInsert", "INSERT ON Sample" },
+    { "SampleSearchRevision_afterSampleUpdate", "UPDATE OF id, name, parentId, instrAbbr ON Sample" },
+    { "SampleSearchRevision_afterSampleDelete", "DELETE ON Sample" },
+    { "SampleSearchRevision_afterTagInsert", "INSERT ON SampleTag" },
+    { "SampleSearchRevision_afterTagUpdate", "UPDATE ON SampleTag" },
+    { "SampleSearchRevision_afterTagDelete", "DELETE ON SampleTag" },
+    { "SampleSearchRevision_afterFolderInsert", "INSERT ON SoundbankFolder" },
+    { "SampleSearchRevision_afterFolderUpdate", "UPDATE OF id, name ON SoundbankFolder" },
+    { "SampleSearchRevision_afterFolderDelete", "DELETE ON SoundbankFolder" },
+    { "SampleSearchRevision_afterInstrumentInsert", "INSERT ON Instrument" },
+    { "SampleSearchRevision_afterInstrumentUpdate", "UPDATE OF abbr, name, family ON Instrument" },
+    { "SampleSearchRevision_afterInstrumentDelete", "DELETE ON Instrument" },
+};
+} // namespace
+
+SampleSearchRevision::SampleSearchRevision() : SQLiteTable ("SampleSearchRevision")
+{
+    addColumn ("id", Integer);
+    addColumn ("token", Integer);
+    addColumn ("revision", Integer);
+}
+
+SampleSearchRevision::~SampleSearchRevision() = default;
+
+void SampleSearchRevision::insertDefaultContent (SQLiteTransaction& transaction)
+{
+    create (transaction);
+}
+
+juce::StringArray SampleSearchRevision::getTriggerStatements()
+{
+    juce::StringArray statements;
+    for (const auto& trigger : revisionTriggers)
+        statements.add (juce::String ("CREATE TRIGGER ") + trigger.name + " AFTER " + trigger.event
+                        + " BEGIN UPDATE SampleSearchRevision SET revision=revision+1; END;");
+    return statements;
+}
+
+juce::String SampleSearchRevision::create (SQLiteTransaction& transaction)
+{
+    auto statements = getTriggerStatements();
+    // A random token: a file made again at the same path starts at the same revision.
+    statements.add ("INSERT INTO SampleSearchRevision (id, token, revision) VALUES (1, random(), 0);");
+
+    for (const auto& sql : statements)
+    {
+        int result = 0;
+        {
+            SQLiteStatement statement (transaction, sql);
+            result = statement.execute();
+        }
+        if (result != 0)
+        {
+            transaction.setFailed (true);
+            const auto errors = transaction.getConnection().getErrorText();
+            return errors.isNotEmpty() ? errors : "The search revision could not be created.";
+        }
+    }
+    return {};
+}
+
+bool SampleSearchRevision::isPresent (SQLiteTransaction& transaction)
+{
+    juce::String names ("'SampleSearchRevision'");
+    for (const auto& trigger : revisionTriggers)
+        names << ",'" << trigger.name << "'";
+
+    const auto count = [&transaction] (const juce::String& sql)
+    {
+        SQLiteStatement statement (transaction, sql);
+        statement.next();
+        auto& row = statement.getResult();
+        return row.moveNext() ? row.getInt64 (0) : (juce::int64) -1;
+    };
+    // The row is asked for only once the table is known to exist, so an older file logs no error.
+    return count ("SELECT count (*) FROM sqlite_master WHERE name IN (" + names + ");")
+               == (juce::int64) std::size (revisionTriggers) + 1
+           && count ("SELECT count (*) FROM SampleSearchRevision;") == 1;
+}
+
+bool SampleSearchRevision::isPresent()
+{
+    SQLiteTransaction transaction;
+    const auto present = isPresent (transaction);
+    transaction.end();
+    return present;
+}
