@@ -134,7 +134,9 @@ protected:
                 const auto plain = outcome (Form::plain, juce::String::fromUTF8 (text), chain).joinIntoString ("\n");
                 // A text without a run the index serves runs the plain query itself.
                 if (LibraryFilterSearch::getIndexQuery (juce::String::fromUTF8 (text)).isNotEmpty())
+                {
                     EXPECT_EQ (outcome (Form::indexed, juce::String::fromUTF8 (text), chain).joinIntoString ("\n"), plain);
+                }
                 EXPECT_EQ (outcome (Form::copied, juce::String::fromUTF8 (text), chain).joinIntoString ("\n"), plain);
                 found += plain.isEmpty() ? 0 : 1;
             }
