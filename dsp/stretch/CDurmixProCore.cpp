@@ -123,6 +123,7 @@ void CDurmixProCore::internalReset()
     repeatRatio = 1.0f;
     bandFrames = stepOffset = stepsDone = framePhase = frameSteps = 0;
     starved = false;
+    vocoderLead = -1;
     recomputeHops();
 }
 
@@ -217,12 +218,12 @@ bool CDurmixProCore::isTransientPositionReached()
 
 int64_t CDurmixProCore::getInputPosition()
 {
-    return vocoderCore->getInputPosition() - splitHop;
+    return vocoderCore->getInputPosition() - std::max (0, vocoderLead) - splitHop;
 }
 
 int64_t CDurmixProCore::getCorrectedInputPosition()
 {
-    return vocoderCore->getCorrectedInputPosition() - splitHop;
+    return vocoderCore->getCorrectedInputPosition() - std::max (0, vocoderLead) - splitHop;
 }
 
 int CDurmixProCore::setFormantFactor (float q)

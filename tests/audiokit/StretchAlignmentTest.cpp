@@ -53,8 +53,8 @@ std::vector<ClickPeak> clickPeaks (const juce::AudioBuffer<float>& out, double s
 TEST (StretchSource, ALoopsClicksKeepTheirStretchedPlacesAndTheFirstOneSounds)
 {
     // Rendered as the loop pre-render does: no looping, 1024-frame blocks at 44.1 kHz, the
-    // length the stretch asks for. The second generation keeps every click within a
-    // millisecond of its place. Of the first generation only the first click is held to
+    // length the stretch asks for. The second generation keeps every click within a few
+    // frames of its place, at ratios its hops give exactly and at ratios they do not (79 bpm). Of the first generation only the first click is held to
     // it: the later ones move with that generation's own smearing and slow drift (about a
     // frame in two thousand), which is another matter than a lost first beat.
     const struct
@@ -63,7 +63,7 @@ TEST (StretchSource, ALoopsClicksKeepTheirStretchedPlacesAndTheFirstOneSounds)
         bool everyClick;
     } modes[] = { { "Pro V3", true }, { "Efficient V3", true }, { "Pro", false }, { "Efficient", false }, { "Transient", false } };
     for (const auto& m : modes)
-        for (double bpm : { 80.0, 100.0, 140.0 })
+        for (double bpm : { 79.0, 80.0, 100.0, 140.0 })
         {
             SCOPED_TRACE (juce::String (m.mode) + " at " + juce::String (bpm) + " bpm");
             const double stretch = 120.0 / bpm;
@@ -86,7 +86,7 @@ TEST (StretchSource, ALoopsClicksKeepTheirStretchedPlacesAndTheFirstOneSounds)
                 found << p.offset << " (" << juce::String (p.level, 2) << ") ";
             const int checked = m.everyClick ? 8 : 1;
             for (int k = 0; k < checked; ++k)
-                EXPECT_LE (std::abs (peaks[(size_t) k].offset), 32) << "click " << k << ": " << found;
+                EXPECT_LE (std::abs (peaks[(size_t) k].offset), m.everyClick ? 8 : 32) << "click " << k << ": " << found;
             float weakestLater = 1.0f;
             for (int k = 1; k < 8; ++k)
                 weakestLater = std::min (weakestLater, peaks[(size_t) k].level);
