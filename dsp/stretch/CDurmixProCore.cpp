@@ -123,7 +123,6 @@ void CDurmixProCore::internalReset()
     repeatRatio = 1.0f;
     bandFrames = stepOffset = stepsDone = framePhase = frameSteps = 0;
     starved = false;
-    vocoderLead = -1;
     recomputeHops();
 }
 
@@ -218,12 +217,12 @@ bool CDurmixProCore::isTransientPositionReached()
 
 int64_t CDurmixProCore::getInputPosition()
 {
-    return vocoderCore->getInputPosition() - std::max (0, vocoderLead) - splitHop;
+    return vocoderCore->getInputPosition() - splitHop;
 }
 
 int64_t CDurmixProCore::getCorrectedInputPosition()
 {
-    return vocoderCore->getCorrectedInputPosition() - std::max (0, vocoderLead) - splitHop;
+    return vocoderCore->getCorrectedInputPosition() - splitHop;
 }
 
 int CDurmixProCore::setFormantFactor (float q)

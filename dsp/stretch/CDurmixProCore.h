@@ -92,7 +92,6 @@ private:
     CFFTSplitV3* split = nullptr;
     int splitQuarter = 0;
     int splitHop = 0;
-    int vocoderLead = -1; // silence fed to the vocoder before the band; -1 until primed
     int bandFrames = 0;
     int stepOffset = 0;
     int bufferLength = 0;

@@ -174,8 +174,7 @@ int CDurmixProCore::process (float** in, float** out, int step)
     }
     else if (step == 2)
     {
-        synthesis->alignInputPosition (
-            static_cast<double> (vocoderCore->getInputPosition() - std::max (0, vocoderLead) + vocoderCore->getAnalysisHop()));
+        synthesis->alignInputPosition (static_cast<double> (vocoderCore->getInputPosition() + vocoderCore->getAnalysisHop()));
         synthesis->getInputFramesNeededFor (currentSynthesisHop);
         if (synthesis->process (bandA.getRows(), bandFrames, bandA.getRows()) != 0)
         {
@@ -206,23 +205,6 @@ int CDurmixProCore::process (float** in, float** out, int step)
 
 void CDurmixProCore::preRoll (float** in)
 {
-    if (vocoderLead < 0)
-    {
-        // The vocoder's first analysis frame must be centred where the band starts: it is
-        // once the band of the priming (all of it but the last cycle's) has gone in, which
-        // takes whole vocoder hops. A hop that does not divide it gets silence before the
-        // band, so that whole hops end where it ends; positions taken from the vocoder
-        // leave that silence out.
-        const int hop = std::max (1, vocoderCore->getAnalysisHop());
-        const int band = std::max (0, getPrimingFrames() - currentAnalysisHop);
-        vocoderLead = (hop - band % hop) % hop;
-        if (vocoderLead > 0)
-        {
-            for (int c = 0; c < numChannels; ++c)
-                tvnfSetZero (bandB.getRows()[c], vocoderLead);
-            queue.write (bandB.getRows(), vocoderLead);
-        }
-    }
     bandFrames = split->process (in, bandB.getRows(), bandA.getRows(), currentAnalysisHop, 0.0f);
     analysis->analyse (bandA.getRows(), bandFrames);
     synthesis->setBlockSize (0);

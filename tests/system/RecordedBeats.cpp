@@ -14,11 +14,14 @@
 
 namespace
 {
-/** Click positions: each rise above half the recording's peak, at its largest sample, clicks
-    at least 0.3 s apart. */
+/** Click positions: each rise above a quarter of the recording's peak, at its largest sample,
+    clicks at least 0.3 s apart. */
 std::vector<juce::int64> findClicks (const juce::AudioBuffer<float>& audio, double rate)
 {
-    const float threshold = 0.5f * audio.getMagnitude (0, 0, audio.getNumSamples ());
+    // A quarter: a stretched loop's rendering fades in over its first 16 frames, which takes
+    // about half of a click on its first frame; what the stretch leaves between clicks stays
+    // far below.
+    const float threshold = 0.25f * audio.getMagnitude (0, 0, audio.getNumSamples ());
     const int n = audio.getNumSamples ();
     std::vector<juce::int64> clicks;
     for (int i = 0; i < n; ++i)
