@@ -296,7 +296,15 @@ int CDurmixProCore::getLatency()
     const int t = vocoderCore->getLatency();
     const int s = splitHop == analysisHop ? 0 : splitHop;
     if (d == 0.0)
-        return static_cast<int> (std::floor ((t - expectedOutput) + s * hopRatio * invPitchFactor * invPitchFactor + 2.0));
+    {
+        // A core cycle takes a splitter hop of input, but the vocoder behind the band queue
+        // analyses only its own hop of it at once: the queue holds back the difference,
+        // which reaches the output stretched by the hop ratio and resampled by the pitch.
+        // (The vocoder's hop may lie just under the splitter's, chosen for an exact ratio;
+        // then the queue holds back next to nothing.)
+        const double queued = s > 0 ? (s - analysisHop) * hopRatio * invPitchFactor : 0.0;
+        return static_cast<int> (std::floor ((t - expectedOutput) + queued + 2.0));
+    }
     return static_cast<int> (std::floor (t - s * hopRatio * invPitchFactor)) + 2;
 }
 

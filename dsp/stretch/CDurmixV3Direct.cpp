@@ -26,7 +26,8 @@ int CDurmixV3Direct::init()
         const int capacity = core->getMaxFramesNeeded();
         inputCapacity = capacity;
         const int cycle = core->getCycleInputFrames();
-        inRing.init (numChannels, capacity, 0, false);
+        // Room for the silence that may go before the priming input (less than a cycle).
+        inRing.init (numChannels, capacity + core->getFrameSize() / 2, 0, false);
         sideRing.init (numChannels, capacity, 0, false);
         outRing.init (numChannels,
                       std::max (1, static_cast<int> (cycle * core->getRepeatThreshold() / core->getMinCombinedFactor())),
@@ -74,6 +75,24 @@ int CDurmixV3Direct::getFramesNeeded (int cyclesAhead)
     return getTransitionFramesNeeded();
 }
 
+int CDurmixV3Direct::queuePrimingInput (float** in, int numFrames)
+{
+    // The core's first analysis frame must be centred on the first input frame: it is once
+    // the priming frames have gone in, which takes whole cycles. A cycle that does not divide
+    // them gets silence before the input, so that whole cycles end where the priming ends.
+    const int cycle = std::max (1, core->getCycleInputFrames());
+    const int priming = core->getPrimingFrames();
+    const int lead = (cycle - priming % cycle) % cycle;
+    if (lead > 0)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            tvnfSetZero (work.getRows()[c], lead);
+        inRing.write (work.getRows(), lead);
+    }
+    inRing.write (in, numFrames);
+    return (priming + lead) / cycle;
+}
+
 bool CDurmixV3Direct::readCycleInput()
 {
     return inRing.read (work.getRows(), core->getCycleInputFrames());
@@ -84,10 +103,9 @@ int CDurmixV3Direct::processFirstHop (float** in, int numFrames, float** out)
     const int latency = getOutputLatency();
     if (primed)
         return 0;
-    const int hops = core->getPrimingFrames() / std::max (1, core->getCycleInputFrames());
     startAnalysisHop = core->getAnalysisHop();
     outputPosition = -latency;
-    inRing.write (in, numFrames);
+    const int hops = queuePrimingInput (in, numFrames);
     for (int i = 0; i < hops - 1; ++i)
         if (readCycleInput())
             core->preRoll (work.getRows());

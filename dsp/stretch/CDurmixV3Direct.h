@@ -75,6 +75,9 @@ public:
     bool isTransientPositionReached() override { return core->isTransientPositionReached() && ! transition; }
 
 private:
+    /** Queues the priming input, after silence when the core's cycle does not divide the
+        priming frames, and returns the number of cycles that take it in. */
+    int queuePrimingInput (float** in, int numFrames);
     bool readCycleInput();
     void captureFadeTail();
     void restartCoreKeepingFactors();

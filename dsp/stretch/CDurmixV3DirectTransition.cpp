@@ -33,9 +33,8 @@ int CDurmixV3Direct::processTransition (float** in, int numFrames, float** out, 
 
     // Prime the new stream as the first hop does.
     const int latency = getOutputLatency();
-    const int primingCycles = core->getPrimingFrames() / std::max (1, core->getCycleInputFrames());
     startAnalysisHop = core->getAnalysisHop();
-    inRing.write (in, numFrames);
+    const int primingCycles = queuePrimingInput (in, numFrames);
     for (int i = 0; i < primingCycles - 1; ++i)
         if (readCycleInput())
             core->preRoll (work.getRows());

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -158,6 +159,49 @@ TEST (ProCore, LatencyPutsAClickBackAtItsInputPosition)
             if (std::fabs (run.left[i]) > std::fabs (run.left[at]))
                 at = i;
         EXPECT_NEAR (static_cast<double> (at), 30000.0, 256.0);
+    }
+}
+
+TEST (ProCore, ClicksKeepTheirStretchedPlacesWhateverHopTheVocoderTakes)
+{
+    // Eight clicks a beat apart, stretched as the player pre-renders a loop (pitch by
+    // reference). At ratios the splitter's hop cannot give exactly, the vocoder runs at a
+    // hop of its own (just under the splitter's, or a half or a quarter of it at large
+    // ratios). Its latency then counted a whole splitter hop too much: every click came out
+    // a stretched hop early and the first one was cut away with the discarded latency.
+    constexpr int beat = 22050;
+    std::vector<float> x (8 * beat, 0.0f);
+    for (int k = 0; k < 8; ++k)
+        for (int i = 0; i < 32; ++i)
+            x[static_cast<std::size_t> (k * beat + i)] = 0.8f * (1.0f - i / 32.0f);
+    struct Case
+    {
+        float stretch, pitch;
+    };
+    for (const Case c : { Case { 1.2f, 1.0f }, Case { 120.0f / 140.0f, 1.0f }, Case { 1.5f, 1.0f },
+                          Case { 3.0f, 1.0f }, Case { 2.4f, 1.0f }, Case { 1.2f, 1.4f },
+                          Case { 120.0f / 140.0f, 0.8f } })
+    {
+        SCOPED_TRACE (::testing::Message() << "stretch " << c.stretch << ", pitch " << c.pitch);
+        const StretchRun run = renderStretch (0, x, x, c.stretch, c.pitch, 128, FactorReference::pitch);
+        ASSERT_EQ (run.status, 0);
+        std::vector<float> peaks;
+        for (int k = 0; k < 8; ++k)
+        {
+            SCOPED_TRACE (k);
+            const int expected = static_cast<int> (std::lround (k * beat * c.stretch));
+            const int from = std::max (0, expected - 3000);
+            const int to = std::min (static_cast<int> (run.left.size()), expected + 3000);
+            ASSERT_LT (from, to);
+            int top = from;
+            for (int i = from; i < to; ++i)
+                if (std::fabs (run.left[static_cast<std::size_t> (i)]) > std::fabs (run.left[static_cast<std::size_t> (top)]))
+                    top = i;
+            EXPECT_NEAR (top, expected, 64);
+            peaks.push_back (std::fabs (run.left[static_cast<std::size_t> (top)]));
+        }
+        const float weakestLater = *std::min_element (peaks.begin() + 1, peaks.end());
+        EXPECT_GT (peaks[0], 0.5f * weakestLater) << "the first click sounds as the others do";
     }
 }
 

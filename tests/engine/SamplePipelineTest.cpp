@@ -115,18 +115,17 @@ TEST_F (SamplePipeline, ALoadedLoopFollowsTheMasterTempoThroughTheOfflineStretch
     EXPECT_EQ (stretched->key, e.renderedKey (0, url));
     EXPECT_EQ (e.loopParam (0, "totalLength")->getValue ()->getAsInt (), 211680);
 
-    // The clicks now fall on the 100 bpm grid (the one at 0 lies under the fade-in), the sine
+    // All eight clicks now fall on the 100 bpm grid, the first one at the rendering's start
+    // too (the stretch once placed every click early and cut the first one away); the sine
     // keeps its pitch.
     const auto clicks = findClicks (*stretched->forwardBuffer);
     juce::String found;
     for (int c : clicks)
         found << c << " ";
     const double beat = pipelineRate * 60.0 / 100.0;
-    ASSERT_GE (clicks.size (), 7u) << found;
-    ASSERT_LE (clicks.size (), 8u) << found;
-    for (int i = 1; i <= 7; ++i)
-        EXPECT_NEAR (clicks[clicks.size () - 8 + (size_t)i], i * beat, 441.0)
-            << "beat " << i << ": " << found;
+    ASSERT_EQ (clicks.size (), 8u) << found;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR (clicks[(size_t)i], i * beat, 128.0) << "beat " << i << ": " << found;
     const auto* data = stretched->forwardBuffer->getReadPointer (0);
     const int from = clicks[clicks.size () - 5] + 2000, to = clicks[clicks.size () - 4] - 1500;
     EXPECT_NEAR (cents (measureFrequency (data, from, to), sineHz), 0.0, 5.0);

@@ -16,6 +16,7 @@
 #include "plugin/actions/SaveUserbankAction.h"
 #include "tests/engine/SamplePipelineTestSupport.h"
 #include "tests/library/TestSoundbanks.h"
+#include "tests/plugin/HostedPlugin.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/WavFiles.h"
@@ -521,6 +522,85 @@ TEST (PlayerWithoutHostTempo, AUserbankOfTheUsersOwnLoopsPlaysAtTheTempoTheirNam
             3 * 44100);
         EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples ()), 0.05f);
         expectBeatsAt (out, c.expectedBeatBpm);
+        processor->releaseResources ();
+    }
+}
+
+namespace
+{
+/** Peak of each beat of a held click loop: the frames from the first click on, cut into
+    beats of the tempo at the rate (each beat's window starts a little before its click). */
+std::vector<float> beatPeaks (const juce::AudioBuffer<float>& audio, double rate, double bpm)
+{
+    const float* data = audio.getReadPointer (0);
+    const float threshold = 0.25f * audio.getMagnitude (0, 0, audio.getNumSamples ());
+    int first = 0;
+    while (first < audio.getNumSamples () && std::abs (data[first]) < threshold)
+        ++first;
+    const double beat = rate * 60.0 / bpm;
+    const int lead = (int)(0.05 * rate);
+    std::vector<float> peaks;
+    for (int b = 0;; ++b)
+    {
+        const int from = std::max (0, first + (int)std::lround (b * beat) - lead);
+        const int to = first + (int)std::lround ((b + 1) * beat) - lead;
+        if (to > audio.getNumSamples ())
+            break;
+        peaks.push_back (audio.getMagnitude (0, from, to - from));
+    }
+    return peaks;
+}
+} // namespace
+
+TEST (PlayerWithoutHostTempo, EveryBeatOfAHeldClickLoopSoundsOnEveryPass)
+{
+    // The click loop of the whole-system test, held over two passes and more at the output
+    // rates a player meets. Stretched to another tempo, its first beat came out of the
+    // stretch before the rendering's start and was lost on every pass (a peak of 0.015); at
+    // its own 120 bpm it plays unstretched. A stretched rendering fades in over its first
+    // 16 frames, which takes about half of a click that starts right on its first frame.
+    const auto file = sonivo::test::writeWavFile (
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+            .getChildFile ("no-host-samples")
+            .getChildFile ("Loop_120_click.wav"),
+        sonivo::test::makeClickLoopAudio (), 44100.0, 24);
+    struct Case
+    {
+        double rate, bpm;
+    };
+    for (const auto& c : {Case{48000.0, 100.0}, Case{44100.0, 100.0}, Case{48000.0, 140.0},
+                          Case{48000.0, 80.0}, Case{44100.0, 79.0}, Case{48000.0, 120.0},
+                          Case{44100.0, 120.0}})
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.bpm) + " bpm");
+        auto processor = sonivo::test::makePlayerProcessor ();
+        processor->prepareToPlay (c.rate, 512);
+        auto& engine = processor->getEngine ();
+        auto* controllable = engine.getControllable ();
+        controllable->findParameter ("loop0.fileName")->getValue ()->setFromString (
+            file.getFullPathName ());
+        ASSERT_TRUE (waitUntilLoop0IsPrepared (engine));
+        controllable->findParameter ("master.outputBpm")->getValue ()->setAsDouble (c.bpm);
+        controllable->findParameter ("master.masterBpm")->getValue ()->setAsDouble (c.bpm);
+        // The loop's sample is stretched to the tempo before it plays.
+        auto* length = controllable->findParameter ("loop0.totalLength");
+        const int stretched = (int)std::lround (176400.0 * 120.0 / c.bpm);
+        ASSERT_TRUE (sonivo::test::pumpMessagesUntil (
+            [&] { return length->getValue ()->getAsInt () == stretched; }, 60000))
+            << length->getValue ()->getAsInt ();
+        ASSERT_TRUE (waitUntilLoop0IsPrepared (engine));
+        const double loopSeconds = 8.0 * 60.0 / c.bpm;
+        const auto out = renderWithoutHost (
+            *processor,
+            sonivo::test::notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)127)}),
+            (int)(c.rate * (2.5 * loopSeconds + 0.5)));
+        const auto peaks = beatPeaks (out, c.rate, c.bpm);
+        juce::String found;
+        for (float p : peaks)
+            found << p << " ";
+        ASSERT_GE (peaks.size (), 16u) << found;
+        for (size_t b = 0; b < peaks.size (); ++b)
+            EXPECT_GT (peaks[b], 0.25f) << "beat " << b << ": " << found;
         processor->releaseResources ();
     }
 }

@@ -1,5 +1,5 @@
-// Checks a recording of a click loop: the clicks on its first channel must come whole beats
-// of the given tempo apart, within 2 ms, and at least four of them one beat apart.
+// Checks a recording of a click loop: the clicks on its first channel must come one beat of
+// the given tempo apart, within 2 ms, no beat missing, and at least four of them.
 //
 //   recorded_beats <WAV file> <bpm>
 //
@@ -14,11 +14,14 @@
 
 namespace
 {
-/** Click positions: each rise above half the recording's peak, at its largest sample, clicks
-    at least 0.3 s apart. */
+/** Click positions: each rise above a quarter of the recording's peak, at its largest sample,
+    clicks at least 0.3 s apart. */
 std::vector<juce::int64> findClicks (const juce::AudioBuffer<float>& audio, double rate)
 {
-    const float threshold = 0.5f * audio.getMagnitude (0, 0, audio.getNumSamples ());
+    // A quarter: a stretched loop's rendering fades in over its first 16 frames, which takes
+    // about half of a click on its first frame; what the stretch leaves between clicks stays
+    // far below.
+    const float threshold = 0.25f * audio.getMagnitude (0, 0, audio.getNumSamples ());
     const int n = audio.getNumSamples ();
     std::vector<juce::int64> clicks;
     for (int i = 0; i < n; ++i)
@@ -62,10 +65,6 @@ int main (int argc, char** argv)
         return 3;
     }
 
-    // A stretched click can stay under the threshold: two clicks may be a few whole beats
-    // apart, but never a beat and a part. (A loop's first click comes out of the offline
-    // stretch about 300 frames early and is cut at the rendering's start, so one beat of
-    // every pass is missing until that is mended.)
     const auto clicks = findClicks (audio, rate);
     const double beat = 60.0 / bpm * rate;
     int off = 0, oneBeat = 0;
@@ -76,10 +75,9 @@ int main (int argc, char** argv)
         if (k == 0)
             continue;
         const double gap = (double)(clicks[k] - clicks[k - 1]);
-        const double beats = std::max (1.0, std::round (gap / beat));
-        if (std::abs (gap - beats * beat) > 0.002 * rate)
+        if (std::abs (gap - beat) > 0.002 * rate)
             ++off;
-        else if (beats == 1.0)
+        else
             ++oneBeat;
     }
     std::cout << " (a beat is " << beat << " frames)\n";
@@ -90,7 +88,7 @@ int main (int argc, char** argv)
     }
     if (off > 0)
     {
-        std::cerr << off << " clicks off the beat of " << bpm << " bpm\n";
+        std::cerr << off << " clicks off the beat of " << bpm << " bpm or a beat missing\n";
         return 1;
     }
     return 0;
