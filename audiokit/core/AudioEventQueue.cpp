@@ -126,7 +126,7 @@ void AudioEventQueue::markFired (AbstractAudioEvent* event)
     firedSet.addIfNotAlreadyThere (event);
 }
 
-AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance)
+AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int horizon)
 {
     const juce::ScopedLock sl (lock);
     const int n = events.size();
@@ -146,6 +146,7 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance)
     if (start > n)
         return nullptr;
 
+    int beyondHorizon = -1;
     for (int i = start; i <= n; ++i)
     {
         // After the last event the first one is examined once more: a cyclic timeline can
@@ -156,6 +157,16 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance)
         if (! timeline->isAhead (time))
             continue;
         const int d = timeline->samplesUntil (time);
+        if (d >= horizon)
+        {
+            // Every later event lies at least as far ahead: only the first one remains.
+            if (beyondHorizon < 0 && i < n)
+            {
+                beyondHorizon = index;
+                i = n - 1;
+            }
+            continue;
+        }
         // An event at the position fires once until the position changes; so does one that a
         // timeline reports behind it, which would otherwise fire again and again without a
         // frame rendered in between.
@@ -167,6 +178,8 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance)
         distance = d;
         return AbstractAudioEvent::Ptr (event);
     }
+    if (beyondHorizon >= 0)
+        cursor.store (beyondHorizon);
     return nullptr;
 }
 } // namespace tvnControllableAudio

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 namespace tvnControllableAudio
 {
@@ -44,8 +45,16 @@ public:
 
     /** The next due event and its distance in samples, or null. The event is returned as a
         counted reference taken under the lock, so that a removeEvent on another thread
-        cannot delete it while the caller renders up to it and fires it. */
-    AbstractAudioEvent::Ptr findNextDueEvent (int& distance);
+        cannot delete it while the caller renders up to it and fires it.
+
+        With a horizon, only an event less than horizon samples ahead counts: the search
+        stops at the first event ahead that lies at or beyond it (the events after it lie
+        further ahead still, since a timeline's distances grow with the event time), without
+        asking it or any later event whether it is active. The cursor then rests on that
+        event, so that the next search starts there. A chain passes the frames left in its
+        block, which keeps the search short however many events lie further ahead. */
+    AbstractAudioEvent::Ptr findNextDueEvent (int& distance,
+                                              int horizon = std::numeric_limits<int>::max());
 
     /** Makes room in the fired set for every queued event, so that firing does not allocate.
         Call on the rendering thread or before rendering starts. */

@@ -69,7 +69,8 @@ void AudioSourceChain::getNextAudioBlock (const juce::AudioSourceChannelInfo& in
     for (;;)
     {
         int distance = 0;
-        const auto event = queue->findNextDueEvent (distance);
+        // Events at or beyond the end of the block wait for a later block.
+        const auto event = queue->findNextDueEvent (distance, remaining);
         if (event == nullptr || remaining <= distance)
         {
             // An event exactly at the end of the block fires at the start of the next one.

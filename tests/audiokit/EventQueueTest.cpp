@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -149,6 +150,21 @@ TEST_F (EventChain, InactiveEventsArePassedOverAndStayQueued)
     sleeping->setTime (20.0);
     render (16);
     EXPECT_EQ (log.back(), (Firing { "sleeping", 20 }));
+}
+
+TEST_F (EventChain, AnEventPassedOverAsInactiveFiresWhenActiveAgainBeforeThePositionReachesIt)
+{
+    // The far event is found first while the near one sleeps; the search must not settle on
+    // the far one and leave the near one behind its cursor for the rest of the pass.
+    auto sleeping = add ("sleeping", 0, 40.0);
+    sleeping->setActive (false);
+    add ("far", 0, 200.0);
+    render (16);
+    EXPECT_TRUE (log.empty());
+
+    sleeping->setActive (true);
+    render (64);
+    EXPECT_EQ (log, (std::vector<Firing> { { "sleeping", 40 } }));
 }
 
 TEST_F (EventChain, MovingThePositionBackFiresEarlierEventsAgainInTheRestOfTheBlock)
@@ -340,6 +356,76 @@ TEST (SampleEventTimeline, MovingBackRestartsTheSearchMovingForwardKeepsTheCurso
     found = queue->findNextDueEvent (distance);
     EXPECT_EQ (found.get(), a.get());
     EXPECT_EQ (distance, 8);
+}
+
+namespace
+{
+/** An event that counts how often a search asks whether it is active. */
+class ActivityCountingEvent : public tvnControllableAudio::AbstractAudioEvent
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<ActivityCountingEvent>;
+    ActivityCountingEvent (double time, bool activeToUse) : AbstractAudioEvent (0), active (activeToUse)
+    {
+        setTime (time);
+    }
+    juce::String describe() override { return "ActivityCountingEvent"; }
+    void perform() override {}
+    bool isActive() const override
+    {
+        ++asked;
+        return active;
+    }
+    const bool active;
+    mutable int asked = 0;
+};
+} // namespace
+
+TEST (AudioEventQueue, ASearchWithinAHorizonStopsAtTheFirstEventBeyondIt)
+{
+    struct Case
+    {
+        double position;
+        int horizon;
+        int expected; // index into the events below, -1: none
+        int expectedDistance;
+        bool farAsked;
+    };
+    // Events at 10 (active), 20 (inactive), 30 (active) and 100 (active, the far one).
+    const Case cases[] = {
+        { 0.0, 16, 0, 10, false },
+        { 0.0, 10, -1, 0, false }, // at the horizon is not within it
+        { 15.0, 10, -1, 0, false },
+        { 15.0, 20, 2, 15, false },
+        { 15.0, std::numeric_limits<int>::max(), 2, 15, false },
+        { 35.0, 64, -1, 0, false },
+        { 35.0, 66, 3, 65, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.position) + " within " + juce::String (c.horizon));
+        AudioEventQueue::Ptr queue (new AudioEventQueue());
+        ActivityCountingEvent::Ptr events[] = { new ActivityCountingEvent (10.0, true),
+                                                new ActivityCountingEvent (20.0, false),
+                                                new ActivityCountingEvent (30.0, true),
+                                                new ActivityCountingEvent (100.0, true) };
+        for (auto& e : events)
+            queue->addEvent (e.get());
+        queue->getTimeline()->setPosition (c.position);
+
+        int distance = -1;
+        const auto found = queue->findNextDueEvent (distance, c.horizon);
+        if (c.expected < 0)
+        {
+            EXPECT_EQ (found, nullptr);
+        }
+        else
+        {
+            EXPECT_EQ (found.get(), events[c.expected].get());
+            EXPECT_EQ (distance, c.expectedDistance);
+        }
+        EXPECT_EQ (events[3]->asked > 0, c.farAsked);
+    }
 }
 
 TEST (AbstractAudioEvent, FiringAnEventInNoQueueDoesNothing)
