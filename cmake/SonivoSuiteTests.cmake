@@ -84,9 +84,9 @@ endif()
 
 # Small suites share a process: a suite of fewer than SMALL_SUITE tests joins the small suites
 # listed before it until their tests reach GROUP_TESTS; a bigger suite keeps an entry of its own.
-# Start-up and tear-down of an instrumented process cost about a second of processor time, more
-# than many one-test suites take, and a third of the suites hold one test. Each entry still runs
-# whole suites, so a suite's tests keep sharing a process as before.
+# Start-up and tear-down of an instrumented process cost one to three seconds of processor
+# time, more than many one-test suites take, and a third of the suites hold one test. Each entry
+# still runs whole suites, so a suite's tests keep sharing a process as before.
 set(SMALL_SUITE 5)
 set(GROUP_TESTS 8)
 set(entries "")
