@@ -1,6 +1,7 @@
 # sonivo_add_suite_tests(<target> [TIMEOUT_PER_TEST <seconds>] [PROPERTIES <name> <value>...])
 # Registers a GoogleTest program with CTest as one test per test suite, each running the
-# suite's tests in one process (--gtest_filter=<Suite>.*). The ThreadSanitizer build uses it:
+# suite's tests in one process (--gtest_filter=<Suite>.*); small suites listed one after another
+# share an entry (--gtest_filter=<Suite>.*:<Suite>.*...). The ThreadSanitizer build uses it:
 # there a process's start-up (JUCE's message manager, fonts, the X connection, all
 # instrumented) costs about as much as a test, and one process per test spent most of the
 # run starting processes. The suites are listed after each build of the program, as
@@ -81,16 +82,53 @@ if(NOT suites)
     message(FATAL_ERROR "${PROGRAM} lists no tests:\n${listing}")
 endif()
 
-# Entries are named "<program>:<Suite>.*": two programs may hold suites of the same name.
+# Small suites share a process: a suite of fewer than SMALL_SUITE tests joins the small suites
+# listed before it until their tests reach GROUP_TESTS; a bigger suite keeps an entry of its own.
+# Start-up and tear-down of an instrumented process cost one to three seconds of processor
+# time, more than many one-test suites take, and a third of the suites hold one test. Each entry
+# still runs whole suites, so a suite's tests keep sharing a process as before.
+set(SMALL_SUITE 5)
+set(GROUP_TESTS 8)
+set(entries "")
+set(entry_counts "")
+set(group "")
+set(group_count 0)
+foreach(suite IN LISTS suites)
+    if(count_${suite} GREATER_EQUAL SMALL_SUITE)
+        list(APPEND entries "${suite}")
+        list(APPEND entry_counts ${count_${suite}})
+        continue()
+    endif()
+    if(NOT group STREQUAL "" AND group_count GREATER_EQUAL GROUP_TESTS)
+        list(APPEND entries "${group}")
+        list(APPEND entry_counts ${group_count})
+        set(group "")
+        set(group_count 0)
+    endif()
+    if(NOT group STREQUAL "")
+        string(APPEND group ":${suite}")
+    else()
+        set(group "${suite}")
+    endif()
+    math(EXPR group_count "${group_count} + ${count_${suite}}")
+endforeach()
+if(NOT group STREQUAL "")
+    list(APPEND entries "${group}")
+    list(APPEND entry_counts ${group_count})
+endif()
+
+# Entries are named "<program>:<Suite>.*[:<Suite>.*...]": two programs may hold suites of the
+# same name.
 get_filename_component(program_name "${PROGRAM}" NAME)
 set(script "")
-foreach(suite IN LISTS suites)
-    set(name "${program_name}:${suite}.*")
-    math(EXPR timeout "60 + ${TIMEOUT_PER_TEST} * ${count_${suite}}")
+foreach(entry count IN ZIP_LISTS entries entry_counts)
+    string(REPLACE ":" ".*:" filter "${entry}.*")
+    set(name "${program_name}:${filter}")
+    math(EXPR timeout "60 + ${TIMEOUT_PER_TEST} * ${count}")
     string(APPEND script
-        "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
+        "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES"
-        " WORKING_DIRECTORY [==[${WORKING_DIR}]==] TIMEOUT ${timeout} COST ${count_${suite}}")
+        " WORKING_DIRECTORY [==[${WORKING_DIR}]==] TIMEOUT ${timeout} COST ${count}")
     foreach(property IN LISTS PROPERTIES)
         string(APPEND script " [==[${property}]==]")
     endforeach()

@@ -414,7 +414,10 @@ TEST_F (Prelisten, WithoutAMasterTempoOrWithSyncOffTheStretchReturnsToOne)
 
 TEST_F (Prelisten, DestroyingTheEngineDuringALongDecodeStopsTheLoaderBetweenReads)
 {
-    constexpr int reads = 100; // 2 s at 20 ms a read: far beyond any stop time-out
+    // 20 s at 200 ms a read: far beyond any stop time-out, even while an instrumented engine
+    // on a busy machine takes seconds to go.
+    constexpr int reads = 100;
+    slowLog.msPerRead = 200;
     const auto slow = file ("slow/very-long.slow");
     SlowTestFormat::write (slow, reads * PrelistenLoaderThread::framesPerRead);
     chain->loadSample (slow.getFullPathName ());

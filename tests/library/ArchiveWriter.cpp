@@ -53,26 +53,31 @@ int ArchiveWriter::addMember (const juce::String& name, const juce::MemoryBlock&
 
 juce::MemoryBlock ArchiveWriter::toMemory() const
 {
-    juce::MemoryOutputStream body;
-    std::vector<juce::int64> offsets;
     const juce::int64 headerSize = 20;
+    const juce::int64 recordSize = 556;
 
+    // The whole archive is sized first and written into one block: a soundbank of a few
+    // megabytes grown a write at a time is copied over and over.
+    std::vector<juce::int64> offsets;
+    juce::int64 bodySize = 0;
     for (const auto& r : records)
     {
-        offsets.push_back (headerSize + (juce::int64) body.getDataSize());
+        offsets.push_back (headerSize + bodySize);
         if (! r.folder)
-            body.write (r.data.getData(), r.data.getSize());
+            bodySize += (juce::int64) r.data.getSize();
     }
+    const auto directoryStart = headerSize + bodySize;
 
-    const auto directoryStart = headerSize + (juce::int64) body.getDataSize();
-
-    juce::MemoryOutputStream out;
+    juce::MemoryBlock block ((size_t) (directoryStart + recordSize * (juce::int64) records.size()));
+    juce::MemoryOutputStream out (block.getData(), block.getSize());
     writeInt32 (out, magic.value_or (0x56584641u)); // "VXFA"
     writeInt32 (out, directoryOffset.value_or ((juce::uint32) directoryStart));
     writeInt32 (out, 0x5358u); // the unused word: any value
     writeInt32 (out, version.value_or (1u));
     writeInt32 (out, entryCount.value_or ((juce::uint32) records.size()));
-    out.write (body.getData(), body.getDataSize());
+    for (const auto& r : records)
+        if (! r.folder)
+            out.write (r.data.getData(), r.data.getSize());
 
     for (size_t i = 0; i < records.size(); ++i)
     {
@@ -88,8 +93,8 @@ juce::MemoryBlock ArchiveWriter::toMemory() const
             out.writeShortBigEndian ((short) (u < r.nameUnits.size() ? r.nameUnits[u] : 0));
         writeInt64 (out, 0);
     }
-
-    return out.getMemoryBlock();
+    jassert (out.getDataSize() == block.getSize());
+    return block;
 }
 
 bool ArchiveWriter::writeTo (const juce::File& file) const
