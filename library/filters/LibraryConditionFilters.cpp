@@ -112,7 +112,7 @@ SqlCondition LibraryFilterSearch::getLikeCondition() const
     const auto pattern = "%" + text + "%";
     SqlCondition condition;
     condition.text = " (s.name LIKE ? OR sfs.name LIKE ?"
-                     " OR s.instrAbbr IN (SELECT abbr FROM Instrument WHERE name LIKE ? OR family LIKE ?)"
+                     " OR +s.instrAbbr IN (SELECT abbr FROM Instrument WHERE name LIKE ? OR family LIKE ?)"
                      " OR (SELECT COUNT (*) FROM SampleTag sts WHERE sts.sampleId=s.id AND sts.tag LIKE ?)>0)";
     for (int i = 0; i < 5; ++i)
         condition.values.add (pattern);
@@ -121,8 +121,9 @@ SqlCondition LibraryFilterSearch::getLikeCondition() const
 
 SqlCondition LibraryFilterSearch::getCondition() const
 {
-    // As the sample lists, a search lists only samples whose abbreviation has an instrument row.
-    const juce::String knownInstrument (" AND s.instrAbbr IN (SELECT abbr FROM Instrument)");
+    // As the sample lists, a search lists only samples whose abbreviation has an instrument row;
+    // the unary plus keeps the planner from driving the level along the abbreviation index.
+    const juce::String knownInstrument (" AND +s.instrAbbr IN (SELECT abbr FROM Instrument)");
 
     if (useTextCopy)
     {
