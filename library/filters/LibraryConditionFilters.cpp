@@ -26,16 +26,11 @@ SqlCondition LibraryFilterContainsSample::getCondition() const
 
 void LibraryFilterSearch::prepareQuery (FilterQuery& query)
 {
-    if (useTextCopy)
-    {
-        // The matches of the text copy count only samples with both rows. The folder is one row
-        // per sample; the instrument rows are joined, as a sample joins each row of its
-        // abbreviation and the lists and counts show it once per row.
-        query.addJoin ("Instrument", "i", "i.abbr=s.instrAbbr");
-        return;
-    }
-    query.addJoin ("SoundbankFolder", "sfs", "s.parentId=sfs.id");
-    query.addJoin ("Instrument", "i", "i.abbr=s.instrAbbr");
+    // The instrument names are asked through a sub-select, not joined: an abbreviation with
+    // several instrument rows would list its samples once per row. The folder is one row per
+    // sample; the text copy needs neither.
+    if (! useTextCopy)
+        query.addJoin ("SoundbankFolder", "sfs", "s.parentId=sfs.id");
 }
 
 juce::String LibraryFilterSearch::getIndexQuery (const juce::String& searchText)
@@ -116,7 +111,8 @@ SqlCondition LibraryFilterSearch::getLikeCondition() const
     // Five uses of one pattern: five placeholders, each bound to the same value.
     const auto pattern = "%" + text + "%";
     SqlCondition condition;
-    condition.text = " (s.name LIKE ? OR sfs.name LIKE ? OR i.name LIKE ? OR i.family LIKE ?"
+    condition.text = " (s.name LIKE ? OR sfs.name LIKE ?"
+                     " OR +s.instrAbbr IN (SELECT abbr FROM Instrument WHERE name LIKE ? OR family LIKE ?)"
                      " OR (SELECT COUNT (*) FROM SampleTag sts WHERE sts.sampleId=s.id AND sts.tag LIKE ?)>0)";
     for (int i = 0; i < 5; ++i)
         condition.values.add (pattern);
@@ -125,6 +121,10 @@ SqlCondition LibraryFilterSearch::getLikeCondition() const
 
 SqlCondition LibraryFilterSearch::getCondition() const
 {
+    // As the sample lists, a search lists only samples whose abbreviation has an instrument row;
+    // the unary plus keeps the planner from driving the level along the abbreviation index.
+    const juce::String knownInstrument (" AND +s.instrAbbr IN (SELECT abbr FROM Instrument)");
+
     if (useTextCopy)
     {
         SampleSearchText::registerSource();
@@ -140,30 +140,12 @@ SqlCondition LibraryFilterSearch::getCondition() const
         SqlCondition matches;
         matches.text = setCondition (SampleSearchText::Set::all, SampleSearchText::Set::allMisses);
         matches.values.add (text);
-
-        // A sample of an abbreviation with rows that the text splits joins each of them; only
-        // the rows whose own names match (or all, when the sample matches by its own text) count.
-        // Those samples alone are in the own-text sets, which split abbreviations belong to.
-        const auto split = getSplitAbbreviations (text);
-        if (! split.isEmpty())
-        {
-            juce::StringArray placeholders;
-            for (const auto& abbreviation : split)
-            {
-                placeholders.add ("?");
-                matches.values.add (abbreviation);
-            }
-            matches.text << " AND (s.instrAbbr NOT IN (" << placeholders.joinIntoString (",") << ") OR"
-                         << setCondition (SampleSearchText::Set::byOwnText, SampleSearchText::Set::byOwnTextMisses)
-                         << " OR i.name LIKE ? OR i.family LIKE ?)";
-            matches.values.add (text);
-            matches.values.add ("%" + text + "%");
-            matches.values.add ("%" + text + "%");
-        }
+        matches.text << knownInstrument;
         return matches;
     }
 
-    const auto condition = getLikeCondition();
+    auto condition = getLikeCondition();
+    condition.text << knownInstrument;
     const auto pattern = "%" + text + "%";
     const auto indexQuery = useIndex ? getIndexQuery (text) : juce::String();
     if (indexQuery.isEmpty())

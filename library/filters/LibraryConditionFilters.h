@@ -58,9 +58,8 @@ public:
     SampleSearchRevision), the matching samples come from the process's copy of the searchable
     text (SampleSearchText), which finds exactly the samples the LIKE condition accepts, read in
     SQL through the id source "SampleSearch" (or, when most samples match, by excluding the
-    others). A sample whose abbreviation has several instrument rows joins each of them, and
-    each joined row is judged by its own names: where the text matches some of those rows and
-    not others, the rows of those samples are judged one by one.
+    others). A sample matches once, by any instrument row of its abbreviation: the rows are
+    asked in a sub-select, never joined, so no sample is listed twice.
 
     Otherwise, with useIndex set (the file holds the search index, SampleSearchIndex), a text
     with a run of three or more characters between wildcards first narrows the samples to the

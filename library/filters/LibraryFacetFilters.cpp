@@ -1,5 +1,6 @@
 #include "library/filters/LibraryFacetFilters.h"
 
+#include "library/items/FilteringLibraryItem.h"
 #include "library/sqlite/SQLiteResult.h"
 
 namespace
@@ -9,6 +10,13 @@ SqlCondition equalsValueOf (const juce::String& column, const SQLiteResult& row)
 {
     return { column + "=?", juce::StringArray (row.getText (0)) };
 }
+/** The count of samples of a facet row. A joined abbreviation may have several instrument rows
+    the level keeps (alike rows, or a level that does not tell them apart): then each sample is
+    counted once. */
+juce::String facetSampleCount (const FilterQuery& query)
+{
+    return joinsInstruments (query) ? "count(DISTINCT s.id)" : "count(1)";
+}
 } // namespace
 
 const juce::String LibraryFilterBpm::defaultGroupExpression =
@@ -17,7 +25,7 @@ const juce::String LibraryFilterBpm::defaultGroupExpression =
 
 void LibraryFilterBpm::prepareQuery (FilterQuery& query)
 {
-    query.columns = groupExpression + " as bpmGroup_, count (1)";
+    query.columns = groupExpression + " as bpmGroup_, " + facetSampleCount (query);
 
     const juce::String condition = "s.bpm > 30 AND s.sampleType != 3";
     query.where = query.where.isEmpty() ? condition : query.where + " AND " + condition;
@@ -33,7 +41,7 @@ SqlCondition LibraryFilterBpm::getValueCondition (const SQLiteResult& row) const
 
 void LibraryFilterKey::prepareQuery (FilterQuery& query)
 {
-    query.columns = "s.key,count(1)";
+    query.columns = "s.key," + facetSampleCount (query);
     query.groupBy = "s.key";
 }
 
@@ -44,7 +52,7 @@ SqlCondition LibraryFilterKey::getValueCondition (const SQLiteResult& row) const
 
 void LibraryFilterSoundbank::prepareQuery (FilterQuery& query)
 {
-    query.columns = "sb.title,count(1)";
+    query.columns = "sb.title," + facetSampleCount (query);
     query.groupBy = "sb.title";
     query.addJoin ("Soundbank", "sb", "s.soundbankId=sb.id");
 }
@@ -58,7 +66,7 @@ void LibraryFilterParentFolder::prepareQuery (FilterQuery& query)
 {
     // One row per folder already: grouped by the sample's folder id (equal to sf.id through the
     // join), SQLite counts along an index of Sample and needs no DISTINCT pass over the rows.
-    query.columns = "sf.name,count(1),sf.id";
+    query.columns = "sf.name," + facetSampleCount (query) + ",sf.id";
     query.groupBy = "s.parentId";
     query.addJoin ("SoundbankFolder", "sf", "sf.id=s.parentId");
     query.orderBy = "sf.url";
@@ -82,7 +90,7 @@ juce::String LibraryFilterParentFolder::buildLevelSql (const FilterQuery& query)
     if (namesFolders (counts.joins))
         return query.build();
 
-    counts.columns = "s.parentId AS folderId_,count(1) AS samples_";
+    counts.columns = "s.parentId AS folderId_," + facetSampleCount (counts) + " AS samples_";
     counts.orderBy = {};
     return "SELECT sf.name,c.samples_,sf.id FROM (" + counts.build()
            + ") c INNER JOIN SoundbankFolder sf ON sf.id=c.folderId_ ORDER BY sf.url";
@@ -96,8 +104,8 @@ SqlCondition LibraryFilterParentFolder::getValueCondition (const SQLiteResult& r
 
 void LibraryFilterInstrFamily::prepareQuery (FilterQuery& query)
 {
-    query.columns = "i.family,count(1)";
     query.addJoin ("Instrument", "i", "i.abbr=s.instrAbbr");
+    query.columns = "i.family," + facetSampleCount (query);
     query.groupBy = "i.family";
     query.orderBy = "i.familySortNo";
 }
@@ -109,8 +117,8 @@ SqlCondition LibraryFilterInstrFamily::getValueCondition (const SQLiteResult& ro
 
 void LibraryFilterInstrName::prepareQuery (FilterQuery& query)
 {
-    query.columns = "i.name,count(1)";
     query.addJoin ("Instrument", "i", "i.abbr=s.instrAbbr");
+    query.columns = "i.name," + facetSampleCount (query);
     query.groupBy = "i.name";
     query.orderBy = "i.nameSortNo";
 }
@@ -122,7 +130,7 @@ SqlCondition LibraryFilterInstrName::getValueCondition (const SQLiteResult& row)
 
 void LibraryFilterGenre::prepareQuery (FilterQuery& query)
 {
-    query.columns = "sg.name,count(1)";
+    query.columns = "sg.name," + facetSampleCount (query);
     query.addJoin ("Soundbank", "sb", "sb.id=s.soundbankId");
     query.addJoin ("SoundbankGenre", "sg", "sg.serialPrefix=sb.serialPrefix");
     query.groupBy = "sg.name";
@@ -135,7 +143,7 @@ SqlCondition LibraryFilterGenre::getValueCondition (const SQLiteResult& row) con
 
 void LibraryFilterTags::prepareQuery (FilterQuery& query)
 {
-    query.columns = "st.tag,count(1)";
+    query.columns = "st.tag," + facetSampleCount (query);
     if (! (query.joinedTables.getAllKeys().contains ("SampleTag", true)
            && query.joinedTables.getValue ("SampleTag", {}) == "st"))
     {

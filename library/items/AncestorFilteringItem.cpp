@@ -37,6 +37,8 @@ SonivoLibraryItem::Array& AncestorFilteringItem::getChildren()
             where.values = ancestorCondition.values;
         }
         query.setWhere (where);
+        // Once each, though its abbreviation may join several instrument rows.
+        query.groupBy = "s.id";
         query.orderBy = "s.name";
         appendSamplesOfQuery (query, this, children);
     }

@@ -149,13 +149,12 @@ struct InstrumentNames
 
 using InstrumentsByAbbreviation = std::map<juce::String, std::vector<InstrumentNames>>;
 
-/** Every instrument row by abbreviation, to be matched as a join of the instruments would:
-    a sample whose abbreviation has no row is not listed, one whose abbreviation has several
-    rows is listed once with each. */
+/** Every instrument row by abbreviation, in row order: a sample whose abbreviation has no row
+    is not listed, one whose abbreviation has several rows is listed once, with the first. */
 InstrumentsByAbbreviation readInstruments (SQLiteTransaction& transaction)
 {
     InstrumentsByAbbreviation instruments;
-    SQLiteStatement statement (transaction, "SELECT abbr, family, name, shortName FROM Instrument WHERE abbr IS NOT NULL");
+    SQLiteStatement statement (transaction, "SELECT abbr, family, name, shortName FROM Instrument WHERE abbr IS NOT NULL ORDER BY rowid");
     statement.next();
     auto& row = statement.getResult();
     while (row.moveNext())
@@ -182,7 +181,6 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
     {
         const bool joined = joinsInstruments (levelQuery);
         const auto instruments = joined ? InstrumentsByAbbreviation() : readInstruments (transaction);
-        std::unordered_set<juce::String> seenRows; // with joined instruments: id and names, as DISTINCT saw rows
 
         // Only a join can repeat a sample; the rows of the sample table alone are each listed once.
         const bool repeatsSamples = levelQuery.joins.isNotEmpty() || levelQuery.from != "Sample s";
@@ -201,8 +199,9 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
             const auto folderId = row.getInt64 (12);
             if (joined)
             {
-                const auto key = row.getText (1) + "\n" + row.getText (4) + "\n" + row.getText (5) + "\n" + row.getText (6);
-                if (! seenRows.insert (key).second)
+                // Once per list: the rows of an abbreviation that the level's condition keeps
+                // (two alike rows, or rows of families the level does not tell apart) show one sample.
+                if (! seenSamples.insert (row.getInt64 (1)).second)
                     continue;
                 auto* sample = new SoundbankSample (row.getText (0), row, nullptr, parentItem);
                 listed.push_back ({ sample, sample->id, folderId, -1 });
@@ -215,14 +214,13 @@ void appendSampleList (const FilterQuery& levelQuery, SonivoLibraryItem* parentI
                 if (found == instruments.end())
                     continue;
 
-                for (const auto& instrument : found->second)
-                {
-                    auto* sample = new SoundbankSample (row.getText (0), row, nullptr, parentItem);
-                    sample->family = instrument.family;
-                    sample->instrumentName = instrument.name;
-                    sample->shortName = instrument.shortName;
-                    listed.push_back ({ sample, sample->id, folderId, -1 });
-                }
+                // Listed once, named by the abbreviation's first instrument row.
+                const auto& instrument = found->second.front();
+                auto* sample = new SoundbankSample (row.getText (0), row, nullptr, parentItem);
+                sample->family = instrument.family;
+                sample->instrumentName = instrument.name;
+                sample->shortName = instrument.shortName;
+                listed.push_back ({ sample, sample->id, folderId, -1 });
             }
             if ((! anyFolder || folderId != lastFolder) && seenFolders.insert (folderId).second)
                 folderIds.push_back (folderId);

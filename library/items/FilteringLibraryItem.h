@@ -59,6 +59,10 @@ public:
 
     const SqlCondition& getValueCondition() const noexcept { return valueCondition; }
 
+    /** The count of the item's level row (the samples the browser shows beside its name); -1
+        when unknown. */
+    juce::int64 getLevelRows() const noexcept { return levelRows; }
+
     /** How the sample list below this item reads its rows (asks the database for the size of
         the sample table when the level is large). */
     SampleListPlan getSampleListPlan() const;

@@ -83,7 +83,8 @@ void SoundbankFolder::loadSamples()
     {
         SQLiteStatement samples (transaction, "SELECT " + SoundbankSample::standardColumns + " FROM Sample s"
                                                   + " INNER JOIN Instrument i ON s.instrAbbr=i.abbr"
-                                                  + " WHERE s.parentId=" + juce::String (getId()) + " ORDER By s.name;");
+                                                  + " WHERE s.parentId=" + juce::String (getId())
+                                                  + " GROUP BY s.id ORDER By s.name;"); // once per sample, whatever its instrument rows
         samples.next();
         auto& row = samples.getResult();
         while (row.moveNext())

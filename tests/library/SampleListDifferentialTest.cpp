@@ -306,7 +306,7 @@ TEST_F (SampleListDifferential, SamplesOfAFolderWithoutARowAreLeftOutAsTheJoinLe
             EXPECT_NE (sample->getName (), "01bse120_C_1.wav");
 }
 
-TEST_F (SampleListDifferential, AnAbbreviationWithTwoInstrumentRowsOrNoneIsListedAsTheJoinListedIt)
+TEST_F (SampleListDifferential, AnAbbreviationWithTwoInstrumentRowsIsListedOnceAndOneWithNoneNotAtAll)
 {
     // Two rows for "drm", one sample whose abbreviation has no row, one with none at all.
     db.exec ("INSERT INTO Instrument (abbr, name, nameSortNo, family, familySortNo, shortName)"
@@ -334,7 +334,7 @@ TEST_F (SampleListDifferential, AnAbbreviationWithTwoInstrumentRowsOrNoneIsListe
         EXPECT_GT (lists, 0);
     }
 
-    // The sample of two instrument rows is listed twice under its key, once with each.
+    // The sample of two instrument rows is listed once under its key, with the first row.
     SonivoLibraryItem::Array top;
     FilterQuery query;
     LibraryFilter::linkChain ({&key})->collectFacets (top, nullptr, query);
@@ -343,9 +343,8 @@ TEST_F (SampleListDifferential, AnAbbreviationWithTwoInstrumentRowsOrNoneIsListe
         for (auto* sample : item->getChildren ())
             if (sample->getName () == "01drm090_Groove_1.wav")
                 drums.add (dynamic_cast<SoundbankSample&> (*sample).family);
-    drums.sort (false);
-    EXPECT_EQ (drums.size (), 2);
-    EXPECT_TRUE (drums.contains ("Second Family"));
+    EXPECT_EQ (drums.size (), 1);
+    EXPECT_FALSE (drums.contains ("Second Family"));
 }
 
 TEST_F (TagsChainDifferential, EveryChainWithParentFoldersListsTheSameLevelsCountsAndSamplesAsTheLandedLevel)
