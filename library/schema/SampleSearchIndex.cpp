@@ -1,4 +1,5 @@
 #include "library/schema/SampleSearchIndex.h"
+#include "library/schema/SchemaStatements.h"
 
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
@@ -48,33 +49,15 @@ juce::StringArray SampleSearchIndex::getCreationStatements()
 
 juce::String SampleSearchIndex::create (SQLiteTransaction& transaction)
 {
-    for (const auto& sql : getCreationStatements())
-    {
-        int result = 0;
-        {
-            SQLiteStatement statement (transaction, sql);
-            result = statement.execute();
-        }
-        if (result != 0)
-        {
-            transaction.setFailed (true);
-            const auto errors = transaction.getConnection().getErrorText();
-            return errors.isNotEmpty() ? errors : "The search index could not be created.";
-        }
-    }
-    return {};
+    return executeSchemaStatements (transaction, getCreationStatements(), "The search index could not be created.");
 }
 
 bool SampleSearchIndex::isPresent (SQLiteTransaction& transaction)
 {
-    juce::String names ("'SampleSearch'");
+    juce::StringArray names ("SampleSearch");
     for (const auto* name : triggerNames)
-        names << ",'" << name << "'";
-
-    SQLiteStatement statement (transaction, "SELECT count (*) FROM sqlite_master WHERE name IN (" + names + ");");
-    statement.next();
-    auto& row = statement.getResult();
-    return row.moveNext() && row.getInt64 (0) == (juce::int64) std::size (triggerNames) + 1;
+        names.add (name);
+    return schemaHoldsAll (transaction, names);
 }
 
 bool SampleSearchIndex::isPresent()

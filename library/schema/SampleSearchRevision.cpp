@@ -1,4 +1,5 @@
 #include "library/schema/SampleSearchRevision.h"
+#include "library/schema/SchemaStatements.h"
 
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
@@ -57,40 +58,22 @@ juce::String SampleSearchRevision::create (SQLiteTransaction& transaction)
     // A random token: a file made again at the same path starts at the same revision.
     statements.add ("INSERT INTO SampleSearchRevision (id, token, revision) VALUES (1, random(), 0);");
 
-    for (const auto& sql : statements)
-    {
-        int result = 0;
-        {
-            SQLiteStatement statement (transaction, sql);
-            result = statement.execute();
-        }
-        if (result != 0)
-        {
-            transaction.setFailed (true);
-            const auto errors = transaction.getConnection().getErrorText();
-            return errors.isNotEmpty() ? errors : "The search revision could not be created.";
-        }
-    }
-    return {};
+    return executeSchemaStatements (transaction, statements, "The search revision could not be created.");
 }
 
 bool SampleSearchRevision::isPresent (SQLiteTransaction& transaction)
 {
-    juce::String names ("'SampleSearchRevision'");
+    juce::StringArray names ("SampleSearchRevision");
     for (const auto& trigger : revisionTriggers)
-        names << ",'" << trigger.name << "'";
+        names.add (trigger.name);
+    if (! schemaHoldsAll (transaction, names))
+        return false;
 
-    const auto count = [&transaction] (const juce::String& sql)
-    {
-        SQLiteStatement statement (transaction, sql);
-        statement.next();
-        auto& row = statement.getResult();
-        return row.moveNext() ? row.getInt64 (0) : (juce::int64) -1;
-    };
     // The row is asked for only once the table is known to exist, so an older file logs no error.
-    return count ("SELECT count (*) FROM sqlite_master WHERE name IN (" + names + ");")
-               == (juce::int64) std::size (revisionTriggers) + 1
-           && count ("SELECT count (*) FROM SampleSearchRevision;") == 1;
+    SQLiteStatement statement (transaction, "SELECT count (*) FROM SampleSearchRevision;");
+    statement.next();
+    auto& row = statement.getResult();
+    return row.moveNext() && row.getInt64 (0) == 1;
 }
 
 bool SampleSearchRevision::isPresent()
