@@ -40,10 +40,34 @@ stop_started() {
 # JACK_DEFAULT_SERVER. The server runs its clients in step (synchronous mode, a client late by
 # up to 10 s is waited for), so that on a loaded machine a recording client gets every frame
 # the others wrote, in order.
+#
+# JACK registers every server in one table per machine with room for 8, and frees an entry only
+# when its server quits or when a later server takes the same name. A server that had to be
+# killed would keep its entry for good under a name used once, so the servers take their names
+# from a few slots, each held through a lock file for as long as the test runs: a slot is never
+# shared by two tests at once, and a new server reclaims what a killed one left in its slot.
 start_jack_server() {
-    export JACK_DEFAULT_SERVER="sonivo-test-$$"
     export JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime --sync --timeout 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$1" 2>&1 &
-    started_pids+=($!)
-    wait_until 60 jack_lsp || fail "the JACK server did not start: $(cat "$1")"
+    local slot pid
+    for slot in 0 1 2 3; do
+        exec {jack_slot_fd}>"${TMPDIR:-/tmp}/sonivo-test-jack-slot-$slot.lock"
+        if ! flock -n "$jack_slot_fd"; then
+            exec {jack_slot_fd}>&-
+            continue
+        fi
+        export JACK_DEFAULT_SERVER="sonivo-test-$slot"
+        jackd --no-realtime --sync --timeout 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$1" 2>&1 &
+        pid=$!
+        started_pids+=($pid)
+        # The server is up once a client reaches it; one that ended (its slot's name still
+        # held by a live process of that number) leaves the slot to the next.
+        server_up_or_gone() { jack_lsp || ! kill -0 "$pid"; }
+        wait_until 60 server_up_or_gone || fail "the JACK server did not start: $(cat "$1")"
+        if kill -0 "$pid" 2>/dev/null; then
+            return 0
+        fi
+        echo "JACK server slot $slot unusable: $(cat "$1")" >&2
+        exec {jack_slot_fd}>&-
+    done
+    fail "no JACK server could start in any slot: $(cat "$1")"
 }
