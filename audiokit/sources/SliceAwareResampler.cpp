@@ -156,13 +156,16 @@ void SliceAwareResampler::restartAt (double position)
     {
         const auto& items = list->getItems();
         const int n = items.size();
-        bool any = false;
-        for (auto* item : items)
-            any = any || item->getAsBool();
         // A position at the very end belongs to the last slice.
         const int k = juce::jlimit (0, n - 1, (int)((position + 0.001) * n));
         const bool reversed = items.getObjectPointerUnchecked (k)->getAsBool();
         const bool global = globalReverse != nullptr && globalReverse->getValue()->getAsBool();
+        // Whether any slice is reversed matters only under the global flag: the flags of every
+        // slice are visited then alone (every loop restarts its resampler at a note-on).
+        bool any = reversed;
+        if (global)
+            for (int i = 0; i < n && ! any; ++i)
+                any = items.getObjectPointerUnchecked (i)->getAsBool();
         if (!any && global)
             position = 1.0 - position;
         else if (reversed != global)

@@ -41,7 +41,7 @@ bool SliceEvent::isActive () const
     const juce::ScopedTryLock tl (sequencerLock);
     if (!tl.isLocked ())
         return false;
-    const auto item = slices->getValueList ()->getItem (index);
+    const auto* item = findSliceItem (index);
     if (item == nullptr)
         return false;
     if (isFloat)
@@ -58,9 +58,19 @@ void SliceEvent::perform ()
         writeSliceValue ();
 }
 
+tvnControllableAPI::ParameterValue* SliceEvent::findSliceItem (int sliceIndex) const
+{
+    // A plain pointer from the list's own array: a counted copy per look-up would write to
+    // every value object the audio thread only reads (a note-on for all loops asks hundreds).
+    const auto& items = slices->getValueList ()->getItems ();
+    return juce::isPositiveAndBelow (sliceIndex, items.size ())
+               ? items.getObjectPointerUnchecked (sliceIndex)
+               : nullptr;
+}
+
 void SliceEvent::writeSliceValue ()
 {
-    const auto item = slices->getValueList ()->getItem (index);
+    auto* item = findSliceItem (index);
     if (item == nullptr)
         return;
     if (isFloat)
@@ -98,7 +108,7 @@ void ReverseSliceEvent::perform ()
     const juce::ScopedTryLock tl (sequencerLock);
     if (!tl.isLocked ())
         return;
-    const auto item = slices->getValueList ()->getItem (index);
+    const auto* item = findSliceItem (index);
     auto* queue = getQueue ();
     if (item == nullptr || queue == nullptr)
         return;

@@ -34,6 +34,9 @@ protected:
     /** Writes the slice's value; the caller holds the sequencer's lock. */
     void writeSliceValue ();
     int getSliceCount () const;
+    /** Entry sliceIndex of the slices list, null past its end; the caller holds the
+        sequencer's lock. */
+    tvnControllableAPI::ParameterValue* findSliceItem (int sliceIndex) const;
 
     const int index;
     const juce::CriticalSection& sequencerLock;

@@ -77,10 +77,11 @@ bool SliceSequencer::findValueInsideSlice (double position, double& value) const
         --slice;
     if (starts[slice] == position)
         return false;
-    auto* values = slices->getValueList ();
-    if (values->size () != n)
+    // The list's own array, read without counted copies of its entries.
+    const auto& values = slices->getValueList ()->getItems ();
+    if (values.size () != n)
         return false;
-    const auto item = values->getItem (slice);
+    const auto* item = values.getObjectPointerUnchecked (slice);
     if (item == nullptr)
         return false;
     value = item->getAsDouble ();
