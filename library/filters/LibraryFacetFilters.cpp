@@ -110,6 +110,42 @@ void LibraryFilterInstrFamily::prepareQuery (FilterQuery& query)
     query.orderBy = "i.familySortNo";
 }
 
+juce::String LibraryFilterInstrFamily::buildLevelSql (const FilterQuery& query) const
+{
+    // The samples are counted per abbreviation first, each once, and the counts summed per
+    // family after: a sample has one abbreviation, so the sum over the abbreviations with a row
+    // of a family is the count of distinct samples of the family, without a DISTINCT pass over
+    // every joined row and its sort. An abbreviation with two rows of one family counts once
+    // there; one without a row is in no family, as the join left it. Only when nothing but this
+    // level's own join names the instrument alias can the join move out.
+    static const juce::String instrumentJoin (" INNER JOIN Instrument i ON i.abbr=s.instrAbbr");
+    const auto namesInstruments = [] (const juce::String& sql)
+    {
+        for (int at = sql.indexOf ("i."); at >= 0; at = sql.indexOf (at + 1, "i."))
+            if (at == 0 || ! (juce::CharacterFunctions::isLetterOrDigit (sql[at - 1]) || sql[at - 1] == '_'))
+                return true;
+        return false;
+    };
+
+    if (query.from != "Sample s" || query.joins.indexOf (instrumentJoin) < 0 || query.groupBy != "i.family"
+        || namesInstruments (query.where))
+        return query.build();
+
+    FilterQuery counts (query);
+    counts.joins = counts.joins.replace (instrumentJoin, {});
+    if (namesInstruments (counts.joins))
+        return query.build();
+
+    // Only a join can repeat a sample row.
+    counts.columns = "s.instrAbbr AS abbr_," + juce::String (counts.joins.isEmpty() ? "count(1)" : "count(DISTINCT s.id)")
+                     + " AS samples_";
+    counts.groupBy = "s.instrAbbr";
+    counts.orderBy = {};
+    return "SELECT f.family,sum(c.samples_) FROM (" + counts.build()
+           + ") c INNER JOIN (SELECT abbr,family,min(familySortNo) AS sortNo_ FROM Instrument GROUP BY abbr,family) f"
+             " ON f.abbr=c.abbr_ GROUP BY f.family ORDER BY min(f.sortNo_),f.family";
+}
+
 SqlCondition LibraryFilterInstrFamily::getValueCondition (const SQLiteResult& row) const
 {
     return equalsValueOf ("i.family", row);

@@ -55,6 +55,7 @@ class LibraryFilterInstrFamily : public LibraryFilter
 public:
     juce::String getName() const override { return "Instrument Families"; }
     void prepareQuery (FilterQuery& query) override;
+    juce::String buildLevelSql (const FilterQuery& query) const override;
     SqlCondition getValueCondition (const SQLiteResult& row) const override;
 };
 

@@ -395,3 +395,89 @@ TEST_F (TagsChainDifferential, EveryChainWithParentFoldersListsTheSameLevelsCoun
 }
 } // namespace
 
+
+namespace
+{
+/** The rows "name|count" of a facet level's query as it stands after the level was built,
+    run as it is (the join of every sample row, counted with DISTINCT). */
+juce::StringArray plainFamilyRows (const FilterQuery& level)
+{
+    juce::StringArray rows;
+    SQLiteTransaction transaction;
+    {
+        SQLiteStatement statement (transaction, level.build ());
+        level.bindTo (statement);
+        statement.next ();
+        while (statement.getResult ().moveNext ())
+            rows.add (statement.getResult ().getText (0) + "|" +
+                      juce::String (statement.getResult ().getInt64 (1)));
+    }
+    transaction.end ();
+    return rows;
+}
+
+juce::StringArray familyLevelRows (const SonivoLibraryItem::Array& items)
+{
+    juce::StringArray rows;
+    for (auto* item : items)
+        if (auto* level = dynamic_cast<FilteringLibraryItem*> (item))
+            rows.add (level->getName () + "|" + juce::String (level->getLevelRows ()));
+    return rows;
+}
+} // namespace
+
+TEST_F (SampleListDifferential, EveryFamilyLevelShowsTheFamiliesOrderAndCountsOfThePlainJoin)
+{
+    // "drm" gets a second row of its own family and "bse" one of another family; one sample
+    // has no instrument row, one no abbreviation, one carries the same tag twice (two rows of
+    // the tags join under that tag).
+    db.exec ("INSERT INTO Instrument (abbr, name, nameSortNo, family, familySortNo, shortName)"
+             " SELECT 'drm', 'Second Drums', 900, family, familySortNo, 'Drm2' FROM Instrument"
+             " WHERE abbr='drm' LIMIT 1;"
+             "INSERT INTO Instrument (abbr, name, nameSortNo, family, familySortNo, shortName)"
+             " VALUES ('bse', 'Bass Synth', 901, 'Synths', -1, 'Syn');"
+             "UPDATE Sample SET instrAbbr='zzq' WHERE name='02drm099_Groove_2.wav';"
+             "UPDATE Sample SET instrAbbr=NULL WHERE name='04pno090Dm.wav';"
+             "INSERT INTO SampleTag (sampleId, tag) SELECT id, 'bright' FROM Sample WHERE name='01drm090_Groove_1.wav';"
+             "INSERT INTO SampleTag (sampleId, tag) SELECT id, 'bright' FROM Sample WHERE name='01drm090_Groove_1.wav';");
+    favorites.minimumRating = 1;
+    const std::pair<const char*, juce::Array<LibraryFilter*>> chains[] = {
+        {"Instrument", {&family, &instrument}},
+        {"Tags (one row per tag), Instrument", {&tags, &family, &instrument}},
+        {"Favorites, Instrument", {&favorites, &family, &instrument}},
+        {"Search, Instrument", {&search, &family, &instrument}},
+        {"Key, Instrument", {&key, &family, &instrument}},
+    };
+    for (const bool textCopy : {false, true})
+    {
+        search.text = "o";
+        search.useTextCopy = textCopy;
+        for (const auto& [name, chain] : chains)
+        {
+            SCOPED_TRACE (juce::String (name) + (textCopy ? ", search from the text copy" : ""));
+            SonivoLibraryItem::Array top;
+            FilterQuery query;
+            LibraryFilter::linkChain (chain)->collectFacets (top, nullptr, query);
+            ASSERT_FALSE (top.isEmpty ());
+            if (chain.getFirst () != &family && chain.getFirst ()->hasFacets ())
+            {
+                // The family level below each key or tag: its query is the item's, completed.
+                int levels = 0;
+                for (auto* item : top)
+                {
+                    const auto families = familyLevelRows (item->getChildren ());
+                    EXPECT_EQ (families, plainFamilyRows (item->getSampleQuery ())) << item->getName ();
+                    levels += families.isEmpty () ? 0 : 1;
+                }
+                EXPECT_GT (levels, 1);
+                continue;
+            }
+            const auto families = familyLevelRows (top);
+            EXPECT_EQ (families, plainFamilyRows (query));
+            if (chain.getFirst () == &family)
+            {
+                EXPECT_TRUE (families[0].startsWith ("Synths|")) << families.joinIntoString (", ");
+            }
+        }
+    }
+}

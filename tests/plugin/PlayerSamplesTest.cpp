@@ -4,6 +4,10 @@
 // library deletes the library only after the load that uses it has finished, and no job
 // reaches it afterwards.
 
+#include "controllable/lib/ParameterTypeBool.h"
+#include "controllable/lib/ParameterTypeFloat.h"
+#include "controllable/lib/ParameterTypeInt.h"
+#include "controllable/lib/ParameterTypeString.h"
 #include "engine/samples/SamplePreparationJob.h"
 #include "engine/samples/SamplePreparationThread.h"
 #include "engine/samples/SonivoSampleManager.h"
@@ -262,6 +266,51 @@ juce::AudioBuffer<float> renderWithoutHost (SonivoPluginProcessor& processor, ju
     }
     return out;
 }
+
+/** Delivers the parameter changes waiting for the update timer now, as its next tick would. */
+void deliverPendingParameterChanges ()
+{
+    using namespace tvnControllableLib;
+    ParameterTypeImpl* const types[] = {
+        ParameterTypeFloat::instance.get (), ParameterTypeInt::instance.get (),
+        ParameterTypeBool::instance.get (), ParameterTypeString::instance.get (),
+        ParameterTypeString::volatileInstance.get ()};
+    for (auto* type : types)
+        if (type != nullptr)
+            type->deliverPendingChanges ();
+}
+
+/** Waits until loop 0 has its prepared sample and nothing is left to prepare: no job queued,
+    the source neither adjusting, loading nor rendering, and no parameter change left for the
+    update timer to deliver (a change delivered later, such as a tempo, sets the source
+    adjusting again and starts another preparation). */
+bool waitUntilLoop0IsPrepared (SonivoEngine& engine)
+{
+    auto& source = engine.getLoop (0)->getSampleSource ();
+    auto& manager = *engine.getSampleManager ();
+    auto* controllable = engine.getControllable ();
+    juce::Array<tvnControllableAPI::Parameter*> busy;
+    for (const char* name : {"loop0.adjusting", "loop0.loading", "loop0.rendering"})
+    {
+        auto* flag = controllable->findParameter (name);
+        EXPECT_NE (flag, nullptr) << name;
+        if (flag == nullptr)
+            return false;
+        busy.add (flag);
+    }
+    return sonivo::test::pumpMessagesUntil (
+        [&]
+        {
+            deliverPendingParameterChanges ();
+            for (auto* flag : busy)
+                if (flag->getValue ()->getAsBool ())
+                    return false;
+            return source.getCurrentSample () != nullptr &&
+                   manager.getPreparationThread ().getNumQueuedJobs () == 0;
+        },
+        30000);
+}
+
 /** Frames between the clicks that start the beats: onsets above half the peak, at least a
     quarter second apart. */
 std::vector<int> beatSpacings (const juce::AudioBuffer<float>& audio)
@@ -357,16 +406,7 @@ TEST (PlayerWithoutHostTempo, ALoopRestoredFromAStateSoundsAtTheRestoredOrTheSam
         processor->setStateInformation (blob.getData (), (int)blob.getSize ());
         auto& engine = processor->getEngine ();
         auto* controllable = engine.getControllable ();
-        auto& source = engine.getLoop (0)->getSampleSource ();
-        auto& manager = *engine.getSampleManager ();
-        ASSERT_TRUE (sonivo::test::pumpMessagesUntil (
-            [&]
-            {
-                return source.getCurrentSample () != nullptr &&
-                       manager.getPreparationThread ().getNumQueuedJobs () == 0;
-            },
-            30000));
-        sonivo::test::pumpMessagesUntil ([] { return false; }, 300);
+        ASSERT_TRUE (waitUntilLoop0IsPrepared (engine));
         EXPECT_DOUBLE_EQ (
             controllable->findParameter ("master.masterBpm")->getValue ()->getAsDouble (),
             c.expectedTempo);
@@ -387,22 +427,6 @@ TEST (PlayerWithoutHostTempo, ALoopRestoredFromAStateSoundsAtTheRestoredOrTheSam
 
 namespace
 {
-/** Waits until loop 0 has its prepared sample and nothing is left to prepare. */
-bool waitUntilLoop0IsPrepared (SonivoEngine& engine)
-{
-    auto& source = engine.getLoop (0)->getSampleSource ();
-    auto& manager = *engine.getSampleManager ();
-    const bool prepared = sonivo::test::pumpMessagesUntil (
-        [&]
-        {
-            return source.getCurrentSample () != nullptr &&
-                   manager.getPreparationThread ().getNumQueuedJobs () == 0;
-        },
-        30000);
-    sonivo::test::pumpMessagesFor (300);
-    return prepared;
-}
-
 /** Sets the saved master tempos of a state; false when it has none. */
 bool setSavedTempos (juce::XmlElement& state, const juce::String& tempo)
 {

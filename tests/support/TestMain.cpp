@@ -8,6 +8,8 @@
 // built programs in the same HOME) names the folder in SONIVO_TEST_HOME: it is made fresh
 // there and kept afterwards.
 
+#include "tests/support/XErrors.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -51,18 +53,6 @@ void internWindowManagerAtoms()
         XInternAtom (keeper, name, False);
     XSync (keeper, False);
 }
-
-// A standalone JUCE application ignores X protocol errors (a request on a window the server
-// has already destroyed, say), but JUCE installs that handler only in a standalone
-// application: in a test program Xlib's default handler would end the process instead. Do as
-// the application does, and say what was ignored.
-int ignoreXError (Display* display, XErrorEvent* event)
-{
-    char text[128] = {};
-    XGetErrorText (display, event->error_code, text, (int) sizeof (text) - 1);
-    std::fprintf (stderr, "Ignored X error: %s (request %d)\n", text, (int) event->request_code);
-    return 0;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -94,7 +84,9 @@ int main (int argc, char** argv)
     // error in the test, not end the test program.
     std::signal (SIGPIPE, SIG_IGN);
     internWindowManagerAtoms();
-    XSetErrorHandler (ignoreXError);
+    // As a standalone JUCE application does; JUCE leaves a test program with Xlib's default
+    // handler, which ends the process on the first X protocol error.
+    sonivo::test::ignoreXProtocolErrors();
     ::testing::InitGoogleTest (&argc, argv);
 
     int result = 0;

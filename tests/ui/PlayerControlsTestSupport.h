@@ -22,17 +22,46 @@ inline juce::uint32 argbAt (const juce::Image& image, int x, int y)
     return image.getPixelAt (x, y).getARGB ();
 }
 
-/** A menu source that records the names asked for and answers with a one-item menu. */
+/** A look-and-feel that notes every popup menu window drawn with it as JUCE builds the window,
+    before showing it: a test waits on that event instead of watching for the window.
+
+    Watching would race JUCE: it closes the menus of a program that is not the active one at
+    the first tick of the menu's timer (50 ms), and on the tests' X server, which has no window
+    manager, a test program is active only while one of its windows holds the keyboard focus,
+    which any other program on that server may take. Must outlive the menus drawn with it
+    (dismiss them and wait for their windows to go). Message thread only. */
+class MenuWindowRecorder : public juce::LookAndFeel_V4
+{
+public:
+    void preparePopupMenuWindow (juce::Component& window) override
+    {
+        windows.add (&window);
+        onDesktop.add (window.isOnDesktop ());
+    }
+
+    /** Each window built, in order; null once the window is deleted. */
+    juce::Array<juce::Component::SafePointer<juce::Component>> windows;
+    /** Whether each was a window of its own on the desktop when it was built. */
+    juce::Array<bool> onDesktop;
+};
+
+/** A menu source that records the names asked for and answers with a one-item menu, drawn
+    with the given look-and-feel when there is one. */
 class RecordingMenuSource : public MainMenuSource
 {
 public:
-    explicit RecordingMenuSource (juce::StringArray& askedFor) : names (askedFor) {}
+    explicit RecordingMenuSource (juce::StringArray& askedFor,
+                                  juce::LookAndFeel* lookAndFeel = nullptr)
+        : names (askedFor), menuLookAndFeel (lookAndFeel)
+    {
+    }
 
     juce::PopupMenu getMenuForIndex (int index, const juce::String& name) override
     {
         names.add (juce::String (index) + ":" + name);
         juce::PopupMenu menu;
         menu.addItem (1, "Item of " + name);
+        menu.setLookAndFeel (menuLookAndFeel);
         return menu;
     }
     void setPlayerInstance (tvnControllableToolbox::ControllableComponentConnector&,
@@ -42,6 +71,7 @@ public:
     }
 
     juce::StringArray& names;
+    juce::LookAndFeel* menuLookAndFeel = nullptr;
     SonivoPlayerInstance* instance = nullptr;
 };
 

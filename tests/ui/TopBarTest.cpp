@@ -183,8 +183,9 @@ TEST (TopBar, ChildrenCarryTheirNamesTextsAndTooltips)
 
 TEST (TopBar, HelpSettingsAndViewSizeOpenTheirMenusAsynchronously)
 {
+    sonivo::test::MenuWindowRecorder menus; // outlives the bar and its menus
     juce::StringArray asked;
-    TopBarComponent bar (std::make_unique<sonivo::test::RecordingMenuSource> (asked));
+    TopBarComponent bar (std::make_unique<sonivo::test::RecordingMenuSource> (asked, &menus));
     bar.setSize (1000, 30);
     bar.addToDesktop (0);
     bar.setVisible (true);
@@ -200,16 +201,20 @@ TEST (TopBar, HelpSettingsAndViewSizeOpenTheirMenusAsynchronously)
     {
         SCOPED_TRACE (c.menu);
         asked.clear ();
-        auto& desktop = juce::Desktop::getInstance ();
-        const int windows = desktop.getNumComponents ();
+        menus.windows.clear ();
+        menus.onDesktop.clear ();
         c.button->triggerClick ();
-        // The menu window opens after the click returned; nothing waits on it.
-        EXPECT_TRUE (sonivo::test::pumpMessagesUntil (
-            [&] { return desktop.getNumComponents () > windows; }, 20000));
+        EXPECT_TRUE (menus.windows.isEmpty ()) << "the menu window opens after the click returned";
+        ASSERT_TRUE (
+            sonivo::test::pumpMessagesUntil ([&] { return !menus.windows.isEmpty (); }, 20000));
         EXPECT_EQ (asked, juce::StringArray (c.menu));
-        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus ()) << "no menu was open";
+        EXPECT_EQ (menus.windows.size (), 1);
+        EXPECT_TRUE (menus.onDesktop[0]) << "the menu opens in a window of its own";
+        // JUCE may have closed it already (see MenuWindowRecorder); either way it must go.
+        juce::PopupMenu::dismissAllActiveMenus ();
         EXPECT_TRUE (sonivo::test::pumpMessagesUntil (
-            [&] { return desktop.getNumComponents () == windows; }, 20000));
+            [&] { return menus.windows.getFirst () == nullptr; }, 20000))
+            << "the menu window stays";
     }
     bar.removeFromDesktop ();
 }

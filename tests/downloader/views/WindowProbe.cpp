@@ -4,13 +4,18 @@
 //
 //   downloader_window_probe <home>     drops root rights (to "nobody") first; the X server's
 //                                      cookie is handed over through a copy in <home>
+//
+// The report goes to stdout as soon as it is complete; what the program says on stderr goes
+// to <home>/probe-stderr.txt, for the test to show when the probe fails.
 
 #include "downloader/core/App.h"
 #include "downloader/views/MainInterface.h"
 #include "downloader/views/MainWindow.h"
 #include "downloader/views/MessageOverlay.h"
 #include "library/schema/SchemaUpdateJob.h"
+#include "tests/support/XErrors.h"
 
+#include <cstdio>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +61,12 @@ int main (int argc, char** argv)
     setenv ("HOME", argv[1], 1);
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"})
         unsetenv (name);
+    if (std::freopen (home.getChildFile ("probe-stderr.txt").getFullPathName ().toRawUTF8 (), "w",
+                      stderr) == nullptr)
+        return 4;
+    // The X server is shared with other test programs: their windows come and go, and one of
+    // them may hold the keyboard focus that JUCE asks about.
+    sonivo::test::ignoreXProtocolErrors ();
 
     int quits = 0;
     juce::String report;
@@ -91,8 +102,10 @@ int main (int argc, char** argv)
             pump (50);
             report << "\nquitsAfterClose=" << quits;
         }
+        // Out before the shutdown, so that a failure there still shows what the screen did.
+        std::printf ("%s\n", report.toRawUTF8 ());
+        std::fflush (stdout);
         app.shutdown ();
     }
-    std::printf ("%s\n", report.toRawUTF8 ());
     return 0;
 }

@@ -54,8 +54,13 @@ TEST (DownloaderFirstScreen, AnUnwritableDatabaseShowsOnlyItsMessageAndBothButto
         child.start (juce::StringArray{KESTROVA_WINDOW_PROBE, home.folder.getFullPathName ()},
                      juce::ChildProcess::wantStdOut));
     const auto output = child.readAllProcessOutput ();
-    child.waitForProcessToFinish (30000);
-    ASSERT_EQ (child.getExitCode (), 0u) << output;
+    const auto said = [&home]
+    {
+        return "\nThe probe's stderr:\n" +
+               home.folder.getChildFile ("probe-stderr.txt").loadFileAsString ();
+    };
+    ASSERT_TRUE (child.waitForProcessToFinish (30000)) << output << said ();
+    ASSERT_EQ (child.getExitCode (), 0u) << output << said ();
 
     const auto path = databaseFolder.getChildFile ("SonivoV3Library.db").getFullPathName ();
     EXPECT_EQ (output.trim (), "writable=0 content=none\n"
@@ -64,6 +69,7 @@ TEST (DownloaderFirstScreen, AnUnwritableDatabaseShowsOnlyItsMessageAndBothButto
                                    path +
                                    "\".\n"
                                    "quitsAfterOk=1\n"
-                                   "quitsAfterClose=2");
+                                   "quitsAfterClose=2")
+        << said ();
 }
 } // namespace kestrova::test
