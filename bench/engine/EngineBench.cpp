@@ -86,17 +86,17 @@ juce::AudioBuffer<float> makeTwoBars (int loop)
 
 /** Runs the work on a thread of its own, the rendering thread, while this (the message)
     thread delivers what the engine posts to it; returns when the work has finished. */
-template <typename Work>
-auto onRenderingThread (Work&& work)
+template <typename Work> auto onRenderingThread (Work&& work)
 {
-    std::atomic<bool> done { false };
-    decltype (work ()) result {};
-    std::thread renderer ([&]
-                          {
-                              result = work ();
-                              done = true;
-                          });
-    while (! done)
+    std::atomic<bool> done{false};
+    decltype (work ()) result{};
+    std::thread renderer (
+        [&]
+        {
+            result = work ();
+            done = true;
+        });
+    while (!done)
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (2);
     renderer.join ();
     return result;
@@ -464,58 +464,60 @@ int main (int argc, char** argv)
         if (pipelineOnly)
         {
             printPipeline (juce::File (home.string ()).getChildFile ("pipeline"));
-            SonivoSettings::deleteInstance ();
-            return 0;
         }
-        if (blocksOnly)
+        else if (blocksOnly)
         {
             const Timing peer = runPeer (128, secondsPerRow);
             printRow ("peer: plain JUCE sources, 128 frames", peer, internalRate, nullptr);
             BenchEngine e (false, internalRate, 128);
             printRow ("engine, 44.1 kHz host, 128 frames", e.run (secondsPerRow), internalRate,
                       &peer);
-            printRow ("note-on for every loop at once, 128 frames", e.runNoteOns (40),
-                      internalRate, nullptr);
-            SonivoSettings::deleteInstance ();
-            return 0;
-        }
-        std::printf ("72 playing loops, 12 dB low-pass each, no Intonix, one core; %.0f s of "
-                     "audio per row\n\n",
-                     secondsPerRow);
-        const Timing peer = runPeer (128, secondsPerRow);
-        printRow ("peer: plain JUCE sources, 128 frames", peer, internalRate, nullptr);
-        {
-            BenchEngine e (false, internalRate, 128);
-            printRow ("engine, 44.1 kHz host, 128 frames", e.run (secondsPerRow), internalRate,
-                      &peer);
-        }
-        {
-            BenchEngine e (false, 48000.0, 128);
-            printRow ("engine, 48 kHz host, 128 frames", e.run (secondsPerRow), 48000.0, nullptr);
-        }
-        {
-            BenchEngine e (true, internalRate, 128);
-            printRow ("engine, master stretching 100->125 bpm", e.run (secondsPerRow), internalRate,
+            printRow ("note-on for every loop at once, 128 frames", e.runNoteOns (40), internalRate,
                       nullptr);
         }
-        for (int block : {32, 512, 4096})
+        else
         {
-            BenchEngine e (false, internalRate, block);
-            const auto name = "engine, 44.1 kHz host, " + std::to_string (block) + " frames";
-            printRow (name.c_str (), e.run (secondsPerRow / 2), internalRate, nullptr);
-        }
-        for (int block : {128, 512})
-        {
-            BenchEngine e (false, internalRate, block);
-            const auto name = "note-on for every loop at once, " + std::to_string (block) + " frames";
-            printRow (name.c_str (), e.runNoteOns (40), internalRate, nullptr);
-        }
-        std::printf ("  (goal for the note-on rows: worst block below half the deadline)\n");
+            std::printf ("72 playing loops, 12 dB low-pass each, no Intonix, one core; %.0f s of "
+                         "audio per row\n\n",
+                         secondsPerRow);
+            const Timing peer = runPeer (128, secondsPerRow);
+            printRow ("peer: plain JUCE sources, 128 frames", peer, internalRate, nullptr);
+            {
+                BenchEngine e (false, internalRate, 128);
+                printRow ("engine, 44.1 kHz host, 128 frames", e.run (secondsPerRow), internalRate,
+                          &peer);
+            }
+            {
+                BenchEngine e (false, 48000.0, 128);
+                printRow ("engine, 48 kHz host, 128 frames", e.run (secondsPerRow), 48000.0,
+                          nullptr);
+            }
+            {
+                BenchEngine e (true, internalRate, 128);
+                printRow ("engine, master stretching 100->125 bpm", e.run (secondsPerRow),
+                          internalRate, nullptr);
+            }
+            for (int block : {32, 512, 4096})
+            {
+                BenchEngine e (false, internalRate, block);
+                const auto name = "engine, 44.1 kHz host, " + std::to_string (block) + " frames";
+                printRow (name.c_str (), e.run (secondsPerRow / 2), internalRate, nullptr);
+            }
+            for (int block : {128, 512})
+            {
+                BenchEngine e (false, internalRate, block);
+                const auto name =
+                    "note-on for every loop at once, " + std::to_string (block) + " frames";
+                printRow (name.c_str (), e.runNoteOns (40), internalRate, nullptr);
+            }
+            std::printf ("  (goal for the note-on rows: worst block below half the deadline)\n");
 
-        printConstruction ();
-        printPipeline (juce::File (home.string ()).getChildFile ("pipeline"));
+            printConstruction ();
+            printPipeline (juce::File (home.string ()).getChildFile ("pipeline"));
+        }
         SonivoSettings::deleteInstance ();
     }
+    // Every mode ends here, so that no run leaves its temporary HOME behind.
     std::error_code ignored;
     std::filesystem::remove_all (home, ignored);
     return result;
