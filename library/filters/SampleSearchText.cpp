@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace
@@ -38,6 +39,12 @@ struct Query
     bool step() { return statement != nullptr && sqlite3_step (statement) == SQLITE_ROW; }
     bool isNull (int column) const { return sqlite3_column_type (statement, column) == SQLITE_NULL; }
     juce::int64 getInt64 (int column) const { return sqlite3_column_int64 (statement, column); }
+    /** The column's text, valid until the next step. */
+    std::string_view getView (int column) const
+    {
+        const auto* text = reinterpret_cast<const char*> (sqlite3_column_text (statement, column));
+        return text != nullptr ? std::string_view (text, (size_t) sqlite3_column_bytes (statement, column)) : std::string_view();
+    }
     std::string getText (int column) const
     {
         const auto* text = reinterpret_cast<const char*> (sqlite3_column_text (statement, column));
@@ -145,14 +152,21 @@ std::shared_ptr<TextCopy> build (sqlite3* handle, juce::String& error)
             error = sqlite3_errmsg (handle);
     }
 
-    std::unordered_map<std::string, int> instrumentIndex;
+    // Keyed by views of the abbreviations kept in abbreviations, so a sample's abbreviation is
+    // looked up without copying it.
+    std::deque<std::string> abbreviations;
+    std::unordered_map<std::string_view, int> instrumentIndex;
     {
         Query instruments (handle, "SELECT abbr, name, family FROM Instrument WHERE abbr IS NOT NULL");
         while (instruments.step())
         {
-            const auto [at, added] = instrumentIndex.emplace (instruments.getText (0), (int) copy->instruments.size());
-            if (added)
+            auto at = instrumentIndex.find (instruments.getView (0));
+            if (at == instrumentIndex.end())
+            {
+                abbreviations.push_back (instruments.getText (0));
+                at = instrumentIndex.emplace (abbreviations.back(), (int) copy->instruments.size()).first;
                 copy->instruments.emplace_back();
+            }
             copy->instruments[(size_t) at->second].emplace_back (foldedOrNull (instruments, 1),
                                                                  foldedOrNull (instruments, 2));
         }
@@ -177,7 +191,7 @@ std::shared_ptr<TextCopy> build (sqlite3* handle, juce::String& error)
         copy->starts.push_back (copy->text.size());
         if (! samples.isNull (1))
         {
-            copy->text += samples.getText (1);
+            copy->text += samples.getView (1);
             copy->text += '\0';
         }
         // Tags of ids without a sample are passed over.
@@ -185,14 +199,14 @@ std::shared_ptr<TextCopy> build (sqlite3* handle, juce::String& error)
             moreTags = tags.step();
         while (moreTags && tags.getInt64 (0) == id)
         {
-            copy->text += tags.getText (1);
+            copy->text += tags.getView (1);
             copy->text += '\0';
             moreTags = tags.step();
         }
 
         const auto folder = samples.isNull (2) ? folderIndex.end() : folderIndex.find (samples.getInt64 (2));
         copy->folderOf.push_back (folder != folderIndex.end() ? folder->second : -1);
-        const auto instrument = samples.isNull (3) ? instrumentIndex.end() : instrumentIndex.find (samples.getText (3));
+        const auto instrument = samples.isNull (3) ? instrumentIndex.end() : instrumentIndex.find (samples.getView (3));
         copy->instrumentOf.push_back (instrument != instrumentIndex.end() ? instrument->second : -1);
     }
     copy->starts.push_back (copy->text.size());
