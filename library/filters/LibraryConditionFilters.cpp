@@ -81,18 +81,16 @@ juce::StringArray firstColumn (const juce::String& sql, const juce::StringArray&
 }
 } // namespace
 
-std::pair<size_t, size_t> LibraryFilterSearch::countMatches (const juce::String& searchText, SampleSearchText::Set set)
+std::pair<size_t, size_t> LibraryFilterSearch::countMatches (const juce::String& searchText)
 {
-    const auto misses = set == SampleSearchText::Set::all ? SampleSearchText::Set::allMisses
-                                                          : SampleSearchText::Set::byOwnTextMisses;
     std::pair<size_t, size_t> counts;
     SQLiteTransaction transaction;
     if (auto* handle = transaction.getConnection().getHandle())
     {
         juce::String error;
-        const auto found = SampleSearchText::findMatches (handle, searchText, set, error);
-        const auto missed = SampleSearchText::findMatches (handle, searchText, misses, error);
-        counts = { found != nullptr ? found->size() : 0, missed != nullptr ? missed->size() : 0 };
+        const auto found = SampleSearchText::find (handle, searchText, error);
+        if (found.ids != nullptr)
+            counts = { found.ids->size(), found.numSamples };
     }
     transaction.end();
     return counts;
@@ -121,28 +119,26 @@ SqlCondition LibraryFilterSearch::getLikeCondition() const
 
 SqlCondition LibraryFilterSearch::getCondition() const
 {
+    if (useTextCopy)
+    {
+        // The copy's matches already leave out the samples without an instrument row.
+        SampleSearchText::registerSource();
+        const juce::String source (SampleSearchText::sourceName);
+        const auto [matches, samples] = countMatches (text);
+        // A few matches: SQLite starts from the list and looks each sample up. More: each row
+        // of the level's own scan is tested against the set, which costs SQL no temporary
+        // index of the matches and keeps the scan along the level's covering index.
+        constexpr size_t listedUpToOneIn = 16;
+        SqlCondition condition;
+        condition.text = matches * listedUpToOneIn <= samples ? " s.id IN (SELECT id FROM IdSource ('" + source + "', ?))"
+                                                              : " InIdSource ('" + source + "', ?, s.id)";
+        condition.values.add (text);
+        return condition;
+    }
+
     // As the sample lists, a search lists only samples whose abbreviation has an instrument row;
     // the unary plus keeps the planner from driving the level along the abbreviation index.
     const juce::String knownInstrument (" AND +s.instrAbbr IN (SELECT abbr FROM Instrument)");
-
-    if (useTextCopy)
-    {
-        SampleSearchText::registerSource();
-        // Of a set and its complement, the smaller list is the cheaper to read and look up.
-        const auto setCondition = [this] (SampleSearchText::Set set, SampleSearchText::Set misses)
-        {
-            const auto found = countMatches (text, set);
-            const bool excludeMisses = found.second < found.first;
-            return juce::String (excludeMisses ? " s.id NOT IN" : " s.id IN") + " (SELECT id FROM IdSource ('"
-                   + SampleSearchText::getSourceName (excludeMisses ? misses : set) + "', ?))";
-        };
-
-        SqlCondition matches;
-        matches.text = setCondition (SampleSearchText::Set::all, SampleSearchText::Set::allMisses);
-        matches.values.add (text);
-        matches.text << knownInstrument;
-        return matches;
-    }
 
     auto condition = getLikeCondition();
     condition.text << knownInstrument;

@@ -57,8 +57,8 @@ public:
     With useTextCopy set (the library sets it when the file keeps a search revision,
     SampleSearchRevision), the matching samples come from the process's copy of the searchable
     text (SampleSearchText), which finds exactly the samples the LIKE condition accepts, read in
-    SQL through the id source "SampleSearch" (or, when most samples match, by excluding the
-    others). A sample matches once, by any instrument row of its abbreviation: the rows are
+    SQL through the id source "SampleSearch": as a list when few samples match, else by testing
+    each row of the level's scan against the set (InIdSource). A sample matches once, by any instrument row of its abbreviation: the rows are
     asked in a sub-select, never joined, so no sample is listed twice.
 
     Otherwise, with useIndex set (the file holds the search index, SampleSearchIndex), a text
@@ -88,6 +88,6 @@ public:
 private:
     SqlCondition getLikeCondition() const;
 
-    /** How many samples the set holds and how many its complement holds, now. */
-    static std::pair<size_t, size_t> countMatches (const juce::String& searchText, SampleSearchText::Set set);
+    /** How many samples the text finds and how many the file holds, now. */
+    static std::pair<size_t, size_t> countMatches (const juce::String& searchText);
 };

@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace
@@ -38,6 +39,12 @@ struct Query
     bool step() { return statement != nullptr && sqlite3_step (statement) == SQLITE_ROW; }
     bool isNull (int column) const { return sqlite3_column_type (statement, column) == SQLITE_NULL; }
     juce::int64 getInt64 (int column) const { return sqlite3_column_int64 (statement, column); }
+    /** The column's text, valid until the next step. */
+    std::string_view getView (int column) const
+    {
+        const auto* text = reinterpret_cast<const char*> (sqlite3_column_text (statement, column));
+        return text != nullptr ? std::string_view (text, (size_t) sqlite3_column_bytes (statement, column)) : std::string_view();
+    }
     std::string getText (int column) const
     {
         const auto* text = reinterpret_cast<const char*> (sqlite3_column_text (statement, column));
@@ -103,21 +110,16 @@ struct TextCopy
     std::vector<std::vector<std::pair<std::unique_ptr<std::string>, std::unique_ptr<std::string>>>> instruments;
 
     mutable std::mutex memoLock;
-    /** The matches of a text: all of them, and those by the sample's own name, tags or folder. */
-    struct Matches
-    {
-        std::shared_ptr<const Ids> all, byOwnText;
-        /** Every sample id of the copy not in all, and not in byOwnText. */
-        std::shared_ptr<const Ids> allMisses, byOwnTextMisses;
-    };
-    mutable std::deque<std::pair<juce::String, Matches>> memo;
+    /** The matches of the last few texts: the many queries of one search's levels and lists
+        scan once. */
+    mutable std::deque<std::pair<juce::String, std::shared_ptr<const Ids>>> memo;
 
     bool isFor (const juce::String& p, juce::int64 t, juce::int64 r) const
     {
         return token == t && revision == r && path == p;
     }
 
-    Matches find (const juce::String& searchText) const;
+    std::shared_ptr<const Ids> find (const juce::String& searchText) const;
 };
 
 std::unique_ptr<std::string> foldedOrNull (const Query& query, int column)
@@ -150,14 +152,21 @@ std::shared_ptr<TextCopy> build (sqlite3* handle, juce::String& error)
             error = sqlite3_errmsg (handle);
     }
 
-    std::unordered_map<std::string, int> instrumentIndex;
+    // Keyed by views of the abbreviations kept in abbreviations, so a sample's abbreviation is
+    // looked up without copying it.
+    std::deque<std::string> abbreviations;
+    std::unordered_map<std::string_view, int> instrumentIndex;
     {
         Query instruments (handle, "SELECT abbr, name, family FROM Instrument WHERE abbr IS NOT NULL");
         while (instruments.step())
         {
-            const auto [at, added] = instrumentIndex.emplace (instruments.getText (0), (int) copy->instruments.size());
-            if (added)
+            auto at = instrumentIndex.find (instruments.getView (0));
+            if (at == instrumentIndex.end())
+            {
+                abbreviations.push_back (instruments.getText (0));
+                at = instrumentIndex.emplace (abbreviations.back(), (int) copy->instruments.size()).first;
                 copy->instruments.emplace_back();
+            }
             copy->instruments[(size_t) at->second].emplace_back (foldedOrNull (instruments, 1),
                                                                  foldedOrNull (instruments, 2));
         }
@@ -182,7 +191,7 @@ std::shared_ptr<TextCopy> build (sqlite3* handle, juce::String& error)
         copy->starts.push_back (copy->text.size());
         if (! samples.isNull (1))
         {
-            copy->text += samples.getText (1);
+            copy->text += samples.getView (1);
             copy->text += '\0';
         }
         // Tags of ids without a sample are passed over.
@@ -190,14 +199,14 @@ std::shared_ptr<TextCopy> build (sqlite3* handle, juce::String& error)
             moreTags = tags.step();
         while (moreTags && tags.getInt64 (0) == id)
         {
-            copy->text += tags.getText (1);
+            copy->text += tags.getView (1);
             copy->text += '\0';
             moreTags = tags.step();
         }
 
         const auto folder = samples.isNull (2) ? folderIndex.end() : folderIndex.find (samples.getInt64 (2));
         copy->folderOf.push_back (folder != folderIndex.end() ? folder->second : -1);
-        const auto instrument = samples.isNull (3) ? instrumentIndex.end() : instrumentIndex.find (samples.getText (3));
+        const auto instrument = samples.isNull (3) ? instrumentIndex.end() : instrumentIndex.find (samples.getView (3));
         copy->instrumentOf.push_back (instrument != instrumentIndex.end() ? instrument->second : -1);
     }
     copy->starts.push_back (copy->text.size());
@@ -211,7 +220,7 @@ std::shared_ptr<TextCopy> build (sqlite3* handle, juce::String& error)
     return copy;
 }
 
-TextCopy::Matches TextCopy::find (const juce::String& searchText) const
+std::shared_ptr<const Ids> TextCopy::find (const juce::String& searchText) const
 {
     {
         const std::lock_guard<std::mutex> lock (memoLock);
@@ -270,29 +279,22 @@ TextCopy::Matches TextCopy::find (const juce::String& searchText) const
             instrumentHit[i] |= (name != nullptr && matcher.matches (*name)) || (family != nullptr && matcher.matches (*family));
 
     auto all = std::make_shared<Ids>();
-    auto byOwnText = std::make_shared<Ids>();
-    auto allMisses = std::make_shared<Ids>();
-    auto byOwnTextMisses = std::make_shared<Ids>();
     for (size_t sample = 0; sample < numSamples; ++sample)
     {
         const auto folder = folderOf[sample];
         const auto instrument = instrumentOf[sample];
         // The condition joins the folder and instrument rows: a sample without either is never shown.
-        const bool joined = folder >= 0 && instrument >= 0;
-        const bool own = joined && (hit[sample] || folderHit[(size_t) folder]);
-        // Only samples of an abbreviation with several rows are asked about their own text.
-        if (joined && instruments[(size_t) instrument].size() > 1)
-            (own ? byOwnText : byOwnTextMisses)->push_back (ids[sample]);
-        (own || (joined && instrumentHit[(size_t) instrument]) ? all : allMisses)->push_back (ids[sample]);
+        if (folder >= 0 && instrument >= 0
+            && (hit[sample] || folderHit[(size_t) folder] || instrumentHit[(size_t) instrument]))
+            all->push_back (ids[sample]);
     }
 
-    const Matches found { all, byOwnText, allMisses, byOwnTextMisses };
     const std::lock_guard<std::mutex> lock (memoLock);
     constexpr size_t textsKept = 16;
-    memo.emplace_front (searchText, found);
+    memo.emplace_front (searchText, all);
     if (memo.size() > textsKept)
         memo.pop_back();
-    return found;
+    return all;
 }
 
 std::mutex copyLock;  // guards current
@@ -312,27 +314,15 @@ void SampleSearchText::registerSource()
     std::call_once (registered,
                     []
                     {
-                        for (const auto set : { Set::all, Set::byOwnText, Set::allMisses, Set::byOwnTextMisses })
-                            SQLiteIdSource::setProvider (getSourceName (set),
-                                                         [set] (sqlite3* handle, const juce::String& text, juce::String& error)
-                                                         { return findMatches (handle, text, set, error); });
+                        SQLiteIdSource::setProvider (sourceName,
+                                                     [] (sqlite3* handle, const juce::String& text, juce::String& error)
+                                                     { return find (handle, text, error).ids; });
                     });
 }
 
-std::shared_ptr<const std::vector<juce::int64>> SampleSearchText::findMatches (sqlite3* handle, const juce::String& text,
-                                                                                Set set, juce::String& error)
+SampleSearchText::Found SampleSearchText::find (sqlite3* handle, const juce::String& text, juce::String& error)
 {
-    const auto pick = [set] (const TextCopy::Matches& matches)
-    {
-        switch (set)
-        {
-            case Set::byOwnText: return matches.byOwnText;
-            case Set::allMisses: return matches.allMisses;
-            case Set::byOwnTextMisses: return matches.byOwnTextMisses;
-            case Set::all: break;
-        }
-        return matches.all;
-    };
+    const auto found = [&text] (const TextCopy& copy) { return Found { copy.find (text), copy.ids.size() }; };
 
     juce::int64 token = 0, revision = 0;
     {
@@ -353,15 +343,15 @@ std::shared_ptr<const std::vector<juce::int64>> SampleSearchText::findMatches (s
         // Uncommitted changes: the revision they carry may be rolled back and reached again by
         // other changes, so this copy is not kept.
         const auto copy = build (handle, error);
-        return copy != nullptr ? pick (copy->find (text)) : nullptr;
+        return copy != nullptr ? found (*copy) : Found();
     }
 
     if (auto copy = currentIf (path, token, revision))
-        return pick (copy->find (text));
+        return found (*copy);
 
     const std::lock_guard<std::mutex> building (buildLock);
     if (auto copy = currentIf (path, token, revision))
-        return pick (copy->find (text));
+        return found (*copy);
 
     auto copy = build (handle, error);
     if (copy == nullptr)
@@ -373,19 +363,7 @@ std::shared_ptr<const std::vector<juce::int64>> SampleSearchText::findMatches (s
         const std::lock_guard<std::mutex> lock (copyLock);
         current = copy;
     }
-    return pick (copy->find (text));
-}
-
-const char* SampleSearchText::getSourceName (Set set)
-{
-    switch (set)
-    {
-        case Set::byOwnText: return "SampleSearchOwnText";
-        case Set::allMisses: return "SampleSearchMisses";
-        case Set::byOwnTextMisses: return "SampleSearchOwnTextMisses";
-        case Set::all: break;
-    }
-    return "SampleSearch";
+    return found (*copy);
 }
 
 int SampleSearchText::getNumBuilds()

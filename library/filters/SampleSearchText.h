@@ -27,38 +27,32 @@ struct sqlite3;
     write transaction (whose changes may yet be rolled back) is used once and not kept.
 
     The search level's SQL reads the matches through the id source "SampleSearch"
-    (SQLiteIdSource) with the search text as argument, or, when most samples match, excludes
-    the others ("SampleSearchMisses"): the smaller list costs SQL less. The last few texts'
-    sets are kept with the copy, so the many queries of one search's levels and lists scan
-    once.
+    (SQLiteIdSource) with the search text as argument: a short list as the table IdSource,
+    which SQLite starts from, and a long one through the function InIdSource, which tests each
+    row of the level's own scan against a bit set. The last few texts' sets are kept with the
+    copy, so the many queries of one search's levels and lists scan once.
 
     Threads: any thread, each on its own handle; the kept copy is swapped under a lock and
     shared read-only.
 */
 struct SampleSearchText
 {
-    /** The id sets of a search text, each read in SQL through an id source of its own. */
-    enum class Set
-    {
-        all,            ///< "SampleSearch": every sample the condition accepts
-        /** "SampleSearchOwnText": of the samples whose instrument abbreviation has several
-            rows, those matched by their own name or tags or their folder's name */
-        byOwnText,
-        allMisses,      ///< "SampleSearchMisses": every other sample of the file
-        byOwnTextMisses ///< "SampleSearchOwnTextMisses": the other samples of those abbreviations
-    };
+    static constexpr const char* sourceName = "SampleSearch";
 
-    static const char* getSourceName (Set set);
-
-    /** Registers the id sources; later calls do nothing. */
+    /** Registers the id source; later calls do nothing. */
     static void registerSource();
 
-    /** The ascending ids of one set of samples for text, read on handle in its current
-        transaction. Null, with error set, when the file cannot be read. A sample whose
-        instrument abbreviation has several rows counts as matched by its instrument when any of
-        them matches. */
-    static std::shared_ptr<const std::vector<juce::int64>> findMatches (sqlite3* handle, const juce::String& text, Set set,
-                                                                         juce::String& error);
+    /** The samples a search text finds, and how many samples the file holds. */
+    struct Found
+    {
+        std::shared_ptr<const std::vector<juce::int64>> ids; ///< ascending; null when the file cannot be read
+        size_t numSamples = 0;
+    };
+
+    /** The samples that text finds, read on handle in its current transaction. ids is null,
+        with error set, when the file cannot be read. A sample whose instrument abbreviation
+        has several rows counts as matched by its instrument when any of them matches. */
+    static Found find (sqlite3* handle, const juce::String& text, juce::String& error);
 
     /** How many times a copy was built from the file's rows (for tests of the invalidation). */
     static int getNumBuilds();

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -175,6 +177,87 @@ int rowid (sqlite3_vtab_cursor* base, sqlite_int64* id)
     return SQLITE_OK;
 }
 
+/** The ids of one source and argument, as the membership function asks them: a bit per id of
+    their range when that costs at most a few bytes per id, else a search of the sorted ids. */
+struct IdMembers
+{
+    IdMembers (std::string sourceName, std::shared_ptr<const SQLiteIdSource::Ids> sourceIds)
+        : source (std::move (sourceName)), ids (std::move (sourceIds))
+    {
+        if (ids->empty())
+            return;
+        first = ids->front();
+        const auto span = (juce::uint64) ids->back() - (juce::uint64) first;
+        if (span / 64 > ids->size() + 1024)
+            return;
+        words.assign ((size_t) (span / 64 + 1), 0);
+        for (const auto id : *ids)
+        {
+            const auto offset = (juce::uint64) id - (juce::uint64) first;
+            words[(size_t) (offset / 64)] |= juce::uint64 (1) << (offset % 64);
+        }
+    }
+
+    bool contains (juce::int64 id) const
+    {
+        if (words.empty())
+            return std::binary_search (ids->begin(), ids->end(), id);
+        const auto offset = (juce::uint64) id - (juce::uint64) first; // below first: wraps past the end
+        return offset / 64 < words.size() && ((words[(size_t) (offset / 64)] >> (offset % 64)) & 1) != 0;
+    }
+
+    std::string source;
+    std::shared_ptr<const SQLiteIdSource::Ids> ids;
+    juce::int64 first = 0;
+    std::vector<juce::uint64> words;
+};
+
+bool isSource (sqlite3_value* value, const std::string& source)
+{
+    const auto* text = sqlite3_value_text (value);
+    return text != nullptr && (size_t) sqlite3_value_bytes (value) == source.size()
+           && std::memcmp (text, source.data(), source.size()) == 0;
+}
+
+// InIdSource (source, argument, x). The set is kept as SQLite's auxiliary data of the argument,
+// which SQLite keeps for the statement's run while the argument is a constant or a bound value:
+// the provider runs once per run, not once per row.
+void inIdSource (sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type (argv[2]) == SQLITE_NULL)
+    {
+        sqlite3_result_null (context);
+        return;
+    }
+    const auto id = sqlite3_value_int64 (argv[2]);
+
+    if (const auto* kept = static_cast<const IdMembers*> (sqlite3_get_auxdata (context, 1));
+        kept != nullptr && isSource (argv[0], kept->source))
+    {
+        sqlite3_result_int (context, kept->contains (id) ? 1 : 0);
+        return;
+    }
+
+    const auto source = textOf (argv[0]);
+    const auto provider = findProvider (source);
+    if (! provider)
+    {
+        sqlite3_result_error (context, ("no id source named " + source).toRawUTF8(), -1);
+        return;
+    }
+    juce::String error;
+    auto ids = provider (sqlite3_context_db_handle (context), textOf (argv[1]), error);
+    if (ids == nullptr)
+    {
+        sqlite3_result_error (context, (error.isNotEmpty() ? error : "the id source " + source + " failed").toRawUTF8(), -1);
+        return;
+    }
+    auto* members = new IdMembers (source.toStdString(), std::move (ids));
+    sqlite3_result_int (context, members->contains (id) ? 1 : 0);
+    // SQLite may free the set at once: it is not used after this call.
+    sqlite3_set_auxdata (context, 1, members, [] (void* p) { delete static_cast<IdMembers*> (p); });
+}
+
 const sqlite3_module idSourceModule = {
     0,           // version
     nullptr,     // xCreate: null makes the table eponymous only
@@ -201,5 +284,10 @@ void SQLiteIdSource::setProvider (const juce::String& source, Provider provider)
 
 int SQLiteIdSource::registerWith (sqlite3* handle)
 {
-    return sqlite3_create_module_v2 (handle, functionName, &idSourceModule, nullptr, nullptr);
+    const auto rc = sqlite3_create_module_v2 (handle, functionName, &idSourceModule, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    // Not deterministic: the set follows the file. Direct only: the schema cannot call it.
+    return sqlite3_create_function_v2 (handle, memberFunctionName, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                       inIdSource, nullptr, nullptr, nullptr);
 }

@@ -13,6 +13,13 @@ struct sqlite3;
     registered under source returns for argument, in ascending order. A query reads them with
     "x.id IN (SELECT id FROM IdSource('Name', ?))", binding the argument like any value.
 
+    The scalar function "InIdSource(source, argument, x)" is 1 when x is one of those ids and 0
+    otherwise. A condition on many rows reads better as "InIdSource('Name', ?, x.id)" than as an
+    IN list: SQLite copies an IN list into a temporary index before the first row and looks each
+    row up in it, while the function answers each row from a bit set made once per statement, so
+    the planner keeps the scan it would choose without the condition (along a covering index, in
+    the level's order). A short list reads better through the table: SQLite then starts from it.
+
     It lets SQL use a set of rows that this process computes faster than SQL can (such as the
     samples whose text contains a search text) without writing the ids into the SQL text or
     binding a long list. The provider runs on the thread and handle of the statement that
@@ -35,9 +42,10 @@ struct SQLiteIdSource
                                                                juce::String& error)>;
 
     static constexpr const char* functionName = "IdSource";
+    static constexpr const char* memberFunctionName = "InIdSource";
 
     static void setProvider (const juce::String& source, Provider provider);
 
-    /** Makes the function known to a newly opened handle; returns SQLite's result code. */
+    /** Makes both functions known to a newly opened handle; returns SQLite's result code. */
     static int registerWith (sqlite3* handle);
 };

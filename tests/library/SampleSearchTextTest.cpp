@@ -3,12 +3,15 @@
 #include "library/schema/SampleSearchRevision.h"
 #include "library/schema/SchemaUpdateJob.h"
 #include "library/sqlite/SQLiteConnectionPool.h"
+#include "library/sqlite/SQLiteIdSource.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 #include "tests/library/TestSoundbanks.h"
 #include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace
 {
@@ -138,6 +141,127 @@ TEST_F (SampleSearchCopy, AnUnknownSourceFailsTheStatementWithItsName)
     EXPECT_TRUE (transaction.getConnection().getErrorText().contains ("no id source named NoSuchSource"))
         << transaction.getConnection().getErrorText();
     transaction.end();
+}
+
+/** An id source whose argument lists its ids ("1,5,9"), counting the calls. */
+std::atomic<int> listedSourceCalls { 0 };
+
+void registerListedSource()
+{
+    SQLiteIdSource::setProvider ("Listed",
+                                 [] (sqlite3*, const juce::String& argument, juce::String& error)
+                                 {
+                                     ++listedSourceCalls;
+                                     if (argument == "fail")
+                                     {
+                                         error = "listed source failed";
+                                         return std::shared_ptr<const SQLiteIdSource::Ids>();
+                                     }
+                                     auto ids = std::make_shared<SQLiteIdSource::Ids>();
+                                     for (const auto& id : juce::StringArray::fromTokens (argument, ",", {}))
+                                         ids->push_back (id.getLargeIntValue());
+                                     return std::shared_ptr<const SQLiteIdSource::Ids> (ids);
+                                 });
+}
+
+/** The first column of every row, on a connection of this layer (which knows InIdSource). */
+juce::StringArray pooledColumn (const juce::String& sql)
+{
+    SQLiteTransaction transaction;
+    juce::StringArray rows;
+    {
+        SQLiteStatement statement (transaction, sql);
+        statement.next();
+        while (statement.getResult().moveNext())
+            rows.add (statement.getResult().getText (0));
+    }
+    transaction.end();
+    return rows;
+}
+
+/** The rows of "SELECT x, InIdSource ('Listed', ?, x)" over probes, as "x:result". */
+juce::StringArray membership (const juce::String& listed, const juce::String& probes)
+{
+    SQLiteTransaction transaction;
+    juce::StringArray rows;
+    {
+        SQLiteStatement statement (transaction,
+                                   "WITH RECURSIVE p (x, rest) AS (SELECT NULL, ?2 || ','"
+                                   " UNION ALL SELECT CAST (substr (rest, 1, instr (rest, ',') - 1) AS INTEGER),"
+                                   " substr (rest, instr (rest, ',') + 1) FROM p WHERE rest != '')"
+                                   " SELECT x, InIdSource ('Listed', ?1, x) FROM p WHERE x IS NOT NULL");
+        statement.bindText (1, listed);
+        statement.bindText (2, probes);
+        statement.next();
+        auto& row = statement.getResult();
+        while (row.moveNext())
+            rows.add (row.getText (0) + ":" + row.getText (1));
+    }
+    transaction.end();
+    return rows;
+}
+
+TEST (IdSourceMembership, AnswersEachRowFromTheSetOfItsSourceWhetherDenseOrSparse)
+{
+    sonivo::test::SchemaDatabase db;
+    registerListedSource();
+    // Dense ids are answered from a bit per id of their range, sparse ones by a search; the
+    // probes fall inside, between, below, above and on the ends of the ranges.
+    const struct
+    {
+        const char* listed;
+        const char* probes;
+        const char* expected;
+    } cases[] = {
+        { "3,4,5,70,130", "2,3,4,6,63,64,70,129,130,131,-1", "2:0,3:1,4:1,6:0,63:0,64:0,70:1,129:0,130:1,131:0,-1:0" },
+        { "-5,0,7", "-6,-5,-4,0,7,8", "-6:0,-5:1,-4:0,0:1,7:1,8:0" },
+        { "1,900000000000,9000000000000000000", "1,2,900000000000,900000000001,9000000000000000000,0",
+          "1:1,2:0,900000000000:1,900000000001:0,9000000000000000000:1,0:0" },
+        { "", "0,1", "0:0,1:0" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.listed);
+        EXPECT_EQ (membership (c.listed, c.probes).joinIntoString (","), c.expected);
+    }
+}
+
+TEST (IdSourceMembership, AsksItsSourceOncePerStatementAndAgainWhenTheArgumentChanges)
+{
+    sonivo::test::SchemaDatabase db;
+    registerListedSource();
+    auto before = listedSourceCalls.load();
+    EXPECT_EQ (membership ("2,4,6", "1,2,3,4,5,6").joinIntoString (","), "1:0,2:1,3:0,4:1,5:0,6:1");
+    EXPECT_EQ (listedSourceCalls.load(), before + 1) << "once for six rows";
+
+    // An argument that changes from row to row is asked for each row's own set.
+    before = listedSourceCalls.load();
+    EXPECT_EQ (pooledColumn ("SELECT InIdSource ('Listed', a, x) FROM (SELECT '1,2' AS a, 1 AS x UNION ALL"
+                          " SELECT '3', 1 UNION ALL SELECT '3', 3 UNION ALL SELECT '1,2', 3)"),
+               juce::StringArray ({ "1", "0", "1", "0" }));
+    EXPECT_GE (listedSourceCalls.load(), before + 3);
+}
+
+TEST (IdSourceMembership, AFailingOrUnknownSourceFailsTheStatementWithItsText)
+{
+    sonivo::test::SchemaDatabase db;
+    registerListedSource();
+    sonivo::test::StderrCapture quiet;
+    for (const auto& [sql, expected] : { std::pair<const char*, const char*> { "SELECT InIdSource ('NoSuchSource', 'x', 1)",
+                                                                                "no id source named NoSuchSource" },
+                                         { "SELECT InIdSource ('Listed', 'fail', 1)", "listed source failed" } })
+    {
+        SCOPED_TRACE (sql);
+        SQLiteTransaction transaction;
+        {
+            SQLiteStatement statement (transaction, sql);
+            statement.next();
+            EXPECT_FALSE (statement.getResult().moveNext());
+        }
+        EXPECT_TRUE (transaction.getConnection().getErrorText().contains (expected))
+            << transaction.getConnection().getErrorText();
+        transaction.end();
+    }
 }
 
 /** A library file as an older version left it: every table at its current revision but without

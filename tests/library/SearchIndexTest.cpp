@@ -138,6 +138,7 @@ protected:
                     EXPECT_EQ (outcome (Form::indexed, juce::String::fromUTF8 (text), chain).joinIntoString ("\n"), plain);
                 }
                 EXPECT_EQ (outcome (Form::copied, juce::String::fromUTF8 (text), chain).joinIntoString ("\n"), plain);
+                ++(search.getCondition().text.contains ("InIdSource") ? copiesTestingEachRow : copiesListingMatches);
                 found += plain.isEmpty() ? 0 : 1;
             }
         }
@@ -149,6 +150,10 @@ protected:
         const auto shown = outcome (form, text, { &parentFolder }).joinIntoString ("\n");
         return shown.isNotEmpty();
     }
+
+    /** How many copied searches tested each row against the matches, and how many listed them. */
+    int copiesTestingEachRow = 0;
+    int copiesListingMatches = 0;
 
     LibraryFilterSearch search;
     LibraryFilterParentFolder parentFolder;
@@ -164,6 +169,9 @@ TEST_F (SearchIndexDifferential, IndexedSearchShowsWhatThePlainConditionShowsAft
     ASSERT_TRUE (SampleSearchRevision::isPresent());
     const int foundAtStart = compareAll();
     EXPECT_GT (foundAtStart, 40);
+    // Common texts test each row, rare ones list their matches: both forms were compared.
+    EXPECT_GT (copiesTestingEachRow, 0);
+    EXPECT_GT (copiesListingMatches, 0);
 
     // An import: its samples reach the index through the triggers.
     sonivo::test::ArchiveTree tree;
