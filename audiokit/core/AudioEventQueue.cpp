@@ -57,7 +57,13 @@ void AudioEventQueue::addEvent (AbstractAudioEvent* event)
         return;
     const juce::ScopedLock sl (lock);
     event->queue.store (this, std::memory_order_release);
-    events.add (event);
+    // Inserted after every event that does not come after it: appending and sorting would
+    // sort the whole queue on every add (a slice sequencer adds one event per slice, so a
+    // loop's construction sorted its queue hundreds of times).
+    auto** first = events.begin();
+    auto** last = first + events.size();
+    const auto index = (int) (std::upper_bound (first, last, event, comesBefore) - first);
+    events.insert (index, event);
     sortEvents();
 }
 

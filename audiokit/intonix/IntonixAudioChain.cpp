@@ -3,8 +3,6 @@
 #include "controllable/lib/ParameterTypeFloat.h"
 
 #include <cmath>
-#include <mutex>
-#include <vector>
 
 namespace tvnControllableAudio
 {
@@ -32,40 +30,6 @@ float* const* writePointers (juce::AudioBuffer<float>& buffer)
     return buffer.getArrayOfWritePointers ();
 }
 
-/** The input frames a freshly reset correction engine asks for before its first block of
-    `pieceFrames` at `rate`. Learning it means building a whole engine, so the answer is kept
-    per rate: an engine with many loops prepares every loop's chain at the same rate. It is
-    kept per engine factory too: another engine (a stand-in installed for a while) asks for
-    other amounts, and its answer must not be given for the engine installed later. */
-int inputNeedOfAResetEngine (double rate, int pieceFrames)
-{
-    using CreateFunction = decltype (IntonixUnit::EngineFactory::create);
-    struct Known
-    {
-        CreateFunction create;
-        double rate;
-        int pieceFrames, need;
-    };
-    static std::mutex lock;
-    static std::vector<Known> known;
-    const CreateFunction create = IntonixUnit::getEngineFactory ().create;
-    {
-        const std::lock_guard<std::mutex> hold (lock);
-        for (const auto& k : known)
-            if (k.create == create && k.rate == rate && k.pieceFrames == pieceFrames)
-                return k.need;
-    }
-    int need = 0;
-    {
-        IntonixUnit probe;
-        probe.configure (tarvon::ProcessingSetup ((float)rate, pieceFrames), {});
-        if (auto* instance = probe.getActiveInstance ())
-            need = instance->setBlockSize (pieceFrames);
-    }
-    const std::lock_guard<std::mutex> hold (lock);
-    known.push_back ({create, rate, pieceFrames, need});
-    return need;
-}
 } // namespace
 
 IntonixAudioChain::IntonixAudioChain (tvnControllableLib::ForwardingStrategy* strategy)
@@ -148,7 +112,7 @@ void IntonixAudioChain::prepareToPlay (int samplesPerBlockExpected, double rate)
     sampleRate = rate;
 
     // The input need of a first block after a reset sizes every buffer.
-    const int need = inputNeedOfAResetEngine (rate, maxPieceFrames);
+    const int need = IntonixUnit::inputNeedOfAResetEngine (rate, maxPieceFrames);
     if (need < 1)
     {
         setIntonixEnabled (false);

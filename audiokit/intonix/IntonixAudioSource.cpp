@@ -47,16 +47,7 @@ void IntonixAudioSource::prepareToPlay (int samplesPerBlockExpected, double rate
     blockSize = samplesPerBlockExpected;
     sampleRate = rate;
 
-    int need = 0;
-    {
-        IntonixIf* probe = nullptr;
-        const auto factory = IntonixUnit::getEngineFactory ();
-        if (factory.create (probe, maxPieceFrames, 2, (float)rate) == 0 && probe != nullptr)
-        {
-            need = probe->setBlockSize (maxPieceFrames);
-            factory.destroy (probe);
-        }
-    }
+    const int need = IntonixUnit::inputNeedOfAResetEngine (rate, maxPieceFrames);
     if (need <= 0)
         return; // the correction stays off; "intonix.isEnabled" keeps its value
 

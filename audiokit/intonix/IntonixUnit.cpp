@@ -1,11 +1,24 @@
 #include "audiokit/intonix/IntonixUnit.h"
 
+#include <mutex>
+#include <vector>
+
 namespace tvnControllableAudio
 {
 namespace
 {
 std::atomic<int (*) (IntonixIf*&, int, int, float)> createFunction{&IntonixIf::CreateInstance};
 std::atomic<int (*) (IntonixIf*&)> destroyFunction{&IntonixIf::DestroyInstance};
+
+/** What inputNeedOfAResetEngine learnt, per factory, rate and piece size. */
+struct KnownNeed
+{
+    int (*create) (IntonixIf*&, int, int, float);
+    double rate;
+    int pieceFrames, need;
+};
+std::mutex knownNeedsLock;
+std::vector<KnownNeed> knownNeeds;
 
 class IntonixDisposal : public IntonixUnit::InstanceDisposal
 {
@@ -36,12 +49,41 @@ IntonixUnit::EngineFactory IntonixUnit::setEngineFactory (EngineFactory factory)
         factory = {&IntonixIf::CreateInstance, &IntonixIf::DestroyInstance};
     EngineFactory previous{createFunction.exchange (factory.create),
                            destroyFunction.exchange (factory.destroy)};
+    {
+        // A factory's engines may ask for other amounts than the same factory's did before it
+        // was replaced (a stand-in set up differently): learn them again.
+        const std::lock_guard<std::mutex> hold (knownNeedsLock);
+        knownNeeds.clear ();
+    }
     return previous;
 }
 
 IntonixUnit::EngineFactory IntonixUnit::getEngineFactory ()
 {
     return {createFunction.load (), destroyFunction.load ()};
+}
+
+int IntonixUnit::inputNeedOfAResetEngine (double rate, int pieceFrames)
+{
+    // Per factory as well: what a stand-in installed for a while asks for must not be given
+    // for the engine installed later, even if the list was not cleared in between.
+    const auto create = getEngineFactory ().create;
+    {
+        const std::lock_guard<std::mutex> hold (knownNeedsLock);
+        for (const auto& k : knownNeeds)
+            if (k.create == create && k.rate == rate && k.pieceFrames == pieceFrames)
+                return k.need;
+    }
+    int need = 0;
+    {
+        IntonixUnit probe;
+        probe.configure (tarvon::ProcessingSetup ((float)rate, pieceFrames), {});
+        if (auto* instance = probe.getActiveInstance ())
+            need = instance->setBlockSize (pieceFrames);
+    }
+    const std::lock_guard<std::mutex> hold (knownNeedsLock);
+    knownNeeds.push_back ({create, rate, pieceFrames, need});
+    return need;
 }
 
 std::unique_ptr<IntonixUnit::InstanceDisposal> IntonixUnit::createInstanceDisposal ()

@@ -48,6 +48,13 @@ public:
     static EngineFactory setEngineFactory (EngineFactory factory);
     static EngineFactory getEngineFactory ();
 
+    /** The input frames a freshly reset engine of the installed factory asks for before its
+        first block of pieceFrames at rate (0 when it refuses the rate). Learning it means
+        building a whole engine, so the answer is kept per factory, rate and piece size (an
+        engine with many loops prepares every loop's chain at the same rate) until
+        setEngineFactory installs a factory. Any thread. */
+    static int inputNeedOfAResetEngine (double rate, int pieceFrames);
+
     std::atomic<bool> resetRequested{false};
 
     /** Channels one process call handles; more are ignored. */

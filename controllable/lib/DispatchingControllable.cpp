@@ -22,8 +22,26 @@ DispatchingControllable::~DispatchingControllable()
 juce::ReferenceCountedArray<Parameter>& DispatchingControllable::getParameters()
 {
     if (parameters.size() == ownParameterCount && targetProvider != nullptr)
+    {
         strategy->buildForwardedParameters (targetProvider->getTargets(), parameters);
+        indexNames();
+    }
     return parameters;
+}
+
+Parameter* DispatchingControllable::findParameter (const juce::String& name)
+{
+    auto& all = getParameters();
+    if (indexedCount != all.size())
+        return AbstractControllable::findParameter (name);
+    const auto found = firstIndexByName.find (name);
+    if (found == firstIndexByName.end())
+        return nullptr;
+    auto* parameter = all[found->second].get();
+    // A list rearranged behind the table's back: the search answers instead.
+    if (parameter == nullptr || parameter->getName() != name)
+        return AbstractControllable::findParameter (name);
+    return parameter;
 }
 
 void DispatchingControllable::addParameter (ParameterDef* parameter, bool transient)
@@ -31,5 +49,20 @@ void DispatchingControllable::addParameter (ParameterDef* parameter, bool transi
     parameter->setTransient (transient);
     parameters.add (parameter);
     ++ownParameterCount;
+    if (indexedCount == parameters.size() - 1)
+    {
+        // emplace keeps an earlier parameter of the same name, as the search would find it.
+        firstIndexByName.emplace (parameter->getName(), indexedCount);
+        ++indexedCount;
+    }
+}
+
+void DispatchingControllable::indexNames()
+{
+    firstIndexByName.clear();
+    firstIndexByName.reserve ((size_t) parameters.size());
+    for (int i = 0; i < parameters.size(); ++i)
+        firstIndexByName.emplace (parameters.getObjectPointerUnchecked (i)->getName(), i);
+    indexedCount = parameters.size();
 }
 } // namespace tvnControllableLib

@@ -5,6 +5,8 @@
 #include "controllable/lib/AbstractControllable.h"
 #include "controllable/lib/ForwardingStrategy.h"
 
+#include <unordered_map>
+
 namespace tvnControllableLib
 {
 /** A controllable whose own parameters are followed by parameters that a forwarding strategy
@@ -27,6 +29,10 @@ public:
 
     juce::ReferenceCountedArray<Parameter>& getParameters() override;
 
+    /** As the base, through a table of names made with the forwarded set: a dispatcher over
+        many targets holds thousands of parameters, and views look up each of theirs. */
+    Parameter* findParameter (const juce::String& name) override;
+
     /** Sets the parameter's transient flag and appends it. */
     virtual void addParameter (tvnControllableAPI::ParameterDef* parameter, bool transient);
 
@@ -35,5 +41,13 @@ protected:
     tvnControllableAPI::TargetProvider* targetProvider;
     bool ownsTargetProvider;
     int ownParameterCount = 0;
+
+private:
+    void indexNames();
+
+    // Name to position of its first parameter, valid for the first indexedCount parameters;
+    // a list changed otherwise than by the build and addParameter is searched instead.
+    std::unordered_map<juce::String, int> firstIndexByName;
+    int indexedCount = -1;
 };
 } // namespace tvnControllableLib

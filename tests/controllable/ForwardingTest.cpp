@@ -104,6 +104,17 @@ TEST (DispatchingControllable, BuildsLazilyOnFirstLookupAndKeepsOwnParametersFir
     EXPECT_EQ (names.joinIntoString (","), "own1,own2,master.a,master.b,master.c,master.d,master.e,own3");
     EXPECT_EQ (strategy->builds, 1);
 
+    // Lookups after the build: own parameters added later are found, and of two parameters
+    // with one name the earlier one answers.
+    auto* own3 = dispatcher->findParameter ("own3");
+    ASSERT_NE (own3, nullptr);
+    EXPECT_EQ (own3, dispatcher->getParameters().getLast().get());
+    auto* forwardedB = dispatcher->findParameter ("master.b");
+    dispatcher->addParameter (ParameterTypeFloat::instance->createParameter ("master.b"), false);
+    EXPECT_EQ (dispatcher->findParameter ("master.b"), forwardedB);
+    EXPECT_EQ (dispatcher->findParameter ("own4"), nullptr);
+    EXPECT_EQ (strategy->builds, 1);
+
     // "c" exists in both targets: the first one is the target.
     auto* c = dispatcher->findParameter ("master.c");
     c->getValue()->setAsDouble (0.5);
