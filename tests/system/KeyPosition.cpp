@@ -14,6 +14,7 @@
 #include "plugin/SonivoPluginProcessor.h"
 #include "plugin/editor/MainMenuModel.h"
 #include "plugin/editor/SonivoPluginEditor.h"
+#include "tests/support/XErrors.h"
 #include "tests/system/ClickablePoint.h"
 #include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/KeyComponent.h"
@@ -93,6 +94,8 @@ int main (int argc, char** argv)
         std::cerr << "usage: key_position <settings file>\n";
         return 2;
     }
+    // Another program's window may vanish while JUCE asks about it: named, not fatal.
+    sonivo::test::ignoreXProtocolErrors ();
     const juce::ScopedJuceInitialiser_GUI gui;
     return findKey (juce::File::getCurrentWorkingDirectory ().getChildFile (argv[1]));
 }

@@ -2,6 +2,7 @@
 #include "tests/support/MessagePump.h"
 #include "tests/support/StderrCapture.h"
 #include "tests/ui/LookAndFeelTestSupport.h"
+#include "tests/ui/PlayerControlsTestSupport.h"
 #include "tests/ui/WindowTestSupport.h"
 #include "ui/foundation/drawing/MonoFonts.h"
 #include "ui/foundation/toolkit/DrawableResizeHelperComponent.h"
@@ -25,14 +26,17 @@ struct FactoryPage : public ::testing::Test
     }
     ~FactoryPage () override { root.setHostComponent (nullptr); }
 
+    /** Notes the popup menus of the controls that draw with it; declared first, so it
+        outlives the controls and their menus. */
+    sonivo::test::MenuWindowRecorder menus;
     windowTest::Window window;
     tarvon::Layout::LayoutRoot root;
     tarvon::Layout::Section* content = nullptr;
 };
 
-/** The titles of the items of every open popup menu (the only other windows). Disabled items
-    carry their text too, though screen readers are told to skip them. */
-juce::StringArray openMenuItems (juce::Component* ownWindow)
+/** The titles of the items of a popup menu window. Disabled items carry their text too,
+    though screen readers are told to skip them. */
+juce::StringArray factoryMenuItemTitles (juce::Component& menuWindow)
 {
     juce::StringArray titles;
     std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
@@ -43,10 +47,7 @@ juce::StringArray openMenuItems (juce::Component* ownWindow)
         for (auto* child : c.getChildren ())
             visit (*child);
     };
-    auto& desktop = juce::Desktop::getInstance ();
-    for (int i = 0; i < desktop.getNumComponents (); ++i)
-        if (desktop.getComponent (i) != ownWindow)
-            visit (*desktop.getComponent (i));
+    visit (menuWindow);
     return titles;
 }
 } // namespace
@@ -104,11 +105,17 @@ TEST_F (FactoryPage, ComboBoxWithoutItemsShowsNoChoicesWhenOpened)
     auto* box = ComponentFactory::createComboBox (content, "C");
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (content->getSection ("C")->getComponent (), box);
+    box->setLookAndFeel (&menus);
     box->showPopup ();
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return !openMenuItems (&window).isEmpty (); }));
-    EXPECT_EQ (openMenuItems (&window), juce::StringArray (" (no choices)"));
+    // The box builds its menu window before showPopup returns; its items are read before any
+    // message is pumped, because JUCE may close the window at its first timer tick (see
+    // MenuWindowRecorder).
+    ASSERT_EQ (menus.windows.size (), 1);
+    ASSERT_NE (menus.windows[0], nullptr);
+    EXPECT_EQ (factoryMenuItemTitles (*menus.windows[0]), juce::StringArray (" (no choices)"));
     juce::PopupMenu::dismissAllActiveMenus ();
-    pumpMessagesUntil ([this] { return openMenuItems (&window).isEmpty (); });
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return menus.windows[0] == nullptr; }, 20000))
+        << "the menu window stays";
     EXPECT_TRUE (box->getText ().isEmpty ());
 }
 
