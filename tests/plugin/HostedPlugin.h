@@ -22,25 +22,6 @@ struct LoadedPlugin
     juce::String error;
 };
 
-/** Closes a hosted editor. The framework's host side embeds the plug-in's window in a
-    component that answers the window's configure events with an asynchronous call holding a
-    plain pointer to itself: an editor deleted while such a call is queued leaves it to run on
-    freed memory (seen as a crash in the next message loop when other programs on the X server
-    keep windows moving). So the editor leaves the screen first, the calls its removal causes
-    run while it is alive, and it is deleted only once everything queued before has run. */
-inline void closeHostedEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor)
-{
-    auto* messages = juce::MessageManager::getInstance ();
-    editor->setVisible (false);
-    editor->removeFromDesktop ();
-    messages->runDispatchLoopUntil (100);
-    bool drained = false;
-    juce::MessageManager::callAsync ([&drained] { drained = true; });
-    while (!drained)
-        messages->runDispatchLoopUntil (5);
-    editor.reset ();
-}
-
 /** Where the build put the plug-in: the VST3 binary's folder (inside the bundle), the LV2
     bundle folder and the LV2 URI. */
 struct BuiltPluginPaths

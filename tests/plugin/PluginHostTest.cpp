@@ -301,7 +301,6 @@ TEST_P (PluginHost, OpensItsEditorAtAnAllowedWidthAgainAfterClosing)
         // default start width of 588): 1176 wide at the main view's aspect ratio.
         EXPECT_EQ (editor->getWidth (), 1176);
         EXPECT_EQ (editor->getHeight (), 785);
-        sonivo::test::closeHostedEditor (editor);
     }
 }
 

@@ -336,7 +336,7 @@ protected:
         juce::FileOutputStream out (file);
         ASSERT_TRUE (out.openedOk ()) << file.getFullPathName ();
         juce::PNGImageFormat ().writeImageToStream (shot, out);
-        sonivo::test::closeHostedEditor (editor);
+        editor.reset ();
         loaded.instance.reset ();
     }
 
