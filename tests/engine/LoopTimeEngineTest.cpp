@@ -492,16 +492,24 @@ TEST (LoopTimeThreads, SliceModeChangesWhilePlayingSwapWholeEventSets)
     f.trigger (0, true);
 
     std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
     std::thread audio (
         [&]
         {
             juce::AudioBuffer<float> block (2, timeBlock);
             while (!done.load ())
+            {
                 loop.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, timeBlock));
+                ++blocks;
+            }
         });
+    // On a loaded machine the audio thread may start late: the changes go on until it
+    // has rendered a good number of blocks among them.
     const int modes[] = {1, 2, 4, 8, 16, 32, 64, 3, 12};
-    for (int n = 0; n < 60; ++n)
+    for (int n = 0; n < 60 || blocks.load () < 50; ++n)
     {
+        if (n % 8 == 0)
+            std::this_thread::yield ();
         const int mode = modes[n % (int)std::size (modes)];
         f.setInt (0, "gain.snapMode", mode);
         f.setInt (0, "reverse.snapMode", mode);
