@@ -323,12 +323,17 @@ TEST (SamplePool, LookupsRacingLastReleasesNeverReturnADyingSample)
     std::atomic<int> found { 0 };
     std::thread looker ([&] {
         while (! stop)
+        {
             if (auto sample = fixture.pool->lookup (plainKey))
             {
                 EXPECT_EQ (sample->key, plainKey);
                 EXPECT_EQ (sample->forwardBuffer->getNumSamples(), 16);
                 ++found;
             }
+            // Lets the releasing thread take the pool's lock: a look-up spinning on it
+            // starves the releases on a loaded machine and stretches the test to many seconds.
+            std::this_thread::yield();
+        }
     });
     for (int i = 0; i < 3000; ++i)
     {
