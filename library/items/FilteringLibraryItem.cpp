@@ -87,10 +87,40 @@ SampleListPlan SampleListPlan::forLevel (juce::int64 expectedRows, juce::int64 l
     return plan;
 }
 
+namespace
+{
+/** Whether SQLite would read the sample table of a list query through a covering index
+    searched by the query's condition, so that no table row is read. */
+bool searchesCoveringSampleIndex (const FilterQuery& list)
+{
+    bool covering = false;
+    SQLiteTransaction transaction;
+    {
+        SQLiteStatement statement (transaction, "EXPLAIN QUERY PLAN " + list.build());
+        list.bindTo (statement);
+        statement.next();
+        auto& row = statement.getResult();
+        while (row.moveNext())
+            covering = covering || row.getText (3).startsWith ("SEARCH s USING COVERING INDEX");
+    }
+    transaction.end();
+    return covering;
+}
+} // namespace
+
+SampleListPlan SampleListPlan::forQuery (const FilterQuery& levelQuery, juce::int64 expectedRows,
+                                         juce::int64 largestSampleId)
+{
+    auto plan = forLevel (expectedRows, largestSampleId);
+    if (plan.scanSamples && searchesCoveringSampleIndex (makeSampleListQuery (levelQuery)))
+        plan.scanSamples = false;
+    return plan;
+}
+
 SampleListPlan FilteringLibraryItem::getSampleListPlan() const
 {
     const auto largestId = levelRows >= smallestScannedList ? readLargestSampleId() : juce::int64 (0);
-    return SampleListPlan::forLevel (levelRows, largestId);
+    return SampleListPlan::forQuery (query, levelRows, largestId);
 }
 
 void FilteringLibraryItem::listSamples()

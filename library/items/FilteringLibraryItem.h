@@ -20,6 +20,13 @@ struct SampleListPlan
     /** The plan for a level of about expectedRows rows (negative: unknown) in a sample table
         whose largest id is largestSampleId. */
     static SampleListPlan forLevel (juce::int64 expectedRows, juce::int64 largestSampleId);
+
+    /** As forLevel, for the list of the given level query; but where SQLite reads that list
+        from one covering index of the sample table, searched by the level's condition, the
+        list is read along that index and never scanned: the index holds the level's rows
+        only, each no wider than its table row. */
+    static SampleListPlan forQuery (const FilterQuery& levelQuery, juce::int64 expectedRows,
+                                    juce::int64 largestSampleId);
 };
 
 /** One value of one filter level of the faceted library tree (a key, a tempo group, a

@@ -95,6 +95,13 @@ void LibrarySchema::declareSampleTables()
     sample.addUpdatePatch ("CREATE INDEX IF NOT EXISTS idx_Sample_sampleType_key ON Sample (sampleType,key);");
     sample.addUpdatePatch (DbTableSample::bpmGroupLabelIndexSql);
 
+    // Revision 4: every column of a key level's sample list, after the key and sample type its
+    // conditions name: a large key level (a third of the samples without a key) reads its list
+    // from this index alone instead of every row of the table. New tables get it at creation.
+    sample.addIndex ("key,sampleType,parentId,name,url,instrAbbr,bpm,folderType,soundbankId");
+    sample.addUpdatePatch ("CREATE INDEX IF NOT EXISTS idx_Sample_key_sampleType_parentId_name_url_instrAbbr_bpm_folderType_soundbankId"
+                           " ON Sample (key,sampleType,parentId,name,url,instrAbbr,bpm,folderType,soundbankId);");
+
     sampleTag.addColumn ("id", Integer);
     sampleTag.addColumn ("sampleId", Integer);
     sampleTag.addColumn ("tag", Text);

@@ -184,6 +184,58 @@ TEST_F (SampleListDifferential, AScanningPlanReadsTheSampleTableWithoutItsIndexe
     EXPECT_EQ (planOf (true), "SCAN s");
 }
 
+TEST_F (SampleListDifferential, ALargeLevelIsReadAlongACoveringIndexWhereOneHoldsItsListAndScannedOtherwise)
+{
+    favorites.minimumRating = 1;
+    const struct
+    {
+        const char* name;
+        juce::Array<LibraryFilter*> chain;
+        bool scan;
+    } cases[] = {
+        {"Key", {&key}, false},
+        {"Sample type, Key", {&sampleType, &key}, false},
+        {"Favorites, Key (the rating is in no covering index)", {&favorites, &key}, true},
+        {"Genres (a join)", {&genre}, true},
+        {"BPM (the tempo group is in no covering index)", {&bpm}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SonivoLibraryItem::Array top;
+        FilterQuery query;
+        LibraryFilter::linkChain (c.chain)->collectFacets (top, nullptr, query);
+        ASSERT_FALSE (top.isEmpty ());
+        // As large as a level that scans: a quarter of the table and more than 2000 rows.
+        const auto plan = SampleListPlan::forQuery (top[0]->getSampleQuery (), 40000, 100000);
+        EXPECT_EQ (plan.scanSamples, c.scan);
+
+        const auto list = makeSampleListQuery (top[0]->getSampleQuery (), plan.scanSamples);
+        juce::StringArray steps;
+        SQLiteTransaction transaction;
+        {
+            SQLiteStatement statement (transaction, "EXPLAIN QUERY PLAN " + list.build ());
+            list.bindTo (statement);
+            statement.next ();
+            while (statement.getResult ().moveNext ())
+                steps.add (statement.getResult ().getText (3));
+        }
+        transaction.end ();
+        const auto described = steps.joinIntoString (" ");
+        EXPECT_EQ (described.contains (
+                       "SEARCH s USING COVERING INDEX idx_Sample_key_sampleType_parentId_name_url_instrAbbr_bpm_"
+                       "folderType_soundbankId"),
+                   ! c.scan)
+            << described;
+
+        // Whichever way it reads, every list of the chain holds what the first query listed.
+        int lists = 0;
+        for (auto* item : top)
+            compareBelow (item, lists, &plan);
+        EXPECT_GT (lists, 0);
+    }
+}
+
 TEST (SampleListPlanChoice, ALevelScansTheTableOnlyWhenItHoldsAQuarterOfItAndAtLeast2000Rows)
 {
     const struct
