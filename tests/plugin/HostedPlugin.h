@@ -6,11 +6,13 @@
 // everything; nothing of it is linked by the programs that include this.
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +23,48 @@ struct LoadedPlugin
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::String error;
 };
+
+/** Closes a window of a hosted plug-in that the framework's hosting built.
+
+    On Linux the framework's host side embeds the plug-in's X window in an XEmbedComponent
+    (the VST3 window holds one; the LV2 window holds one around its own embedding window).
+    Such a component answers each configure event of the window it embeds with an
+    asynchronous call holding a plain pointer to its internals, and nothing cancels the call
+    when the component is deleted. Deleting the window while such a call is queued makes the
+    next message loop run it on freed memory. Configure events come whenever the embedded
+    window changes size, and they arrive in their own time from the X server (later still on a
+    busy server), so no amount of waiting before the deletion is enough by itself.
+
+    So every embedding in the window first lets go of its embedded window: from then on no
+    event reaches it, and so it posts no new call. The calls it had posted until then are
+    queued ahead of a marker posted now, messages being delivered in order; once the marker has
+    run they have all run on a live component, and the window is deleted. Returns false (and
+    deletes nothing) when the marker has not run within the time-out. */
+inline bool closeHostedEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor,
+                               int timeoutMs = 30000)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    std::function<void (juce::Component&)> releaseEmbeddedWindows = [&] (juce::Component& c)
+    {
+        if (auto* embedding = dynamic_cast<juce::XEmbedComponent*> (&c))
+            embedding->removeClient ();
+        for (auto* child : c.getChildren ())
+            releaseEmbeddedWindows (*child);
+    };
+    releaseEmbeddedWindows (*editor);
+   #endif
+
+    // Shared with the marker, which may still be queued if the wait gives up.
+    auto markerRan = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([markerRan] { *markerRan = true; });
+    const auto deadline = juce::Time::getMillisecondCounter () + (juce::uint32)timeoutMs;
+    while (!*markerRan && juce::Time::getMillisecondCounter () < deadline)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    if (!*markerRan)
+        return false;
+    editor.reset ();
+    return true;
+}
 
 /** Where the build put the plug-in: the VST3 binary's folder (inside the bundle), the LV2
     bundle folder and the LV2 URI. */

@@ -7,6 +7,7 @@
 
 #include "tests/plugin/HostedPlayerState.h"
 #include "tests/plugin/HostedPlugin.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,37 @@ TEST_P (PluginHost, OpensItsEditorAtAnAllowedWidthAgainAfterClosing)
         // default start width of 588): 1176 wide at the main view's aspect ratio.
         EXPECT_EQ (editor->getWidth (), 1176);
         EXPECT_EQ (editor->getHeight (), 785);
+        ASSERT_TRUE (sonivo::test::closeHostedEditor (editor));
+    }
+}
+
+// Each size change of the hosted window reaches the framework's embedding of the plug-in's
+// window as configure events, answered with queued calls on the embedding; closing the window
+// with such a call still queued crashed the next message loop. Here the window is closed while
+// the events of a size change are still arriving, at a different point in each round.
+TEST_P (PluginHost, ClosesItsEditorWhileItsWindowIsStillResizing)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats ();
+    auto loaded = loadBuiltPlugin (formats, GetParam ());
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE (round);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (loaded.instance->createEditorIfNeeded ());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (10, 10);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        ASSERT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return editor->getWidth () == 1176; }, 30000))
+            << editor->getWidth ();
+
+        // The host resizes its window, and with it the plug-in's window inside; the window
+        // closes 0 to 3 ms later, while the configure events of the change come in.
+        editor->setSize (900 + 10 * round, 600);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (round % 4);
+        ASSERT_TRUE (sonivo::test::closeHostedEditor (editor));
     }
 }
 

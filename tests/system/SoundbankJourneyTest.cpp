@@ -336,7 +336,7 @@ protected:
         juce::FileOutputStream out (file);
         ASSERT_TRUE (out.openedOk ()) << file.getFullPathName ();
         juce::PNGImageFormat ().writeImageToStream (shot, out);
-        editor.reset ();
+        ASSERT_TRUE (sonivo::test::closeHostedEditor (editor));
         loaded.instance.reset ();
     }
 
