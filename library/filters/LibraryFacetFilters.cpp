@@ -172,6 +172,38 @@ void LibraryFilterGenre::prepareQuery (FilterQuery& query)
     query.groupBy = "sg.name";
 }
 
+juce::String LibraryFilterGenre::buildLevelSql (const FilterQuery& query) const
+{
+    // The samples are counted per soundbank first and the counts summed per genre after: the
+    // scan of the samples then groups along an index of Sample by soundbank and tests each row
+    // once, instead of walking the samples of every soundbank of every genre name and comparing
+    // the genre name on each row. A sample has one soundbank, so the sum over the soundbank and
+    // genre rows joined to a count is the count of the joined sample rows, as count(1) counts
+    // them. Only when the level has no other join (which could repeat a sample row or need a
+    // distinct count) and nothing else names the soundbank or genre aliases can the joins move out.
+    static const juce::String soundbankJoin (" INNER JOIN Soundbank sb ON sb.id=s.soundbankId");
+    static const juce::String genreJoin (" INNER JOIN SoundbankGenre sg ON sg.serialPrefix=sb.serialPrefix");
+    const auto namesGenres = [] (const juce::String& sql)
+    {
+        for (const auto* alias : { "sb.", "sg." })
+            for (int at = sql.indexOf (alias); at >= 0; at = sql.indexOf (at + 1, alias))
+                if (at == 0 || ! (juce::CharacterFunctions::isLetterOrDigit (sql[at - 1]) || sql[at - 1] == '_'))
+                    return true;
+        return false;
+    };
+
+    if (query.from != "Sample s" || query.joins != soundbankJoin + genreJoin || query.groupBy != "sg.name"
+        || query.orderBy.isNotEmpty() || namesGenres (query.where))
+        return query.build();
+
+    FilterQuery counts (query);
+    counts.joins = {};
+    counts.columns = "s.soundbankId AS soundbankId_,count(1) AS samples_";
+    counts.groupBy = "s.soundbankId";
+    return "SELECT sg.name,sum(c.samples_) FROM (" + counts.build() + ") c INNER JOIN Soundbank sb ON sb.id=c.soundbankId_"
+           + genreJoin + " GROUP BY sg.name";
+}
+
 SqlCondition LibraryFilterGenre::getValueCondition (const SQLiteResult& row) const
 {
     return equalsValueOf ("sg.name", row);

@@ -73,6 +73,7 @@ class LibraryFilterGenre : public LibraryFilter
 public:
     juce::String getName() const override { return "Genres"; }
     void prepareQuery (FilterQuery& query) override;
+    juce::String buildLevelSql (const FilterQuery& query) const override;
     SqlCondition getValueCondition (const SQLiteResult& row) const override;
 };
 

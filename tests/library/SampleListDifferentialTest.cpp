@@ -533,3 +533,70 @@ TEST_F (SampleListDifferential, EveryFamilyLevelShowsTheFamiliesOrderAndCountsOf
         }
     }
 }
+
+TEST_F (SampleListDifferential, EveryGenreLevelShowsTheGenresOrderAndCountsOfThePlainJoin)
+{
+    // The prefix 9002 gets a second genre and its own genre a second row (two rows of the
+    // join under one name); one sample names a soundbank without a row, one none at all; one
+    // carries the same tag twice.
+    db.exec ("INSERT INTO SoundbankGenre (name, serialPrefix) VALUES ('Breaks', '9002'), ('Hip Hop', '9002');"
+             "UPDATE Sample SET soundbankId=99999 WHERE name='02drm099_Groove_2.wav';"
+             "UPDATE Sample SET soundbankId=NULL WHERE name='04pno090Dm.wav';"
+             "INSERT INTO SampleTag (sampleId, tag) SELECT id, 'bright' FROM Sample WHERE name='01drm090_Groove_1.wav';"
+             "INSERT INTO SampleTag (sampleId, tag) SELECT id, 'bright' FROM Sample WHERE name='01drm090_Groove_1.wav';");
+    favorites.minimumRating = 1;
+    // countsFirst: the level counts per soundbank before joining the genres (a search does
+    // when it reads the text copy; its plain condition joins the folders).
+    const struct
+    {
+        const char* name;
+        juce::Array<LibraryFilter*> chain;
+        bool countsFirst;
+    } chains[] = {
+        {"Genre", {&genre}, true},
+        {"Favorites, Genre", {&favorites, &genre}, true},
+        {"Search, Genre", {&search, &genre}, true},
+        {"Search, Favorites, Genre", {&search, &favorites, &genre}, true},
+        {"Tags (one row per tag), Genre", {&tags, &genre}, false},
+        {"Soundbank, Genre", {&soundbank, &genre}, false},
+        {"Instrument, Genre", {&family, &genre}, false},
+    };
+    for (const bool textCopy : {false, true})
+    {
+        search.text = "o";
+        search.useTextCopy = textCopy;
+        for (const auto& [name, chain, countsFirstWithCopy] : chains)
+        {
+            const bool countsFirst = countsFirstWithCopy && (textCopy || ! chain.contains (&search));
+            SCOPED_TRACE (juce::String (name) + (textCopy ? ", search from the text copy" : ""));
+            SonivoLibraryItem::Array top;
+            FilterQuery query;
+            LibraryFilter::linkChain (chain)->collectFacets (top, nullptr, query);
+            ASSERT_FALSE (top.isEmpty ());
+            if (chain.getLast () != chain.getFirst () && chain.getFirst ()->hasFacets ())
+            {
+                // The genre level below each soundbank, tag or family: its query is the item's, completed.
+                int levels = 0;
+                for (auto* item : top)
+                {
+                    const auto genres = familyLevelRows (item->getChildren ());
+                    const auto& level = item->getSampleQuery ();
+                    EXPECT_EQ (genre.buildLevelSql (level).contains ("sum(c.samples_)"), countsFirst) << item->getName ();
+                    EXPECT_EQ (genres, plainFamilyRows (level)) << item->getName ();
+                    levels += genres.isEmpty () ? 0 : 1;
+                }
+                EXPECT_GT (levels, 1);
+                continue;
+            }
+            EXPECT_EQ (genre.buildLevelSql (query).contains ("sum(c.samples_)"), countsFirst);
+            const auto genres = familyLevelRows (top);
+            EXPECT_EQ (genres, plainFamilyRows (query));
+            if (chain.size () == 1)
+            {
+                // Two rows of one genre count its samples twice, as the join does.
+                EXPECT_TRUE (genres.contains ("Breaks|5")) << genres.joinIntoString (", ");
+                EXPECT_TRUE (genres.contains ("Hip Hop|10")) << genres.joinIntoString (", ");
+            }
+        }
+    }
+}
