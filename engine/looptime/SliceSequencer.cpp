@@ -146,7 +146,8 @@ void SliceSequencer::rebuildSliceEvents ()
         firstStart = sliceStarts.isEmpty () ? 0.0 : sliceStarts.getFirst ();
         startsRising = true;
         for (int i = 1; i < sliceStarts.size (); ++i)
-            startsRising = startsRising && sliceStarts.getUnchecked (i - 1) < sliceStarts.getUnchecked (i);
+            startsRising =
+                startsRising && sliceStarts.getUnchecked (i - 1) < sliceStarts.getUnchecked (i);
     }
     // Room for every queued event in the fired set, so that firing them does not allocate.
     queue.reserveFiredSet ();
