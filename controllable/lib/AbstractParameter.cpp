@@ -1,6 +1,7 @@
 #include "controllable/lib/AbstractParameter.h"
 
 #include "controllable/lib/InformOnChangeStrategy.h"
+#include "controllable/lib/MessageThreadCheck.h"
 
 namespace tvnControllableLib
 {
@@ -59,17 +60,21 @@ void AbstractParameter::addListener (ParameterChangeListener* listener, bool dir
 {
     (direct ? directListeners : messageThreadListeners).add (listener);
     ++listenerCount;
+    if (! direct)
+        ++messageThreadListenerCount;
 }
 
 void AbstractParameter::removeListener (ParameterChangeListener* listener, bool direct)
 {
     (direct ? directListeners : messageThreadListeners).remove (listener);
     --listenerCount;
+    if (! direct)
+        --messageThreadListenerCount;
 }
 
 void AbstractParameter::notifyListeners (bool skipDirect)
 {
-    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    const bool onMessageThread = isMessageThread();
     if (! onMessageThread && listenerCount.load() == 0)
         return;
 
@@ -78,7 +83,10 @@ void AbstractParameter::notifyListeners (bool skipDirect)
 
     if (! onMessageThread)
     {
-        getType()->pushChangedParameter (this);
+        // Only message-thread listeners hear what the queue delivers; without any, the entry
+        // would cost the writer lock here and a pop on the message thread for nothing.
+        if (messageThreadListenerCount.load() > 0)
+            getType()->pushChangedParameter (this);
         return;
     }
     messageThreadListeners.postChangeMessage (this);

@@ -72,6 +72,8 @@ private:
     ParameterChangeListenerList messageThreadListeners;
     ParameterChangeListenerList directListeners;
     std::atomic<int> listenerCount { 0 };
+    // Read off the message thread: a change nobody hears there is not queued for it.
+    std::atomic<int> messageThreadListenerCount { 0 };
     ChangeListenerStrategy::Ptr strategy;
     tvnControllableAPI::AutomationHandle::Ptr automationHandle;
 };

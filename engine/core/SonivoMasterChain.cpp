@@ -3,6 +3,7 @@
 #include "audiokit/core/OutputBpmConverter.h"
 #include "controllable/api/ParameterDef.h"
 #include "controllable/lib/ForwardToFirstStrategy.h"
+#include "controllable/lib/MessageThreadCheck.h"
 #include "engine/core/SnapParameterFactory.h"
 #include "engine/core/SonivoEngine.h"
 #include "engine/settings/SonivoSettings.h"
@@ -124,6 +125,9 @@ void SonivoMasterChain::applyTriggerRequests ()
 
 void SonivoMasterChain::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
+    // Every parameter the block changes asks whether it runs on the message thread; the
+    // rendering thread's answer holds for the whole block.
+    const tvnControllableLib::ScopedMessageThreadCheck threadCheck;
     // A pre-render nested in setLoopTriggered must not apply further requests: they would be
     // applied inside another loop's trigger change and their fades lost.
     if (!renderingCrossfade)

@@ -142,6 +142,12 @@ void EndOfLoopEvent::perform ()
 
 void EndOfLoopEvent::writeBeginSliceValues (double begin)
 {
+    // A note-on for every loop at once reaches here with each loop's sequencers out of the
+    // cache: asked for all of them first, their memory arrives together instead of one after
+    // the other.
+    for (int s = 0; s < loop.getNumSliceSequencers (); ++s)
+        if (auto* sequencer = loop.getSliceSequencer (s))
+            sequencer->prefetchForLoopEnd ();
     for (int s = 0; s < loop.getNumSliceSequencers (); ++s)
     {
         auto* sequencer = loop.getSliceSequencer (s);

@@ -3,6 +3,8 @@
 #include "controllable/lib/ScopedChangePostponer.h"
 #include "engine/looptime/SliceEvent.h"
 
+#include <algorithm>
+
 using tvnControllableAPI::Parameter;
 using tvnControllableAPI::ParameterDef;
 
@@ -66,17 +68,30 @@ bool SliceSequencer::findValueInsideSlice (double position, double& value) const
     const int n = sliceEvents.size ();
     if (n < 1)
         return false;
-    // The last slice that starts at or before the position; before the first start, the last.
+    // The last slice that starts at or before the position; before the first start, the first.
     // The starts are read from the sequencer's own copy of the events' times: one contiguous
     // array instead of a visit to every event object (a loop end asks every sequencer of
     // every loop at once). A begin on a slice start, the usual case, is settled here without
     // a look at the value list.
-    const double* starts = sliceStarts.begin ();
-    int slice = n - 1;
-    while (slice > 0 && starts[slice] > position)
-        --slice;
-    if (starts[slice] == position)
-        return false;
+    int slice = 0;
+    if (startsRising)
+    {
+        if (position == firstStart)
+            return false;
+        const double* starts = sliceStarts.begin ();
+        slice = juce::jmax (0, (int)(std::upper_bound (starts, starts + n, position) - starts) - 1);
+        if (starts[slice] == position)
+            return false;
+    }
+    else
+    {
+        const double* starts = sliceStarts.begin ();
+        slice = n - 1;
+        while (slice > 0 && starts[slice] > position)
+            --slice;
+        if (starts[slice] == position)
+            return false;
+    }
     // The list's own array, read without counted copies of its entries.
     const auto& values = slices->getValueList ()->getItems ();
     if (values.size () != n)
@@ -86,6 +101,15 @@ bool SliceSequencer::findValueInsideSlice (double position, double& value) const
         return false;
     value = item->getAsDouble ();
     return true;
+}
+
+void SliceSequencer::prefetchForLoopEnd () const noexcept
+{
+    const auto* first = reinterpret_cast<const char*> (&lock);
+    const auto* last = reinterpret_cast<const char*> (&startsRising);
+    for (const char* line = first; line <= last; line += 64)
+        __builtin_prefetch (line);
+    __builtin_prefetch (last);
 }
 
 void SliceSequencer::rebuildSliceEvents ()
@@ -119,6 +143,11 @@ void SliceSequencer::rebuildSliceEvents ()
             queue.addEvent (event);
         sliceEvents.swapWith (fresh);
         sliceStarts.swapWith (freshStarts);
+        firstStart = sliceStarts.isEmpty () ? 0.0 : sliceStarts.getFirst ();
+        startsRising = true;
+        for (int i = 1; i < sliceStarts.size (); ++i)
+            startsRising =
+                startsRising && sliceStarts.getUnchecked (i - 1) < sliceStarts.getUnchecked (i);
     }
     // Room for every queued event in the fired set, so that firing them does not allocate.
     queue.reserveFiredSet ();

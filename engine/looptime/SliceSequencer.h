@@ -66,6 +66,11 @@ public:
     bool findValueInsideSlice (double position, double& value) const;
 
     const juce::CriticalSection& getLock () const noexcept { return lock; }
+
+    /** Asks the memory system for what a loop end reads first (the lock and the fields beside
+        it), so that a loop end touching several sequencers waits for their memory once. Reads
+        nothing; any thread. */
+    void prefetchForLoopEnd () const noexcept;
     ParameterDef* getSlicesParameter () const noexcept { return slices.get (); }
     ParameterDef* getSnapTimesParameter () const noexcept { return snapTimes.get (); }
     ParameterDef* getSnapModeParameter () const noexcept { return snapMode.get (); }
@@ -81,6 +86,11 @@ protected:
     juce::CriticalSection lock;
     juce::ReferenceCountedArray<tvnControllableAudio::AbstractAudioEvent> sliceEvents;
     juce::Array<double> sliceStarts; // the events' times, index by index (slice events never move)
+    // Kept beside the lock, which a loop end takes anyway: with strictly rising starts, a
+    // position on the first start (a loop begin at the sample start, the usual case) is
+    // settled without a look at the starts array, and any other by a binary search.
+    double firstStart = 0.0;
+    bool startsRising = false;
     juce::ReferenceCountedObjectPtr<ParameterDef> slices;
     juce::ReferenceCountedObjectPtr<ParameterDef> snapTimes;
     juce::ReferenceCountedObjectPtr<ParameterDef> snapMode;

@@ -1,3 +1,4 @@
+#include "controllable/lib/MessageThreadCheck.h"
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "controllable/lib/ParameterTypeInt.h"
 #include "tests/controllable/ParameterTestSupport.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 using namespace tvnControllableLib;
@@ -89,6 +91,71 @@ TEST_F (ChangeNotification, OffTheMessageThreadChangesGoThroughTheFifoAndTheTime
     parameter->removeListener (&onMessageThread, false);
 }
 
+TEST_F (ChangeNotification, InsideAThreadCheckScopeEachThreadKeepsItsRoute)
+{
+    // A change on the message thread posts (nothing queued); a worker's goes through the FIFO;
+    // inside one or two nested scopes neither may take the other's route.
+    struct Case
+    {
+        const char* name;
+        bool onWorker;
+        int scopes;
+        int queued;
+    };
+    const Case cases[] = {
+        { "message thread, no scope", false, 0, 0 },
+        { "message thread, one scope", false, 1, 0 },
+        { "message thread, nested scopes", false, 2, 0 },
+        { "worker, no scope", true, 0, 1 },
+        { "worker, one scope", true, 1, 1 },
+        { "worker, nested scopes", true, 2, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto parameter = makeParameter (*type, "p");
+        parameter->addListener (&onMessageThread, false);
+        const int queuedBefore = type->getNumQueuedChanges(); // cancelled entries still count
+        auto change = [&]
+        {
+            std::optional<ScopedMessageThreadCheck> outer, inner;
+            if (c.scopes > 0)
+                outer.emplace();
+            if (c.scopes > 1)
+                inner.emplace();
+            EXPECT_EQ (isMessageThread(), ! c.onWorker);
+            parameter->getValue()->setAsInt (3);
+            inner.reset();
+            EXPECT_EQ (isMessageThread(), ! c.onWorker); // the outer scope still holds
+        };
+        if (c.onWorker)
+            onWorkerThread (change);
+        else
+            change();
+        EXPECT_EQ (type->getNumQueuedChanges() - queuedBefore, c.queued);
+        parameter->removeListener (&onMessageThread, false);
+        type->resetChangeFifo();
+    }
+}
+
+TEST_F (ChangeNotification, AThreadMadeTheMessageThreadAfterItsScopeClosedIsToldSo)
+{
+    bool insideScope = true, afterTakingOver = false;
+    onWorkerThread ([&]
+    {
+        {
+            const ScopedMessageThreadCheck check;
+            insideScope = isMessageThread();
+        }
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        afterTakingOver = isMessageThread();
+    });
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    EXPECT_FALSE (insideScope);
+    EXPECT_TRUE (afterTakingOver);
+    EXPECT_TRUE (isMessageThread());
+}
+
 TEST_F (ChangeNotification, AChangeOffTheMessageThreadAllocatesNothing)
 {
     auto parameter = makeParameter (*type, "p");
@@ -114,6 +181,28 @@ TEST_F (ChangeNotification, AWorkerChangeOfAParameterWithoutListenersQueuesNothi
     onWorkerThread ([&] { parameter->getValue()->setAsInt (5); });
     EXPECT_EQ (type->getNumQueuedChanges(), 0);
     EXPECT_EQ (parameter->getValue()->getAsInt(), 5);
+}
+
+TEST_F (ChangeNotification, AWorkerChangeIsQueuedOnlyWhileAMessageThreadListenerListens)
+{
+    auto parameter = makeParameter (*type, "p");
+    parameter->addListener (&direct, true);
+    onWorkerThread ([&] { parameter->getValue()->setAsInt (1); });
+    EXPECT_EQ (direct.count(), 1);
+    EXPECT_EQ (type->getNumQueuedChanges(), 0);
+
+    parameter->addListener (&onMessageThread, false);
+    onWorkerThread ([&] { parameter->getValue()->setAsInt (2); });
+    EXPECT_EQ (direct.count(), 2);
+    EXPECT_EQ (type->getNumQueuedChanges(), 1);
+
+    parameter->removeListener (&onMessageThread, false);
+    onWorkerThread ([&] { parameter->getValue()->setAsInt (3); });
+    EXPECT_EQ (direct.count(), 3);
+    EXPECT_EQ (type->getNumQueuedChanges(), 1);
+
+    parameter->removeListener (&direct, true);
+    type->resetChangeFifo();
 }
 
 TEST_F (ChangeNotification, AFullFifoDropsChangesWithAnOverrunLineEach)

@@ -198,6 +198,62 @@ TEST_F (SliceFixture, TheLoopEndWritesTheValueOfTheSliceHoldingTheBegin)
     EXPECT_DOUBLE_EQ (gainSequencer->getSlicesParameter ()->getValue ()->getAsDouble (), 1.5);
 }
 
+TEST_F (SliceFixture, TheValueInsideASliceIsFoundForEveryPosition)
+{
+    // Rising starts (the snap grid): the slice starting last at or before the position holds
+    // it, a start itself is left to its event, a position before every start counts as in
+    // the first slice.
+    struct Case
+    {
+        double position;
+        bool found;
+        double value;
+    };
+    auto check = [&] (const std::vector<Case>& cases)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.position);
+            const juce::ScopedLock sl (gainSequencer->getLock ());
+            double value = -1.0;
+            EXPECT_EQ (gainSequencer->findValueInsideSlice (c.position, value), c.found);
+            if (c.found)
+            {
+                EXPECT_DOUBLE_EQ (value, c.value);
+            }
+        }
+    };
+    setMode (*gainSequencer, 4);
+    setValues (*gainSequencer->getSlicesParameter (), {0.5, 1.5, 0.25, 2.0});
+    check ({{0.0, false, 0.0},
+            {0.1, true, 0.5},
+            {0.25, false, 0.0},
+            {0.3, true, 1.5},
+            {0.5, false, 0.0},
+            {0.6, true, 0.25},
+            {0.74, true, 0.25},
+            {0.75, false, 0.0},
+            {0.99, true, 2.0},
+            {-0.1, true, 0.5}});
+
+    // Out of order, the walk down from the last slice stops at the first start at or before
+    // the position: slice 3 (from 0.25) holds everything from 0.25 on.
+    auto* times = gainSequencer->getSnapTimesParameter ()->getValueList ();
+    times->clear ();
+    for (double t : {0.5, 0.0, 0.75, 0.25, 1.0})
+        times->addNew ()->setAsDouble (t);
+    gainSequencer->rebuildSliceEvents ();
+    ASSERT_EQ (gainSequencer->getNumSliceEvents (), 4);
+    ASSERT_DOUBLE_EQ (gainSequencer->getSliceEvent (0)->getTime (), 0.5);
+    setValues (*gainSequencer->getSlicesParameter (), {0.5, 1.5, 0.25, 2.0});
+    check ({{0.0, false, 0.0},
+            {0.25, false, 0.0},
+            {0.1, true, 1.5},
+            {0.3, true, 2.0},
+            {0.5, true, 2.0},
+            {0.8, true, 2.0}});
+}
+
 TEST_F (SliceFixture, ModeChangesWhilePlayingSwapWholeEventSets)
 {
     LoopRun run (*loop, 32);
