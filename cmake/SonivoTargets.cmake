@@ -22,9 +22,11 @@ endfunction()
 # the libraries that use JUCE's core modules, those that use its GUI and audio processor
 # modules, and the same two for test programs (with GoogleTest). Loading a precompiled header
 # costs time in proportion to its size, so the core kind does not carry the GUI modules.
-# The compiler takes a precompiled header only into a compile with the same flags and
-# definitions (with -Winvalid-pch it says so when it cannot): a target with definitions or
-# options of its own precompiles its own instead.
+# The compiler takes a precompiled header only into a compile with the same code options and
+# the same definitions of the macros the header reads (with -Winvalid-pch it says so when it
+# cannot): a target with definitions that JUCE or GoogleTest read, or options of its own that
+# change the code, precompiles its own instead. Warning options and definitions of macros the
+# headers never read (paths handed to a test, say) do not stand in the way.
 set(SONIVO_PCH_CORE <juce_core/juce_core.h> <juce_events/juce_events.h>)
 set(SONIVO_PCH_GUI <juce_audio_processors/juce_audio_processors.h>)
 
@@ -176,9 +178,10 @@ endfunction()
 # The common test main points HOME at a fresh temporary folder and starts JUCE's message
 # manager, so tests never touch the real user's files. A program reuses the test programs'
 # shared precompiled header: GoogleTest with JUCE's core modules, or with its GUI and audio
-# processor modules (GUI_PCH). OWN_PCH marks one with compile definitions or options of its
-# own, which precompiles GoogleTest's header and those PCH lists itself (as does a program
-# whose sources are compiled separately).
+# processor modules (GUI_PCH); every program whose sources use JUCE's GUI takes the latter, or
+# each combined unit parses the GUI modules again. OWN_PCH marks one with compile definitions
+# or options of its own that the shared header cannot serve, which precompiles GoogleTest's
+# header and those PCH lists itself (as does a program whose sources are compiled separately).
 function(sonivo_add_test name)
     cmake_parse_arguments(ARG "TSAN;GUI_PCH;OWN_PCH" "LOCK" "SOURCES;LIBS;PCH" ${ARGN})
     if(SONIVO_TSAN_BUILD AND NOT ARG_TSAN)

@@ -1,4 +1,5 @@
 #include "plugin/editor/MainApplicationCommandTarget.h"
+#include "plugin/editor/ProductUrls.h"
 
 #include "engine/settings/SonivoSettings.h"
 #include "plugin/SonivoPlayerInstance.h"
