@@ -9,9 +9,13 @@
 #
 # A failing test fails its suite's entry, and GoogleTest's output names it ("[  FAILED  ]"
 # lines at the end, or the "[ RUN      ]" line just before a sanitizer report that ended the
-# process). The entry's time-out grows with the number of tests it holds, and so does its
-# cost: before CTest has timed a run, it starts the biggest suites first, so that no long
-# suite is left running alone at the end.
+# process). The entry's time-out grows with the number of tests it holds. Its cost (CTest starts
+# the costliest entries first, so that no long entry is left running alone at the end, and a
+# fresh clone has no timings of its own) is the seconds its suites took in a measured run,
+# listed in tests/thread-test-costs.txt (written by scripts/thread-test-costs): the number of
+# tests is a poor guide, as one test that builds a whole player instance or fills a large
+# library takes as long as a hundred small ones. A suite not listed there counts its tests at
+# the mean of its program's listed suites, or at one second each.
 #
 # Called with -P after a build, this file writes the CTest script itself.
 
@@ -33,10 +37,12 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
                     -D "TIMEOUT_PER_TEST=${ARG_TIMEOUT_PER_TEST}"
                     -D "PROPERTIES=${ARG_PROPERTIES}"
                     -D "OUTPUT=${tests_file}"
+                    -D "COSTS=${PROJECT_SOURCE_DIR}/tests/thread-test-costs.txt"
                     -P "${SONIVO_SUITE_TESTS_SCRIPT}"
             VERBATIM)
-        # A change of this file lists the suites again.
-        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${SONIVO_SUITE_TESTS_SCRIPT}")
+        # A change of this file or of the measured costs lists the suites again.
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${SONIVO_SUITE_TESTS_SCRIPT}"
+                     "${PROJECT_SOURCE_DIR}/tests/thread-test-costs.txt")
         file(WRITE "${include_file}"
             "if(EXISTS \"${tests_file}\")\n"
             "  include(\"${tests_file}\")\n"
@@ -50,7 +56,8 @@ endif()
 
 cmake_minimum_required(VERSION 3.22)
 
-# Script mode: PROGRAM, WORKING_DIR, TIMEOUT_PER_TEST, PROPERTIES and OUTPUT are given with -D.
+# Script mode: PROGRAM, WORKING_DIR, TIMEOUT_PER_TEST, PROPERTIES, OUTPUT and COSTS are given
+# with -D.
 execute_process(
     COMMAND "${PROGRAM}" --gtest_list_tests
     WORKING_DIRECTORY "${WORKING_DIR}"
@@ -120,15 +127,50 @@ endif()
 # Entries are named "<program>:<Suite>.*[:<Suite>.*...]": two programs may hold suites of the
 # same name.
 get_filename_component(program_name "${PROGRAM}" NAME)
+
+# The measured milliseconds per test of this program's suites: lines "<program> <Suite> <ms>".
+set(listed_ms 0)
+set(listed_tests 0)
+if(COSTS AND EXISTS "${COSTS}")
+    file(STRINGS "${COSTS}" cost_lines REGEX "^${program_name} ")
+    foreach(line IN LISTS cost_lines)
+        if(line MATCHES "^[^ ]+ ([^ ]+) ([0-9]+)$")
+            set(suite "${CMAKE_MATCH_1}")
+            set(ms_${suite} ${CMAKE_MATCH_2})
+            if(DEFINED count_${suite})
+                math(EXPR listed_ms "${listed_ms} + ${CMAKE_MATCH_2} * ${count_${suite}}")
+                math(EXPR listed_tests "${listed_tests} + ${count_${suite}}")
+            endif()
+        endif()
+    endforeach()
+endif()
+set(default_ms 1000)
+if(listed_tests GREATER 0)
+    math(EXPR default_ms "${listed_ms} / ${listed_tests}")
+endif()
+
 set(script "")
 foreach(entry count IN ZIP_LISTS entries entry_counts)
     string(REPLACE ":" ".*:" filter "${entry}.*")
     set(name "${program_name}:${filter}")
     math(EXPR timeout "60 + ${TIMEOUT_PER_TEST} * ${count}")
+    string(REPLACE ":" ";" entry_suites "${entry}")
+    set(cost_ms 0)
+    foreach(suite IN LISTS entry_suites)
+        set(ms ${default_ms})
+        if(DEFINED ms_${suite})
+            set(ms ${ms_${suite}})
+        endif()
+        math(EXPR cost_ms "${cost_ms} + ${ms} * ${count_${suite}}")
+    endforeach()
+    math(EXPR cost "(${cost_ms} + 999) / 1000")
+    if(cost LESS 1)
+        set(cost 1)
+    endif()
     string(APPEND script
         "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES"
-        " WORKING_DIRECTORY [==[${WORKING_DIR}]==] TIMEOUT ${timeout} COST ${count}")
+        " WORKING_DIRECTORY [==[${WORKING_DIR}]==] TIMEOUT ${timeout} COST ${cost}")
     foreach(property IN LISTS PROPERTIES)
         string(APPEND script " [==[${property}]==]")
     endforeach()
