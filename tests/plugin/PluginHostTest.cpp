@@ -139,6 +139,18 @@ ClickRun playClickNote (juce::AudioPluginInstance& plugin, PlayingTransport& tra
     return run;
 }
 
+/** The hosted plug-in's editor in a window of its own on the desktop, as a host shows it. */
+std::unique_ptr<juce::AudioProcessorEditor> showHostedEditor (juce::AudioPluginInstance& instance)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded ());
+    if (editor != nullptr)
+    {
+        editor->setTopLeftPosition (10, 10);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+    }
+    return editor;
+}
 } // namespace
 
 class PluginHost : public ::testing::TestWithParam<const char*>
@@ -292,11 +304,8 @@ TEST_P (PluginHost, OpensItsEditorAtAnAllowedWidthAgainAfterClosing)
     for (int opening = 0; opening < 2; ++opening)
     {
         SCOPED_TRACE (opening);
-        std::unique_ptr<juce::AudioProcessorEditor> editor (loaded.instance->createEditorIfNeeded ());
+        auto editor = showHostedEditor (*loaded.instance);
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (10, 10);
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible (true);
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (300);
         // The player's window size rule on the 1280 x 1024 test display (at most twice the
         // default start width of 588): 1176 wide at the main view's aspect ratio.
@@ -320,11 +329,8 @@ TEST_P (PluginHost, ClosesItsEditorWhileItsWindowIsStillResizing)
     for (int round = 0; round < 5; ++round)
     {
         SCOPED_TRACE (round);
-        std::unique_ptr<juce::AudioProcessorEditor> editor (loaded.instance->createEditorIfNeeded ());
+        auto editor = showHostedEditor (*loaded.instance);
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (10, 10);
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible (true);
         ASSERT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return editor->getWidth () == 1176; }, 30000))
             << editor->getWidth ();
 
