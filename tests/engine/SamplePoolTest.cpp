@@ -335,7 +335,9 @@ TEST (SamplePool, LookupsRacingLastReleasesNeverReturnADyingSample)
             std::this_thread::yield();
         }
     });
-    for (int i = 0; i < 3000; ++i)
+    // The looker may start late on a busy machine: the releases go on until it has found
+    // samples among them (bounded, so that a look-up that never finds one fails the test).
+    for (int i = 0; i < 3000 || (found.load() < 100 && i < 300000); ++i)
     {
         auto sample = makeSample (fixture.pool.get(), plainKey, 1, 16);
         std::this_thread::yield();
