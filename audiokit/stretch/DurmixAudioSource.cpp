@@ -65,11 +65,14 @@ DurmixAudioSource::DurmixAudioSource (bool bypass)
       durmixProcMode ("durmixProcMode"),
       durmixReadAhead ("durmixReadAhead")
 {
+    // The views' choices come first: each write to the factor below reports a change to its
+    // views, which a source built off the message thread (a loop rendered for export) hands
+    // to the message thread, and the view then reads its choices there at once.
+    for (int semitones = -12; semitones <= 12; ++semitones)
+        pitchSemitones.choices.add ((double) semitones);
     pitchFactor.defaultValue.set (1.0);
     pitchFactor.minimum.set (0.125);
     pitchFactor.maximum.set (8.0);
-    for (int semitones = -12; semitones <= 12; ++semitones)
-        pitchSemitones.choices.add ((double) semitones);
     stretchFactor.defaultValue.set (1.0);
     stretchFactor.minimum.set (0.25);
     stretchFactor.maximum.set (4.0);

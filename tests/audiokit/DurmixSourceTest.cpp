@@ -50,7 +50,12 @@ TEST (DurmixAudioSource, ViewsWriteTheirBaseFactorAndEveryOtherView)
     EXPECT_NEAR (c.read ("pitchFactor"), std::pow (2.0, -7.0 / 12.0), 1e-9);
     EXPECT_NEAR (c.read ("pitchSemitones"), -7.0, 1e-9);
 
-    // The semitone choices belong to the view: the factor itself stays continuous.
+    // The semitone choices belong to the view, a whole octave down and up in semitones.
+    const auto& choices = c.stretch->findParameter ("pitchSemitones")->getChoices ()->getItems ();
+    ASSERT_EQ (choices.size (), 25);
+    for (int i = 0; i < choices.size (); ++i)
+        EXPECT_NEAR (choices[i]->getAsDouble (), i - 12.0, 1e-9) << i;
+    // The factor itself stays continuous.
     c.set ("pitchFactor", 1.5);
     EXPECT_DOUBLE_EQ (c.read ("pitchFactor"), 1.5);
     EXPECT_NEAR (c.read ("pitchSemitones"), 12.0 * std::log2 (1.5), 1e-9);
