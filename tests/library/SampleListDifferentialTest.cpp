@@ -15,6 +15,22 @@ using sonivo::test::FilterFixture;
 
 namespace
 {
+/** SQLite's plan for a sample list query: its steps' details joined by blanks. */
+juce::String describeSampleListPlan (const FilterQuery& list)
+{
+    juce::StringArray steps;
+    SQLiteTransaction transaction;
+    {
+        SQLiteStatement statement (transaction, "EXPLAIN QUERY PLAN " + list.build ());
+        list.bindTo (statement);
+        statement.next ();
+        while (statement.getResult ().moveNext ())
+            steps.add (statement.getResult ().getText (3));
+    }
+    transaction.end ();
+    return steps.joinIntoString (" ");
+}
+
 /** Every sample list of every chain, listed by the library and by the first query. */
 class SampleListDifferential : public FilterFixture
 {
@@ -166,20 +182,7 @@ TEST_F (SampleListDifferential, AScanningPlanReadsTheSampleTableWithoutItsIndexe
     LibraryFilter::linkChain ({&sampleType, &key})->collectFacets (top, nullptr, query);
     ASSERT_FALSE (top.isEmpty ());
     const auto planOf = [&] (bool scan)
-    {
-        const auto list = makeSampleListQuery (top[0]->getSampleQuery (), scan);
-        SQLiteTransaction transaction;
-        juce::StringArray steps;
-        {
-            SQLiteStatement statement (transaction, "EXPLAIN QUERY PLAN " + list.build ());
-            list.bindTo (statement);
-            statement.next ();
-            while (statement.getResult ().moveNext ())
-                steps.add (statement.getResult ().getText (3));
-        }
-        transaction.end ();
-        return steps.joinIntoString (" ");
-    };
+    { return describeSampleListPlan (makeSampleListQuery (top[0]->getSampleQuery (), scan)); };
     EXPECT_TRUE (planOf (false).contains ("SEARCH s USING")) << planOf (false);
     EXPECT_EQ (planOf (true), "SCAN s");
 }
@@ -210,18 +213,8 @@ TEST_F (SampleListDifferential, ALargeLevelIsReadAlongACoveringIndexWhereOneHold
         const auto plan = SampleListPlan::forQuery (top[0]->getSampleQuery (), 40000, 100000);
         EXPECT_EQ (plan.scanSamples, c.scan);
 
-        const auto list = makeSampleListQuery (top[0]->getSampleQuery (), plan.scanSamples);
-        juce::StringArray steps;
-        SQLiteTransaction transaction;
-        {
-            SQLiteStatement statement (transaction, "EXPLAIN QUERY PLAN " + list.build ());
-            list.bindTo (statement);
-            statement.next ();
-            while (statement.getResult ().moveNext ())
-                steps.add (statement.getResult ().getText (3));
-        }
-        transaction.end ();
-        const auto described = steps.joinIntoString (" ");
+        const auto described =
+            describeSampleListPlan (makeSampleListQuery (top[0]->getSampleQuery (), plan.scanSamples));
         EXPECT_EQ (described.contains (
                        "SEARCH s USING COVERING INDEX idx_Sample_key_sampleType_parentId_name_url_instrAbbr_bpm_"
                        "folderType_soundbankId"),
