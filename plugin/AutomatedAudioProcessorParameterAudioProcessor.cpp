@@ -5,6 +5,7 @@
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "controllable/lib/ParameterTypeInt.h"
 #include "controllable/lib/ParameterTypeString.h"
+#include "plugin/PluginMessageThreadLock.h"
 #include "plugin/XmlStateBlob.h"
 
 namespace tvnControllableToolbox
@@ -32,12 +33,16 @@ AutomatedAudioProcessorParameterAudioProcessor::AutomatedAudioProcessorParameter
     // there.
     xmlSerializer = new DefaultStateSerializer ();
     commandLineSerializer = new CommandLineStateSerializer ();
+    // The types' update timers run on the message thread; they start and stop only while it
+    // is held, as a host may create and free the processor on a thread of its own.
+    const auto messageThreadLock = lockPluginMessageThreadUnlessOnIt ();
     for (auto* type : allParameterTypes ())
         type->startAsyncUpdates ();
 }
 
 AutomatedAudioProcessorParameterAudioProcessor::~AutomatedAudioProcessorParameterAudioProcessor ()
 {
+    const auto messageThreadLock = lockPluginMessageThreadUnlessOnIt ();
     releaseHostParameters ();
     for (auto* type : allParameterTypes ())
         type->stopAsyncUpdates ();

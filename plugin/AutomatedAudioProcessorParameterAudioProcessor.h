@@ -21,8 +21,9 @@ namespace tvnControllableToolbox
 
     Lifecycle: every constructed processor starts, and every destroyed one stops, the parameter
     types' change delivery to the message thread (the types count the requests).
-    Threads: construction, destruction, host-parameter registration, programs and state on the
-    message thread (the wrapper's); setCurrentProgram suspends the audio callback while it
+    Threads: construction and destruction on any thread (off the message thread they hold it
+    while they start or stop the delivery); host-parameter registration, programs and state on
+    the message thread (the wrapper's); setCurrentProgram suspends the audio callback while it
     applies a program's text.
 */
 class AutomatedAudioProcessorParameterAudioProcessor : public juce::AudioProcessor

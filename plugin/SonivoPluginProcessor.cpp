@@ -4,28 +4,13 @@
 #include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoSampleLibrary.h"
 #include "plugin/HostParameterTable.h"
+#include "plugin/PluginMessageThreadLock.h"
 #include "plugin/actions/LoadUserbankAction.h"
 #include "plugin/XmlStateBlob.h"
 #include "ui/browser/BrowserScreen.h"
 
 #include <cmath>
 #include <utility>
-
-namespace
-{
-/** The player's views are made and deleted on the message thread. A host may create and free
-    the plug-in on a thread of its own while the plug-in's message thread runs (an LV2 host on
-    Linux: the framework runs its own message thread inside the plug-in); such a call holds the
-    message thread's lock meanwhile, so no timer, update or binding runs on a view that is half
-    made or half deleted. */
-std::unique_ptr<juce::MessageManagerLock> lockMessageThreadUnlessOnIt ()
-{
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating ();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread ())
-        return {};
-    return std::make_unique<juce::MessageManagerLock> ();
-}
-} // namespace
 
 juce::AudioProcessor::BusesProperties SonivoPluginProcessor::makeBuses ()
 {
@@ -39,7 +24,8 @@ juce::AudioProcessor::BusesProperties SonivoPluginProcessor::makeBuses ()
 SonivoPluginProcessor::SonivoPluginProcessor (std::unique_ptr<SonivoSampleLibrary> library)
     : AutomatedAudioProcessorParameterAudioProcessor (makeBuses ())
 {
-    const auto messageThreadLock = lockMessageThreadUnlessOnIt ();
+    // The player's views are made and deleted with the message thread held (see the lock).
+    const auto messageThreadLock = lockPluginMessageThreadUnlessOnIt ();
     SonivoSettings::getInstance ();
     ++liveProcessorCount;
 
@@ -84,7 +70,7 @@ void SonivoPluginProcessor::connectViews ()
 
 SonivoPluginProcessor::~SonivoPluginProcessor ()
 {
-    const auto messageThreadLock = lockMessageThreadUnlessOnIt ();
+    const auto messageThreadLock = lockPluginMessageThreadUnlessOnIt ();
     // Teardown order: the connector's bindings, then the main view, then the instance.
     connector = nullptr;
     if (auto* gui = playerInstance->gui.get ())
