@@ -27,19 +27,23 @@ struct LoadedPlugin
 /** Closes a window of a hosted plug-in that the framework's hosting built.
 
     On Linux the framework's host side embeds the plug-in's X window in an XEmbedComponent
-    (the VST3 window holds one; the LV2 window holds one around its own embedding window).
-    Such a component answers each configure event of the window it embeds with an
-    asynchronous call holding a plain pointer to its internals, and nothing cancels the call
-    when the component is deleted. Deleting the window while such a call is queued makes the
-    next message loop run it on freed memory. Configure events come whenever the embedded
-    window changes size, and they arrive in their own time from the X server (later still on a
-    busy server), so no amount of waiting before the deletion is enough by itself.
+    (the VST3 window holds one; the LV2 window holds one that embeds, in turn, the window of a
+    second one, which sits on the desktop and embeds the plug-in's window). The outer LV2
+    embedding answers each configure event of the window it embeds with an asynchronous call
+    holding a plain pointer to its internals, and nothing cancels the call when the component
+    is deleted. Deleting the window while such a call is queued makes the next message loop
+    run it on freed memory. Configure events come whenever the embedded window changes size,
+    and they arrive in their own time from the X server (later still on a busy server), so no
+    amount of waiting before the deletion is enough by itself.
 
-    So every embedding in the window first lets go of its embedded window: from then on no
-    event reaches it, and so it posts no new call. The calls it had posted until then are
-    queued ahead of a marker posted now, messages being delivered in order; once the marker has
-    run they have all run on a live component, and the window is deleted. Returns false (and
-    deletes nothing) when the marker has not run within the time-out. */
+    So every embedding first lets go of its embedded window, and the desktop window that the
+    outer LV2 embedding holds is destroyed: under load, letting go alone still let a call be
+    posted after the marker (a structure event of the embedding's own window, handled late,
+    can hand it its old window back); a destroyed window sends no more events, and the
+    framework drops the ones still queued for it. The calls posted until then are queued ahead of a marker posted now, messages being
+    delivered in order; once the marker has run they have all run on a live component, and
+    the window is deleted. Returns false (and deletes nothing) when the marker has not run
+    within the time-out. */
 inline bool closeHostedEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor,
                                int timeoutMs = 30000)
 {
@@ -52,6 +56,18 @@ inline bool closeHostedEditor (std::unique_ptr<juce::AudioProcessorEditor>& edit
             releaseEmbeddedWindows (*child);
     };
     releaseEmbeddedWindows (*editor);
+
+    // The framework deletes these with the editor; they are only taken off the desktop here.
+    auto& desktop = juce::Desktop::getInstance ();
+    juce::Array<juce::XEmbedComponent*> desktopEmbeddings;
+    for (int i = 0; i < desktop.getNumComponents (); ++i)
+        if (auto* embedding = dynamic_cast<juce::XEmbedComponent*> (desktop.getComponent (i)))
+            desktopEmbeddings.add (embedding);
+    for (auto* embedding : desktopEmbeddings)
+    {
+        embedding->removeClient ();
+        embedding->removeFromDesktop ();
+    }
    #endif
 
     // Shared with the marker, which may still be queued if the wait gives up.
