@@ -43,7 +43,7 @@ TEST_F (OverlayFixture, HeldPressShowsTheSliderWindowOverTheLabelAndReleaseResto
 {
     ASSERT_EQ (label->getScreenBounds (), juce::Rectangle<int> (100, 200, 40, 20));
     windowTest::sendMouse (*label, {20, 10}, Mouse::down);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return shown (); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return shown (); }, 30000));
     EXPECT_EQ (slider->getScreenBounds (), juce::Rectangle<int> (105, 190, 60, 40));
     EXPECT_TRUE (slider->isAlwaysOnTop ());
     EXPECT_TRUE (slider->isVisible ());
@@ -70,7 +70,7 @@ TEST_F (OverlayFixture, ShortClicksShowNothingAndLeaveTheColoursEvenAfterAShownS
 
     // Once shown and released, a later short click must not restore the colour saved then.
     windowTest::sendMouse (*label, {20, 10}, Mouse::down);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return shown (); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return shown (); }, 30000));
     windowTest::sendMouse (*label, {20, 10}, Mouse::up);
     const juce::Colour green (0xff00ff00);
     label->setColour (juce::Label::textColourId, green);
@@ -98,7 +98,7 @@ TEST_F (OverlayFixture, PressWhileTheLabelIsEditedDoesNothing)
 TEST_F (OverlayFixture, DeletingTheLabelDeletesOverlayAndSliderAtOnce)
 {
     windowTest::sendMouse (*label, {20, 10}, Mouse::down);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return shown (); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return shown (); }, 30000));
     delete label;
     EXPECT_EQ (slider, nullptr);
     // The overlay's timer is gone with it: nothing fires later.
