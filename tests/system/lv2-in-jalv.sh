@@ -72,13 +72,21 @@ fi
 # any patchbay may, spares the server those writes; jalv still deactivates the plug-in, closes
 # its client and frees the plug-in as it does without. The metadata store is shared by all
 # servers of one user and keyed by port number, hence the lock on it in the test's entry.
+# Each call opens a JACK client of its own; on a loaded machine the server may answer one too
+# late, and the call fails without having touched the port: it runs again, for up to a minute.
 mapfile -t jalv_ports < <(jack_lsp "$client:")
 for port in "${jalv_ports[@]}"; do
-    jack_property --delete --port "$port" >/dev/null 2>&1 ||
+    wait_until 60 jack_property --delete --port "$port" ||
         fail "could not remove the metadata of $port"
 done
+# Only the listing's output names metadata: its client library may also say on its error
+# output that a helper thread was slow to start (it waits about a second for it, then goes on
+# without), which says nothing of the port.
+list_metadata() { jack_property --list --port "$1" >"$work/property-list.txt" 2>"$work/property-list.log"; }
 for port in "${jalv_ports[@]}"; do
-    left="$(jack_property --list --port "$port" 2>&1)"
+    wait_until 60 list_metadata "$port" ||
+        fail "could not list the metadata of $port: $(cat "$work/property-list.log")"
+    left="$(cat "$work/property-list.txt")"
     [ -z "$left" ] || fail "$port keeps metadata: $left"
 done
 
