@@ -22,6 +22,26 @@ wait_until() {
     done
 }
 
+# jack_client <command...>: runs a JACK client program (jack_lsp, jack_connect, ...), and runs it
+# again, for up to a minute, while it could not open its client: on a loaded machine JACK's
+# library gives each new client's threads about a second to start and otherwise refuses the
+# client, before the program has done anything. Its output is that of the run that opened one.
+jack_client() {
+    local deadline=$((SECONDS + 60)) errors rc
+    errors="$(mktemp)"
+    while true; do
+        rc=0
+        "$@" 2>"$errors" || rc=$?
+        if [ "$rc" -eq 0 ] || [ "$SECONDS" -ge "$deadline" ] ||
+            ! grep -qi "client_open() failed\|cannot open .*client\|cannot connect to jack\|server not running" "$errors"; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return "$rc"
+        fi
+        sleep 0.2
+    done
+}
+
 started_pids=()
 # Stops what the test started, newest first, by process id: asks each to end, and ends it
 # after 5 s if it does not.
