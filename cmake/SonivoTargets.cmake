@@ -182,8 +182,10 @@ endfunction()
 # each combined unit parses the GUI modules again. OWN_PCH marks one with compile definitions
 # or options of its own that the shared header cannot serve, which precompiles GoogleTest's
 # header and those PCH lists itself (as does a program whose sources are compiled separately).
+# LOCK names a resource its tests hold while they run; LOCKED_TESTS narrows it to the tests that
+# GoogleTest filter patterns (such as Suite.Test or Suite.*) select.
 function(sonivo_add_test name)
-    cmake_parse_arguments(ARG "TSAN;GUI_PCH;OWN_PCH" "LOCK" "SOURCES;LIBS;PCH" ${ARGN})
+    cmake_parse_arguments(ARG "TSAN;GUI_PCH;OWN_PCH" "LOCK" "SOURCES;LIBS;PCH;LOCKED_TESTS" ${ARGN})
     if(SONIVO_TSAN_BUILD AND NOT ARG_TSAN)
         return()
     endif()
@@ -218,11 +220,25 @@ function(sonivo_add_test name)
     set(lock)
     if(ARG_LOCK)
         set(lock RESOURCE_LOCK ${ARG_LOCK})
+    elseif(ARG_LOCKED_TESTS)
+        message(FATAL_ERROR "sonivo_add_test(${name}): LOCKED_TESTS needs the LOCK they hold")
     endif()
     # Under ThreadSanitizer a process's start-up costs about as much as a test: there each
-    # suite runs in one process. Elsewhere each test runs alone, so a failure names one test.
+    # suite runs in one process, and every one holds the lock. Elsewhere each test
+    # runs alone, so a failure names one test; with LOCKED_TESTS the program is listed twice,
+    # once for the tests that hold the lock and once for the others.
     if(SONIVO_TSAN_BUILD)
         sonivo_add_suite_tests(${name} PROPERTIES LABELS ${label} ${lock})
+    elseif(ARG_LOCKED_TESTS)
+        list(JOIN ARG_LOCKED_TESTS ":" locked)
+        gtest_discover_tests(${name}
+            DISCOVERY_TIMEOUT 60
+            TEST_FILTER "${locked}"
+            PROPERTIES LABELS ${label} TIMEOUT 600 ${lock})
+        gtest_discover_tests(${name}
+            DISCOVERY_TIMEOUT 60
+            TEST_FILTER "-${locked}"
+            PROPERTIES LABELS ${label} TIMEOUT 600)
     else()
         gtest_discover_tests(${name}
             DISCOVERY_TIMEOUT 60

@@ -61,7 +61,8 @@ SonivoEngine::SonivoEngine (SonivoSampleLibrary* sampleLibrary) : library (sampl
 SonivoEngine::~SonivoEngine ()
 {
     // Jobs refer to the loops' sources and chains: no job may run once those go.
-    sampleManager->getPreparationThread ().stopThread (10000);
+    // It waits for the running job however long it takes, rather than kill the thread by force.
+    sampleManager->getPreparationThread ().stopThread (-1);
     busyRenderCopies.clear ();
     loopTriggerValues.clear ();
     dispatcher = nullptr;

@@ -45,7 +45,9 @@ HousekeepingThread::HousekeepingThread (SamplePoolManager& owner, SampleCacheSet
 
 HousekeepingThread::~HousekeepingThread()
 {
-    stopThread (10000);
+    // Waits however long the current tick takes (see SamplePreparationThread): never killed by
+    // force.
+    stopThread (-1);
     for (auto* parameter : { settings.maxSizeGb.get(), settings.minAvailableGb.get(), settings.directory.get() })
         parameter->removeListener (this, false);
 }

@@ -24,8 +24,9 @@ SamplePoolManager::SamplePoolManager (SampleCacheSettings s, Options options) : 
 
 SamplePoolManager::~SamplePoolManager()
 {
-    preparationThread->stopThread (10000);
-    housekeepingThread->stopThread (10000);
+    // Both wait for the work in hand however long it takes, rather than kill a thread by force.
+    preparationThread->stopThread (-1);
+    housekeepingThread->stopThread (-1);
     // The queued jobs go with the thread; a save job may hold the last reference of a sample,
     // which then leaves the lists while they still exist.
     preparationThread.reset();

@@ -20,7 +20,10 @@ SamplePreparationThread::SamplePreparationThread (SamplePoolManager* owner, int 
 
 SamplePreparationThread::~SamplePreparationThread()
 {
-    stopThread (10000);
+    // Waits for the running job however long it takes: a thread killed by force dies inside
+    // whatever the job holds (a lock, a file, the catch-all of its perform, which then ends
+    // the process), and a slow machine can take longer than any fixed limit.
+    stopThread (-1);
     std::vector<SamplePreparationJob*> dropped;
     {
         const juce::ScopedLock lock (queueLock);

@@ -66,6 +66,24 @@ public:
     void jobFinished (PreparedSample::Ptr&, int) override { ++calls; }
     int calls = 0;
 };
+
+/** A job that runs for longer than a stop of the preparation thread used to wait for it before
+    killing the thread (10 s): a load or render on a busy machine can take that long. */
+class SlowPreparationJob : public SamplePreparationJob
+{
+public:
+    int run (SamplePoolManager*) override
+    {
+        started.signal();
+        juce::Thread::sleep (11000);
+        finished = true;
+        return 0;
+    }
+    int getProgressWeight() const override { return 1; }
+
+    juce::WaitableEvent started;
+    std::atomic<bool> finished { false };
+};
 } // namespace
 
 TEST (PreparationQueue, FrontJobsRunInReverseOrderBeforeBackJobs)
@@ -239,4 +257,22 @@ TEST (PreparationQueue, AddingFromTheAudioThreadAllocatesNothing)
     EXPECT_EQ (allocations, 0u);
     thread.progress.def->removeListener (&onMessageThread, false);
     tvnControllableLib::ParameterTypeInt::instance->resetChangeFifo();
+}
+
+// A thread killed by force dies inside whatever its job holds; here the job's catch-all took the
+// kill's unwinding and the process aborted ("exception not rethrown"), as a plug-in host did
+// when it closed an instance whose preparation thread was busy on a loaded machine.
+TEST (PreparationQueue, StoppingWaitsForASlowRunningJobToEndInsteadOfKillingTheThread)
+{
+    SamplePreparationJob::Ptr held (new SlowPreparationJob);
+    auto& job = static_cast<SlowPreparationJob&> (*held);
+    auto thread = std::make_unique<SamplePreparationThread> (nullptr);
+    thread->addJob (held.get(), false);
+    thread->startThread (juce::Thread::Priority::low);
+    ASSERT_TRUE (job.started.wait (60000));
+
+    thread.reset(); // stops the thread
+    EXPECT_TRUE (job.finished);
+    EXPECT_EQ (job.resultCode, 0);
+    EXPECT_EQ (held->getReferenceCount(), 1); // the queue let go of it
 }

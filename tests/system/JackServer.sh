@@ -22,6 +22,28 @@ wait_until() {
     done
 }
 
+# jack_client <command...>: runs a JACK client program (jack_lsp, jack_connect, ...), and runs it
+# again, for up to a minute, while it failed for want of its client: on a loaded machine JACK's
+# library gives each new client's threads about a second to start and otherwise refuses the
+# client, or goes on without its message thread and may crash. Only for programs that a second
+# run cannot make pass falsely (listings, removals, a connection, which fails when it is already
+# made). Its output is that of the last run.
+jack_client() {
+    local deadline=$((SECONDS + 60)) errors rc
+    errors="$(mktemp)"
+    while true; do
+        rc=0
+        "$@" 2>"$errors" || rc=$?
+        if [ "$rc" -eq 0 ] || [ "$SECONDS" -ge "$deadline" ] ||
+            ! grep -qi "client_open() failed\|cannot open .*client\|cannot connect to jack\|server not running\|cannot start thread\|cannot start jack client listener" "$errors"; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return "$rc"
+        fi
+        sleep 0.2
+    done
+}
+
 started_pids=()
 # Stops what the test started, newest first, by process id: asks each to end, and ends it
 # after 5 s if it does not.

@@ -34,7 +34,7 @@ has_ports() { jack_lsp "$client:" | grep -q .; }
 wait_until 120 has_ports || fail "jalv showed no ports: $(cat "$work/jalv.log")"
 
 # Each port: its name line, then its properties and type lines, indented.
-jack_lsp -p -t "$client:" >"$work/ports.txt"
+jack_client jack_lsp -p -t "$client:" >"$work/ports.txt"
 audio_outputs=$(awk '/^[^ \t]/ { name = $0; next }
     /properties:/ { out = ($0 ~ /output/); inp = ($0 ~ /input/); next }
     /audio/ && out { n++ } END { print n + 0 }' "$work/ports.txt")
@@ -52,8 +52,8 @@ midiseq_pid=$!
 started_pids+=($midiseq_pid)
 has_sequencer() { jack_lsp "sonivo-notes:" | grep -q .; }
 wait_until 30 has_sequencer || fail "the sequencer did not start: $(cat "$work/midiseq.log")"
-jack_connect "sonivo-notes:out" "$midi_in" || fail "could not connect the sequencer to $midi_in"
-jack_lsp -c "$midi_in" | grep -q "sonivo-notes:out" || fail "the sequencer is not connected"
+jack_client jack_connect "sonivo-notes:out" "$midi_in" || fail "could not connect the sequencer to $midi_in"
+jack_client jack_lsp -c "$midi_in" | grep -q "sonivo-notes:out" || fail "the sequencer is not connected"
 sleep 4
 kill -0 "$jalv_pid" 2>/dev/null || fail "jalv ended while taking notes: $(cat "$work/jalv.log")"
 kill "$midiseq_pid"
@@ -72,13 +72,17 @@ fi
 # any patchbay may, spares the server those writes; jalv still deactivates the plug-in, closes
 # its client and frees the plug-in as it does without. The metadata store is shared by all
 # servers of one user and keyed by port number, hence the lock on it in the test's entry.
-mapfile -t jalv_ports < <(jack_lsp "$client:")
+mapfile -t jalv_ports < <(jack_client jack_lsp "$client:")
 for port in "${jalv_ports[@]}"; do
-    jack_property --delete --port "$port" >/dev/null 2>&1 ||
+    jack_client jack_property --delete --port "$port" >/dev/null 2>&1 ||
         fail "could not remove the metadata of $port"
 done
+# Only the listing's output names metadata: its client library may also say on its error
+# output that a helper thread was slow to start (it waits about a second for it, then goes on
+# without), which says nothing of the port.
 for port in "${jalv_ports[@]}"; do
-    left="$(jack_property --list --port "$port" 2>&1)"
+    left="$(jack_client jack_property --list --port "$port" 2>"$work/property-list.log")" ||
+        fail "could not list the metadata of $port: $(cat "$work/property-list.log")"
     [ -z "$left" ] || fail "$port keeps metadata: $left"
 done
 

@@ -158,7 +158,7 @@ border=$(((WIDTH - editor_width) / 2))
     fail "the window (${WIDTH}x${HEIGHT}) does not hold the editor (${editor_width}x${editor_height}) as expected"
 press_x=$((X + border + key_x))
 press_y=$((Y + HEIGHT - border - editor_height + key_y))
-left_port="$(jack_lsp | grep -v "^system:" | grep ":out_1$" | head -n 1)" ||
+left_port="$(jack_client jack_lsp | grep -v "^system:" | grep ":out_1$" | head -n 1)" ||
     fail "the player has no first output port: $(jack_lsp | tr '\n' ' ')"
 right_port="${left_port%_*}_2"
 
