@@ -212,6 +212,14 @@ TEST (MemorizingAudioChain, EveryFrameIsKeptWhateverTheBlockSizeAndOffsetInMemor
 #if defined(__linux__)
 namespace
 {
+// A sanitizer backs its shadow of the rings lazily, on the thread that writes them: its page
+// faults are not the rings' own.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool faultsAreTheRingsOwn = false;
+#else
+constexpr bool faultsAreTheRingsOwn = true;
+#endif
+
 long pageFaultsOfThisThread ()
 {
     rusage usage{};
@@ -234,7 +242,8 @@ TEST (MemorizingAudioChain, RecordingAfterPrepareMeetsOnlyMemoryTheSystemHasBack
     const long before = pageFaultsOfThisThread ();
     for (int recorded = 128; recorded <= f.chain->getMemorySize (); recorded += 128)
         f.render (out, 128);
-    EXPECT_EQ (pageFaultsOfThisThread () - before, 0);
+    if (faultsAreTheRingsOwn)
+        EXPECT_EQ (pageFaultsOfThisThread () - before, 0);
 
     // Preparing again keeps what is memorized: a rewind serves the last block once more.
     const juce::AudioBuffer<float> last (out);
