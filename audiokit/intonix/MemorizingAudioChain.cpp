@@ -43,6 +43,29 @@ void MemorizingAudioChain::setMemorySize (int frames)
     memorySize = memory[0]->size;
 }
 
+void MemorizingAudioChain::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    IntonixAudioChain::prepareToPlay (samplesPerBlockExpected, sampleRate);
+    touchRings ();
+}
+
+void MemorizingAudioChain::touchRings () noexcept
+{
+    // The rings come zeroed from the system, which backs a page only at its first write: left
+    // so, the blocks that record into a fresh page would each take that cost on the audio
+    // thread, for all loops at once. Rewriting one value per page backs them all here.
+    constexpr int floatsPerPage = 4096 / (int) sizeof (float);
+    for (auto* ring : memory)
+    {
+        if (ring == nullptr)
+            continue;
+        volatile float* data = ring->data;
+        for (int i = 0; i < ring->size; i += floatsPerPage)
+            data[i] = data[i];
+        data[ring->size - 1] = data[ring->size - 1];
+    }
+}
+
 int MemorizingAudioChain::getPendingFrames () const noexcept
 {
     if (memory[0] == nullptr)

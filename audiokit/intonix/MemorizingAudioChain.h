@@ -13,7 +13,8 @@ namespace tvnControllableAudio
     pre-render.
 
     Lifecycle: reference counted; setMemorySize sizes the rings once (a power of two, 0 for
-    none); rendering only copies.
+    none); prepareToPlay writes to every page of them, keeping what they hold, so that the
+    audio thread never meets a page the system has not yet backed; rendering only copies.
     Threads: blocks, rewindMemory and discardMemory on the audio thread, between blocks;
     setMemorySize while the chain is not rendered.
 */
@@ -26,6 +27,7 @@ public:
                                    int memoryFrames = 0);
     ~MemorizingAudioChain () override;
 
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
     /** The smallest power of two not below frames (0 below 1); keeps memorizedFrames. */
@@ -52,6 +54,7 @@ protected:
 
 private:
     void destroyRings ();
+    void touchRings () noexcept;
     void record (const juce::AudioBuffer<float>& source, int start, int frames);
 
     int memorySize = 0;

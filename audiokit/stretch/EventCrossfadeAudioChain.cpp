@@ -79,24 +79,31 @@ void EventCrossfadeAudioChain::fireEvent (AbstractAudioEvent* event, juce::Audio
     const bool skip = std::exchange (skipNextCrossfade, false);
     if (length >= 1 && crossfadeRemaining == 0 && ! skip)
     {
-        if (! buffer.hasBeenCleared())
-            buffer.clear (0, length);
-
-        for (auto* member : crossfadeableMembers)
+        if (playsSilenceBeforeEvent())
         {
-            member->crossfadeRendering = true;
-            member->saveState();
+            buffer.clear(); // marked clear: the fade adds nothing
         }
-        // What the chain would play without the event; the timeline does not move.
-        source.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, length));
-        for (auto* member : crossfadeableMembers)
+        else
         {
-            member->crossfadeRendering = false;
-            member->restoreState();
-        }
+            if (! buffer.hasBeenCleared())
+                buffer.clear (0, length);
 
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.applyGainRamp (c, 0, length, 1.0f, 0.0f);
+            for (auto* member : crossfadeableMembers)
+            {
+                member->crossfadeRendering = true;
+                member->saveState();
+            }
+            // What the chain would play without the event; the timeline does not move.
+            source.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, length));
+            for (auto* member : crossfadeableMembers)
+            {
+                member->crossfadeRendering = false;
+                member->restoreState();
+            }
+
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                buffer.applyGainRamp (c, 0, length, 1.0f, 0.0f);
+        }
         crossfadeRemaining = length;
         crossfadeLength = length;
     }

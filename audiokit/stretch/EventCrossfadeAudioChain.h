@@ -11,9 +11,11 @@ namespace tvnControllableAudio
     have played, with every member's state saved before and restored after (each member's
     crossfadeRendering flag is set in between), fades them out, fires the event and then fades
     the new audio in over the same length while adding the faded-out samples, so that the two
-    sum to unity gain. A fade may span pieces and blocks; an event during a running fade fires
-    without another one. A running fade finishes with the length it started with, whatever
-    the parameter does meanwhile.
+    sum to unity gain. When the derived chain knows that it would play silence without the
+    event (playsSilenceBeforeEvent), the fade starts from silence without that pre-render. A
+    fade may span pieces and blocks; an event during a running fade fires without another
+    one. A running fade finishes with the length it started with, whatever the parameter does
+    meanwhile.
 
     Every member must be crossfadeable; plain sources are wrapped in the crossfadable
     adapters by setRootAudioSource and addFilterAudioSource.
@@ -55,6 +57,10 @@ protected:
     explicit EventCrossfadeAudioChain (tvnControllableLib::ForwardingStrategy* strategy);
 
     void initialise();
+
+    /** True when pre-rendering the state before an event would only give silence (the new
+        audio is still faded in). Rendering thread, before an event fires. */
+    virtual bool playsSilenceBeforeEvent() const noexcept { return false; }
 
     juce::Array<CrossfadeableSource*> crossfadeableMembers;
     tvnControllableHandle::IntParamDefHandle crossfadeBufferSize;

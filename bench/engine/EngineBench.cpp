@@ -6,7 +6,8 @@
 // reports through the message queue instead of the lock-free route the audio thread takes,
 // and time system calls no host's audio thread makes). Each row is timed block by block (thread CPU
 // time) and printed as multiples of real time, µs per block against the block's deadline,
-// the worst block, and the allocations made while rendering (must be 0).
+// the worst block, the allocations made while rendering (must be 0) and the page faults the
+// rendering thread took meanwhile (memory first written on the audio thread; should be 0).
 //
 // The peer does the same audio work with plain JUCE sources: per loop a looping
 // juce::MemoryAudioSource, a juce::ResamplingAudioSource at ratio 1, a gain and a
@@ -34,6 +35,7 @@
 #include <juce_events/juce_events.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <thread>
@@ -62,6 +64,13 @@ using benchClock::wallMillis;
 std::size_t heapInUse ()
 {
     return mallinfo2 ().uordblks;
+}
+
+long pageFaultsOfThisThread ()
+{
+    rusage usage{};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 /** Two bars of a chord of three sines with a decaying click on every beat, per loop its own
@@ -107,6 +116,8 @@ struct Timing
     double total = 0.0, worst = 0.0;
     int blocks = 0, frames = 0;
     std::size_t allocations = 0;
+    long pageFaults = 0;
+    int worstRepeat = -1; // note-on rows: the repetition whose block was the worst
 };
 
 void printRow (const char* name, const Timing& t, double rate, const Timing* peer)
@@ -115,9 +126,11 @@ void printRow (const char* name, const Timing& t, double rate, const Timing* pee
     const double deadline = 1.0e6 * (t.frames / (double)t.blocks) / rate;
     const double mean = 1.0e6 * t.total / t.blocks;
     std::printf ("%-44s %7.1fx realtime  %8.1f us/block (%5.1f%% of %6.0f us)  worst %8.1f us "
-                 "(%5.1f%%)  allocations %zu",
+                 "(%5.1f%%)  allocations %zu  page faults %ld",
                  name, audio / t.total, mean, 100.0 * mean / deadline, deadline, 1.0e6 * t.worst,
-                 100.0e6 * t.worst / deadline, t.allocations);
+                 100.0e6 * t.worst / deadline, t.allocations, t.pageFaults);
+    if (t.worstRepeat >= 0)
+        std::printf ("  worst in repetition %d", t.worstRepeat + 1);
     if (peer != nullptr)
         std::printf ("  %.2fx the peer's time", t.total / peer->total);
     std::printf ("\n");
@@ -184,6 +197,7 @@ private:
         Timing t;
         const int blocks = (int)(seconds * rate / blockSize);
         sonivo::test::AllocationCounter counter;
+        const long faultsBefore = pageFaultsOfThisThread ();
         for (int i = 0; i < blocks; ++i)
         {
             const double start = threadSeconds ();
@@ -193,6 +207,7 @@ private:
             t.worst = std::max (t.worst, used);
         }
         t.allocations = counter.count ();
+        t.pageFaults = pageFaultsOfThisThread () - faultsBefore;
         t.blocks = blocks;
         t.frames = blocks * blockSize;
         return t;
@@ -211,6 +226,7 @@ private:
                 source->getNextAudioBlock (info);
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
             sonivo::test::AllocationCounter counter;
+            const long faultsBefore = pageFaultsOfThisThread ();
             for (int i = 0; i < numLoops; ++i)
                 engine->requestLoopTriggered (i, true, 1.0f);
             for (int b = 0; b < 4; ++b)
@@ -219,9 +235,14 @@ private:
                 source->getNextAudioBlock (info);
                 const double used = threadSeconds () - start;
                 t.total += used;
-                t.worst = std::max (t.worst, used);
+                if (used > t.worst)
+                {
+                    t.worst = used;
+                    t.worstRepeat = r;
+                }
                 ++t.blocks;
             }
+            t.pageFaults += pageFaultsOfThisThread () - faultsBefore;
             t.allocations += counter.count ();
             engine->requestAllLoopsOff ();
         }
@@ -283,6 +304,7 @@ Timing runPeer (int blockSize, double seconds)
     Timing t;
     t.blocks = (int)(seconds * internalRate / blockSize);
     sonivo::test::AllocationCounter counter;
+    const long faultsBefore = pageFaultsOfThisThread ();
     for (int i = 0; i < t.blocks; ++i)
     {
         const double start = threadSeconds ();
@@ -292,6 +314,7 @@ Timing runPeer (int blockSize, double seconds)
         t.worst = std::max (t.worst, used);
     }
     t.allocations = counter.count ();
+    t.pageFaults = pageFaultsOfThisThread () - faultsBefore;
     t.frames = t.blocks * blockSize;
     return t;
 }
@@ -447,9 +470,13 @@ void printConstruction ()
 int main (int argc, char** argv)
 {
     // "pipeline" runs the sample pipeline rows only; "blocks" only the peer, the steady and
-    // the note-on rows at 128 frames (quick comparisons, profiling).
+    // the note-on rows at 128 frames (quick comparisons, profiling); "noteons" only the
+    // 128-frame note-on row, on an engine that has played nothing before, as in the full run;
+    // "construction" only the construction rows.
     const bool pipelineOnly = argc > 1 && std::string (argv[1]) == "pipeline";
     const bool blocksOnly = argc > 1 && std::string (argv[1]) == "blocks";
+    const bool noteOnsOnly = argc > 1 && std::string (argv[1]) == "noteons";
+    const bool constructionOnly = argc > 1 && std::string (argv[1]) == "construction";
     // Keep the settings file and the render cache out of the user's folders.
     const auto home =
         std::filesystem::temp_directory_path () / ("sonivo-bench-" + std::to_string (getpid ()));
@@ -461,7 +488,17 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
 
-        if (pipelineOnly)
+        if (constructionOnly)
+        {
+            printConstruction ();
+        }
+        else if (noteOnsOnly)
+        {
+            BenchEngine e (false, internalRate, 128);
+            printRow ("note-on for every loop at once, 128 frames", e.runNoteOns (40), internalRate,
+                      nullptr);
+        }
+        else if (pipelineOnly)
         {
             printPipeline (juce::File (home.string ()).getChildFile ("pipeline"));
         }

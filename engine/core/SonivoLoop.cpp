@@ -313,6 +313,11 @@ void SonivoLoop::segmentRendered (int frames)
     framesInBlock += frames;
 }
 
+bool SonivoLoop::playsSilenceBeforeEvent () const noexcept
+{
+    return envelope->rendersSilenceForCrossfade ();
+}
+
 void SonivoLoop::fireEvent (AbstractAudioEvent* event, juce::AudioSource& source)
 {
     MemorizingAudioChain::fireEvent (event, source);

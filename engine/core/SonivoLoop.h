@@ -161,6 +161,8 @@ public:
     int engineLoopIndex = -1;
 
 protected:
+    /** The envelope, the chain's last stage, would silence the pre-render. */
+    bool playsSilenceBeforeEvent () const noexcept override;
     void memoryDiscarded (int frames) override { rewindSource (frames); }
     void segmentRendered (int frames) override;
     void fireEvent (tvnControllableAudio::AbstractAudioEvent* event,

@@ -70,6 +70,16 @@ void TriggerEnvelopeSource::processTriggerChanges ()
         noteOn (); // off and on again since the last block: a restart
 }
 
+bool TriggerEnvelopeSource::rendersSilenceForCrossfade () const noexcept
+{
+    // The same cases as the cross-fade branch of getNextAudioBlock, where they scale by 0.
+    if (!playingWriter.get ())
+        return true;
+    if (releaseStart >= 0 && !triggerReader.get ())
+        return releaseLevel == 0.0f;
+    return attackLength > 0 && loop.samplesPlayedInLoop ().load () == 0;
+}
+
 bool TriggerEnvelopeSource::isWaitingForSync () const noexcept
 {
     return triggerTaken.load () && !playingWriter.get ();

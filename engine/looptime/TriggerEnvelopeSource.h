@@ -64,6 +64,10 @@ public:
         top of the loop's block, before the loop looks at "playing". */
     void processTriggerChanges ();
 
+    /** What it would render for a cross-fade now is silence whatever its input: stopped, at
+        the first frame of an attack, or at a release level of 0. Audio thread. */
+    bool rendersSilenceForCrossfade () const noexcept;
+
     /** The trigger as the envelope last took it up is on while the loop is not playing. */
     bool isWaitingForSync () const noexcept;
 

@@ -22,6 +22,10 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<TestChain>;
     TestChain() : EventCrossfadeAudioChain (new tvnControllableLib::ForwardToFirstStrategy()) {}
     const juce::AudioBuffer<float>& fadeBuffer() const { return *crossfadeBuffer; }
+    bool silentBeforeEvents = false;
+
+protected:
+    bool playsSilenceBeforeEvent() const noexcept override { return silentBeforeEvents; }
 };
 
 /** An in-place member that leaves the audio as it is and logs the cross-fade calls with the
@@ -152,6 +156,27 @@ TEST (EventCrossfadeAudioChain, EveryMemberSeesItsFlagSetExactlyBetweenSaveAndRe
     }
     for (int j = 0; j < 128; ++j)
         expectMix (out, 200 + j, 200 + j, 30000 + j, j, 128);
+}
+
+TEST (EventCrossfadeAudioChain, AChainSilentBeforeTheEventRendersNoPreRenderAndStillFadesTheNewAudioIn)
+{
+    Fixture f;
+    f.chain->silentBeforeEvents = true;
+    f.jumpAt (200.0, 30000);
+    juce::AudioBuffer<float> out (2, 512);
+    f.render (out, 512);
+
+    EXPECT_EQ (f.recorder.count (FlagRecorder::save), 0);
+    EXPECT_EQ (f.recorder.count (FlagRecorder::restore), 0);
+    for (const auto& entry : f.recorder.log)
+        EXPECT_FALSE (entry.flag) << "a member rendered for a pre-render";
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ (out.getSample (0, i), (float) i);
+    for (int j = 0; j < 128; ++j)
+        expectMix (out, 200 + j, 0.0, 30000 + j, j, 128);
+    for (int i = 328; i < 512; ++i)
+        ASSERT_EQ (out.getSample (0, i), (float) (30000 + i - 200));
+    EXPECT_EQ (f.memory->getNextReadPosition(), 30312);
 }
 
 TEST (EventCrossfadeAudioChain, AFadeNearTheBlockEndContinuesIntoTheNextBlock)

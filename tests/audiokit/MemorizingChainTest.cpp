@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
+
 using namespace tvnControllableAudio;
 using namespace sonivo::test;
 
@@ -204,3 +208,51 @@ TEST (MemorizingAudioChain, EveryFrameIsKeptWhateverTheBlockSizeAndOffsetInMemor
         }
     }
 }
+
+#if defined(__linux__)
+namespace
+{
+// A sanitizer backs its shadow of the rings lazily, on the thread that writes them: its page
+// faults are not the rings' own.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool faultsAreTheRingsOwn = false;
+#else
+constexpr bool faultsAreTheRingsOwn = true;
+#endif
+
+long pageFaultsOfThisThread ()
+{
+    rusage usage{};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+} // namespace
+
+TEST (MemorizingAudioChain, RecordingAfterPrepareMeetsOnlyMemoryTheSystemHasBacked)
+{
+    // Blocks that record into a page of the memory never written before make the system back
+    // it on the audio thread: with 72 loops crossing into new pages together that costs
+    // milliseconds. After prepareToPlay, recording the whole memory must take no page fault.
+    // A memory larger than any block this program frees comes fresh from the system.
+    Fixture f;
+    f.chain->setMemorySize (1 << 18);
+    f.chain->prepareToPlay (128, 44100.0);
+    juce::AudioBuffer<float> out (2, 128);
+    f.render (out, 128); // the first block posts the timeline's change message
+    const long before = pageFaultsOfThisThread ();
+    for (int recorded = 128; recorded <= f.chain->getMemorySize (); recorded += 128)
+        f.render (out, 128);
+    if (faultsAreTheRingsOwn)
+        EXPECT_EQ (pageFaultsOfThisThread () - before, 0);
+
+    // Preparing again keeps what is memorized: a rewind serves the last block once more.
+    const juce::AudioBuffer<float> last (out);
+    f.chain->prepareToPlay (128, 44100.0);
+    f.chain->rewindMemory (128);
+    out.clear ();
+    f.render (out, 128);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ (out.getSample (c, i), last.getSample (c, i)) << c << " " << i;
+}
+#endif

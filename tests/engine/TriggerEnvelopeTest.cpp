@@ -149,6 +149,52 @@ TEST_F (EnvelopeFixture, ACrossfadeRenderAppliesOneGainAndChangesNothing)
     EXPECT_EQ (loop->envelope->getEnvelopeLevel (), level);
 }
 
+TEST_F (EnvelopeFixture, ItCallsACrossfadeRenderSilentExactlyWhenThatRenderGivesOnlyZeros)
+{
+    // The chain leaves out the pre-render of an event when the envelope says it is silent:
+    // the answer must match what the render would have given, or a fade would change.
+    struct Case
+    {
+        const char* state;
+        int attack, blocksPlayed;
+        bool noteOn, noteOff, silent;
+    };
+    for (const Case c : {Case{"stopped", 64, 0, false, false, true},
+                         Case{"note-on taken, nothing played yet", 64, 0, true, false, true},
+                         Case{"16 frames into the attack", 64, 1, true, false, false},
+                         Case{"note-on without attack", 0, 0, true, false, false},
+                         Case{"releasing", 16, 2, true, true, false}})
+    {
+        SCOPED_TRACE (c.state);
+        build (c.attack, 64);
+        LoopRun run (*loop, 16);
+        if (c.noteOn)
+        {
+            loop->setTrigger (true);
+            loop->envelope->processTriggerChanges ();
+        }
+        run.render (c.blocksPlayed);
+        if (c.noteOff)
+        {
+            loop->setTrigger (false);
+            run.render (1);
+        }
+        EXPECT_EQ (loop->envelope->rendersSilenceForCrossfade (), c.silent);
+
+        juce::AudioBuffer<float> block (2, 16);
+        for (int ch = 0; ch < 2; ++ch)
+            block.clear (ch, 0, 16);
+        loop->envelope->crossfadeRendering = true;
+        loop->envelope->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 16));
+        loop->envelope->crossfadeRendering = false;
+        bool allZero = true;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 16; ++i)
+                allZero = allZero && block.getSample (ch, i) == 0.0f;
+        EXPECT_EQ (allZero, c.silent);
+    }
+}
+
 TEST_F (EnvelopeFixture, NoteOnAndOffAndTheReleaseAllocateNothing)
 {
     build (16, 64);
