@@ -301,16 +301,31 @@ TEST_F (SamplePipeline, ABurstOfChangesStartsOnePreparationAfterItSettles)
     auto* rendering = e.source (3).getPreRenderChain ().rendering.def;
     rendering->addListener (&recorder, true);
 
+    // The burst's changes come 40 ms apart, well inside the 200 ms the pipeline waits for
+    // changes to settle. A loaded machine can stall the test between two of them for longer
+    // than that: such a burst shows nothing of the settling, so it is made again.
     double lastChange = 0.0;
-    for (double relative : {0.5, 2.0, 1.5})
+    bool burstHeld = false;
+    for (int attempt = 0; attempt < 5 && !burstHeld; ++attempt)
     {
-        e.setDouble (3, "relativeBpm", relative);
-        lastChange = juce::Time::getMillisecondCounterHiRes ();
-        pumpMessagesFor (40);
+        recorder.starts.clear ();
+        burstHeld = true;
+        double previousStart = 0.0;
+        for (double relative : {0.5, 2.0, 1.5})
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes ();
+            if (previousStart > 0.0 && start - previousStart >= 150.0)
+                burstHeld = false;
+            previousStart = start;
+            e.setDouble (3, "relativeBpm", relative);
+            lastChange = juce::Time::getMillisecondCounterHiRes ();
+            pumpMessagesFor (40);
+        }
+        pumpMessagesFor (600);
+        ASSERT_TRUE (e.waitUntilSettled (3));
     }
-    pumpMessagesFor (600);
-    ASSERT_TRUE (e.waitUntilSettled (3));
     rendering->removeListener (&recorder, true);
+    ASSERT_TRUE (burstHeld) << "every burst was stalled past the settling time";
 
     ASSERT_EQ (recorder.starts.size (), 1u);
     EXPECT_GE (recorder.starts[0] - lastChange, 201.0);
