@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace audiokit_memorizing_chain_test
+{
 using namespace tvnControllableAudio;
 using namespace sonivo::test;
 
@@ -204,3 +208,4 @@ TEST (MemorizingAudioChain, EveryFrameIsKeptWhateverTheBlockSizeAndOffsetInMemor
         }
     }
 }
+} // namespace audiokit_memorizing_chain_test
