@@ -172,6 +172,27 @@ function(sonivo_add_library name)
     sonivo_unity(${name})
 endfunction()
 
+# sonivo_add_test_fixtures(<name> SOURCES ... LIBS ... [CORE_PCH])
+# A static library of test fixtures that several test programs share (soundbank and archive
+# writers, temporary databases, stand-in clients): compiled once instead of into every program
+# that uses them. Its sources are compiled as a program's are (-fPIE), so that CORE_PCH can give
+# them the test programs' shared GoogleTest and JUCE core header; without it they precompile
+# nothing (a few sources in one combined unit parse the headers once anyway). LIBS are linked
+# PUBLIC: the programs that take the fixtures get what the fixtures' headers need.
+function(sonivo_add_test_fixtures name)
+    cmake_parse_arguments(ARG "CORE_PCH" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    sonivo_warnings(${name})
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${name} PRIVATE -fPIE)
+    if(ARG_CORE_PCH)
+        sonivo_reuse_pch(${name} sonivo_test_core_pch)
+    endif()
+    sonivo_unity(${name})
+endfunction()
+
 # sonivo_add_test(<name> SOURCES ... LIBS ... [TSAN] [GUI_PCH | OWN_PCH [PCH <header>...]])
 # One GoogleTest program per subsystem. TSAN marks programs whose tests exercise threads:
 # only those are built in the ThreadSanitizer build, where every test they hold runs.

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace audiokit_intonix_source_test
+{
 using namespace tvnControllableAudio;
 using namespace sonivo::test;
 
@@ -253,3 +257,4 @@ TEST (IntonixAudioSource, SwitchingOnAgainKeepsDryAndWetAligned)
     for (int i = 0; i < 128; ++i)
         ASSERT_FLOAT_EQ (out.getSample (0, i), 2.0f * sampleAt (position + i)) << i;
 }
+} // namespace audiokit_intonix_source_test

@@ -8,6 +8,10 @@
 #include <sys/resource.h>
 #endif
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace audiokit_memorizing_chain_test
+{
 using namespace tvnControllableAudio;
 using namespace sonivo::test;
 
@@ -256,3 +260,4 @@ TEST (MemorizingAudioChain, RecordingAfterPrepareMeetsOnlyMemoryTheSystemHasBack
             ASSERT_EQ (out.getSample (c, i), last.getSample (c, i)) << c << " " << i;
 }
 #endif
+} // namespace audiokit_memorizing_chain_test

@@ -15,6 +15,10 @@
 #include <memory>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_block_driver_transition_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -420,3 +424,4 @@ TEST (BlockDriverTransition, TheNewStreamIsAFreshStartOfItsInput)
         EXPECT_NEAR (in1 - freshIn, (out1 - freshOut) / stretchUsed, 2.0);
     }
 }
+} // namespace dsp_block_driver_transition_test

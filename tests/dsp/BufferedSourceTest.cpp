@@ -10,6 +10,10 @@
 #include <numeric>
 #include <string>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_buffered_source_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -233,3 +237,4 @@ TEST (DspBufferedSource, StreamingAllocatesNothing)
     }
     EXPECT_EQ (counter.count(), 0u);
 }
+} // namespace dsp_buffered_source_test

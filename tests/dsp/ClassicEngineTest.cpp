@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_classic_engine_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -317,3 +321,4 @@ TEST (MultichannelVocoder, OversizedInputIsRefusedWithoutLoss)
     EXPECT_EQ (v->getFramesNeededNow(), v->getFramesNeeded (512)) << "nothing was queued";
 }
 } // namespace
+} // namespace dsp_classic_engine_test

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_complex_vector_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -134,3 +138,4 @@ TEST (DspComplexVector, SectionsViewTheirParentAndFreeNothing)
     EXPECT_THROW (huge.resize (268435454), std::bad_alloc);
     EXPECT_EQ (huge.size(), 0);
 }
+} // namespace dsp_complex_vector_test

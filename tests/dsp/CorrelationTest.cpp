@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_correlation_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -77,3 +81,4 @@ TEST (DspCrossCorrelationFactory, ProcessAllocatesNothing)
     }
     CtvnfCcf_If::DestroyInstance (ccf);
 }
+} // namespace dsp_correlation_test

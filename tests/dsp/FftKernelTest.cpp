@@ -11,6 +11,10 @@
 #include <complex>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_fft_kernel_test
+{
 using namespace sonivo::test::dsp;
 using tvnf::fft::Isa;
 
@@ -188,3 +192,4 @@ TEST (DspFftKernels, InverseWritesOnlyTheAskedSamples)
                 EXPECT_EQ (part[static_cast<std::size_t> (j)], j < numOut ? full[static_cast<std::size_t> (j)] : 42.0f) << j;
         }
 }
+} // namespace dsp_fft_kernel_test

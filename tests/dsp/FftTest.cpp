@@ -7,6 +7,10 @@
 #include <cmath>
 #include <complex>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_fft_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -264,3 +268,4 @@ TEST_P (DspFft, TransformsAllocateNothing)
     }
     EXPECT_EQ (counter.count(), 0u);
 }
+} // namespace dsp_fft_test

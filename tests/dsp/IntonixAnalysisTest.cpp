@@ -8,6 +8,10 @@
 #include <cmath>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_intonix_analysis_test
+{
 using namespace sonivo::test::dsp;
 using namespace sonivo::test::dsp::intonix;
 
@@ -195,3 +199,4 @@ TEST_F (IntonixAnalysis, ReusedFramesStartSteadyLikeFreshOnes)
     ASSERT_NE (p, nullptr);
     EXPECT_EQ (p->state, 2);
 }
+} // namespace dsp_intonix_analysis_test

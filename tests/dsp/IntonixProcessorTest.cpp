@@ -8,6 +8,10 @@
 #include <functional>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_intonix_processor_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -498,3 +502,4 @@ TEST (IntonixProcessor, AttacksKeepTheirPlaceWhileTheToneIsCorrected)
     EXPECT_NEAR (centsBetween (measureFrequency (y, at - 30000, at - 6000), 440.0), 0.0, 5.0);
     EXPECT_NEAR (centsBetween (measureFrequency (y, at + 12000, static_cast<int> (y.size()) - 2000), 440.0), 0.0, 5.0);
 }
+} // namespace dsp_intonix_processor_test

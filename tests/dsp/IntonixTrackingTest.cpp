@@ -7,6 +7,10 @@
 #include <cmath>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_intonix_tracking_test
+{
 using namespace sonivo::test::dsp;
 using namespace sonivo::test::dsp::intonix;
 
@@ -262,3 +266,4 @@ TEST_F (IntonixTracking, RegionsAreHeldThroughMissesThenEndAndAreReleasedAfterTh
     EXPECT_GE (lastTone, 10);
     EXPECT_LT (lastTone, 19);
 }
+} // namespace dsp_intonix_tracking_test

@@ -11,6 +11,10 @@
 #include <functional>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_monophonic_engine_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -198,3 +202,4 @@ TEST (MonophonicEngine, ResetStartsOverWithTheFactorsItHad)
     }
 }
 } // namespace
+} // namespace dsp_monophonic_engine_test

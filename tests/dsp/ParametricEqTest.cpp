@@ -7,6 +7,10 @@
 #include <cfloat>
 #include <cmath>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_parametric_eq_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -312,3 +316,4 @@ TEST (DspParametricEq, ProcessAllocatesNothing)
     }
     EXPECT_EQ (counter.count(), 0u);
 }
+} // namespace dsp_parametric_eq_test

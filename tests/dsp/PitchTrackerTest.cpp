@@ -8,6 +8,10 @@
 #include <cmath>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_pitch_tracker_test
+{
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -297,3 +301,4 @@ TEST (PitchTrackerPreFilter, BypassRulesAndLowPassResponse)
     Singlix::CEqIf::DestroyInstance (lp);
     Singlix::CEqIf::DestroyInstance (hp);
 }
+} // namespace dsp_pitch_tracker_test

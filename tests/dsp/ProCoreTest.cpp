@@ -12,6 +12,10 @@
 #include <cmath>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_pro_core_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -247,3 +251,4 @@ TEST (ProCore, FormantsMoveWithThePitchUnlessTheFormantFactorFollowsIt)
         }
     }
 }
+} // namespace dsp_pro_core_test

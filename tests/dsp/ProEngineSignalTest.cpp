@@ -10,6 +10,10 @@
 #include <cmath>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_pro_engine_signal_test
+{
 using namespace sonivo::test::dsp;
 
 TEST (ProEngine, EveryChannelKeepsItsPitchAtEveryFrameSize)
@@ -195,3 +199,4 @@ TEST (ProEngine, FactorsMovingEveryBlockNeitherStarveNorAllocate)
         EXPECT_LT (peak, 2.0f);
     }
 }
+} // namespace dsp_pro_engine_signal_test

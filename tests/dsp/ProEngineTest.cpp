@@ -14,6 +14,10 @@
 #include <limits>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_pro_engine_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -378,3 +382,4 @@ TEST (ProEngine, RunningOutOfMemoryWhileCreatingFailsCleanly)
         }
     }
 }
+} // namespace dsp_pro_engine_test

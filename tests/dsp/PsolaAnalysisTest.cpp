@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_psola_analysis_test
+{
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -335,3 +339,4 @@ TEST (PsolaAnalysisRT, MarksAtTheTrackedPeriod)
     ASSERT_GT (n, 150);
     EXPECT_NEAR (marks->getMarkDistance (n - 2), 200, 2);
 }
+} // namespace dsp_psola_analysis_test

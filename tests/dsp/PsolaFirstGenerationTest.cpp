@@ -9,6 +9,10 @@
 #include <cmath>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_psola_first_generation_test
+{
 using namespace sonivo::test::psola;
 
 TEST (FirstGenerationPsolaSynthesis, StretchAndPitchSetTheDurationAndThePeriod)
@@ -43,3 +47,4 @@ TEST (FirstGenerationPsolaSynthesis, StretchAndPitchSetTheDurationAndThePeriod)
         EXPECT_LE (position, (y.size() + 2 * 128 + 300) / static_cast<double> (c.stretch));
     }
 }
+} // namespace dsp_psola_first_generation_test

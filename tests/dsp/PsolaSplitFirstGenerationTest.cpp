@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_psola_split_first_generation_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -240,3 +244,4 @@ TEST (FirstGenerationSpectralEnvelope, RidesOnThePeaksOfAHarmonicSpectrum)
     EXPECT_EQ (CSpectralEnvelope::CreateInstance (bad, 1000), tvnfErrArgument);
     EXPECT_EQ (CSpectralEnvelope::DestroyInstance (bad), tvnfErrArgument);
 }
+} // namespace dsp_psola_split_first_generation_test

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_psola_split_test
+{
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -109,3 +113,4 @@ TEST (PsolaSplit, FormantFactorWarpsTheEnvelopeAndResetRestoresIt)
         ASSERT_FALSE (std::isnan (v));
     CFFTSplitV3::DestroyInstance (s);
 }
+} // namespace dsp_psola_split_test

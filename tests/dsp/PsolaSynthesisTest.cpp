@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_psola_synthesis_test
+{
 using namespace sonivo::test::psola;
 
 namespace
@@ -171,3 +175,4 @@ TYPED_TEST (PsolaSynthesisOfEachGeneration, TheNeedIsUnknownWhileTheMarksEndBefo
         EXPECT_EQ (s->getInputFramesNeededFor (c.block), c.need);
     }
 }
+} // namespace dsp_psola_synthesis_test

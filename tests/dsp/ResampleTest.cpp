@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_resample_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -238,3 +242,4 @@ TEST (DspFastResample, StepSetsTheOutputRateAndInterpolatesSmoothly)
     for (int j = 10; j < n; ++j)
         ASSERT_NEAR (out[j], std::sin (twoPi * (j * 0.5 - 2.0) / 50.0), 2e-3) << j;
 }
+} // namespace dsp_resample_test

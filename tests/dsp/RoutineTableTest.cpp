@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_routine_table_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -393,3 +397,4 @@ TEST_P (DspBothTables, FloatArraysComeFromTheLibraryAllocator)
     EXPECT_EQ (p, nullptr);
     tvnfFreeFloat (&p); // freeing null is harmless
 }
+} // namespace dsp_routine_table_test

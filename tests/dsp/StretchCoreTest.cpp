@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_stretch_core_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -189,3 +193,4 @@ TEST (StretchCore, StepCounts)
         EXPECT_EQ (core->getLatency(), 1024 + 2);
     }
 }
+} // namespace dsp_stretch_core_test

@@ -11,6 +11,10 @@
 #include <cmath>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_stretch_engine_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -284,3 +288,4 @@ TEST (StretchEngine, InputPositionFollowsTheDeliveredOutput)
             }
         }
 }
+} // namespace dsp_stretch_engine_test

@@ -13,6 +13,10 @@
 #include <string>
 #include <tuple>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_stretch_property_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -211,3 +215,4 @@ INSTANTIATE_TEST_SUITE_P (ClassicEngine, FirstGenerationProperties,
                           firstGenerationName);
 
 } // namespace
+} // namespace dsp_stretch_property_test

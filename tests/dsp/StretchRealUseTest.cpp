@@ -14,6 +14,10 @@
 #include <random>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_stretch_real_use_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -264,3 +268,4 @@ TEST (StretchEngines, FactorsNoEngineCanServeAreRefusedOnEveryInterface)
         CDurmixProV3If::DestroyInstance (e);
     }
 }
+} // namespace dsp_stretch_real_use_test

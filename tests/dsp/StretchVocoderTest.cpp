@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+// The program compiles its sources in combined units: this file's helpers and tests live in
+// a namespace of its own, so that they never meet those of the same names in other files.
+namespace dsp_stretch_vocoder_test
+{
 using namespace sonivo::test::dsp;
 
 namespace
@@ -318,3 +322,4 @@ TEST (StretchVocoder, SplitModeHandsSteadyHighBinsToTheSideInput)
     EXPECT_GT (level (7000.0), 0.1) << "the high band is the side input's";
     EXPECT_LT (level (5000.0), 0.03) << "the main input's high band is replaced";
 }
+} // namespace dsp_stretch_vocoder_test

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kestrova::test
+// The program compiles its sources in combined units; these helpers share names with those of the
+// settings and import tests, so they live in a namespace of their own.
+namespace kestrova::test::app_tests
 {
 namespace
 {
@@ -352,4 +354,4 @@ TEST (ApplicationProcess, AnUnhandledExceptionIsLoggedAndEndsTheProcessAtOnce)
         EXPECT_TRUE (lines.strings.getLast().substring (13) == c.line) << lines.strings.getLast();
     }
 }
-} // namespace kestrova::test
+} // namespace kestrova::test::app_tests

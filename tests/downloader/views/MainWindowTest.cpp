@@ -9,9 +9,9 @@ namespace kestrova::test
 {
 namespace
 {
-struct ScaleGuard
+struct WindowScaleGuard
 {
-    ~ScaleGuard () { juce::Desktop::getInstance ().setGlobalScaleFactor (saved); }
+    ~WindowScaleGuard () { juce::Desktop::getInstance ().setGlobalScaleFactor (saved); }
     float saved = juce::Desktop::getInstance ().getGlobalScaleFactor ();
 };
 
@@ -94,7 +94,7 @@ TEST_F (DownloaderWindow, InitialiseOpensTheWindowAndShutdownClosesIt)
 
 TEST_F (DownloaderWindow, KeepsItsRatioAndMinimumWidthAndScalesTheInterfaceWhenAResizeEnds)
 {
-    ScaleGuard restore;
+    WindowScaleGuard restore;
     MainWindow window (*app);
     auto* constrainer = dynamic_cast<MainWindow::Constrainer*> (window.getConstrainer ());
     ASSERT_NE (constrainer, nullptr);
