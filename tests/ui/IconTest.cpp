@@ -271,3 +271,15 @@ TEST (VivaroFrames, FortySixFramesHoldOnTheSecondAndEndInTheInfinitySign)
     EXPECT_GT (lafTest::countWhere (frames.getLast (), orange), 1000);
     EXPECT_EQ (frames.getLast ().getPixelAt (0, 0).getAlpha (), 0);
 }
+
+TEST (VivaroFrames, LaterCallsHandOutTheFramesOfTheFirstInsteadOfDrawingThemAgain)
+{
+    juce::Array<juce::Image> first, second;
+    loadVivaroButtonFrames (first);
+    second.add (juce::Image (juce::Image::RGB, 1, 1, true));
+    loadVivaroButtonFrames (second);
+    ASSERT_EQ (first.size (), 46);
+    ASSERT_EQ (second.size (), 46);
+    for (int i = 0; i < first.size (); ++i)
+        EXPECT_TRUE (first[i] == second[i]) << "frame " << i; // the same pixel data
+}

@@ -3,7 +3,10 @@
 #include "ui/foundation/drawing/Icons.h"
 #include "ui/foundation/drawing/MonoFonts.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cmath>
+#include <mutex>
 
 // Stand-in artwork: the frames are our own drawing, made here from the bold mono face and our
 // infinity icon rather than decoded from stored images.
@@ -83,9 +86,10 @@ void drawFrame (juce::Graphics& g, float progress)
 }
 } // namespace
 
-void loadVivaroButtonFrames (juce::Array<juce::Image>& frames)
+namespace
 {
-    frames.clearQuick ();
+void drawVivaroFrames (juce::Array<juce::Image>& frames)
+{
     for (int i = 0; i < vivaroFrameCount; ++i)
     {
         if (i == 2)
@@ -101,4 +105,38 @@ void loadVivaroButtonFrames (juce::Array<juce::Image>& frames)
         }
         frames.add (frame);
     }
+}
+
+/** The frames as first drawn, handed to every later caller until JUCE shuts down: every
+    player instance shows the same 46 images (about 6.6 MB), so they are drawn once per
+    process rather than once per instance. */
+class VivaroFrameCache : private juce::DeletedAtShutdown
+{
+public:
+    static void copyTo (juce::Array<juce::Image>& frames)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (instance == nullptr)
+            instance = new VivaroFrameCache ();
+        frames = instance->cached;
+    }
+
+    ~VivaroFrameCache () override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        instance = nullptr;
+    }
+
+private:
+    VivaroFrameCache () { drawVivaroFrames (cached); }
+
+    juce::Array<juce::Image> cached;
+    static inline std::mutex lock;
+    static inline VivaroFrameCache* instance = nullptr;
+};
+} // namespace
+
+void loadVivaroButtonFrames (juce::Array<juce::Image>& frames)
+{
+    VivaroFrameCache::copyTo (frames);
 }

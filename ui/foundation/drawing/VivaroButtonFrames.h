@@ -10,5 +10,6 @@ constexpr int vivaroFrameCount = 46;
 /** Replaces frames by the 46 frames of the random mode's animated wordmark, each 500 × 72 with
     a transparent background: the wordmark in the bold mono face breaks up and turns into an
     orange infinity sign. The third frame is the same image as the second (the animation holds
-    there). Each call draws the frames afresh. Message thread (or any thread of its own). */
+    there). The frames are drawn at the first call and shared by every later one until JUCE
+    shuts down: callers only read them and never draw into them. Any thread. */
 void loadVivaroButtonFrames (juce::Array<juce::Image>& frames);
