@@ -247,7 +247,9 @@ TEST (MemorizingAudioChain, RecordingAfterPrepareMeetsOnlyMemoryTheSystemHasBack
     for (int recorded = 128; recorded <= f.chain->getMemorySize (); recorded += 128)
         f.render (out, 128);
     if (faultsAreTheRingsOwn)
+    {
         EXPECT_EQ (pageFaultsOfThisThread () - before, 0);
+    }
 
     // Preparing again keeps what is memorized: a rewind serves the last block once more.
     const juce::AudioBuffer<float> last (out);
