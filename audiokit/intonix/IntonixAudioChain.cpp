@@ -95,6 +95,7 @@ void IntonixAudioChain::ChainParametersListener::stopListening ()
 
 void IntonixAudioChain::prepareToPlay (int samplesPerBlockExpected, double rate)
 {
+    const juce::ScopedLock guard (switchLock);
     const auto blockRate = (float)(rate / juce::jmax (1, samplesPerBlockExpected));
     riseCoefficient = 1.0f - std::exp (-2.2f / (0.1f * blockRate));
     fallCoefficient = 1.0f - std::exp (-2.2f / (0.03f * blockRate));
@@ -137,6 +138,7 @@ void IntonixAudioChain::prepareToPlay (int samplesPerBlockExpected, double rate)
 
 void IntonixAudioChain::releaseResources ()
 {
+    const juce::ScopedLock guard (switchLock);
     // The audio thread is kept off the corrected path while the worker is joined.
     const bool wasProcessing = processingEnabled.exchange (false);
     waitForAudioThreadToLeave ();
@@ -156,6 +158,7 @@ void IntonixAudioChain::waitForAudioThreadToLeave () const
 
 void IntonixAudioChain::setIntonixEnabled (bool on)
 {
+    const juce::ScopedLock guard (switchLock);
     // From here on the audio thread renders the plain chain; once it has left the corrected
     // path (and the worker is joined) nothing else uses the units or the dry ring.
     processingEnabled.store (false);

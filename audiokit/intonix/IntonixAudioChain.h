@@ -35,7 +35,10 @@ namespace tvnControllableAudio
     units to reset and joins the worker (the next prepareToPlay starts one again). Switching
     the correction off and the destructor join the worker too.
     Threads: blocks, armRestart and requestRestart on the audio thread; parameterChanged and
-    setIntonixEnabled on the message or preparing thread. A switch waits until the audio
+    setIntonixEnabled on the message or preparing thread. A host may prepare or release on a
+    thread of its own while the message thread switches the correction: the switch,
+    prepareToPlay and releaseResources take one lock, so that two threads never join or
+    start the worker at once. A switch waits until the audio
     thread has left the corrected path, and joins the worker, before it touches the units or
     the dry ring, so no instance is disposed while a block or a worker may use it. The audio
     thread waits only for an unfinished worker at a restart.
@@ -178,6 +181,8 @@ private:
     LoopOwner* loopOwner = nullptr;
     WorkerStarter* workerStarter = nullptr;
     ChainParametersListener parametersListener{*this};
+    // Held by the switch, prepareToPlay and releaseResources (never by the audio thread).
+    juce::CriticalSection switchLock;
 
     JUCE_DECLARE_NON_COPYABLE (IntonixAudioChain)
 };

@@ -163,3 +163,47 @@ TEST (IntonixStress, TheSourceSwitchesFromTheMessageThreadWhileTheAudioThreadRen
     EXPECT_GT (audio.blocks.load (), 20);
     EXPECT_FALSE (badAudio.load ());
 }
+
+TEST (IntonixStress, AHostThreadPreparesAndReleasesWhileTheMessageThreadSwitches)
+{
+    // A host may prepare and release on a thread of its own while the message thread delivers
+    // switches of the correction: both join and start the chain's worker, and two threads
+    // joining one worker ended the process.
+    IntonixChainFixture<> f (1 << 16, 330.0);
+    f.chain->setWorkerStarter (nullptr); // real worker threads
+    f.chain->prepareToPlay (128, 44100.0);
+    f.enable ();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> cycles{0};
+    std::thread host (
+        [&]
+        {
+            for (int i = 0; !stop.load (); ++i)
+            {
+                f.chain->prepareToPlay (i % 2 == 0 ? 128 : 256, 44100.0);
+                f.chain->releaseResources ();
+                cycles.store (i + 1);
+                std::this_thread::yield ();
+            }
+        });
+
+    int switches = 0;
+    for (; switches < 2000 && (switches < 200 || cycles.load () < 200); ++switches)
+    {
+        f.param ("intonix.isEnabled")->getValue ()->setAsBool (switches % 2 == 0);
+        pumpMessagesFor (1);
+    }
+    stop.store (true);
+    host.join ();
+    EXPECT_GE (switches, 200);
+    EXPECT_GT (cycles.load (), 0);
+
+    // The chain still switches on and renders after the race.
+    f.chain->prepareToPlay (128, 44100.0);
+    f.enable ();
+    EXPECT_TRUE (f.chain->isProcessingEnabled ());
+    juce::AudioBuffer<float> out (2, 128);
+    f.render (out, 128);
+    EXPECT_TRUE (finite (out, 128));
+}
