@@ -118,6 +118,7 @@ struct Timing
     std::size_t allocations = 0;
     long pageFaults = 0;
     int worstRepeat = -1; // note-on rows: the repetition whose block was the worst
+    std::vector<double> noteOnBlocks; // note-on rows: the block of each note-on, in seconds
 };
 
 void printRow (const char* name, const Timing& t, double rate, const Timing* peer)
@@ -131,6 +132,16 @@ void printRow (const char* name, const Timing& t, double rate, const Timing* pee
                  100.0e6 * t.worst / deadline, t.allocations, t.pageFaults);
     if (t.worstRepeat >= 0)
         std::printf ("  worst in repetition %d", t.worstRepeat + 1);
+    if (!t.noteOnBlocks.empty ())
+    {
+        // The typical note-on block beside the worst: the worst of a few dozen blocks on a
+        // shared machine also holds whatever else the core was doing at that moment.
+        auto blocks = t.noteOnBlocks;
+        std::nth_element (blocks.begin (), blocks.begin () + (long)blocks.size () / 2, blocks.end ());
+        const double median = blocks[blocks.size () / 2];
+        std::printf ("  median note-on block %.1f us (%.1f%%)", 1.0e6 * median,
+                     100.0e6 * median / deadline);
+    }
     if (peer != nullptr)
         std::printf ("  %.2fx the peer's time", t.total / peer->total);
     std::printf ("\n");
@@ -220,6 +231,7 @@ private:
         for (auto* loop : engine->getLoops ())
             loop->getPlayingParameter ()->getValue ()->setAsBool (false);
         Timing t;
+        t.noteOnBlocks.reserve ((std::size_t)repeats); // nothing allocates while counted
         for (int r = 0; r < repeats; ++r)
         {
             for (int i = 0; i < 20; ++i)
@@ -235,6 +247,8 @@ private:
                 source->getNextAudioBlock (info);
                 const double used = threadSeconds () - start;
                 t.total += used;
+                if (b == 0)
+                    t.noteOnBlocks.push_back (used);
                 if (used > t.worst)
                 {
                     t.worst = used;

@@ -178,7 +178,11 @@ TEST_F (Prelisten, EmptyAndUnopenableUrlsClearWhileUnreadableStreamsKeepTheBuffe
         {"no such member", PrelistenLibrary::url ("Loops/gone.wav"), 0, true},
         {"not audio", notAudio, PrelistenLibrary::loopFrames, true},
     };
+    // The switch is heard on the message thread and turns the correction on for whatever is
+    // loaded. Heard late (a loader that finishes before the first wait pumps a message), it
+    // would land after a later load and turn the correction back on for a drum sample.
     set ("prelisten.enableIntonixOnPreListening", true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return flag ("prelisten.intonix.isEnabled"); }));
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -242,7 +246,11 @@ TEST_F (Prelisten, EachLoadSetsTheIntonixSwitchAndPresetBySampleInstrument)
         {PrelistenLibrary::url ("Loops/04amb120_Air_1.wav"), false, 0.5, 1.0},
         {writeLoop ("user/01sub120_C_1.wav", 120.0, 4410), false, 0.5, 1.0},
     };
+    // The switch is heard on the message thread and turns the correction on for whatever is
+    // loaded. Heard late (a loader that finishes before the first wait pumps a message), it
+    // would land after a later load and turn the correction back on for a drum sample.
     set ("prelisten.enableIntonixOnPreListening", true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return flag ("prelisten.intonix.isEnabled"); }));
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.url);
