@@ -180,7 +180,7 @@ TEST_F (Prelisten, EmptyAndUnopenableUrlsClearWhileUnreadableStreamsKeepTheBuffe
     };
     // The switch is heard on the message thread and turns the correction on for whatever is
     // loaded. Heard late (a loader that finishes before the first wait pumps a message), it
-    // would land after a later load and turn the correction back on for a drum sample.
+    // would land after a later load and turn the correction on for a sample loaded without it.
     set ("prelisten.enableIntonixOnPreListening", true);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return flag ("prelisten.intonix.isEnabled"); }));
     for (const auto& c : cases)
@@ -248,7 +248,7 @@ TEST_F (Prelisten, EachLoadSetsTheIntonixSwitchAndPresetBySampleInstrument)
     };
     // The switch is heard on the message thread and turns the correction on for whatever is
     // loaded. Heard late (a loader that finishes before the first wait pumps a message), it
-    // would land after a later load and turn the correction back on for a drum sample.
+    // would land after a later load and turn the correction on for a sample loaded without it.
     set ("prelisten.enableIntonixOnPreListening", true);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return flag ("prelisten.intonix.isEnabled"); }));
     for (const auto& c : cases)
