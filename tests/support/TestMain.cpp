@@ -53,6 +53,22 @@ void internWindowManagerAtoms()
         XInternAtom (keeper, name, False);
     XSync (keeper, False);
 }
+
+// The temporary HOME, removed when the process exits. Settings held in function-local
+// statics (such as the player's settings file) are written while those statics are destroyed,
+// after main returns; objects made after this handler was registered are destroyed before it
+// runs, so removing the folder here leaves nothing behind in the temporary folder.
+std::string& temporaryHome()
+{
+    static std::string home;
+    return home;
+}
+
+void removeTemporaryHome()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all (temporaryHome(), ignored);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -74,6 +90,8 @@ int main (int argc, char** argv)
     else
     {
         home = makeTemporaryHome();
+        temporaryHome() = home;
+        std::atexit (removeTemporaryHome);
     }
     setenv ("HOME", home.c_str(), 1);
     for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
@@ -96,8 +114,5 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
-    std::error_code ignored;
-    if (! keepHome)
-        std::filesystem::remove_all (home, ignored);
     return result;
 }
