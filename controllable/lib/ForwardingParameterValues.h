@@ -18,7 +18,7 @@ namespace tvnControllableLib
     Threads: as plain values; the listener half runs on the message thread.
 */
 template <class Plain, typename T>
-class ForwardingParameterValueImpl : public Plain, public AbstractForwardingParameterValue<T>
+class ForwardingParameterValueImpl final : public Plain, public AbstractForwardingParameterValue<T>
 {
 public:
     using ParameterValue = tvnControllableAPI::ParameterValue;
@@ -129,31 +129,21 @@ public:
     }
 };
 
+// The value types are this template itself, never a class derived from it: its constructor
+// registers the value as a listener of the source, which the message thread may call at once,
+// and a derived class would still be rewriting the object's virtual tables after that (and
+// again before the destructor unregisters it) while the source's parameter was built or
+// destroyed on another thread (a loop built on an export task's thread).
+
 /** Forwarding value of a float parameter: reads the source with getAsDouble. */
-class ForwardingFloatParameterValue : public ForwardingParameterValueImpl<FloatParameterValue, double>
-{
-public:
-    using ForwardingParameterValueImpl::ForwardingParameterValueImpl;
-};
+using ForwardingFloatParameterValue = ForwardingParameterValueImpl<FloatParameterValue, double>;
 
 /** Forwarding value of an int parameter: reads the source with getAsInt (halves to even). */
-class ForwardingIntParameterValue : public ForwardingParameterValueImpl<IntParameterValue, int>
-{
-public:
-    using ForwardingParameterValueImpl::ForwardingParameterValueImpl;
-};
+using ForwardingIntParameterValue = ForwardingParameterValueImpl<IntParameterValue, int>;
 
 /** Forwarding value of a bool parameter: reads the source with getAsBool. */
-class ForwardingBoolParameterValue : public ForwardingParameterValueImpl<BoolParameterValue, bool>
-{
-public:
-    using ForwardingParameterValueImpl::ForwardingParameterValueImpl;
-};
+using ForwardingBoolParameterValue = ForwardingParameterValueImpl<BoolParameterValue, bool>;
 
 /** Forwarding value of a string parameter: reads the source with toString. */
-class ForwardingStringParameterValue : public ForwardingParameterValueImpl<StringParameterValue, juce::String>
-{
-public:
-    using ForwardingParameterValueImpl::ForwardingParameterValueImpl;
-};
+using ForwardingStringParameterValue = ForwardingParameterValueImpl<StringParameterValue, juce::String>;
 } // namespace tvnControllableLib
