@@ -78,7 +78,7 @@ void AbstractParameter::notifyListeners (bool skipDirect)
     if (! onMessageThread && listenerCount.load() == 0)
         return;
 
-    if (! skipDirect)
+    if (! skipDirect && directListeners.mayHaveListeners())
         directListeners.callListeners (this);
 
     if (! onMessageThread)

@@ -19,7 +19,42 @@ bool AbstractParameterValue::isUnset() const
 
 int AbstractParameterValue::getChoiceIndex() const
 {
-    return choiceIndex.load (std::memory_order_relaxed);
+    auto state = choiceState.load (std::memory_order_acquire);
+    const auto bits = (std::uint32_t) state;
+    if (bits != searchMark)
+        return (int) bits;
+    const int found = findChoiceIndex();
+    // Kept only if nothing was stored meanwhile; otherwise this read still answers with what
+    // it found, as a read made just before the newer store would have.
+    choiceState.compare_exchange_strong (state, withIndex (state, found),
+                                         std::memory_order_acq_rel, std::memory_order_relaxed);
+    return found;
+}
+
+std::uint64_t AbstractParameterValue::withIndex (std::uint64_t state, int index) noexcept
+{
+    return (state & 0xffffffff00000000ull) | (std::uint32_t) index;
+}
+
+void AbstractParameterValue::replaceChoiceState (std::uint32_t indexBits) noexcept
+{
+    auto state = choiceState.load (std::memory_order_relaxed);
+    std::uint64_t next;
+    do
+    {
+        next = ((state & 0xffffffff00000000ull) + 0x100000000ull) | indexBits;
+    } while (! choiceState.compare_exchange_weak (state, next, std::memory_order_release,
+                                                  std::memory_order_relaxed));
+}
+
+void AbstractParameterValue::invalidateChoiceIndex() noexcept
+{
+    replaceChoiceState (searchMark);
+}
+
+void AbstractParameterValue::storeChoiceIndex (int index) noexcept
+{
+    replaceChoiceState ((std::uint32_t) index);
 }
 
 int AbstractParameterValue::clear()
@@ -32,7 +67,7 @@ int AbstractParameterValue::clear()
 int AbstractParameterValue::assign (ParameterValue& other)
 {
     if (ownerHasChoices())
-        choiceIndex.store (other.getChoiceIndex(), std::memory_order_relaxed);
+        storeChoiceIndex (other.getChoiceIndex());
 
     if (other.isUnset())
         return clear();

@@ -3,6 +3,7 @@
 #include "controllable/api/ParameterValue.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace tvnControllableLib
 {
@@ -11,7 +12,9 @@ namespace tvnControllableLib
 
     Lifecycle: reference counted; created by the parameter's type and owned by the parameter.
     Threads: the unset flag and the choice index are atomic, so values may be written on any
-    thread (see ParameterValue).
+    thread (see ParameterValue). A change of a numeric or bool value only marks its choice
+    index for a new search, which the next getChoiceIndex makes: a writer (the audio thread
+    among them) never walks the choices list.
 */
 class AbstractParameterValue : public virtual tvnControllableAPI::ParameterValue
 {
@@ -36,9 +39,25 @@ protected:
     bool isBound() const noexcept;
     bool ownerHasChoices() const;
 
+    /** The index of the first set choice equal to the current value, -1 when none; what a
+        marked choice index is searched again with. The default finds none. */
+    virtual int findChoiceIndex() const { return -1; }
+
+    /** Marks the choice index for a new search by the next getChoiceIndex. */
+    void invalidateChoiceIndex() noexcept;
+    void storeChoiceIndex (int index) noexcept;
+
     Parameter* const owner;
     const int role;
     std::atomic<bool> unset { true };
-    std::atomic<int> choiceIndex { 0 };
+
+private:
+    // The index in the low 32 bits, a count of stores in the high ones: a reader that
+    // searched for a marked index keeps its result only if no store came in between,
+    // so a slow search never replaces the index of a newer value.
+    static constexpr std::uint32_t searchMark = 0x80000000u;
+    static std::uint64_t withIndex (std::uint64_t state, int index) noexcept;
+    void replaceChoiceState (std::uint32_t indexBits) noexcept;
+    mutable std::atomic<std::uint64_t> choiceState { 0 };
 };
 } // namespace tvnControllableLib

@@ -39,18 +39,20 @@ bool BoolParameterValue::getAsBool() const
 
 void BoolParameterValue::updateChoiceIndex()
 {
-    choiceIndex.store (-1, std::memory_order_relaxed);
+    invalidateChoiceIndex();
+}
+
+int BoolParameterValue::findChoiceIndex() const
+{
     const auto& items = owner->getChoices()->getItems();
     const bool value = getAsBool();
     for (int i = 0; i < items.size(); ++i)
     {
         auto* item = items.getObjectPointerUnchecked (i);
         if (! item->isUnset() && item->getAsBool() == value)
-        {
-            choiceIndex.store (i, std::memory_order_relaxed);
-            return;
-        }
+            return i;
     }
+    return -1;
 }
 
 int BoolParameterValue::snapToNearestChoice()

@@ -18,6 +18,7 @@ void ChangeListenerList::add (ParameterChangeListener* listener)
     if (listener == nullptr)
         return;
     listeners.add (listener);
+    count.store (listeners.size(), std::memory_order_release);
     if (message == nullptr)
     {
         message = new ParameterChangeMessage (&owner);
@@ -30,6 +31,7 @@ void ChangeListenerList::remove (ParameterChangeListener* listener)
 {
     const juce::ScopedLock sl (lock);
     listeners.removeValue (listener);
+    count.store (listeners.size(), std::memory_order_release);
 }
 
 bool ChangeListenerList::isEmpty() const

@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+
 namespace tvnControllableLib
 {
 /** The message posted to a parameter's message-thread listener list; the recipient is held
@@ -50,6 +52,11 @@ public:
     void remove (ParameterChangeListener* listener);
     bool isEmpty() const;
 
+    /** False once the set is empty, without taking the mutex: lets a writer on the audio
+        thread pass over a list nobody listens to. A listener added meanwhile hears the
+        next change, as if it had been added just after this one. */
+    bool mayHaveListeners() const noexcept { return count.load (std::memory_order_acquire) > 0; }
+
     /** Calls every listener with a counted reference to the parameter, on this thread. */
     void callListeners (Parameter* parameter);
 
@@ -64,6 +71,7 @@ private:
     int countBelow (ParameterChangeListener* listener) const;
 
     juce::SortedSet<ParameterChangeListener*> listeners;
+    std::atomic<int> count { 0 }; // listeners.size(), written under the mutex
     juce::CriticalSection lock; // recursive and priority-inheriting on POSIX
     bool pendingMessage = false;
     Parameter& owner;

@@ -46,23 +46,25 @@ bool FloatParameterValue::getAsBool() const
 
 void FloatParameterValue::updateChoiceIndex()
 {
-    choiceIndex.store (-1, std::memory_order_relaxed);
+    invalidateChoiceIndex();
+}
+
+int FloatParameterValue::findChoiceIndex() const
+{
     const auto& items = owner->getChoices()->getItems();
     const double value = getAsDouble();
     for (int i = 0; i < items.size(); ++i)
     {
         auto* item = items.getObjectPointerUnchecked (i);
         if (! item->isUnset() && std::abs (item->getAsDouble() - value) < choiceTolerance)
-        {
-            choiceIndex.store (i, std::memory_order_relaxed);
-            return;
-        }
+            return i;
     }
+    return -1;
 }
 
 int FloatParameterValue::snapToNearestChoice()
 {
-    choiceIndex.store (-1, std::memory_order_relaxed);
+    storeChoiceIndex (-1);
     const auto& items = owner->getChoices()->getItems();
     const double value = getAsDouble();
     int nearest = -1;
@@ -84,7 +86,7 @@ int FloatParameterValue::snapToNearestChoice()
 
     const int status = setAsDouble (items.getObjectPointerUnchecked (nearest)->getAsDouble());
     if (status == 0)
-        choiceIndex.store (nearest, std::memory_order_relaxed);
+        storeChoiceIndex (nearest);
     return status;
 }
 

@@ -16,6 +16,7 @@ public:
     int getAsInt() const override;
     bool getAsBool() const override;
     void updateChoiceIndex() override;
+    int findChoiceIndex() const override;
 
     /** Sets the value to the nearest choice (first of equals; unset choices skipped). */
     int snapToNearestChoice() override;

@@ -39,18 +39,20 @@ bool IntParameterValue::getAsBool() const
 
 void IntParameterValue::updateChoiceIndex()
 {
-    choiceIndex.store (-1, std::memory_order_relaxed);
+    invalidateChoiceIndex();
+}
+
+int IntParameterValue::findChoiceIndex() const
+{
     const auto& items = owner->getChoices()->getItems();
     const int value = getAsInt();
     for (int i = 0; i < items.size(); ++i)
     {
         auto* item = items.getObjectPointerUnchecked (i);
         if (! item->isUnset() && item->getAsInt() == value)
-        {
-            choiceIndex.store (i, std::memory_order_relaxed);
-            return;
-        }
+            return i;
     }
+    return -1;
 }
 
 int IntParameterValue::snapToNearestChoice()

@@ -37,18 +37,22 @@ bool StringParameterValue::getAsBool() const
 
 void StringParameterValue::updateChoiceIndex()
 {
-    choiceIndex.store (-1, std::memory_order_relaxed);
+    // Searched at once: text belongs to the thread that edits it, so a reader on another
+    // thread must not be the one to compare it.
+    storeChoiceIndex (findChoiceIndex());
+}
+
+int StringParameterValue::findChoiceIndex() const
+{
     const auto& items = owner->getChoices()->getItems();
     const auto value = toString();
     for (int i = 0; i < items.size(); ++i)
     {
         auto* item = items.getObjectPointerUnchecked (i);
         if (! item->isUnset() && item->toString() == value)
-        {
-            choiceIndex.store (i, std::memory_order_relaxed);
-            return;
-        }
+            return i;
     }
+    return -1;
 }
 
 int StringParameterValue::snapToNearestChoice()

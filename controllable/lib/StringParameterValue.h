@@ -17,6 +17,7 @@ public:
     int getAsInt() const override;
     bool getAsBool() const override;
     void updateChoiceIndex() override;
+    int findChoiceIndex() const override;
     int snapToNearestChoice() override;
     int setFromString (const juce::String& text) override;
     int setAsDouble (const double& value) override;

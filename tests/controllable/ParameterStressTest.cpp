@@ -5,6 +5,7 @@
 #include "controllable/lib/BasicControllable.h"
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "controllable/lib/ParameterTypeInt.h"
+#include "controllable/lib/ShortcutValues.h"
 #include "tests/controllable/ParameterTestSupport.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/StderrCapture.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <map>
 #include <thread>
+#include <vector>
 
 using namespace tvnControllableLib;
 using tvnControllableAPI::Parameter;
@@ -151,4 +153,40 @@ TEST (ParameterStress, CancellingQueuedChangesWhileWritersPushLeavesNothingBehin
     sonivo::test::pumpMessagesFor (60);
     EXPECT_TRUE (onMessageThread.lastSeen.empty());
     parameter->removeListener (&onMessageThread, false);
+}
+
+TEST (ParameterStress, AChoiceIndexReadWhileTheValueChangesEndsAtTheLastValuesChoice)
+{
+    // The writer stands for the audio thread, which only marks the index; the readers search
+    // it again. A reader whose search overlapped a newer write must not leave its older
+    // answer behind, so after the last write every read names the last value's choice.
+    auto parameter = makeParameter (*ParameterTypeFloat::instance, "mode");
+    for (double choice : {0.0, 1.0, 2.0, 3.0})
+        parameter->getChoices()->addDouble (choice);
+    auto* value = parameter->getValue();
+    FloatShortcutValue writer;
+    writer.attach (value);
+
+    for (int round = 0; round < 200; ++round)
+    {
+        std::atomic<bool> writing { true };
+        std::vector<std::thread> readers;
+        for (int r = 0; r < 2; ++r)
+            readers.emplace_back (
+                [&]
+                {
+                    while (writing.load())
+                    {
+                        const int index = value->getChoiceIndex();
+                        EXPECT_TRUE (index >= 0 && index < 4) << index;
+                    }
+                });
+        for (int i = 0; i < 500; ++i)
+            writer.set ((double) ((round + i) % 4));
+        const int last = (round + 499) % 4;
+        writing = false;
+        for (auto& reader : readers)
+            reader.join();
+        ASSERT_EQ (value->getChoiceIndex(), last) << "round " << round;
+    }
 }
