@@ -23,6 +23,18 @@ struct EnvelopeFixture : ::testing::Test
     /** The ramp's value at frame i: what the loop outputs at full level. */
     static float at (int i) { return (float)i / (float)envelopeSampleFrames; }
 
+    /** 16 frames of the envelope rendered as for a cross-fade, over a cleared block. */
+    juce::AudioBuffer<float> renderForCrossfade ()
+    {
+        juce::AudioBuffer<float> block (2, 16);
+        for (int c = 0; c < 2; ++c)
+            block.clear (c, 0, 16); // zeros without marking the buffer cleared
+        loop->envelope->crossfadeRendering = true;
+        loop->envelope->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 16));
+        loop->envelope->crossfadeRendering = false;
+        return block;
+    }
+
     SnapFactoryAdapter snap;
     TimeLoop::Ptr loop;
 };
@@ -137,12 +149,7 @@ TEST_F (EnvelopeFixture, ACrossfadeRenderAppliesOneGainAndChangesNothing)
     loop->setTrigger (true);
     run.render (2); // 32 frames into the attack
     const float level = loop->envelope->getEnvelopeLevel ();
-    juce::AudioBuffer<float> block (2, 16);
-    for (int c = 0; c < 2; ++c)
-        block.clear (c, 0, 16);
-    loop->envelope->crossfadeRendering = true;
-    loop->envelope->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 16));
-    loop->envelope->crossfadeRendering = false;
+    const auto block = renderForCrossfade ();
     const int readAt = loop->readPosition () - 16;
     for (int i = 0; i < 16; ++i)
         ASSERT_FLOAT_EQ (block.getSample (0, i), at (readAt + i) * 0.5f) << i;
@@ -181,12 +188,7 @@ TEST_F (EnvelopeFixture, ItCallsACrossfadeRenderSilentExactlyWhenThatRenderGives
         }
         EXPECT_EQ (loop->envelope->rendersSilenceForCrossfade (), c.silent);
 
-        juce::AudioBuffer<float> block (2, 16);
-        for (int ch = 0; ch < 2; ++ch)
-            block.clear (ch, 0, 16);
-        loop->envelope->crossfadeRendering = true;
-        loop->envelope->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, 16));
-        loop->envelope->crossfadeRendering = false;
+        const auto block = renderForCrossfade ();
         bool allZero = true;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 16; ++i)
