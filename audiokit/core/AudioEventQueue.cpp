@@ -132,6 +132,21 @@ void AudioEventQueue::markFired (AbstractAudioEvent* event)
     firedSet.addIfNotAlreadyThere (event);
 }
 
+void AudioEventQueue::prefetchEvents() const noexcept
+{
+    const juce::ScopedTryLock tl (lock);
+    if (! tl.isLocked())
+        return;
+    // Two lines per event: the time and priority a search compares, and what an event's
+    // activity check reads next.
+    for (auto* event : events)
+    {
+        const auto* start = reinterpret_cast<const char*> (event);
+        __builtin_prefetch (start);
+        __builtin_prefetch (start + 64);
+    }
+}
+
 AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int horizon)
 {
     const juce::ScopedLock sl (lock);

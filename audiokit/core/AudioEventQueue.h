@@ -60,6 +60,10 @@ public:
         Call on the rendering thread or before rendering starts. */
     void reserveFiredSet();
 
+    /** Asks the cache for the queued events a search will look at; never waits (a queue
+        being edited is passed over). Only a hint: changes nothing. */
+    void prefetchEvents() const noexcept;
+
     /** Index of the event found by the last search; -1 when the next search starts at the
         first event. */
     int getCursor() const noexcept { return cursor.load(); }

@@ -295,6 +295,15 @@ void SonivoLoop::prefetchNextBlock (int frames) const noexcept
     prefetchMemory (frames);
 }
 
+void SonivoLoop::prefetchForTriggerChange () const noexcept
+{
+    if (!envelope->hasTriggerChangePending ())
+        return;
+    getEventQueue ()->prefetchEvents ();
+    for (auto* sequencer : sliceSequencers)
+        sequencer->prefetchForLoopEnd ();
+}
+
 void SonivoLoop::requestTrigger (bool on, float velocity) noexcept
 {
     triggerRequestVelocity.store (velocity);

@@ -96,6 +96,13 @@ public:
         the current one. Only a hint: changes nothing. Audio thread. */
     void prefetchNextBlock (int frames) const noexcept;
 
+    /** When the loop's next block starts with a trigger change, asks the cache for what the
+        change reads: the queued events and the slice sequencers. The mixer calls it for the
+        next loop while it renders the current one, so that a note-on for many loops at once
+        finds each loop's state arriving instead of fetching it piece by piece. Only a hint.
+        Audio thread. */
+    void prefetchForTriggerChange () const noexcept;
+
     /** Neither playing nor triggered, with its timeline at the loop begin. Audio thread. */
     bool isParkedAtBegin () const noexcept;
 

@@ -231,8 +231,12 @@ void SonivoLoopMixer::renderPiece (const juce::AudioSourceChannelInfo& info, boo
         // The next loop's sample frames and memory come from main memory while this loop
         // renders: its last block was a whole pass over the other loops ago.
         if (index + 1 < count)
-            if (auto* next = loops.getObjectPointerUnchecked (index + 1); !next->isParkedAtBegin ())
+        {
+            auto* next = loops.getObjectPointerUnchecked (index + 1);
+            next->prefetchForTriggerChange ();
+            if (!next->isParkedAtBegin ())
                 next->prefetchNextBlock (info.numSamples);
+        }
         if (loop->isParkedAtBegin ())
             continue;
         loop->getNextAudioBlock (piece);

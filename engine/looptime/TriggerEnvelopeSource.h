@@ -64,6 +64,13 @@ public:
         top of the loop's block, before the loop looks at "playing". */
     void processTriggerChanges ();
 
+    /** A trigger change was reported that processTriggerChanges has not taken up yet: the
+        loop's next block starts with a note-on or note-off. Audio thread. */
+    bool hasTriggerChangePending () const noexcept
+    {
+        return triggerChanges.load (std::memory_order_acquire) != changesSeen;
+    }
+
     /** What it would render for a cross-fade now is silence whatever its input: stopped, at
         the first frame of an attack, or at a release level of 0. Audio thread. */
     bool rendersSilenceForCrossfade () const noexcept;
