@@ -90,6 +90,12 @@ void ParamEqSource::parameterChanged (const tvnControllableAPI::Parameter::Ptr&)
     settingsChanged.store (true, std::memory_order_release);
 }
 
+void ParamEqSource::prepareToPlay (int, double)
+{
+    if (settingsChanged.exchange (false, std::memory_order_acq_rel))
+        applySettings();
+}
+
 void ParamEqSource::applySettings()
 {
     const int t = requestedType.load (std::memory_order_relaxed);

@@ -58,7 +58,9 @@ public:
     /** "filterType" or "filterSlope" changed. */
     void parameterChanged (const tvnControllableAPI::Parameter::Ptr& parameter) override;
 
-    void prepareToPlay (int, double) override {}
+    /** Rendering has stopped: a type or slope change recorded since is taken over here, so
+        that the first block (a note-on for many loops at once) does not design the filters. */
+    void prepareToPlay (int, double) override;
     void releaseResources() override {}
 
     /** Processes one sub-block in place (called by the interpolator). */

@@ -380,6 +380,26 @@ TEST (ParamEqSource, TypeAndSlopeSetCodesBypassAndTheSectionsThatRun)
     }
 }
 
+TEST (ParamEqSource, PreparingTakesOverATypeAndSlopeSetBefore)
+{
+    // A loop's first block is often a note-on among many: the filters are designed before it.
+    FakeEq f;
+    NoiseChain chain (f.eq.get());
+    f.set ("filterType", "High");
+    f.set ("filterSlope", "24dB");
+    EXPECT_EQ (f.eq->getActiveSections(), 0); // recorded, not taken over yet
+    f.eq->prepareToPlay (128, 44100.0);
+    EXPECT_EQ (f.eq->getActiveSections(), 2);
+    for (auto* s : f.fakes)
+        EXPECT_EQ (s->type, 3);
+
+    // Without a new preparation, the next block takes a change over.
+    f.set ("filterType", "Off");
+    juce::AudioBuffer<float> buffer (2, 64);
+    chain.render (buffer);
+    EXPECT_EQ (f.eq->getActiveSections(), 0);
+}
+
 TEST (ParamEqSource, OffLeavesTheAudioUntouched)
 {
     ParamEqSource::Ptr eq (new ParamEqSource());
