@@ -40,8 +40,8 @@ protected:
     bool ownerHasChoices() const;
 
     /** The index of the first set choice equal to the current value, -1 when none; what a
-        marked choice index is searched again with. The default finds none. */
-    virtual int findChoiceIndex() const { return -1; }
+        marked choice index is searched again with. */
+    virtual int findChoiceIndex() const = 0;
 
     /** Marks the choice index for a new search by the next getChoiceIndex. */
     void invalidateChoiceIndex() noexcept;
