@@ -1,7 +1,6 @@
 # Shell helpers for the tests that run programs against a JACK server: each test starts a
-# private server (a dummy back end, named after the test and its process) so that parallel
-# tests never share one, and stops it by its process id when the test ends.
-# Source it; the caller sets "set -euo pipefail".
+# private server (a dummy back end) and stops it by its process id when the test ends.
+# Source it; the caller sets "set -euo pipefail" and then calls run_alone.
 
 # fail <message>: says why and ends the test.
 fail() {
@@ -42,6 +41,21 @@ jack_client() {
         fi
         sleep 0.2
     done
+}
+
+# run_alone <script> <arguments...>: runs the script again as the only test on the machine that
+# runs JACK programs, also among the test runs of other checkouts, and ends with its status;
+# returns at once in the run it starts. A JACK client listens for its server on a socket named
+# after the client's name and the user, not the server, so the same JACK program (every jack_lsp
+# is the client "lsp") run by two tests at once takes the other's socket: it fails to open, or
+# leaves a server waiting on a client of the other server. The lock belongs to flock alone, not
+# to the programs the test starts, so that one left running cannot keep it.
+run_alone() {
+    [ -z "${SONIVO_JACK_TEST_ALONE:-}" ] || return 0
+    local rc=0
+    SONIVO_JACK_TEST_ALONE=1 flock -o -w 600 -E 75 "${TMPDIR:-/tmp}/sonivo-test-jack.lock" "$@" || rc=$?
+    [ "$rc" -ne 75 ] || fail "another test ran JACK programs for 10 minutes"
+    exit "$rc"
 }
 
 started_pids=()

@@ -12,6 +12,7 @@ uri="$2"
 work="$3"
 quit="${4:-}"
 . "$(dirname "$0")/JackServer.sh"
+run_alone "$0" "$@"
 
 rm -rf "$work"
 mkdir -p "$work/home"

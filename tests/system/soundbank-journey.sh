@@ -22,6 +22,7 @@ key_tool="$5"
 beats_tool="$6"
 work="$7"
 . "$(dirname "$0")/JackServer.sh"
+run_alone "$0" "$@"
 
 rm -rf "$work"
 mkdir -p "$work"
