@@ -51,6 +51,11 @@ tvnControllableLib::FloatShortcutValue& ParameterInterpolator::addParameter (Par
 
 void ParameterInterpolator::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
+    // Nothing has been heard at the values held before, so the first block after preparing
+    // starts at the parameters' values instead of ramping from them (a filter restored with a
+    // state would otherwise sweep from its default at the first note). The processor then
+    // prepares with the values it will render with.
+    jumpToTargets();
     processor.prepareToPlay (samplesPerBlockExpected, sampleRate);
 }
 

@@ -20,7 +20,8 @@ namespace tvnControllableAudio
 
     A ramp always takes the full ramp length from where the smoothed value stands when the
     change is picked up; a change during a ramp restarts it from there. While the owner
-    pre-renders a cross-fade, the smoothed values stand still.
+    pre-renders a cross-fade, the smoothed values stand still. Preparing sets every smoothed
+    value to its parameter's value: there is no sound yet to ramp from.
 
     Lifecycle: owned by its member, which registers its parameters at construction and sets
     the input whenever the member's input changes.
@@ -50,7 +51,8 @@ public:
 
     void parameterChanged (const Parameter::Ptr& parameter) override;
 
-    /** Rendering thread: every smoothed value takes its target at once and the ramps end. */
+    /** Rendering thread, or while rendering is stopped: every smoothed value takes its target
+        at once and the ramps end. */
     void jumpToTargets();
 
     void setInput (juce::AudioSource* newInput) noexcept

@@ -233,6 +233,24 @@ TEST (ParameterInterpolator, ARampLengthOfZeroReachesTheTargetAtTheNextSubBlock)
     EXPECT_EQ (f.processor.calls[1].frames, 112);
 }
 
+TEST (ParameterInterpolator, PreparingStartsAtTheParametersValueAndLaterChangesStillRamp)
+{
+    InterpolatorFixture f (64);
+    f.value.def->getValue()->setAsDouble (4.0); // set while stopped, as a restored state is
+    f.interpolator.prepareToPlay (128, 44100.0);
+    f.render (0, 128);
+    ASSERT_EQ (f.processor.calls.size(), 1u); // no ramp: one call for the block
+    EXPECT_EQ (f.processor.calls[0].value, 4.0);
+    EXPECT_FALSE (f.interpolator.isRamping());
+
+    f.value.def->getValue()->setAsDouble (0.0);
+    f.processor.calls.clear();
+    f.render (0, 128);
+    ASSERT_EQ (f.processor.calls.size(), 5u); // four sub-blocks of the ramp, then the rest
+    EXPECT_DOUBLE_EQ (f.processor.calls[0].value, 3.0);
+    EXPECT_DOUBLE_EQ (f.processor.calls[3].value, 0.0);
+}
+
 TEST (ParameterInterpolator, AChangeDuringARampRestartsItFromTheCurrentValue)
 {
     InterpolatorFixture f (64);
@@ -398,6 +416,26 @@ TEST (ParamEqSource, PreparingTakesOverATypeAndSlopeSetBefore)
     juce::AudioBuffer<float> buffer (2, 64);
     chain.render (buffer);
     EXPECT_EQ (f.eq->getActiveSections(), 0);
+}
+
+TEST (ParamEqSource, AFrequencyAndQSetBeforePreparingAreTheFirstBlocksWithoutASweep)
+{
+    // A restored state's filter must not sweep from the default at the loop's first note.
+    FakeEq f;
+    NoiseChain chain (f.eq.get());
+    f.set ("filterType", "Low");
+    f.set ("filterSlope", "12dB");
+    f.set ("filterFrequency", 1000.0);
+    f.set ("filterQ", 2.5);
+    chain.chain->getAudioSource()->prepareToPlay (128, 44100.0);
+    juce::AudioBuffer<float> buffer (2, 128);
+    chain.render (buffer);
+
+    const auto& p = f.fakes[0]->processed;
+    ASSERT_EQ (p.size(), 1u);
+    EXPECT_EQ (p[0].frames, 128);
+    EXPECT_EQ (p[0].frequency, 1000.0f);
+    EXPECT_FLOAT_EQ (p[0].q, 2.5f);
 }
 
 TEST (ParamEqSource, OffLeavesTheAudioUntouched)
