@@ -317,8 +317,8 @@ TEST_F (SamplePipeline, ABurstOfChangesStartsOnePreparationAfterItSettles)
             if (previousStart > 0.0 && start - previousStart >= 150.0)
                 burstHeld = false;
             previousStart = start;
-            e.setDouble (3, "relativeBpm", relative);
             lastChange = juce::Time::getMillisecondCounterHiRes ();
+            e.setDouble (3, "relativeBpm", relative);
             pumpMessagesFor (40);
         }
         pumpMessagesFor (600);
@@ -327,8 +327,11 @@ TEST_F (SamplePipeline, ABurstOfChangesStartsOnePreparationAfterItSettles)
     rendering->removeListener (&recorder, true);
     ASSERT_TRUE (burstHeld) << "every burst was stalled past the settling time";
 
+    // The pipeline keeps the time it learns of a change (in setDouble or later) in whole
+    // milliseconds and starts once 201 of them have passed: more than 200 ms after the moment
+    // before the last change.
     ASSERT_EQ (recorder.starts.size (), 1u);
-    EXPECT_GE (recorder.starts[0] - lastChange, 201.0);
+    EXPECT_GT (recorder.starts[0] - lastChange, 200.0);
     EXPECT_NEAR (e.source (3).getCurrentSample ()->forwardBuffer->getNumSamples (), twoBars / 1.5,
                  1.0);
 }
