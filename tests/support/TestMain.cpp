@@ -69,6 +69,17 @@ void removeTemporaryHome()
     std::error_code ignored;
     std::filesystem::remove_all (temporaryHome(), ignored);
 }
+
+// A death test in the "threadsafe" style runs this program again for the statement that must
+// die. That child inherits the parent's temporary HOME and ends without exit handlers, so a
+// folder of its own would be left behind: it uses the parent's, which the parent removes.
+bool isDeathTestChild (int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string (argv[i]).rfind ("--gtest_internal_run_death_test", 0) == 0)
+            return true;
+    return false;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -86,6 +97,11 @@ int main (int argc, char** argv)
             std::fprintf (stderr, "cannot make SONIVO_TEST_HOME %s\n", keptHome);
             return 2;
         }
+    }
+    else if (const char* inherited = std::getenv ("HOME");
+             isDeathTestChild (argc, argv) && inherited != nullptr && *inherited != 0)
+    {
+        home = inherited;
     }
     else
     {
