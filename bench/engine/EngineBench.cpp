@@ -141,6 +141,17 @@ void printRow (const char* name, const Timing& t, double rate, const Timing* pee
         const double median = blocks[blocks.size () / 2];
         std::printf ("  median note-on block %.1f us (%.1f%%)", 1.0e6 * median,
                      100.0e6 * median / deadline);
+        // The first note-on after preparing finds every loop's state out of the cache; the
+        // later ones show what the same work costs once it has been done before.
+        if (t.noteOnBlocks.size () > 1)
+        {
+            const double later =
+                *std::max_element (t.noteOnBlocks.begin () + 1, t.noteOnBlocks.end ());
+            std::printf ("  first note-on %.1f us (%.1f%%), worst later one %.1f us (%.1f%%)",
+                         1.0e6 * t.noteOnBlocks.front (),
+                         100.0e6 * t.noteOnBlocks.front () / deadline, 1.0e6 * later,
+                         100.0e6 * later / deadline);
+        }
     }
     if (peer != nullptr)
         std::printf ("  %.2fx the peer's time", t.total / peer->total);
