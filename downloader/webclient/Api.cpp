@@ -5,6 +5,7 @@
 #include "downloader/webclient/CpprestHelpers.h"
 #include "downloader/webclient/DefaultApi.h"
 #include "downloader/webclient/DownloadWatchdog.h"
+#include "downloader/webclient/RefusedReply.h"
 #include "downloader/webclient/SoundbankDownloader.h"
 
 #include <juce_events/juce_events.h>
@@ -30,6 +31,73 @@ juce::String redact (juce::String text, std::initializer_list<juce::String> secr
         if (secret.isNotEmpty())
             text = text.replace (secret, "[hidden]");
     return text;
+}
+
+/** The user texts of one operation's failures that the service's status alone does not tell.
+    "{seconds}" stands for the HTTP time-out. */
+struct FailureTexts
+{
+    CpprestHelpers::StatusTexts statusTexts;
+    juce::String unreadable;
+    juce::String tooLarge;
+    juce::String redirected;
+    juce::String timedOut;
+};
+
+const FailureTexts& getLoginTexts()
+{
+    static const FailureTexts texts{
+        {{429, "Too many requests: please try again {retryAfter} (L08)"}},
+        "The server's answer could not be read (L04)",
+        "The server's answer is larger than 16 MiB (L05)",
+        "The server redirected the request to another address (L06)",
+        "The server did not answer within {seconds} seconds (L07)"};
+    return texts;
+}
+
+const FailureTexts& getProductListTexts()
+{
+    static const FailureTexts texts{
+        {{401, "Customer not found."},
+         {429, "Too many requests: please try again {retryAfter} (P06)"}},
+        "The server's answer could not be read (P02)",
+        "The server's answer is larger than 16 MiB (P03)",
+        "The server redirected the request to another address (P04)",
+        "The server did not answer within {seconds} seconds (P05)"};
+    return texts;
+}
+
+/** The error message of a failed operation, with the user text of the refusals and time-outs
+    that the generic parsing leaves technical. */
+CpprestHelpers::ApiErrorMessage describeOperationFailure (const std::exception& error,
+                                                          const FailureTexts& texts,
+                                                          long long timeoutSeconds)
+{
+    auto message = CpprestHelpers::parseApiErrorMessage (error, texts.statusTexts);
+    if (const auto* refused = dynamic_cast<const RefusedReply*> (&error))
+    {
+        switch (refused->reason)
+        {
+        case RefusedReply::Reason::redirected:
+            message.userMessage = texts.redirected;
+            break;
+        case RefusedReply::Reason::tooLarge:
+            message.userMessage = texts.tooLarge;
+            break;
+        case RefusedReply::Reason::unreadable:
+            message.userMessage = texts.unreadable;
+            break;
+        }
+    }
+    else if (dynamic_cast<const web::json::json_exception*> (&error) != nullptr)
+    {
+        message.userMessage = texts.unreadable;
+    }
+    else if (CpprestHelpers::isTimeout (error))
+    {
+        message.userMessage = texts.timedOut.replace ("{seconds}", juce::String (timeoutSeconds));
+    }
+    return message;
 }
 
 /** Posts a job for the watchdog to the message thread; it is dropped when the facade is gone
@@ -135,6 +203,11 @@ public:
         return fromUtf8 (apiConfiguration->getApiKey (apiTokenHeaderName));
     }
 
+    long long getTimeoutSeconds()
+    {
+        return apiConfiguration->getHttpConfig().timeout<std::chrono::seconds>().count();
+    }
+
     void runLogin (const juce::String& email, const juce::String& password,
                    const std::function<void (LoginResult, ApiKeys, juce::String)>& callback);
     void
@@ -151,7 +224,7 @@ void Api::Impl::runLogin (const juce::String& email, const juce::String& passwor
                           const std::function<void (LoginResult, ApiKeys, juce::String)>& callback)
 {
     setKeys ({}, {});
-    log->write ("[Api] Logging in \"" + email + "\"");
+    log->write ("[Api] Logging in \"" + ApiLog::nameAccount (email) + "\"");
 
     try
     {
@@ -181,7 +254,8 @@ void Api::Impl::runLogin (const juce::String& email, const juce::String& passwor
     {
         // Nothing issued by a failed login stays usable.
         setKeys ({}, {});
-        const auto message = CpprestHelpers::parseApiErrorMessage (error, {});
+        const auto message =
+            describeOperationFailure (error, getLoginTexts(), getTimeoutSeconds());
         log->write ("[Api] Error logging in: " +
                     redact (message.technicalMessage, {password, email}));
         const auto result =
@@ -234,7 +308,7 @@ void Api::Impl::runListProducts (
     catch (const std::exception& error)
     {
         const auto message =
-            CpprestHelpers::parseApiErrorMessage (error, {{401, "Customer not found."}});
+            describeOperationFailure (error, getProductListTexts(), getTimeoutSeconds());
         log->write ("[Api] Error listing products: " +
                     redact (message.technicalMessage, {getStoredToken()}));
         juce::MessageManager::callAsync (
