@@ -15,6 +15,26 @@ namespace
 {
 using kestrova::test::ApiFacadeTest;
 
+TEST (AccountNames, TheLogKeepsTheFirstLetterAndTheDomainOnly)
+{
+    const struct
+    {
+        juce::String email;
+        juce::String named;
+    } cases[] = {
+        {"user@example.com", "u***@example.com"},
+        {" Mixed.Case+tag@Example.com ", "M***@Example.com"},
+        {"a@b@example.com", "a***@example.com"},
+        {juce::String::fromUTF8 ("\xc3\xa9mile@example.fr"),
+         juce::String::fromUTF8 ("\xc3\xa9***@example.fr")},
+        {"@example.com", "***@example.com"},
+        {"no-domain", "n***"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ApiLog::nameAccount (c.email), c.named) << c.email;
+}
+
 TEST_F (ApiFacadeTest, LoginStoresTheIssuedKeysAndSendsTheFormAsGiven)
 {
     StandInService::Account account;
