@@ -217,7 +217,9 @@ void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
         context.result = {};
     context.cancelled = ! finished || aborted;
 
-    if (context.result.error.isNotEmpty() || context.cancelled)
+    // Only a transfer that has reported its end has closed its partial file: one that was
+    // stopped may still be writing it from its buffer.
+    if (finished && (context.result.error.isNotEmpty() || context.cancelled))
         keepWorkFilesForResume (workFiles);
     if (context.result.error.isNotEmpty())
         throw DownloadError (context.result.error, context.result);
