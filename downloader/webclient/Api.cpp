@@ -34,7 +34,7 @@ juce::String redact (juce::String text, std::initializer_list<juce::String> secr
 }
 
 /** The user texts of one operation's failures that the service's status alone does not tell.
-    "{seconds}" stands for the HTTP time-out. */
+    "{seconds}" stands for the HTTP time-out, "{size}" for the bound on an answer's size. */
 struct FailureTexts
 {
     CpprestHelpers::StatusTexts statusTexts;
@@ -49,7 +49,7 @@ const FailureTexts& getLoginTexts()
     static const FailureTexts texts{
         {{429, "Too many requests: please try again {retryAfter} (L08)"}},
         "The server's answer could not be read (L04)",
-        "The server's answer is larger than 16 MiB (L05)",
+        "The server's answer is larger than {size} (L05)",
         "The server redirected the request to another address (L06)",
         "The server did not answer within {seconds} seconds (L07)"};
     return texts;
@@ -61,17 +61,28 @@ const FailureTexts& getProductListTexts()
         {{401, "Customer not found."},
          {429, "Too many requests: please try again {retryAfter} (P06)"}},
         "The server's answer could not be read (P02)",
-        "The server's answer is larger than 16 MiB (P03)",
+        "The server's answer is larger than {size} (P03)",
         "The server redirected the request to another address (P04)",
         "The server did not answer within {seconds} seconds (P05)"};
     return texts;
+}
+
+/** A size as the user reads it: "16 MiB", "64 KiB", or bytes. */
+juce::String describeSize (size_t bytes)
+{
+    constexpr size_t kib = 1024;
+    if (bytes >= kib * kib && bytes % (kib * kib) == 0)
+        return juce::String ((juce::int64) (bytes / (kib * kib))) + " MiB";
+    if (bytes >= kib && bytes % kib == 0)
+        return juce::String ((juce::int64) (bytes / kib)) + " KiB";
+    return juce::String ((juce::int64) bytes) + " bytes";
 }
 
 /** The error message of a failed operation, with the user text of the refusals and time-outs
     that the generic parsing leaves technical. */
 CpprestHelpers::ApiErrorMessage describeOperationFailure (const std::exception& error,
                                                           const FailureTexts& texts,
-                                                          long long timeoutSeconds)
+                                                          ApiConfiguration& configuration)
 {
     auto message = CpprestHelpers::parseApiErrorMessage (error, texts.statusTexts);
     if (const auto* refused = dynamic_cast<const RefusedReply*> (&error))
@@ -82,7 +93,8 @@ CpprestHelpers::ApiErrorMessage describeOperationFailure (const std::exception& 
             message.userMessage = texts.redirected;
             break;
         case RefusedReply::Reason::tooLarge:
-            message.userMessage = texts.tooLarge;
+            message.userMessage = texts.tooLarge.replace (
+                "{size}", describeSize (configuration.getMaxDocumentSize()));
             break;
         case RefusedReply::Reason::unreadable:
             message.userMessage = texts.unreadable;
@@ -95,7 +107,10 @@ CpprestHelpers::ApiErrorMessage describeOperationFailure (const std::exception& 
     }
     else if (CpprestHelpers::isTimeout (error))
     {
-        message.userMessage = texts.timedOut.replace ("{seconds}", juce::String (timeoutSeconds));
+        // The client's setting, held in microseconds, in whole seconds.
+        const auto seconds = configuration.getHttpConfig().timeout<std::chrono::seconds>().count();
+        message.userMessage =
+            texts.timedOut.replace ("{seconds}", juce::String ((juce::int64) seconds));
     }
     return message;
 }
@@ -203,11 +218,6 @@ public:
         return fromUtf8 (apiConfiguration->getApiKey (apiTokenHeaderName));
     }
 
-    long long getTimeoutSeconds()
-    {
-        return apiConfiguration->getHttpConfig().timeout<std::chrono::seconds>().count();
-    }
-
     void runLogin (const juce::String& email, const juce::String& password,
                    const std::function<void (LoginResult, ApiKeys, juce::String)>& callback);
     void
@@ -255,7 +265,7 @@ void Api::Impl::runLogin (const juce::String& email, const juce::String& passwor
         // Nothing issued by a failed login stays usable.
         setKeys ({}, {});
         const auto message =
-            describeOperationFailure (error, getLoginTexts(), getTimeoutSeconds());
+            describeOperationFailure (error, getLoginTexts(), *apiConfiguration);
         log->write ("[Api] Error logging in: " +
                     redact (message.technicalMessage, {password, email}));
         const auto result =
@@ -308,7 +318,7 @@ void Api::Impl::runListProducts (
     catch (const std::exception& error)
     {
         const auto message =
-            describeOperationFailure (error, getProductListTexts(), getTimeoutSeconds());
+            describeOperationFailure (error, getProductListTexts(), *apiConfiguration);
         log->write ("[Api] Error listing products: " +
                     redact (message.technicalMessage, {getStoredToken()}));
         juce::MessageManager::callAsync (

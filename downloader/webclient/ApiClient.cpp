@@ -13,10 +13,9 @@ namespace org::openapitools::client::api
 {
 namespace
 {
-std::string describeSizeBound()
+std::string describeSizeBound (size_t bound)
 {
-    return "answer larger than " + std::to_string (ApiClient::maxDocumentSize) +
-           " bytes refused";
+    return "answer larger than " + std::to_string (bound) + " bytes refused";
 }
 
 /** One request as built, kept so that a redirect within the service's origin can send it
@@ -26,6 +25,7 @@ struct BuiltRequest
     std::string method;
     web::http::http_headers headers;
     std::optional<std::pair<std::string, std::string>> body; // text and content type
+    size_t sizeBound = 0;
 
     web::http::http_request make (const web::uri& resource) const
     {
@@ -37,11 +37,11 @@ struct BuiltRequest
         // The library stops a transfer whose progress report raises: a document beyond the
         // bound is never held whole, whatever its headers announced.
         request.set_progress_handler (
-            [] (web::http::message_direction::direction direction, utility::size64_t bytes)
+            [bound = sizeBound] (web::http::message_direction::direction direction,
+                                 utility::size64_t bytes)
             {
-                if (direction == web::http::message_direction::download &&
-                    bytes > ApiClient::maxDocumentSize)
-                    throw RefusedReply (RefusedReply::Reason::tooLarge, describeSizeBound());
+                if (direction == web::http::message_direction::download && bytes > bound)
+                    throw RefusedReply (RefusedReply::Reason::tooLarge, describeSizeBound (bound));
             });
         return request;
     }
@@ -74,10 +74,11 @@ send (std::shared_ptr<const BuiltRequest> built, web::http::client::http_client 
         .then (
             [=] (web::http::http_response response) -> pplx::task<web::http::http_response>
             {
-                if (response.headers().content_length() > ApiClient::maxDocumentSize)
+                if (response.headers().content_length() > built->sizeBound)
                 {
                     dropBody (response);
-                    throw RefusedReply (RefusedReply::Reason::tooLarge, describeSizeBound());
+                    throw RefusedReply (RefusedReply::Reason::tooLarge,
+                                        describeSizeBound (built->sizeBound));
                 }
 
                 const auto target = RedirectRules::findTarget (response, address);
@@ -155,6 +156,7 @@ ApiClient::callApi (const std::string& path, const std::string& method,
 
     auto built = std::make_shared<BuiltRequest>();
     built->method = method;
+    built->sizeBound = configuration->getMaxDocumentSize();
 
     for (const auto& [name, value] : headerParams)
         built->headers.add (name, value);

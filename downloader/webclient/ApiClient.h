@@ -21,7 +21,8 @@ namespace org::openapitools::client::api
 
     Answers are bounded: a redirect is followed only within the configured service's origin
     (RedirectRules; the api key and token go nowhere else), and an answer's body may hold at
-    most maxDocumentSize bytes. Both are refused with a RefusedReply through the task.
+    most the configuration's maximum document size (ApiConfiguration::maxDocumentSize, 16 MiB).
+    Both are refused with a RefusedReply through the task.
 */
 class ApiClient
 {
@@ -32,9 +33,6 @@ public:
     std::shared_ptr<ApiConfiguration> getConfiguration() const;
 
     static std::string parameterToString (std::string value);
-
-    /** The largest body of an answer that a call takes; a larger one ends the transfer. */
-    static constexpr size_t maxDocumentSize = 16 * 1024 * 1024;
 
     /** Builds one request and sends it; the task completes with the response, whatever its
         status, after the redirects within the service's origin. Raises ApiException 400 for a

@@ -14,7 +14,7 @@ public:
     enum class Reason
     {
         redirected, ///< to another origin, or too many times
-        tooLarge,   ///< beyond ApiClient::maxDocumentSize
+        tooLarge,   ///< beyond the configuration's maximum document size
         unreadable  ///< a body that its model refuses
     };
 

@@ -1,4 +1,3 @@
-#include "downloader/webclient/ApiClient.h"
 #include "downloader/webclient/ApiConfiguration.h"
 #include "downloader/webclient/RedirectRules.h"
 #include "tests/downloader/ApiFacadeFixture.h"
@@ -144,22 +143,28 @@ TEST_F (RefusedAnswers, ARedirectWithinTheServiceIsFollowedWithItsKeysUpToALimit
 
 TEST_F (RefusedAnswers, AnAnswerBeyondTheSizeBoundIsRefusedWithoutBeingReadWhole)
 {
-    using org::openapitools::client::api::ApiClient;
+    using org::openapitools::client::api::ApiConfiguration;
+    EXPECT_EQ (api->getConfiguration()->getMaxDocumentSize(), (size_t) 16 * 1024 * 1024);
+    // A smaller bound keeps the documents of the test small: under ThreadSanitizer every
+    // kilobyte of a body through the HTTP library costs time.
+    const size_t bound = 64 * 1024;
+    api->getConfiguration()->setMaxDocumentSize (bound);
+
     // Valid JSON of exactly the bound: the list holds nothing, the padding is not a field.
     const std::string head = R"({"meta":{"count":0},"data":[],"pad":")";
-    const auto atTheBound =
-        head + std::string (ApiClient::maxDocumentSize - head.size() - 2, 'x') + "\"}";
-    ASSERT_EQ (atTheBound.size(), ApiClient::maxDocumentSize);
+    const auto atTheBound = head + std::string (bound - head.size() - 2, 'x') + "\"}";
+    ASSERT_EQ (atTheBound.size(), bound);
 
     ScriptedReply whole;
     whole.body = atTheBound;
     ScriptedReply oneMore = whole;
     oneMore.body.insert (1, " ");
-    // Without a length the body is cut off by the bound while it arrives.
+    // Without a length the body is cut off by the bound while it arrives; more than the
+    // sockets between the two hold is never all sent.
     ScriptedReply endless;
-    endless.body = std::string (4 * ApiClient::maxDocumentSize, ' ');
+    endless.body = std::string (16 * 1024 * 1024, ' ');
     endless.omitContentLength = true;
-    endless.chunkSize = 1 << 20;
+    endless.chunkSize = 64 * 1024;
 
     const struct
     {
@@ -168,9 +173,9 @@ TEST_F (RefusedAnswers, AnAnswerBeyondTheSizeBoundIsRefusedWithoutBeingReadWhole
         juce::String text;
     } cases[] = {
         {"at the bound", whole, ""},
-        {"one byte more", oneMore, "The server's answer is larger than 16 MiB (P03)"},
-        {"four times the bound without a length", endless,
-         "The server's answer is larger than 16 MiB (P03)"},
+        {"one byte more", oneMore, "The server's answer is larger than 64 KiB (P03)"},
+        {"far beyond the bound without a length", endless,
+         "The server's answer is larger than 64 KiB (P03)"},
     };
     for (const auto& c : cases)
     {
@@ -189,7 +194,7 @@ TEST_F (RefusedAnswers, AnAnswerBeyondTheSizeBoundIsRefusedWithoutBeingReadWhole
                                                         std::chrono::milliseconds (1000)));
         }
     }
-    EXPECT_TRUE (log->mentions ("answer larger than 16777216 bytes refused"));
+    EXPECT_TRUE (log->mentions ("answer larger than 65536 bytes refused"));
 }
 
 TEST_F (RefusedAnswers, AnAnswerThatItsModelRefusesIsAnErrorAndNothingOfItIsTaken)
