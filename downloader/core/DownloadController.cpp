@@ -7,21 +7,6 @@
 
 #include <algorithm>
 
-namespace
-{
-/** The leading decimal number of the text (after white space and an optional sign), else 0. */
-juce::int64 readLeadingNumber (const juce::String& text)
-{
-    const auto trimmed = text.trimStart();
-    auto digits = trimmed.startsWithChar ('-') || trimmed.startsWithChar ('+') ? trimmed.substring (1) : trimmed;
-    digits = digits.initialSectionContainingOnly ("0123456789");
-    if (digits.isEmpty())
-        return 0;
-    const auto value = digits.getLargeIntValue();
-    return trimmed.startsWithChar ('-') ? -value : value;
-}
-} // namespace
-
 DownloadController::Impl::Impl (App& application)
     : app (application), thread (application, listeners, [this] { soundbankFolderChanged(); }),
       queueLock (thread.queueLock)
@@ -78,7 +63,7 @@ float DownloadController::Impl::getDownloadProgress (long long packageId)
         const auto [partFile, sizeFile] = getDownloadWorkFiles (*package, app.copySoundbankFolder());
         if (partFile.existsAsFile() && sizeFile.existsAsFile())
         {
-            const auto total = readLeadingNumber (sizeFile.loadFileAsString());
+            const auto total = readSizeFile (sizeFile);
             if (total > 0)
                 return (float) ((double) partFile.getSize() / (double) total);
         }

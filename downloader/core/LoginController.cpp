@@ -22,7 +22,7 @@ void LoginController::removeListener (Listener* listener)
 
 void LoginController::login (juce::String email, juce::String password, bool stayLoggedIn)
 {
-    juce::Logger::writeToLog ("[LoginController] Logging in " + email.quoted());
+    juce::Logger::writeToLog ("[LoginController] Logging in " + ApiLog::nameAccount (email).quoted());
     application.currentUser.clear();
     listeners.call ([] (Listener& l) { l.loginStarted(); });
 

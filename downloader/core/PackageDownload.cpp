@@ -83,6 +83,34 @@ void deleteWorkFiles (const std::pair<juce::File, juce::File>& workFiles)
     workFiles.second.deleteFile();
 }
 
+/** After a transfer that did not end whole: the work files stay only when a resume can use
+    them, that is when the partial file holds something. */
+void keepWorkFilesForResume (const std::pair<juce::File, juce::File>& workFiles)
+{
+    if (workFiles.first.getSize() == 0)
+        deleteWorkFiles (workFiles);
+}
+
+/** The package is whole when its size is the one announced for it; a size never announced
+    leaves the decision to the unpacker, which needs the archive's end. */
+void checkPackageIsWhole (const std::pair<juce::File, juce::File>& workFiles, long long announced)
+{
+    const auto expected = announced > 0 ? announced : readSizeFile (workFiles.second);
+    const auto actual = workFiles.first.getSize();
+    if (expected <= 0 || actual == expected)
+        return;
+
+    const auto logText = "Downloaded package holds " + juce::String (actual) + " of the "
+                         + juce::String (expected) + " bytes announced";
+    if (actual < expected)
+        throw DownloadError (logText, { "The download ended before the whole package arrived (D03)",
+                                        DownloadResult::transferFailed });
+    // Bytes beyond the end cannot be resumed away: the next attempt starts anew.
+    deleteWorkFiles (workFiles);
+    throw DownloadError (logText, { "The downloaded package is larger than the server announced (D04)",
+                                    DownloadResult::transferFailed });
+}
+
 juce::String makeSafeFileName (const juce::String& name)
 {
     juce::String safe;
@@ -95,6 +123,17 @@ juce::String makeSafeFileName (const juce::String& name)
     return safe;
 }
 } // namespace
+
+juce::int64 readSizeFile (const juce::File& sizeFile)
+{
+    const auto trimmed = sizeFile.loadFileAsString().trimStart();
+    auto digits = trimmed.startsWithChar ('-') || trimmed.startsWithChar ('+') ? trimmed.substring (1) : trimmed;
+    digits = digits.initialSectionContainingOnly ("0123456789");
+    if (digits.isEmpty())
+        return 0;
+    const auto value = digits.getLargeIntValue();
+    return trimmed.startsWithChar ('-') ? -value : value;
+}
 
 std::pair<juce::File, juce::File> getDownloadWorkFiles (const UserProduct::SoundBankPackage& package,
                                                         const juce::File& soundbankFolder)
@@ -129,6 +168,9 @@ void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
     info.onFileInfo = [record = info.getReference(), package = context.package,
                        folder = context.soundbankFolder] (long long totalSize, juce::String)
     {
+        // An answer that does not tell the size (0) keeps what an earlier one announced.
+        if (totalSize <= 0)
+            return;
         record.withRecord (
             [&] (Api::SoundBankDownloadInfo& base)
             {
@@ -175,10 +217,16 @@ void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
         context.result = {};
     context.cancelled = ! finished || aborted;
 
+    // Only a transfer that has reported its end has closed its partial file: one that was
+    // stopped may still be writing it from its buffer.
+    if (finished && (context.result.error.isNotEmpty() || context.cancelled))
+        keepWorkFilesForResume (workFiles);
     if (context.result.error.isNotEmpty())
         throw DownloadError (context.result.error, context.result);
     if (context.cancelled)
         return;
+
+    checkPackageIsWhole (workFiles, info.totalSize.load());
 
     context.onProgress (1.0f, 0.0f, true);
     juce::Logger::writeToLog ("[DownloadController] extracting soundbank package (id : " + juce::String (packageId)

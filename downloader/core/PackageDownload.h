@@ -49,14 +49,25 @@ public:
 std::pair<juce::File, juce::File> getDownloadWorkFiles (const UserProduct::SoundBankPackage& package,
                                                         const juce::File& soundbankFolder);
 
+/** The total size that the size file holds: its leading decimal number (after white space
+    and an optional sign); 0 when the file is missing or holds no number. */
+juce::int64 readSizeFile (const juce::File& sizeFile);
+
 /** Downloads one package into its partial file (resuming from its size), waits for the end
     while asking context.shouldStop every 200 ms, then unpacks the soundbank files into the
     soundbank folder (PackageExtractor) and deletes the work files.
 
+    A package is unpacked only when whole: when the server announced its total size (in this
+    answer, or in an earlier one that the size file keeps), the partial file must hold exactly
+    that many bytes. A shorter file is a failed transfer that the next attempt resumes (D03);
+    a longer one cannot be resumed and is deleted (D04).
+
     Returns with context.cancelled true when the transfer was stopped or the watchdog cancelled
     it (the work files stay, so the next attempt resumes), else with context.files filled.
     Throws DownloadError for every failure: E01 (kind 3) when "temp" cannot be made, the web
-    client's text (kind 1; work files kept), E02 or E03 (kind 2; work files deleted).
+    client's text, D03 or D04 (kind 1; work files kept but for D04), E02 or E03 (kind 2; work
+    files deleted). A size file whose partial file holds nothing is never left behind: it
+    serves no resume.
 
     No attempt starts writing a partial file before the previous transfer of that file has
     ended: a cancelled transfer may still append a piece after its attempt has returned.

@@ -1,5 +1,6 @@
 #include "downloader/core/PackageExtractor.h"
 
+#include "downloader/core/InstallStaging.h"
 #include "downloader/core/SoundbankFileHelpers.h"
 
 #include <archive.h>
@@ -43,6 +44,39 @@ bool isUnsafeEntryPath (const juce::String& path)
     juce::StringArray components;
     components.addTokens (path, "/\\", {});
     return components.contains ("..");
+}
+
+int countPathComponents (const juce::String& path)
+{
+    juce::StringArray components;
+    components.addTokens (path, "/\\", {});
+    components.removeEmptyStrings();
+    return components.size();
+}
+
+/** The file ends in a zip end-of-central-directory record: its signature, then 18 bytes and a
+    comment of the length it gives. A zip cut anywhere before its end lacks it. */
+bool endsWithZipDirectory (const juce::File& file)
+{
+    constexpr juce::int64 recordSize = 22;
+    const auto size = file.getSize();
+    const auto tailSize = juce::jmin (size, recordSize + 0xffff);
+    juce::FileInputStream stream (file);
+    juce::MemoryBlock tail;
+    if (tailSize < recordSize || ! stream.openedOk() || ! stream.setPosition (size - tailSize)
+        || stream.readIntoMemoryBlock (tail, (ssize_t) tailSize) != (size_t) tailSize)
+        return false;
+
+    const auto* bytes = static_cast<const juce::uint8*> (tail.getData());
+    for (auto at = tailSize - recordSize; at >= 0; --at)
+    {
+        const auto* record = bytes + at;
+        const auto commentLength = (juce::int64) (record[20] | (record[21] << 8));
+        if (record[0] == 'P' && record[1] == 'K' && record[2] == 5 && record[3] == 6
+            && at + recordSize + commentLength == tailSize)
+            return true;
+    }
+    return false;
 }
 
 /** The path with every symbolic link resolved; empty when it cannot be resolved. */
@@ -90,27 +124,57 @@ public:
                                      (juce::int64) ((double) package.getSize() * options.maxUnpackedRatio));
         buffer.calloc (PackageExtractor::copyBufferSize);
 
-        for (;;)
+        for (int entries = 0;; ++entries)
         {
             archive_entry* entry = nullptr;
+            const auto consumedBefore = archive_filter_bytes (reader.get(), 0);
             const auto answer = archive_read_next_header (reader.get(), &entry);
             if (answer == ARCHIVE_EOF)
+            {
+                if (auto error = checkArchiveEnd (reader.get(), consumedBefore); error.isNotEmpty())
+                    return fail (error);
                 break;
+            }
             // A warning (an odd but readable header) lets the entry through; anything worse
             // means the package is damaged or truncated and must not pass half unpacked.
             if (answer != ARCHIVE_OK && answer != ARCHIVE_WARN)
                 return fail ("Error reading archive: " + getReason (reader.get()));
+            if (entries == PackageExtractor::maxEntries)
+                return fail ("Error reading archive: more than " + juce::String (PackageExtractor::maxEntries)
+                             + " entries");
 
             if (auto error = unpackEntry (reader.get(), entry); error.isNotEmpty())
                 return fail (error);
+            // Consumes the rest of the entry and its padding, so that the archive's end is
+            // measured from the end of the last entry.
+            if (archive_read_data_skip (reader.get()) != ARCHIVE_OK)
+                return fail ("Error reading archive: " + getReason (reader.get()));
         }
+
+        if (auto error = staging.commit(); error.isNotEmpty())
+            return fail (error);
         return { {}, std::move (files) };
     }
 
 private:
     PackageExtractor::Outcome fail (const juce::String& error)
     {
-        return { error.isNotEmpty() ? error : juce::String ("Unknown Error"), std::move (files) };
+        staging.discard();
+        return { error.isNotEmpty() ? error : juce::String ("Unknown Error"), {} };
+    }
+
+    /** A tar archive must have consumed its end-of-archive blocks when its reader ends (the
+        reader also ends quietly where the input stops between two entries); a zip archive
+        must end in its central directory, which its streaming reader never gets to. */
+    juce::String checkArchiveEnd (archive* reader, la_int64_t consumedBefore) const
+    {
+        const auto format = archive_format (reader) & ARCHIVE_FORMAT_BASE_MASK;
+        if (format == ARCHIVE_FORMAT_TAR && archive_filter_bytes (reader, 0) == consumedBefore)
+            return "Error reading archive: the archive ends without its end-of-archive blocks";
+        if (format == ARCHIVE_FORMAT_ZIP && archive_filter_code (reader, 0) == ARCHIVE_FILTER_NONE
+            && ! endsWithZipDirectory (package))
+            return "Error reading archive: the archive ends without its central directory";
+        return {};
     }
 
     juce::String unpackEntry (archive* reader, archive_entry* entry)
@@ -118,6 +182,9 @@ private:
         const auto path = getEntryPath (entry);
         if (isUnsafeEntryPath (path))
             return "Unsafe entry path in archive: " + path.quoted();
+        if (countPathComponents (path) > PackageExtractor::maxPathDepth)
+            return "Error reading archive: an entry's path is deeper than "
+                   + juce::String (PackageExtractor::maxPathDepth) + " levels";
 
         // Folders are made as files need them; links, devices and pipes are never made.
         if (archive_entry_filetype (entry) != AE_IFREG || archive_entry_hardlink (entry) != nullptr)
@@ -136,35 +203,31 @@ private:
         if (declared > freeSpace - written)
             return "Error writing to " + target.getFullPathName().quoted() + ": not enough free space";
 
-        files.push_back (target);
-
-        // Whatever is not a folder is replaced, a symbolic link included (not what it names).
-        if (target.isSymbolicLink() || target.existsAsFile())
-        {
-            if (! target.deleteFile())
-                return "Error deleting existing target file " + target.getFullPathName().quoted();
-        }
-        else if (! target.isDirectory())
-        {
-            if (const auto created = parent.createDirectory(); created.failed())
-                return "Error creating directory " + parent.getFullPathName().quoted() + ": "
-                       + created.getErrorMessage();
-        }
+        // A link at the target is replaced like a file; a folder is never replaced.
+        if (target.isDirectory() && ! target.isSymbolicLink())
+            return "Error opening file for writing: " + target.getFullPathName();
+        if (const auto made = staging.makeFolder (parent); made.failed())
+            return "Error creating directory " + parent.getFullPathName().quoted() + ": " + made.getErrorMessage();
         if (! staysInside (parent, resolvedRoot))
             return "Unsafe entry path in archive: " + path.quoted();
 
         // The copy buffer is the stream's buffer: every write hands whole buffers to the file
         // and a failed one shows at once, without forcing the data to the disk (flush() would
         // sync the file, which costs a large soundbank most of its unpacking time).
-        auto stream = std::make_unique<juce::FileOutputStream> (target, 0);
+        const auto temporary = staging.addFile (target);
+        auto stream = std::make_unique<juce::FileOutputStream> (temporary, 0);
         if (stream->failedToOpen())
             return "Error opening file for writing: " + target.getFullPathName();
 
         auto error = copyEntry (reader, *stream, target, declared);
         stream.reset();
         if (error.isNotEmpty())
-            target.deleteFile();
-        return error;
+            return error;
+        if (! isReadableSoundbankArchive (temporary))
+            return "Error reading archive: " + path.quoted() + " is no readable soundbank archive";
+
+        files.push_back (target);
+        return {};
     }
 
     juce::String copyEntry (archive* reader, juce::FileOutputStream& stream, const juce::File& target,
@@ -210,6 +273,7 @@ private:
     juce::int64 ratioAllowance = 0;
     juce::int64 written = 0;
     juce::HeapBlock<char> buffer;
+    InstallStaging staging;
     std::vector<juce::File> files;
 };
 } // namespace

@@ -10,21 +10,29 @@
     (every format and compression filter it reads: tar, zip, gzip and more). Other entries are
     skipped and nothing is written for them.
 
+    Installing is all or nothing (InstallStaging): every soundbank file is written under a
+    temporary name beside its target, read back as a soundbank archive, and renamed over the
+    target only once the whole package has been unpacked. A package that fails anywhere leaves
+    every installed file as it was, and nothing it made stays behind, no empty folder either.
+
     The package comes from the network, so it is not trusted:
     - a package with an entry whose path is absolute or holds a ".." component, or whose target
-      would land outside the soundbank folder through a symbolic link already in it, is refused
-      (nothing of that entry is written);
-    - only regular file entries are written (no links, devices or pipes), each through a fresh
-      file that replaces whatever non-folder stood at its path;
+      would land outside the soundbank folder through a symbolic link already in it, is refused;
+    - a package of more than maxEntries entries, or with an entry path of more than
+      maxPathDepth components, is refused;
+    - only regular file entries are written (no links, devices or pipes); a target that is a
+      folder is refused, one that is a link is replaced (not what it names);
     - an entry never writes more bytes than it declares, and the package as a whole never more
       than the volume had free at the start nor more than maxUnpackedRatio times the package's
       size (but at least minUnpackedAllowance bytes); a soundbank holds audio that deflate
       shrinks by a few times at most, so 100 is far above any real package;
     - a damaged or truncated package fails: only the archive's end ends the entries, a warning
-      lets the entry through, and every other header answer is an error.
+      lets the entry through, and every other header answer is an error; a tar archive must
+      end in its end-of-archive blocks and a zip archive in its central directory, so one cut
+      between two entries fails too;
+    - a soundbank file that does not read back as a soundbank archive fails the package.
 
-    Soundbank files written before an error stay; the file being written when it happens is
-    deleted. No state; any thread (the download thread in the program).
+    No state; any thread (the download thread in the program).
 */
 struct PackageExtractor
 {
@@ -40,7 +48,8 @@ struct PackageExtractor
     };
 
     /** The first error's text for the log ("Error opening archive: <reason>" and so on),
-        empty on success; files holds the soundbank files written, in archive order. */
+        empty on success; files holds the soundbank files installed, in archive order (none
+        after an error). */
     struct Outcome
     {
         juce::String error;
@@ -57,4 +66,10 @@ struct PackageExtractor
     /** The copy buffer, in bytes, through which every soundbank file is written whole buffers
         at a time. */
     static constexpr int copyBufferSize = 16834;
+
+    /** The most entries a package may hold, folders and skipped entries included. */
+    static constexpr int maxEntries = 10000;
+
+    /** The most components an entry's path may have ("Bank/Drums.sonivo" has two). */
+    static constexpr int maxPathDepth = 32;
 };

@@ -75,6 +75,12 @@ juce::String readSoundbankTitle (const juce::File& archive)
     return {};
 }
 
+bool isReadableSoundbankArchive (const juce::File& archive)
+{
+    const VXArchive::VXFileArchiveReader reader (archive);
+    return readInfoPlist (reader) != nullptr;
+}
+
 bool isAvailableArchive (const juce::String& fullPathName)
 {
     if (! juce::File::isAbsolutePath (fullPathName))

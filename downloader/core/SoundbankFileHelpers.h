@@ -24,6 +24,10 @@ juce::File withSoundbankFileExtension (const juce::File& file);
     key ("Title" is another key, and a non-key element where a key belongs ends the walk). */
 juce::String readSoundbankTitle (const juce::File& archive);
 
+/** The file reads as a soundbank archive: its directory opens and its "Info.plist" entry is
+    well-formed XML. What a downloaded soundbank must pass before it replaces an installed one. */
+bool isReadableSoundbankArchive (const juce::File& archive);
+
 /** The first soundbank of the library (in its order) whose trimmed title equals the title
     exactly and whose archive path names an existing regular file; null otherwise. The pointer
     is valid while the caller holds the library (see SoundbankDatabase). */

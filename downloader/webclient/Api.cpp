@@ -5,6 +5,7 @@
 #include "downloader/webclient/CpprestHelpers.h"
 #include "downloader/webclient/DefaultApi.h"
 #include "downloader/webclient/DownloadWatchdog.h"
+#include "downloader/webclient/RefusedReply.h"
 #include "downloader/webclient/SoundbankDownloader.h"
 
 #include <juce_events/juce_events.h>
@@ -30,6 +31,88 @@ juce::String redact (juce::String text, std::initializer_list<juce::String> secr
         if (secret.isNotEmpty())
             text = text.replace (secret, "[hidden]");
     return text;
+}
+
+/** The user texts of one operation's failures that the service's status alone does not tell.
+    "{seconds}" stands for the HTTP time-out, "{size}" for the bound on an answer's size. */
+struct FailureTexts
+{
+    CpprestHelpers::StatusTexts statusTexts;
+    juce::String unreadable;
+    juce::String tooLarge;
+    juce::String redirected;
+    juce::String timedOut;
+};
+
+const FailureTexts& getLoginTexts()
+{
+    static const FailureTexts texts{
+        {{429, "Too many requests: please try again {retryAfter} (L08)"}},
+        "The server's answer could not be read (L04)",
+        "The server's answer is larger than {size} (L05)",
+        "The server redirected the request to another address (L06)",
+        "The server did not answer within {seconds} seconds (L07)"};
+    return texts;
+}
+
+const FailureTexts& getProductListTexts()
+{
+    static const FailureTexts texts{
+        {{401, "Customer not found."},
+         {429, "Too many requests: please try again {retryAfter} (P06)"}},
+        "The server's answer could not be read (P02)",
+        "The server's answer is larger than {size} (P03)",
+        "The server redirected the request to another address (P04)",
+        "The server did not answer within {seconds} seconds (P05)"};
+    return texts;
+}
+
+/** A size as the user reads it: "16 MiB", "64 KiB", or bytes. */
+juce::String describeSize (size_t bytes)
+{
+    constexpr size_t kib = 1024;
+    if (bytes >= kib * kib && bytes % (kib * kib) == 0)
+        return juce::String ((juce::int64) (bytes / (kib * kib))) + " MiB";
+    if (bytes >= kib && bytes % kib == 0)
+        return juce::String ((juce::int64) (bytes / kib)) + " KiB";
+    return juce::String ((juce::int64) bytes) + " bytes";
+}
+
+/** The error message of a failed operation, with the user text of the refusals and time-outs
+    that the generic parsing leaves technical. */
+CpprestHelpers::ApiErrorMessage describeOperationFailure (const std::exception& error,
+                                                          const FailureTexts& texts,
+                                                          ApiConfiguration& configuration)
+{
+    auto message = CpprestHelpers::parseApiErrorMessage (error, texts.statusTexts);
+    if (const auto* refused = dynamic_cast<const RefusedReply*> (&error))
+    {
+        switch (refused->reason)
+        {
+        case RefusedReply::Reason::redirected:
+            message.userMessage = texts.redirected;
+            break;
+        case RefusedReply::Reason::tooLarge:
+            message.userMessage = texts.tooLarge.replace (
+                "{size}", describeSize (configuration.getMaxDocumentSize()));
+            break;
+        case RefusedReply::Reason::unreadable:
+            message.userMessage = texts.unreadable;
+            break;
+        }
+    }
+    else if (dynamic_cast<const web::json::json_exception*> (&error) != nullptr)
+    {
+        message.userMessage = texts.unreadable;
+    }
+    else if (CpprestHelpers::isTimeout (error))
+    {
+        // The client's setting, held in microseconds, in whole seconds.
+        const auto seconds = configuration.getHttpConfig().timeout<std::chrono::seconds>().count();
+        message.userMessage =
+            texts.timedOut.replace ("{seconds}", juce::String ((juce::int64) seconds));
+    }
+    return message;
 }
 
 /** Posts a job for the watchdog to the message thread; it is dropped when the facade is gone
@@ -151,7 +234,7 @@ void Api::Impl::runLogin (const juce::String& email, const juce::String& passwor
                           const std::function<void (LoginResult, ApiKeys, juce::String)>& callback)
 {
     setKeys ({}, {});
-    log->write ("[Api] Logging in \"" + email + "\"");
+    log->write ("[Api] Logging in \"" + ApiLog::nameAccount (email) + "\"");
 
     try
     {
@@ -181,7 +264,8 @@ void Api::Impl::runLogin (const juce::String& email, const juce::String& passwor
     {
         // Nothing issued by a failed login stays usable.
         setKeys ({}, {});
-        const auto message = CpprestHelpers::parseApiErrorMessage (error, {});
+        const auto message =
+            describeOperationFailure (error, getLoginTexts(), *apiConfiguration);
         log->write ("[Api] Error logging in: " +
                     redact (message.technicalMessage, {password, email}));
         const auto result =
@@ -234,7 +318,7 @@ void Api::Impl::runListProducts (
     catch (const std::exception& error)
     {
         const auto message =
-            CpprestHelpers::parseApiErrorMessage (error, {{401, "Customer not found."}});
+            describeOperationFailure (error, getProductListTexts(), *apiConfiguration);
         log->write ("[Api] Error listing products: " +
                     redact (message.technicalMessage, {getStoredToken()}));
         juce::MessageManager::callAsync (

@@ -18,6 +18,11 @@ namespace org::openapitools::client::api
     thread and returns at once; the request itself runs on the HTTP library's task threads.
     A fresh http_client is made for every call, so configuration changes apply to the next
     call. callApi only reads the configuration.
+
+    Answers are bounded: a redirect is followed only within the configured service's origin
+    (RedirectRules; the api key and token go nowhere else), and an answer's body may hold at
+    most the configuration's maximum document size (ApiConfiguration::maxDocumentSize, 16 MiB).
+    Both are refused with a RefusedReply through the task.
 */
 class ApiClient
 {
@@ -30,9 +35,11 @@ public:
     static std::string parameterToString (std::string value);
 
     /** Builds one request and sends it; the task completes with the response, whatever its
-        status. Raises ApiException 400 for a malformed call before anything is sent, and the
-        URI parser's exception for an invalid base URL or path. Transport, TLS and time-out
-        failures complete the returned task with the library's exception. */
+        status, after the redirects within the service's origin. Raises ApiException 400 for a
+        malformed call before anything is sent, and the URI parser's exception for an invalid
+        base URL or path. Transport, TLS and time-out failures complete the returned task with
+        the library's exception, a refused redirect or an answer beyond the bound with a
+        RefusedReply (a body cut off by the bound fails when it is read). */
     pplx::task<web::http::http_response>
     callApi (const std::string& path, const std::string& method,
              const std::map<std::string, std::string>& queryParams,

@@ -49,4 +49,14 @@ void ApiConfiguration::setApiKey (const std::string& name, const std::string& va
     std::lock_guard lock (apiKeyLock);
     apiKeys[name] = value;
 }
+
+size_t ApiConfiguration::getMaxDocumentSize() const
+{
+    return documentSizeBound.load();
+}
+
+void ApiConfiguration::setMaxDocumentSize (size_t bytes)
+{
+    documentSizeBound = bytes;
+}
 } // namespace org::openapitools::client::api

@@ -2,6 +2,7 @@
 
 #include <cpprest/http_client.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,7 +17,8 @@ namespace org::openapitools::client::api
     download; every request reads it when it is built, so a change applies from the next
     request on. The api keys are written by the facade's pool thread and the message thread
     while requests are built on others, so the key map has its own lock; the other settings
-    are set once before the first request.
+    are set once before the first request. The bound on an answer's size is the named constant
+    but in tests, which set a smaller one to keep their documents small.
 */
 class ApiConfiguration
 {
@@ -41,6 +43,13 @@ public:
     /** Inserts or replaces; storing an empty value clears the key. */
     void setApiKey (const std::string& name, const std::string& value);
 
+    /** The largest body of an answer that an API call takes: maxDocumentSize. */
+    size_t getMaxDocumentSize() const;
+    void setMaxDocumentSize (size_t bytes);
+
+    /** The bound on an API answer's body; beyond it the answer is refused. */
+    static constexpr size_t maxDocumentSize = 16 * 1024 * 1024;
+
 private:
     std::string baseUrl;
     std::map<std::string, std::string> defaultHeaders;
@@ -48,5 +57,6 @@ private:
     std::map<std::string, std::string> apiKeys; // guarded by apiKeyLock
     web::http::client::http_client_config httpConfig;
     std::string userAgent;
+    std::atomic<size_t> documentSizeBound { maxDocumentSize };
 };
 } // namespace org::openapitools::client::api

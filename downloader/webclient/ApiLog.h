@@ -21,4 +21,9 @@ public:
     /** The log that hands every line to juce::Logger::writeToLog, that is to the current
         logger, or to the standard error stream when none is installed. */
     static std::shared_ptr<ApiLog> makeFrameworkLog();
+
+    /** How the log names an account: the first letter of its e-mail address and the domain
+        only ("u***@example.com"; "u***" without a domain), so the log never holds the address
+        itself. */
+    static juce::String nameAccount (const juce::String& email);
 };

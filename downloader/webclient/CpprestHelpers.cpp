@@ -2,8 +2,10 @@
 
 #include "downloader/webclient/ApiException.h"
 
+#include <cpprest/asyncrt_utils.h>
 #include <cpprest/http_msg.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
@@ -59,6 +61,9 @@ ApiErrorMessage parseApiErrorMessage (const std::exception& exception,
         const auto body = juce::JSON::parse (readWholeStream (apiException->getContent()));
         message.technicalMessage =
             body.getProperty ("meta", {}).getProperty ("message", {}).toString();
+        if (const auto retry = apiException->getHeaders().find ("Retry-After");
+            retry != apiException->getHeaders().end())
+            message.retryAfter = juce::String::fromUTF8 (retry->second.c_str());
     }
     else if (const auto* apiError = dynamic_cast<const ApiError*> (&exception))
     {
@@ -80,6 +85,9 @@ ApiErrorMessage parseApiErrorMessage (const web::http::http_response& response,
     ApiErrorMessage message;
     message.statusCode = response.status_code();
     message.reasonPhrase = juce::String::fromUTF8 (response.reason_phrase().c_str());
+    const auto& headers = response.headers();
+    if (const auto retry = headers.find ("Retry-After"); retry != headers.end())
+        message.retryAfter = juce::String::fromUTF8 (retry->second.c_str());
 
     try
     {
@@ -109,6 +117,52 @@ void finishApiErrorMessage (ApiErrorMessage& message, const StatusTexts& statusT
 
     message.userMessage =
         message.userMessage.replace ("{statusCode}", juce::String (message.statusCode));
+    if (message.userMessage.contains ("{retryAfter}"))
+        message.userMessage = message.userMessage.replace (
+            "{retryAfter}", describeRetryAfter (message.retryAfter, juce::Time::getCurrentTime()));
     message.technicalMessage << " (status code: " << message.statusCode << ")";
+}
+
+juce::String describeRetryAfter (const juce::String& retryAfter, juce::Time now)
+{
+    const auto value = retryAfter.trim();
+    juce::int64 seconds = -1;
+    if (value.isNotEmpty() && value.containsOnly ("0123456789"))
+    {
+        // More digits than any sensible wait would overflow the number.
+        seconds = value.length() <= 9 ? value.getLargeIntValue() : -1;
+    }
+    else if (value.isNotEmpty())
+    {
+        try
+        {
+            const auto date = utility::datetime::from_string (value.toStdString(),
+                                                              utility::datetime::RFC_1123);
+            // The library counts 100 ns ticks from 1601; Unix time starts 11644473600 s later.
+            if (date.is_initialized())
+                seconds = (juce::int64) (date.to_interval() / 10000000) - 11644473600LL
+                          - now.toMilliseconds() / 1000;
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
+
+    if (seconds <= 0)
+        return "later";
+    if (seconds < 120)
+        return "in " + juce::String (seconds) + (seconds == 1 ? " second" : " seconds");
+    const auto minutes = (seconds + 59) / 60;
+    if (minutes < 120)
+        return "in " + juce::String (minutes) + " minutes";
+    return "in " + juce::String ((minutes + 59) / 60) + " hours";
+}
+
+bool isTimeout (const std::exception& exception)
+{
+    // The library reports a request or body that outlived the client's time-out with the
+    // system's time-out error, whatever text it gives.
+    const auto* httpError = dynamic_cast<const web::http::http_exception*> (&exception);
+    return httpError != nullptr && httpError->error_code().value() == ETIMEDOUT;
 }
 } // namespace CpprestHelpers

@@ -32,10 +32,14 @@ struct ApiErrorMessage
     int statusCode = 0;
     juce::String reasonPhrase;
     juce::String exceptionType;
+    /** The answer's Retry-After header as sent, empty when none; a status text's
+        "{retryAfter}" tells it in words. */
+    juce::String retryAfter;
 };
 
 /** User texts by HTTP status, chosen by each call site. Key 0 is the fallback for any status
-    without its own entry; "{statusCode}" in a text is replaced by the status. */
+    without its own entry; "{statusCode}" in a text is replaced by the status, "{retryAfter}"
+    by describeRetryAfter of the answer's Retry-After header. */
 using StatusTexts = std::map<int, juce::String>;
 
 /** Makes the message of an exception caught around a service call. Never raises. */
@@ -48,6 +52,14 @@ ApiErrorMessage parseApiErrorMessage (const web::http::http_response& response,
                                       const StatusTexts& statusTexts);
 
 /** The common last step: trims the technical text, picks the user text from the status texts,
-    fills in "{statusCode}" and appends the status to the technical text. */
+    fills in "{statusCode}" and "{retryAfter}" and appends the status to the technical text. */
 void finishApiErrorMessage (ApiErrorMessage& message, const StatusTexts& statusTexts);
+
+/** When to try again, in words, from a Retry-After value (seconds, or an HTTP date): "in 30
+    seconds", "in 5 minutes", "in 2 hours"; "later" for a value that is missing, unreadable or
+    already past. */
+juce::String describeRetryAfter (const juce::String& retryAfter, juce::Time now);
+
+/** The exception is the HTTP library's report of a request or body that timed out. */
+bool isTimeout (const std::exception& exception);
 } // namespace CpprestHelpers

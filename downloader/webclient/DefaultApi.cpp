@@ -1,6 +1,7 @@
 #include "downloader/webclient/DefaultApi.h"
 
 #include "downloader/webclient/ApiException.h"
+#include "downloader/webclient/RefusedReply.h"
 
 #include <sstream>
 
@@ -9,6 +10,11 @@ namespace org::openapitools::client::api
 namespace
 {
 const std::string responseMediaType = "application/json";
+
+std::map<std::string, std::string> copyHeaders (const web::http::http_response& response)
+{
+    return {response.headers().begin(), response.headers().end()};
+}
 
 // First step after the response: rejects error statuses and foreign content types, keeping
 // the body for the error text, and otherwise yields the body text.
@@ -19,7 +25,8 @@ pplx::task<std::string> checkResponse (const web::http::http_response& response,
     {
         auto body = response.extract_utf8string (true).get();
         throw ApiException (response.status_code(), errorPrefix + response.reason_phrase(),
-                            std::make_shared<std::stringstream> (std::move (body)));
+                            std::make_shared<std::stringstream> (std::move (body)),
+                            copyHeaders (response));
     }
 
     const auto& headers = response.headers();
@@ -29,7 +36,8 @@ pplx::task<std::string> checkResponse (const web::http::http_response& response,
     {
         auto body = response.extract_utf8string (true).get();
         throw ApiException (500, errorPrefix + "unexpected response type: " + contentType->second,
-                            std::make_shared<std::stringstream> (std::move (body)));
+                            std::make_shared<std::stringstream> (std::move (body)),
+                            copyHeaders (response));
     }
 
     return response.extract_string();
@@ -48,8 +56,12 @@ pplx::task<std::shared_ptr<Model>> readReply (pplx::task<web::http::http_respons
                       .then (
                           [] (std::string text)
                           {
+                              // A value the model cannot take (a number out of its range,
+                              // a text where a number belongs) is no answer to go on with.
                               auto model = std::make_shared<Model>();
-                              model->fromJson (web::json::value::parse (text));
+                              if (! model->fromJson (web::json::value::parse (text)))
+                                  throw RefusedReply (RefusedReply::Reason::unreadable,
+                                                      "the answer does not fit its model");
                               return model;
                           });
 

@@ -16,10 +16,11 @@ namespace org::openapitools::client::api
     is built on the calling thread; the replies are checked and parsed on the HTTP library's
     task threads. Every failure of the exchange arrives through the returned task
     (ApiException for an error status or a non-JSON reply, http_exception for transport
-    failures, json_exception for a body that is not JSON); only a base URL that is not a valid
-    URI raises from the call itself. Each returned task also carries an internal observer, so
-    a caller that drops it without waiting can never end the process with an unobserved
-    exception.
+    failures, json_exception for a body that is not JSON, RefusedReply for a body that its
+    model refuses, a refused redirect or an answer beyond the size bound); only a base URL
+    that is not a valid URI raises from the call itself. Each returned task also carries an
+    internal observer, so a caller that drops it without waiting can never end the process
+    with an unobserved exception.
 */
 class DefaultApi
 {

@@ -8,13 +8,20 @@
 
 /** Downloads one soundbank package into its partial file, resuming from the file's size with
     "Range: bytes=N-", and reports through the request record's callbacks: the total size and
-    file name once the headers are in (HTTP task thread), progress with a speed and the single
-    end of the transfer (message thread; empty text on success, else the user text).
+    file name once the headers of the package's answer are in (HTTP task thread), progress with
+    a speed and the single end of the transfer (message thread; empty text on success, else the
+    user text).
 
-    Only the body of a successful (2xx) answer reaches the partial file: a full answer to a
-    request that asked for a range restarts the file from zero, and the body of any other
-    answer is read and dropped, leaving the file as it was. Only a 2xx answer is a success.
-    The file is closed before onFinished is posted.
+    Only a successful (2xx) answer is the package: its body alone reaches the partial file, and
+    only its size is announced through onFileInfo (the body's length plus the bytes already in
+    the file, else a 206 answer's Content-Range total, else 0 for a size the answer does not
+    tell). A full answer to a request that asked for a range restarts the file from zero; the
+    body of any other answer is read and dropped, leaving the file as it was. The file is
+    closed before onFinished is posted.
+
+    Redirects are followed only to https addresses, at most RedirectRules::maxHops of them,
+    and the api key and token are sent to none of them: they go to the configured service
+    only. A stall past the HTTP time-out ends in a text that says after how long.
 
     Every deferred step reaches the record through Api::RecordReference and does nothing once
     it is gone; the transfer itself goes on until it ends or its token is cancelled.

@@ -1,5 +1,5 @@
 #include "downloader/webclient/ApiConfiguration.h"
-#include "tests/downloader/ApiFixture.h"
+#include "tests/downloader/ApiFacadeFixture.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -13,73 +13,27 @@ using sonivo::test::pumpMessagesUntil;
 
 namespace
 {
-struct LoginOutcome
+using kestrova::test::ApiFacadeTest;
+
+TEST (AccountNames, TheLogKeepsTheFirstLetterAndTheDomainOnly)
 {
-    int calls = 0;
-    Api::LoginResult result = Api::LoginResult::failed;
-    Api::ApiKeys keys;
-    juce::String text;
-    bool onMessageThread = false;
-};
-
-struct ProductsOutcome
-{
-    int calls = 0;
-    std::vector<UserProduct> products;
-    juce::String text;
-    bool onMessageThread = false;
-};
-
-class ApiFacadeTest : public kestrova::test::ApiFixture
-{
-protected:
-    std::shared_ptr<LoginOutcome> startLogin (const juce::String& email,
-                                              const juce::String& password)
+    const struct
     {
-        auto outcome = std::make_shared<LoginOutcome>();
-        api->login (email, password,
-                    [outcome] (Api::LoginResult result, Api::ApiKeys keys, juce::String text)
-                    {
-                        ++outcome->calls;
-                        outcome->result = result;
-                        outcome->keys = keys;
-                        outcome->text = text;
-                        outcome->onMessageThread =
-                            juce::MessageManager::existsAndIsCurrentThread();
-                    });
-        EXPECT_EQ (outcome->calls, 0) << "the callback must never run inside the call";
-        return outcome;
-    }
-
-    std::shared_ptr<ProductsOutcome> startListing()
-    {
-        auto outcome = std::make_shared<ProductsOutcome>();
-        api->listProducts (
-            [outcome] (std::vector<UserProduct> products, juce::String text)
-            {
-                ++outcome->calls;
-                outcome->products = std::move (products);
-                outcome->text = text;
-                outcome->onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-            });
-        EXPECT_EQ (outcome->calls, 0);
-        return outcome;
-    }
-
-    /** A logout queued behind everything before it: once its callback has run, every earlier
-        callback has run too, and any second call of one of them would have arrived. */
-    void drainWithLogout()
-    {
-        bool loggedOut = false;
-        api->logout ([&loggedOut] { loggedOut = true; });
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return loggedOut; }, 20000));
-    }
-
-    std::string storedKey (const char* name) const
-    {
-        return api->getConfiguration()->getApiKey (name);
-    }
-};
+        juce::String email;
+        juce::String named;
+    } cases[] = {
+        {"user@example.com", "u***@example.com"},
+        {" Mixed.Case+tag@Example.com ", "M***@Example.com"},
+        {"a@b@example.com", "a***@example.com"},
+        {juce::String::fromUTF8 ("\xc3\xa9mile@example.fr"),
+         juce::String::fromUTF8 ("\xc3\xa9***@example.fr")},
+        {"@example.com", "***@example.com"},
+        {"no-domain", "n***"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ApiLog::nameAccount (c.email), c.named) << c.email;
+}
 
 TEST_F (ApiFacadeTest, LoginStoresTheIssuedKeysAndSendsTheFormAsGiven)
 {
@@ -111,7 +65,7 @@ TEST_F (ApiFacadeTest, LoginStoresTheIssuedKeysAndSendsTheFormAsGiven)
         << form["client_id"];
 
     EXPECT_EQ (log->linesStartingWith ("[Api] Logging in ").joinIntoString ("|"),
-               "[Api] Logging in \"" + juce::String (account.email) + "\"");
+               "[Api] Logging in \"M***@Example.com\"");
     EXPECT_FALSE (log->mentions (account.password));
     EXPECT_FALSE (log->mentions (account.apiToken));
 
@@ -195,14 +149,14 @@ TEST_F (ApiFacadeTest, AFailedLoginAnswersOnceLeavesNoKeysAndNoSecretInTheLog)
         }();
         ASSERT_EQ (errors.size(), 1);
         EXPECT_TRUE (errors[0].startsWith (c.logStart)) << errors[0];
+        // The account is named by its first letter and domain only.
+        EXPECT_TRUE (lines.contains ("[Api] Logging in \"u***@example.com\""))
+            << lines.joinIntoString ("\n");
         for (const auto& line : lines)
         {
             EXPECT_FALSE (line.contains (account.password)) << line;
             EXPECT_FALSE (line.contains ("old-token")) << line;
-            if (! line.startsWith ("[Api] Logging in "))
-            {
-                EXPECT_FALSE (line.contains (account.email)) << line;
-            }
+            EXPECT_FALSE (line.contains (account.email)) << line;
         }
     }
 }

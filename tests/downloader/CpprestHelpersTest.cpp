@@ -123,6 +123,45 @@ TEST (ApiErrorMessages, ExceptionsBecomeUserAndLogTexts)
     }
 }
 
+TEST (ApiErrorMessages, RetryAfterIsToldInWordsFromSecondsOrADate)
+{
+    // A whole second of the library's clock, so that a date it writes is exactly so far away.
+    const auto ticksPerSecond = (utility::datetime::interval_type) 10000000;
+    const auto second = utility::datetime::utc_now().to_interval() / ticksPerSecond;
+    const juce::Time now ((juce::int64) (second - 11644473600ull) * 1000);
+    const auto dateIn = [&] (long long seconds)
+    {
+        const auto at = (second + (utility::datetime::interval_type) seconds) * ticksPerSecond;
+        return juce::String (
+            utility::datetime::from_interval (at).to_string (utility::datetime::RFC_1123));
+    };
+
+    const struct
+    {
+        juce::String retryAfter;
+        juce::String words;
+    } cases[] = {
+        {"", "later"},
+        {"soon", "later"},
+        {"0", "later"},
+        {"-5", "later"},
+        {"1", "in 1 second"},
+        {" 45 ", "in 45 seconds"},
+        {"119", "in 119 seconds"},
+        {"120", "in 2 minutes"},
+        {"121", "in 3 minutes"},
+        {"7140", "in 119 minutes"},
+        {"7200", "in 2 hours"},
+        {"99999999999999999999", "later"},
+        {dateIn (90), "in 90 seconds"},
+        {dateIn (3600), "in 60 minutes"},
+        {dateIn (-30), "later"},
+        {"Tue, 32 Foo 2026 25:61:00 GMT", "later"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (CpprestHelpers::describeRetryAfter (c.retryAfter, now), c.words) << c.retryAfter;
+}
+
 TEST (ApiErrorMessages, FinishingFillsInTheStatusEvenWhenNegative)
 {
     CpprestHelpers::ApiErrorMessage message;

@@ -1,5 +1,6 @@
 #include "downloader/webclient/DefaultApi.h"
 #include "downloader/webclient/ApiException.h"
+#include "downloader/webclient/RefusedReply.h"
 #include "tests/downloader/WebClientFixture.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,7 @@ enum class Outcome
     apiException,
     jsonException,
     httpException,
+    refused, // a body that its model refuses
 };
 
 struct ReplyCase
@@ -231,13 +233,11 @@ TEST_F (DefaultApiTest, RepliesAreCheckedForStatusContentTypeAndJson)
         { "malformed json", true, reply (200, "OK", json, "{\"data\":["), Outcome::jsonException },
         { "empty array", false, reply (200, "OK", json, "[]"), Outcome::model, 0, {}, "{}" },
         { "bare number", true, reply (200, "OK", json, "42"), Outcome::model, 0, {}, "{}" },
-        { "data of the wrong shape",
-          false,
-          reply (200, "OK", json, R"({"data":{"product_id":1}})"),
-          Outcome::model,
-          0,
-          {},
-          R"({"data":[]})" },
+        { "data of the wrong shape", false, reply (200, "OK", json, R"({"data":{"product_id":1}})"),
+          Outcome::refused },
+        { "an id past 64 bits", false,
+          reply (200, "OK", json, R"({"data":[{"product_id":18446744073709551627}]})"),
+          Outcome::refused },
         { "id as a string", false, reply (200, "OK", json, R"({"data":[{"product_id":"12"}]})"),
           Outcome::jsonException },
     };
@@ -272,6 +272,11 @@ TEST_F (DefaultApiTest, RepliesAreCheckedForStatusContentTypeAndJson)
         catch (const web::json::json_exception& error)
         {
             EXPECT_EQ (c.outcome, Outcome::jsonException) << error.what();
+        }
+        catch (const RefusedReply& error)
+        {
+            EXPECT_EQ (c.outcome, Outcome::refused) << error.what();
+            EXPECT_EQ (error.reason, RefusedReply::Reason::unreadable);
         }
     }
 }

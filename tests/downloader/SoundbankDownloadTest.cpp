@@ -155,27 +155,24 @@ TEST_F (SoundbankDownloadTest, ErrorAnswersGiveTheirTextAndNeverTouchThePartialF
         const char* name;
         ScriptedReply reply;
         juce::String text;
-        bool fileInfo;
     } cases[] = {
-        {"401 json", reply (401, "Unauthorized", json, jsonBody), "Customer not found.", true},
+        {"401 json", reply (401, "Unauthorized", json, jsonBody), "Customer not found."},
         {"404 binary", reply (404, "Not Found", octet, binary),
-         "The serial or soundbank could not be found.", false},
+         "The serial or soundbank could not be found."},
         {"404 json", reply (404, "Not Found", json, jsonBody),
-         "The serial or soundbank could not be found.", true},
+         "The serial or soundbank could not be found."},
         {"410 binary", reply (410, "Gone", octet, binary),
          "The download file was not found on the server, the soundbank is invalid or the "
-         "mapping between customer, product and soundbank is erranous.",
-         false},
+         "mapping between customer, product and soundbank is erranous."},
         {"423 json", reply (423, "Locked", json, jsonBody),
-         "The soundbank cannot be downloaded because it is marked as not dowloadable.", true},
-        {"500 binary", reply (500, "Server Error", octet, binary), "Internal server error (500)",
-         false},
+         "The soundbank cannot be downloaded because it is marked as not dowloadable."},
+        {"500 binary", reply (500, "Server Error", octet, binary), "Internal server error (500)"},
         {"503 no type", reply (503, "Unavailable", std::nullopt, binary),
-         "Internal server error (503)", true},
-        // A redirect is not the package, whatever its body.
+         "Internal server error (503)"},
+        // A redirect without a target is not the package, whatever its body.
         {"302 html", reply (302, "Found", "text/html", "<a href=x>moved</a>"),
-         "Internal server error (302)", true},
-        {"302 binary", reply (302, "Found", octet, binary), "Internal server error (302)", false},
+         "Internal server error (302)"},
+        {"302 binary", reply (302, "Found", octet, binary), "Internal server error (302)"},
     };
 
     const std::string partial = content.substr (0, 1500);
@@ -192,7 +189,8 @@ TEST_F (SoundbankDownloadTest, ErrorAnswersGiveTheirTextAndNeverTouchThePartialF
         ASSERT_TRUE (waitForFinish (recorder));
 
         EXPECT_EQ (recorder.finished, std::vector<juce::String>{c.text});
-        EXPECT_EQ (recorder.fileInfos.size(), c.fileInfo ? 1u : 0u);
+        // The size of an answer that is not the package is never announced as the package's.
+        EXPECT_TRUE (recorder.fileInfos.empty());
         EXPECT_TRUE (recorder.progress.empty()) << "no byte of an error reaches the file";
         EXPECT_EQ (readFile (info->partFile), partial);
 

@@ -78,7 +78,9 @@ TEST_F (ApplicationOverStandIn, TheFacadeLogsIntoTheApplicationLogAndStoredKeysS
     EXPECT_EQ (readStoredApiKeys (*app->settings).apiToken, "TOKEN-never-in-the-log");
 
     const auto log = readLog();
-    EXPECT_TRUE (log.contains ("[Api] Logging in \"user@example.com\"")) << log;
+    // The log names the account by its first letter and domain only.
+    EXPECT_TRUE (log.contains ("[Api] Logging in \"u***@example.com\"")) << log;
+    EXPECT_FALSE (log.contains (juce::String (account.email))) << log;
     bool wellFormed = false;
     const auto settings = readSettingsFile (app->settings->getFile(), wellFormed);
     ASSERT_TRUE (wellFormed);

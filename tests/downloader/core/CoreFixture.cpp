@@ -114,6 +114,22 @@ sonivo::test::ArchiveTree writeSoundbank (const juce::File& file, const juce::St
     return tree;
 }
 
+juce::MemoryBlock makeNoiseSoundbank (const juce::String& title, size_t noiseBytes, int seed)
+{
+    juce::StringPairArray info;
+    info.set ("title", title);
+    info.set ("serial", "90010042");
+    juce::MemoryBlock texture (noiseBytes);
+    juce::Random (seed).fillBitsRandomly (texture.getData(), texture.getSize());
+
+    sonivo::test::ArchiveTree tree;
+    tree.add ("Info.plist", sonivo::test::makeInfoPlist (info));
+    tree.add ("Loops/Bass/01bse120_C_1.wav", sonivo::test::makeSineWav (65.41, 0.5));
+    tree.add ("Loops/Texture/02tex120.wav", texture);
+    tree.add ("Loops/Keys/04pno090Dm.wav", sonivo::test::makeSineWav (293.66, 0.5));
+    return tree.toWriter().toMemory();
+}
+
 juce::StringPairArray readSettingsFile (const juce::File& file, bool& wellFormed)
 {
     juce::StringPairArray entries;

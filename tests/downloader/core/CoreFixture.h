@@ -55,6 +55,10 @@ App::Setup makeTestSetup();
 /** Writes a well-formed soundbank archive with the title and a few generated WAV members. */
 sonivo::test::ArchiveTree writeSoundbank (const juce::File& file, const juce::String& title);
 
+/** A well-formed soundbank archive whose bulk is a member of that many random bytes (from the
+    seed), which no compression shrinks: packages large enough to be cut into pieces. */
+juce::MemoryBlock makeNoiseSoundbank (const juce::String& title, size_t noiseBytes, int seed);
+
 /** The entries of a settings file read byte by byte: "CPRP", then a zlib stream of a
     little-endian entry count and zero-terminated UTF-8 keys and values. */
 juce::StringPairArray readSettingsFile (const juce::File& file, bool& wellFormed);

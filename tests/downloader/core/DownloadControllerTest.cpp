@@ -219,8 +219,7 @@ TEST_F (DownloadRoad, ReportsLeftWhenTheControllerGoesAreDropped)
 TEST_F (DownloadRoad, QuittingMidTransferLosesNothingAndTheNextDownloadResumes)
 {
     // The web client hands the body on in pieces of 512 KiB: the cut comes after the first.
-    juce::MemoryBlock bigNoise (1600000);
-    juce::Random (9).fillBitsRandomly (bigNoise.getData(), bigNoise.getSize());
+    const auto bigNoise = makeNoiseSoundbank ("Noise", 1600000, 9);
     const auto content = makePackage ({ { "Bank/Noise.sonivo", bigNoise } });
     setPackage (61, content, 16384, std::chrono::milliseconds (10));
     controller().appendDownloads ({ 61 });

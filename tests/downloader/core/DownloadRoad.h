@@ -88,9 +88,7 @@ protected:
         writeSoundbank (bankFile, "Drums");
         bank = readBytes (bankFile);
         // Noise makes the package large enough to be cut into pieces.
-        juce::Random random (32);
-        noise.setSize (600000);
-        random.fillBitsRandomly (noise.getData(), noise.getSize());
+        noise = makeNoiseSoundbank ("Noise", 600000, 32);
 
         for (long long id : { 61, 62, 63, 64 })
             setPackage (id, makePackage ({ { "Readme.txt", textBytes ("read me") },

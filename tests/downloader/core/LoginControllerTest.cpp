@@ -273,7 +273,10 @@ TEST_F (SignIn, LogoutClearsTheQueueBeforeTheFacadeLogsOut)
     ASSERT_GE (loggingOut, 0) << lines.joinIntoString ("\n");
     EXPECT_LT (loggingOut, cleared);
     EXPECT_LT (cleared, loggedOut);
-    EXPECT_EQ (lines.indexOf ("[LoginController] Logging in " + juce::String (account.email).quoted()), 0);
+    // The account is named by its first letter and domain only, nowhere in full.
+    EXPECT_EQ (lines.indexOf ("[LoginController] Logging in \"a***@example.com\""), 0);
+    for (const auto& line : lines)
+        EXPECT_FALSE (line.contains (juce::String (account.email))) << line;
 }
 
 TEST_F (SignIn, ThePasswordAndTheTokenAreWrittenNowhereButTheSealedKeyFile)

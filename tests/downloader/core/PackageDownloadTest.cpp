@@ -14,21 +14,7 @@ class PackageDownloadTest : public DownloadRoad
 protected:
     /** A soundbank of the library's writer, large enough to be cut several times: sine loops
         and a texture member of noise, which gzip cannot shrink. */
-    juce::MemoryBlock makeLargeSoundbank()
-    {
-        juce::StringPairArray info;
-        info.set ("title", "Drums");
-        info.set ("serial", "90010042");
-        juce::MemoryBlock texture (3600000);
-        juce::Random (33).fillBitsRandomly (texture.getData(), texture.getSize());
-
-        sonivo::test::ArchiveTree tree;
-        tree.add ("Info.plist", sonivo::test::makeInfoPlist (info));
-        tree.add ("Loops/Bass/01bse120_C_1.wav", sonivo::test::makeSineWav (65.41, 0.5));
-        tree.add ("Loops/Texture/02tex120.wav", texture);
-        tree.add ("Loops/Keys/04pno090Dm.wav", sonivo::test::makeSineWav (293.66, 0.5));
-        return tree.toWriter().toMemory();
-    }
+    static juce::MemoryBlock makeLargeSoundbank() { return makeNoiseSoundbank ("Drums", 3600000, 33); }
 
     /** Waits for the package's request with that number (1 for the first) and checks that it
         asks for the rest of the partial file. The stand-in holds back its answer for a while

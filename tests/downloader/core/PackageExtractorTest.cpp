@@ -112,8 +112,9 @@ TEST_F (PackageExtractorTest, ATruncatedPackageFailsInsteadOfPassingHalfUnpacked
         EXPECT_TRUE (outcome.error.startsWith ("Error reading archive: ")
                      || outcome.error.startsWith ("Error opening archive: "))
             << outcome.error;
-        // The file being written when the package broke off is gone.
-        EXPECT_FALSE (soundbankFolder.getChildFile ("B.sonivo").exists());
+        // Neither the file being written when the package broke off nor the one before it.
+        EXPECT_TRUE (outcome.files.empty());
+        EXPECT_TRUE (listFiles (soundbankFolder).isEmpty()) << listFiles (soundbankFolder).joinIntoString (", ");
     }
 }
 
@@ -127,6 +128,7 @@ TEST_F (PackageExtractorTest, HostilePackagesAreRefusedAndNothingAppearsOutside)
         const char* name;
         std::vector<PackageEntry> entries;
         bool refused;
+        bool emptyInZip = false; // the zip writer stores the link as an empty file entry
     };
     const std::vector<Case> cases = {
         { "parent folder", { { "../evil.sonivo", bank } }, true },
@@ -139,7 +141,10 @@ TEST_F (PackageExtractorTest, HostilePackagesAreRefusedAndNothingAppearsOutside)
         { "symlink folder then file",
           { { "Bank", {}, PackageEntry::symlink, "../outside" }, { "Bank/evil.sonivo", bank } },
           false },
-        { "hard link", { { "Drums.sonivo", bank }, { "evil.sonivo", {}, PackageEntry::hardlink, "Drums.sonivo" } }, false },
+        { "hard link",
+          { { "Drums.sonivo", bank }, { "evil.sonivo", {}, PackageEntry::hardlink, "Drums.sonivo" } },
+          false,
+          true },
     };
 
     for (const auto& c : cases)
@@ -153,6 +158,8 @@ TEST_F (PackageExtractorTest, HostilePackagesAreRefusedAndNothingAppearsOutside)
             const auto outcome = PackageExtractor::extract (package, soundbankFolder);
             if (c.refused)
                 EXPECT_TRUE (outcome.error.startsWith ("Unsafe entry path in archive: ")) << outcome.error;
+            else if (c.emptyInZip && format == PackageFormat::zip)
+                EXPECT_EQ (outcome.error, "Error reading archive: \"evil.sonivo\" is no readable soundbank archive");
             else
                 EXPECT_EQ (outcome.error, "");
             EXPECT_TRUE (listFiles (outside).isEmpty()) << listFiles (outside).joinIntoString (", ");
@@ -195,8 +202,7 @@ TEST_F (PackageExtractorTest, AnUnpackedSizeFarBeyondThePackagesIsRefused)
 
 TEST_F (PackageExtractorTest, APackageBeyondTheVolumesFreeSpaceIsRefusedBeforeAnythingIsWritten)
 {
-    juce::MemoryBlock second (300000);
-    juce::Random (11).fillBitsRandomly (second.getData(), second.getSize());
+    const auto second = makeNoiseSoundbank ("Second", 300000, 11);
     const auto bankSize = (juce::int64) bank.getSize();
     const auto bothSizes = bankSize + (juce::int64) second.getSize();
 
@@ -209,8 +215,8 @@ TEST_F (PackageExtractorTest, APackageBeyondTheVolumesFreeSpaceIsRefusedBeforeAn
     } cases[] = {
         { "one byte too few", bankSize - 1, { "Bank", "Bank/Drums.sonivo" }, true },
         { "no space at all", 0, { "Bank", "Bank/Drums.sonivo" }, true },
-        // The soundbank that fitted stays, as after any other error.
-        { "the second does not fit", bothSizes - 1, { "A.sonivo", "Bank", "Bank/Drums.sonivo" }, true },
+        // Nothing of a refused package is installed, the soundbank that fitted neither.
+        { "the second does not fit", bothSizes - 1, { "Bank", "Bank/Drums.sonivo" }, true },
         { "exactly enough", bothSizes, { "A.sonivo", "B.sonivo", "Bank", "Bank/Drums.sonivo" }, false },
     };
 

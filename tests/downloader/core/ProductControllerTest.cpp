@@ -120,31 +120,51 @@ TEST_F (ProductFixture, ALoginLoadsSortsAndPublishesTheListWithImagesFetchedOnce
 
 TEST_F (ProductFixture, AFailedLoadKeepsTheListAndItsImagesAndLogsTheUserOut)
 {
-    service->setProductsJson (R"({"meta":{"count":1},"data":[
+    const auto goodList = R"({"meta":{"count":1},"data":[
         {"product_id": 1, "product_name": "Zeta", "serial_registration_id": 7,
-         "product_image_url": ")" +
-                              server->getBaseUrl () + R"(/images/zeta.png",
-         "soundbanks": [], "soundbank_properties": ["Drums"]}]})");
-    loginAndLoad ();
-    ASSERT_EQ (app->products.size (), 1u);
-    app->settings->userSettings->setValue (SettingsKeys::wasSoundbankLicenseAgreementAccepted,
-                                           true);
+         "product_image_url": ")" + server->getBaseUrl () + R"(/images/zeta.png",
+         "soundbanks": [], "soundbank_properties": ["Drums"]}]})";
 
-    server->scriptOnce (
-        "GET", "/rest/downloader/1.0/products",
-        standin::StandInService::makeErrorReply (500, "Internal Server Error", "boom"));
-    const auto before = recorder.events.size ();
-    reload ();
+    standin::ScriptedReply unreadable;
+    unreadable.body = R"({"data":[{"product_id": 1, "soundbanks": [{"id": 18446744073709551627}]}]})";
+    const struct
+    {
+        const char* name;
+        standin::ScriptedReply reply;
+        juce::String failure;
+    } cases[] = {
+        { "a server error", standin::StandInService::makeErrorReply (500, "Internal Server Error", "boom"),
+          "failed boom" },
+        { "an answer that its model refuses", unreadable,
+          "failed The server's answer could not be read (P02)" },
+    };
 
-    ASSERT_EQ (recorder.events.size (), before + 3);
-    EXPECT_EQ (recorder.events[before], "progress 0");
-    EXPECT_EQ (recorder.events[before + 1], "progress 1");
-    EXPECT_EQ (recorder.events[before + 2], "failed boom") << "the facade's text, as it came";
-    ASSERT_EQ (app->products.size (), 1u);
-    EXPECT_TRUE (app->products.front ().image.isValid ());
-    EXPECT_FALSE (app->settings->userSettings->getBoolValue (
-        SettingsKeys::wasSoundbankLicenseAgreementAccepted))
-        << "the failure reaches the login controller, whose logout resets the agreement";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        service->setProductsJson (goodList);
+        loginAndLoad ();
+        ASSERT_EQ (app->products.size (), 1u);
+        ASSERT_EQ (app->products.front ().productName, "Zeta");
+        app->settings->userSettings->setValue (SettingsKeys::wasSoundbankLicenseAgreementAccepted,
+                                               true);
+
+        server->scriptOnce ("GET", "/rest/downloader/1.0/products", c.reply);
+        const auto before = recorder.events.size ();
+        reload ();
+
+        ASSERT_EQ (recorder.events.size (), before + 3);
+        EXPECT_EQ (recorder.events[before], "progress 0");
+        EXPECT_EQ (recorder.events[before + 1], "progress 1");
+        EXPECT_EQ (recorder.events[before + 2], c.failure) << "the facade's text, as it came";
+        ASSERT_EQ (app->products.size (), 1u);
+        EXPECT_EQ (app->products.front ().productName, "Zeta");
+        EXPECT_EQ (app->products.front ().soundBankPackages.size (), 0u);
+        EXPECT_TRUE (app->products.front ().image.isValid ());
+        EXPECT_FALSE (app->settings->userSettings->getBoolValue (
+            SettingsKeys::wasSoundbankLicenseAgreementAccepted))
+            << "the failure reaches the login controller, whose logout resets the agreement";
+    }
 }
 
 TEST_F (ProductFixture, TheLicenceIsAskedUntilAcceptedAndAgainAfterEveryLogout)

@@ -17,7 +17,8 @@ std::string serialiseHead (const ScriptedReply& reply, bool keepAlive)
         text += "Content-Type: " + *reply.contentType + "\r\n";
     for (const auto& [name, value] : reply.extraHeaders)
         text += name + ": " + value + "\r\n";
-    text += "Content-Length: " + std::to_string (reply.body.size()) + "\r\n";
+    if (! reply.omitContentLength)
+        text += "Content-Length: " + std::to_string (reply.body.size()) + "\r\n";
     if (! keepAlive)
         text += "Connection: close\r\n";
     text += "\r\n";
@@ -109,7 +110,7 @@ void StandInConnection::write()
     }
 
     keepAlive = keepAlive && reply.status >= 200 && ! reply.closeAfterBodyBytes.has_value()
-                && ! reply.stallAfterBodyBytes.has_value();
+                && ! reply.stallAfterBodyBytes.has_value() && ! reply.omitContentLength;
     bodyEnd = std::min ({ reply.body.size(), reply.closeAfterBodyBytes.value_or (reply.body.size()),
                           reply.stallAfterBodyBytes.value_or (reply.body.size()) });
     bodySent = 0;
@@ -150,8 +151,23 @@ void StandInConnection::afterWrite (beast::error_code error, bool withHead, size
         hold();
     else if (keepAlive)
         read();
+    else if (reply.omitContentLength)
+        endBody();
     else
         close();
+}
+
+// A body without Content-Length ends where the connection ends: with the TLS close
+// notification, so that the client takes it for the body's end and not for a broken transfer.
+// The client need not answer it; a short wait bounds that.
+void StandInConnection::endBody()
+{
+    beast::get_lowest_layer (stream).expires_after (std::chrono::seconds (2));
+    stream.async_shutdown (
+        [self = shared_from_this()] (beast::error_code)
+        {
+            self->close();
+        });
 }
 
 // A stalled reply: the connection stays open and silent until the socket time-out or stop().

@@ -31,6 +31,7 @@ private:
     void send (net::const_buffer data, bool withHead, size_t bodyBytes);
     void afterWrite (boost::beast::error_code error, bool withHead, size_t bodyBytes);
     void hold();
+    void endBody();
     void sendNextPiece();
 
     std::shared_ptr<StandInServer::Impl> server;

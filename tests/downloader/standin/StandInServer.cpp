@@ -164,6 +164,11 @@ const TestCertificates& StandInServer::getCertificates() const
     return *impl->certificates;
 }
 
+std::shared_ptr<const TestCertificates> StandInServer::shareCertificates() const
+{
+    return impl->certificates;
+}
+
 void StandInServer::addRoute (const std::string& method, const std::string& pathPrefix,
                               Handler handler)
 {

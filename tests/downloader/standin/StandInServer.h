@@ -39,9 +39,11 @@ struct ScriptedReply
     std::vector<std::pair<std::string, std::string>> extraHeaders;
     std::chrono::milliseconds delay { 0 }; // wait before answering (bounded by the idle limit)
     bool dropConnection = false;          // close the connection instead of answering
+    bool omitContentLength = false;       // no Content-Length: the body ends where the
+                                          // connection is closed
 
     // Sending the body in pieces, for transfers with progress, stalls and broken connections.
-    // Content-Length always announces the whole body.
+    // Content-Length, unless left out, always announces the whole body.
     size_t chunkSize = 0;                      // 0: the body goes out with the headers
     std::chrono::milliseconds chunkDelay { 0 }; // pause before every piece after the first
     std::optional<size_t> closeAfterBodyBytes; // close the connection after this many bytes
@@ -89,6 +91,8 @@ public:
     /** "https://127.0.0.1:" and the port, without a trailing slash. */
     std::string getBaseUrl() const;
     const TestCertificates& getCertificates() const;
+    /** The certificates, for a second server that the same clients trust. */
+    std::shared_ptr<const TestCertificates> shareCertificates() const;
 
     void addRoute (const std::string& method, const std::string& pathPrefix, Handler handler);
     /** Answers the next request with this method and exact path with the reply, once. */

@@ -102,6 +102,7 @@ ScriptedReply packageReply (const StandInService::Package& package,
     reply.delay = fault.delay;
     reply.stallAfterBodyBytes = fault.stallAfterBodyBytes;
     reply.closeAfterBodyBytes = fault.dropAfterBodyBytes;
+    reply.omitContentLength = fault.omitContentLength;
     const auto total = std::to_string (package.content.size());
     const auto start = parseRangeStart (fault.ignoreRange ? std::nullopt : range);
 

@@ -52,6 +52,7 @@ public:
         std::optional<size_t> stallAfterBodyBytes = std::nullopt;
         std::optional<size_t> dropAfterBodyBytes = std::nullopt; // then close the connection
         bool ignoreRange = false;                                // 200 with the whole package
+        bool omitContentLength = false; // the body ends where the connection closes
         size_t chunkSize = 0;                                    // 0: the package's own
         std::chrono::milliseconds chunkDelay { 0 };
     };

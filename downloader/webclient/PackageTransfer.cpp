@@ -1,0 +1,417 @@
+#include "downloader/webclient/PackageTransfer.h"
+
+#include "downloader/webclient/RedirectRules.h"
+#include "downloader/webclient/SoundbankDownloader.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+namespace
+{
+constexpr size_t readChunkSize = 1024 * 1024; // our reads from the body and the file buffer
+
+/** A failure of our own side of the transfer: the partial file cannot be written. */
+class PartFileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+bool isCredentialHeader (const std::string& name)
+{
+    return name == "M-Api-Key" || name == "M-Api-Token";
+}
+
+juce::String findResponseHeader (const web::http::http_response& response,
+                                 const std::string& name)
+{
+    const auto& headers = response.headers();
+    const auto found = headers.find (name);
+    return found != headers.end() ? juce::String::fromUTF8 (found->second.c_str()) : juce::String();
+}
+
+/** The package's whole size as the answer announces it: the body's length plus what the
+    partial file holds, else the total of a Content-Range ("bytes 100-199/200"); 0 when the
+    answer says nothing about it. */
+long long findAnnouncedTotal (const web::http::http_response& response, long long resumeOffset)
+{
+    if (response.headers().has (web::http::header_names::content_length))
+        return static_cast<long long> (response.headers().content_length()) + resumeOffset;
+
+    const auto range = findResponseHeader (response, "Content-Range").trim();
+    const auto total = range.fromLastOccurrenceOf ("/", false, false).trim();
+    if (response.status_code() == 206 && range.startsWithIgnoreCase ("bytes ") && total.isNotEmpty()
+        && total.containsOnly ("0123456789") && total.length() <= 18)
+        return total.getLargeIntValue();
+    return 0;
+}
+} // namespace
+
+PackageTransfer::PackageTransfer (Api::RecordReference recordToReach, long long id,
+                                  juce::File partFileToWrite, std::shared_ptr<ApiLog> logToUse)
+    : record (std::move (recordToReach)), soundbankId (id), partFile (std::move (partFileToWrite)),
+      log (std::move (logToUse))
+{
+    partFileExisted = partFile.existsAsFile();
+    resumeOffset = partFileExisted ? partFile.getSize() : 0;
+}
+
+PackageTransfer::~PackageTransfer()
+{
+    end();
+}
+
+void PackageTransfer::setRequest (std::map<std::string, std::string> requestHeaders,
+                                  web::http::client::http_client_config config)
+{
+    headers = std::move (requestHeaders);
+    httpConfig = RedirectRules::withoutFollowing (std::move (config));
+}
+
+PackageTransfer::Hop PackageTransfer::prepareHop (const web::uri& base)
+{
+    auto config = httpConfig;
+    auto hopBreaker = std::make_shared<ConnectionBreaker>();
+    const bool follows = hopBreaker->attachTo (config, base);
+    return {base, web::http::client::http_client (base, config), std::move (hopBreaker), follows};
+}
+
+void PackageTransfer::openPartFile()
+{
+    file = std::make_unique<juce::FileOutputStream> (partFile, readChunkSize);
+    if (file->failedToOpen())
+        throw std::runtime_error ("Cannot open the partial file " +
+                                  partFile.getFullPathName().toStdString() + ": " +
+                                  file->getStatus().getErrorMessage().toStdString());
+}
+
+void PackageTransfer::connectCancellation (pplx::cancellation_token_source source)
+{
+    cancellation = std::move (source);
+    // Cancelling a TLS transfer shuts its socket down through the hop's breaker, so that the
+    // library ends the transfer on its own network thread. The library's own cancellation
+    // closes the socket from the cancelling thread, racing a read in progress; it is only
+    // used where no breaker can follow the connection (plain HTTP).
+    cancellation.get_token().register_callback (
+        [weak = weak_from_this()]
+        {
+            if (auto self = weak.lock())
+                self->breakConnection();
+        });
+}
+
+void PackageTransfer::breakConnection()
+{
+    std::lock_guard guard (breakerLock);
+    cancelRequested = true;
+    if (breaker != nullptr)
+        breaker->breakConnection();
+}
+
+void PackageTransfer::send (Hop hop, const web::uri& resource, bool withKeys)
+{
+    web::http::http_request request (web::http::methods::GET);
+    request.set_request_uri (resource);
+    for (const auto& [name, value] : headers)
+        if (withKeys || ! isCredentialHeader (name))
+            request.headers().add (name, value);
+
+    {
+        std::lock_guard guard (breakerLock);
+        if (breaker != nullptr)
+            breaker->release();
+        breaker = hop.breaker;
+        if (cancelRequested)
+            breaker->breakConnection();
+    }
+    requestAddress = RedirectRules::join (hop.base, resource);
+    const auto token =
+        hop.breakerFollows ? pplx::cancellation_token::none() : cancellation.get_token();
+
+    // One continuation for every outcome of the request, so that no failure goes unobserved.
+    hop.client.request (request, token)
+        .then (
+            [self = shared_from_this()] (pplx::task<web::http::http_response> task)
+            {
+                try
+                {
+                    const auto response = task.get();
+                    self->handleResponse (response);
+                }
+                catch (const std::exception& error)
+                {
+                    self->postFinished (self->describeFailure (error));
+                }
+                catch (...)
+                {
+                    self->postFinished ("Download failed");
+                }
+            });
+}
+
+void PackageTransfer::end()
+{
+    file.reset();
+    ended->signal();
+}
+
+bool PackageTransfer::isRecordAlive() const
+{
+    return record.withRecord ([] (Api::SoundBankDownloadInfo&) {});
+}
+
+void PackageTransfer::closeFile (bool failed)
+{
+    if (file == nullptr)
+        return;
+    file.reset();
+    // A file made by this attempt that received nothing is not a partial download.
+    if (failed && ! partFileExisted && partFile.getSize() == 0)
+        partFile.deleteFile();
+    end();
+}
+
+void PackageTransfer::postFinished (const juce::String& text)
+{
+    if (reported.exchange (true))
+        return;
+    {
+        std::lock_guard guard (breakerLock);
+        if (breaker != nullptr)
+            breaker->release();
+    }
+    closeFile (text.isNotEmpty());
+    juce::MessageManager::callAsync (
+        [reference = record, text]
+        {
+            reference.withRecord (
+                [&text] (Api::SoundBankDownloadInfo& info)
+                {
+                    if (info.onFinished)
+                        info.onFinished (text);
+                });
+        });
+}
+
+void PackageTransfer::report (const CpprestHelpers::ApiErrorMessage& message)
+{
+    const juce::String prefix = "[Api] ";
+    if (message.technicalMessage.isEmpty())
+        log->write (prefix + "Downloaded soundbank package (id: " + juce::String (soundbankId) +
+                    ").");
+    else
+        log->write (prefix + "Error downloading soundbank package (id: " +
+                    juce::String (soundbankId) + "): " + message.technicalMessage);
+    postFinished (message.userMessage);
+}
+
+void PackageTransfer::refuse (const juce::String& logText, const juce::String& userText)
+{
+    CpprestHelpers::ApiErrorMessage message;
+    message.technicalMessage = logText;
+    message.userMessage = userText;
+    report (message);
+}
+
+void PackageTransfer::postProgress (long long count)
+{
+    const auto rate = speed.add (count, juce::Time::currentTimeMillis());
+    juce::MessageManager::callAsync (
+        [reference = record, bytes = count + resumeOffset, rate]
+        {
+            reference.withRecord (
+                [&] (Api::SoundBankDownloadInfo& info)
+                {
+                    if (info.onProgress)
+                        info.onProgress (bytes, rate);
+                });
+        });
+}
+
+juce::String PackageTransfer::describeFailure (const std::exception& error) const
+{
+    if (CpprestHelpers::isTimeout (error))
+        return "The download timed out after " +
+               juce::String (httpConfig.timeout<std::chrono::seconds>().count()) +
+               " seconds without data (D07)";
+    auto text = juce::String::fromUTF8 (error.what()).trim();
+    return text.isNotEmpty() ? text : juce::String ("Download failed");
+}
+
+juce::String PackageTransfer::readBody (const web::http::http_response& response,
+                                        bool writeToFile)
+{
+    try
+    {
+        auto body = response.body().streambuf();
+        std::vector<uint8_t> chunk (readChunkSize);
+        long long received = 0;
+        for (;;)
+        {
+            // A read waits until it can be filled whole, so ask for what has arrived, or for
+            // one byte when nothing has: a stalled body must not hide its bytes.
+            const auto wanted = std::clamp (body.in_avail(), size_t (1), chunk.size());
+            auto count = body.getn (chunk.data(), wanted).get();
+            if (count == 0)
+                break;
+            // Take what else has arrived meanwhile in the same write and report.
+            while (count < chunk.size() && body.in_avail() > 0)
+            {
+                const auto more = std::min (body.in_avail(), chunk.size() - count);
+                count += body.getn (chunk.data() + count, more).get();
+            }
+            if (! writeToFile)
+                continue;
+            if (! file->write (chunk.data(), count))
+            {
+                cancellation.cancel();
+                throw PartFileError ("Cannot write to the partial file " +
+                                     partFile.getFullPathName().toStdString());
+            }
+            received += static_cast<long long> (count);
+            postProgress (received);
+        }
+        response.content_ready().get(); // raises when the body did not arrive whole
+        if (writeToFile)
+        {
+            file->flush();
+            if (file->getStatus().failed())
+                throw PartFileError (file->getStatus().getErrorMessage().toStdString());
+        }
+        return {};
+    }
+    catch (const PartFileError& error)
+    {
+        return describeFailure (error);
+    }
+    catch (const std::exception& error)
+    {
+        // The body's own failure tells best what happened (a time-out); a read of the
+        // stream may only have seen it closed.
+        try
+        {
+            response.content_ready().get();
+        }
+        catch (const std::exception& bodyError)
+        {
+            return describeFailure (bodyError);
+        }
+        catch (...)
+        {
+        }
+        return describeFailure (error);
+    }
+}
+
+CpprestHelpers::ApiErrorMessage
+PackageTransfer::makeErrorMessage (const web::http::http_response& r) const
+{
+    // The body of such an answer never reaches the partial file, so the technical text
+    // stays the generic one.
+    CpprestHelpers::ApiErrorMessage message;
+    message.statusCode = r.status_code();
+    message.reasonPhrase = juce::String::fromUTF8 (r.reason_phrase().c_str());
+    message.retryAfter = findResponseHeader (r, "Retry-After");
+    message.technicalMessage = "Internal server error";
+    CpprestHelpers::finishApiErrorMessage (message, SoundbankDownloader::getStatusTexts());
+    return message;
+}
+
+void PackageTransfer::followRedirect (const web::uri& target)
+{
+    if (target.is_empty() || juce::String (target.scheme()).toLowerCase() != "https")
+    {
+        refuse ("redirect to an address that is not https refused: " +
+                    juce::String (RedirectRules::describeOrigin (target)),
+                "The server redirected the download to an address that is not secure (D05)");
+        return;
+    }
+    if (++hops > RedirectRules::maxHops)
+    {
+        refuse ("more than " + juce::String (RedirectRules::maxHops) + " redirects",
+                "The server redirected the download too many times (D06)");
+        return;
+    }
+
+    const auto origin = RedirectRules::getOrigin (target);
+    log->write ("[Api] Soundbank package (id: " + juce::String (soundbankId) +
+                ") is redirected to " + juce::String (RedirectRules::describeOrigin (target)));
+    try
+    {
+        send (prepareHop (origin), RedirectRules::getResource (target), false);
+    }
+    catch (const std::exception& error)
+    {
+        postFinished (describeFailure (error));
+    }
+}
+
+void PackageTransfer::handleResponse (const web::http::http_response& response)
+{
+    if (! isRecordAlive())
+    {
+        end();
+        return;
+    }
+
+    if (const auto target = RedirectRules::findTarget (response, requestAddress))
+    {
+        // Nothing of a redirect answer is wanted: its connection goes at once, and the end of
+        // its body is observed so that its failure is never left unobserved.
+        {
+            std::lock_guard guard (breakerLock);
+            breaker->breakConnection();
+        }
+        response.content_ready().then (
+            [] (pplx::task<web::http::http_response> done)
+            {
+                try
+                {
+                    done.wait();
+                }
+                catch (...)
+                {
+                }
+            });
+        followRedirect (*target);
+        return;
+    }
+
+    const auto status = response.status_code();
+    if (status < 200 || status > 299)
+    {
+        // Not the package: its body never reaches the partial file, and its size is not the
+        // package's, so nothing is announced.
+        readBody (response, false); // a failed body leaves the generic text
+        report (makeErrorMessage (response));
+        return;
+    }
+
+    // A full answer to a request for the rest of the file replaces what the file holds.
+    if (status != 206 && resumeOffset > 0)
+    {
+        file->setPosition (0);
+        file->truncate();
+        resumeOffset = 0;
+    }
+
+    const auto fileName = SoundbankDownloader::parseFileName (
+        findResponseHeader (response, "Content-Disposition"));
+    const auto total = findAnnouncedTotal (response, resumeOffset);
+    record.withRecord (
+        [&] (Api::SoundBankDownloadInfo& info)
+        {
+            if (info.onFileInfo)
+                info.onFileInfo (total, fileName);
+        });
+
+    if (const auto failure = readBody (response, true); failure.isNotEmpty())
+    {
+        postFinished (failure);
+        return;
+    }
+    report (CpprestHelpers::ApiErrorMessage());
+}
