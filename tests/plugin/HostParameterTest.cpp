@@ -5,8 +5,12 @@
 #include "engine/core/SonivoEngine.h"
 #include "plugin/AutomatedAudioProcessorParameterAudioProcessor.h"
 #include "plugin/HostParameterTable.h"
+#include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
 
 using namespace tvnControllableLib;
 using tvnControllableToolbox::AutomatedAudioProcessorParameterAudioProcessor;
@@ -209,4 +213,37 @@ TEST (HostParameterBase, ProgramsLoadTheirCommandLineText)
     processor.setCurrentProgram (0);
     EXPECT_EQ (begin->getValue ()->getAsDouble (), 4.0);
     EXPECT_FALSE (processor.isSuspended ());
+}
+
+TEST (HostParameterBase, RefusedHostValuesAreLoggedOnTheMessageThreadWithTheirNumber)
+{
+    juce::ReferenceCountedObjectPtr<BasicControllable> controllable (new BasicControllable ());
+    auto* level = ParameterTypeFloat::instance->createParameter ("level");
+    auto* steps = ParameterTypeInt::instance->createParameter ("steps");
+    for (auto* p : {level, steps})
+        controllable->addParameter (p, false);
+    level->getValue ()->setAsDouble (0.5);
+
+    BaseProcessor processor;
+    juce::String levelName ("C1 Level"), stepsName ("C1 Steps");
+    processor.addHostParameter (level, levelName, nullptr);
+    processor.addHostParameter (steps, stepsName, nullptr);
+
+    // The host's thread only counts; the log is written later, on the message thread.
+    std::thread host (
+        [&processor]
+        {
+            for (int i = 0; i < 3; ++i)
+                processor.getParameters ()[0]->setValue (std::nanf (""));
+        });
+    host.join ();
+    EXPECT_EQ (level->getValue ()->getAsDouble (), 0.5);
+
+    sonivo::test::StderrCapture capture;
+    processor.logRefusedHostValues ();
+    EXPECT_EQ (capture.text (), "HostParameters\tWARN \tC1 Level: refused 3 host values that were "
+                                "not finite numbers, kept \"0.5\"\n");
+    processor.logRefusedHostValues ();
+    EXPECT_EQ (capture.text (), "HostParameters\tWARN \tC1 Level: refused 3 host values that were "
+                                "not finite numbers, kept \"0.5\"\n");
 }
