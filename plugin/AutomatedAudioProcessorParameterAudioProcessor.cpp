@@ -141,9 +141,11 @@ void AutomatedAudioProcessorParameterAudioProcessor::logRefusedHostValues ()
         auto* parameter = handle->getParameter ();
         const auto kept =
             parameter != nullptr ? parameter->getValue ()->toString () : juce::String ();
+        const auto what =
+            refused == 1 ? juce::String ("a host value that was not a finite number")
+                         : juce::String (refused) + " host values that were not finite numbers";
         logger.log (CategoryLogger::warn,
-                    handle->getHostName () + ": refused " + juce::String (refused) +
-                        " host values that were not finite numbers, kept \"" + kept + "\"");
+                    handle->getHostName () + ": refused " + what + ", kept \"" + kept + "\"");
     }
 }
 

@@ -219,15 +219,18 @@ TEST (HostParameterBase, RefusedHostValuesAreLoggedOnTheMessageThreadWithTheirNu
 {
     juce::ReferenceCountedObjectPtr<BasicControllable> controllable (new BasicControllable ());
     auto* level = ParameterTypeFloat::instance->createParameter ("level");
-    auto* steps = ParameterTypeInt::instance->createParameter ("steps");
-    for (auto* p : {level, steps})
+    auto* pan = ParameterTypeFloat::instance->createParameter ("pan");
+    for (auto* p : {level, pan})
+    {
+        p->getMaximum ()->setAsDouble (1.0);
+        p->getValue ()->setAsDouble (0.5);
         controllable->addParameter (p, false);
-    level->getValue ()->setAsDouble (0.5);
+    }
 
     BaseProcessor processor;
-    juce::String levelName ("C1 Level"), stepsName ("C1 Steps");
+    juce::String levelName ("C1 Level"), panName ("C1 Pan");
     processor.addHostParameter (level, levelName, nullptr);
-    processor.addHostParameter (steps, stepsName, nullptr);
+    processor.addHostParameter (pan, panName, nullptr);
 
     // The host's thread only counts; the log is written later, on the message thread.
     std::thread host (
@@ -239,11 +242,17 @@ TEST (HostParameterBase, RefusedHostValuesAreLoggedOnTheMessageThreadWithTheirNu
     host.join ();
     EXPECT_EQ (level->getValue ()->getAsDouble (), 0.5);
 
+    {
+        sonivo::test::StderrCapture capture;
+        processor.logRefusedHostValues ();
+        processor.logRefusedHostValues (); // a count taken is not logged again
+        EXPECT_EQ (capture.text (), "HostParameters\tWARN \tC1 Level: refused 3 host values that "
+                                    "were not finite numbers, kept \"0.5\"\n");
+    }
+
     sonivo::test::StderrCapture capture;
+    processor.getParameters ()[1]->setValue (std::nanf (""));
     processor.logRefusedHostValues ();
-    EXPECT_EQ (capture.text (), "HostParameters\tWARN \tC1 Level: refused 3 host values that were "
-                                "not finite numbers, kept \"0.5\"\n");
-    processor.logRefusedHostValues ();
-    EXPECT_EQ (capture.text (), "HostParameters\tWARN \tC1 Level: refused 3 host values that were "
-                                "not finite numbers, kept \"0.5\"\n");
+    EXPECT_EQ (capture.text (), "HostParameters\tWARN \tC1 Pan: refused a host value that was not "
+                                "a finite number, kept \"0.5\"\n");
 }
