@@ -5,6 +5,7 @@
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "controllable/lib/ParameterTypeInt.h"
 #include "controllable/lib/ParameterTypeString.h"
+#include "controllable/toolbox/CategoryLogger.h"
 #include "plugin/PluginMessageThreadLock.h"
 #include "plugin/XmlStateBlob.h"
 
@@ -22,7 +23,20 @@ juce::Array<tvnControllableAPI::ParameterType*> allParameterTypes ()
         ParameterTypeFloat::volatileInstance.get (), ParameterTypeString::volatileInstance.get (),
         ParameterTypeInt::volatileInstance.get (),   ParameterTypeBool::volatileInstance.get ()};
 }
+
+constexpr int refusalLogPeriodMs = 1000;
 } // namespace
+
+class AutomatedAudioProcessorParameterAudioProcessor::RefusalLogTimer : public juce::Timer
+{
+public:
+    explicit RefusalLogTimer (AutomatedAudioProcessorParameterAudioProcessor& p) : processor (p) {}
+    ~RefusalLogTimer () override { stopTimer (); }
+    void timerCallback () override { processor.logRefusedHostValues (); }
+
+private:
+    AutomatedAudioProcessorParameterAudioProcessor& processor;
+};
 
 AutomatedAudioProcessorParameterAudioProcessor::AutomatedAudioProcessorParameterAudioProcessor (
     const BusesProperties& buses)
@@ -38,11 +52,14 @@ AutomatedAudioProcessorParameterAudioProcessor::AutomatedAudioProcessorParameter
     const auto messageThreadLock = lockPluginMessageThreadUnlessOnIt ();
     for (auto* type : allParameterTypes ())
         type->startAsyncUpdates ();
+    refusalLogTimer = std::make_unique<RefusalLogTimer> (*this);
+    refusalLogTimer->startTimer (refusalLogPeriodMs);
 }
 
 AutomatedAudioProcessorParameterAudioProcessor::~AutomatedAudioProcessorParameterAudioProcessor ()
 {
     const auto messageThreadLock = lockPluginMessageThreadUnlessOnIt ();
+    refusalLogTimer.reset ();
     releaseHostParameters ();
     for (auto* type : allParameterTypes ())
         type->stopAsyncUpdates ();
@@ -111,6 +128,25 @@ void AutomatedAudioProcessorParameterAudioProcessor::syncHostParameters ()
     for (auto* parameter : getParameters ())
         if (auto* sync = dynamic_cast<HostParameterSync*> (parameter))
             sync->syncFromParameter ();
+}
+
+void AutomatedAudioProcessorParameterAudioProcessor::logRefusedHostValues ()
+{
+    static const CategoryLogger logger ("HostParameters");
+    for (auto* handle : hostParameters)
+    {
+        const int refused = handle->takeRefusedHostValues ();
+        if (refused == 0)
+            continue;
+        auto* parameter = handle->getParameter ();
+        const auto kept =
+            parameter != nullptr ? parameter->getValue ()->toString () : juce::String ();
+        const auto what =
+            refused == 1 ? juce::String ("a host value that was not a finite number")
+                         : juce::String (refused) + " host values that were not finite numbers";
+        logger.log (CategoryLogger::warn,
+                    handle->getHostName () + ": refused " + what + ", kept \"" + kept + "\"");
+    }
 }
 
 tvnControllableAPI::AutomationHandle*

@@ -75,6 +75,12 @@ public:
         were set directly, as by a state restore), without writing anything back. */
     void syncHostParameters ();
 
+    /** Logs a warning for every host parameter whose handle refused host values (NaN or
+        infinite) since the last call, with their number. The handles only count them, on
+        whatever thread the host automates from; a timer calls this once a second on the
+        message thread. */
+    void logRefusedHostValues ();
+
 protected:
     /** Lets every registered parameter release its handle and empties the list. */
     void releaseHostParameters ();
@@ -88,7 +94,10 @@ private:
         int getNumControllables () const noexcept { return controllables.size (); }
     };
 
+    class RefusalLogTimer;
+
     juce::ReferenceCountedArray<AutomationHandle> hostParameters;
+    std::unique_ptr<juce::Timer> refusalLogTimer;
     DefaultStateSerializer::Ptr xmlSerializer;
     CommandLineStateSerializer::Ptr commandLineSerializer;
     juce::StringPairArray programs{true};

@@ -51,7 +51,10 @@ juce::Array<CommandLineWord> splitCommandLine (const juce::String& text)
 }
 } // namespace
 
-CommandLineStateSerializer::CommandLineStateSerializer () = default;
+CommandLineStateSerializer::CommandLineStateSerializer ()
+    : ControllableStateSerializer ("CommandLineStateSerializer")
+{
+}
 CommandLineStateSerializer::~CommandLineStateSerializer () = default;
 
 int CommandLineStateSerializer::saveToFile (const juce::File& file)
@@ -136,17 +139,31 @@ void CommandLineStateSerializer::appendArgument (const juce::String& path,
 int CommandLineStateSerializer::loadFromString (const juce::String& source)
 {
     const juce::ScopedLock sl (lock);
-    Parameter* listParameter = nullptr; // the list argument that bare words continue
+    // The list argument that bare words continue; its entries are set together at its end,
+    // so that a refused entry leaves the whole list as it was.
+    struct PendingList
+    {
+        Parameter* parameter = nullptr;
+        juce::String path;
+        juce::StringArray texts;
+    } list;
+    const auto finishList = [this, &list]
+    {
+        if (list.parameter != nullptr)
+            restoreListTexts (*list.parameter, list.path, list.texts);
+        list = {};
+    };
+
     for (const auto& word : splitCommandLine (source))
     {
         if (word.startsQuoted || !word.text.startsWith ("--"))
         {
-            if (listParameter != nullptr)
-                listParameter->getValueList ()->addString (word.text);
+            if (list.parameter != nullptr)
+                list.texts.add (word.text);
             continue;
         }
 
-        listParameter = nullptr;
+        finishList ();
         const auto argument = word.text.substring (2);
         const int equals = argument.indexOfChar ('=');
         const auto path = equals < 0 ? argument : argument.substring (0, equals);
@@ -156,14 +173,10 @@ int CommandLineStateSerializer::loadFromString (const juce::String& source)
             continue;
 
         if (parameter->getType ()->isVolatile ())
-        {
-            auto* list = parameter->getValueList ();
-            list->clear ();
-            list->addString (valueText);
-            listParameter = parameter;
-        }
-        textToValue (*parameter->getValue (), valueText);
+            list = {parameter, path, {valueText}};
+        restoreValueText (*parameter, path, valueText);
     }
+    finishList ();
     return 0;
 }
 } // namespace tvnControllableToolbox

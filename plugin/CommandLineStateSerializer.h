@@ -18,7 +18,9 @@ namespace tvnControllableToolbox
     escaped by a backslash, so that the reader gets back exactly the text that was saved. The
     reader splits at blanks outside quotes, undoes the escapes, sets each named parameter and
     rebuilds a list parameter from its entries; bare words that follow no list argument and
-    paths that name no parameter are skipped. The text is data only: it never reaches a shell.
+    paths that name no parameter are skipped. A value that refuses its text (NaN, an
+    infinity) keeps what it held, a list with such an entry keeps all its entries, and the
+    refusal is logged. The text is data only: it never reaches a shell.
 
     Lifecycle: reference counted; the text lives until the next write.
     Threads: the file and string operations take the serializer's lock; loadFromString itself

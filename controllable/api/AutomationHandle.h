@@ -34,8 +34,13 @@ public:
     virtual float getNormalisedValue() = 0;
     virtual float getNormalisedDefault() = 0;
 
-    /** Takes a host value in 0..1 and writes the parameter's storage. */
+    /** Takes a host value in 0..1 and writes the parameter's storage. A NaN or infinite host
+        value (or one that denormalises to such a number) is refused and counted. */
     virtual void setFromHost (const float& hostValue) = 0;
+
+    /** The number of host values refused since the last call, which starts a new count; for
+        the message thread's log, as the thread that refuses them may not write one. */
+    virtual int takeRefusedHostValues() = 0;
     virtual Parameter* getParameter() = 0;
     virtual juce::String getHostName() = 0;
     virtual float normalise (const ParameterValue& value) = 0;

@@ -1,5 +1,7 @@
 #include "controllable/lib/BasicAutomationHandle2.h"
 
+#include "controllable/lib/IntConversion.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -109,22 +111,43 @@ float BasicAutomationHandle2::normalise (const ParameterValue& value)
 
 void BasicAutomationHandle2::setFromHost (const float& hostValue)
 {
+    // A NaN would otherwise land on the centre of the range (the normalisers snap it there)
+    // and an infinity past its end; the parameter keeps its value instead.
+    if (! std::isfinite (hostValue))
+    {
+        refusedHostValues.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
     auto* type = parameter->getType();
-    if (type->isFloat())
-    {
-        floatShortcut.set (normaliser->denormalise (hostValue, parameter->getMinimum()->getAsDouble(),
-                                                    parameter->getMaximum()->getAsDouble()));
-    }
-    else if (type->isInt())
-    {
-        const double x = normaliser->denormalise (hostValue, parameter->getMinimum()->getAsDouble(),
-                                                  parameter->getMaximum()->getAsDouble());
-        intShortcut.set (juce::roundToInt (std::nearbyint (x)));
-    }
-    else if (type->isBool())
+    if (type->isBool())
     {
         boolShortcut.set (hostValue > 0.5f);
+        return;
     }
+    if (! type->isFloat() && ! type->isInt())
+        return; // text parameters ignore host values
+
+    const double x = normaliser->denormalise (hostValue, parameter->getMinimum()->getAsDouble(),
+                                              parameter->getMaximum()->getAsDouble());
+    bool stored = true;
+    if (type->isFloat())
+    {
+        stored = ! floatShortcut.isAttached() || floatShortcut.set (x);
+    }
+    else
+    {
+        int rounded = 0;
+        stored = IntConversion::roundSaturated (x, rounded);
+        if (stored)
+            intShortcut.set (rounded);
+    }
+    if (! stored)
+        refusedHostValues.fetch_add (1, std::memory_order_relaxed);
+}
+
+int BasicAutomationHandle2::takeRefusedHostValues()
+{
+    return refusedHostValues.exchange (0, std::memory_order_relaxed);
 }
 
 Parameter* BasicAutomationHandle2::getParameter()

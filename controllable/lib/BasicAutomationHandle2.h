@@ -3,6 +3,7 @@
 #include "controllable/api/AutomationHandle.h"
 #include "controllable/lib/ShortcutValues.h"
 
+#include <atomic>
 #include <memory>
 
 namespace juce
@@ -18,9 +19,10 @@ namespace tvnControllableLib
 
     Host values come in through setFromHost: denormalised and written through the shortcut
     value recorded at creation, without clamping, locks or allocation; the final parameter
-    reports only when the stored number changed. Edits made on the user's behalf go out
-    through the setValueNotifyingHost operations, which the host parameter echoes back
-    through setFromHost on the same thread.
+    reports only when the stored number changed. A NaN or infinite value is refused and only
+    counted there; takeRefusedHostValues hands the count to whoever logs it. Edits made on the
+    user's behalf go out through the setValueNotifyingHost operations, which the host
+    parameter echoes back through setFromHost on the same thread.
 
     Lifecycle: reference counted; created by Parameter::createAutomationHandle, held by the
     parameter and by the host parameter; owns the normaliser. It stays bound to the value
@@ -45,6 +47,7 @@ public:
     float getNormalisedValue() override;
     float getNormalisedDefault() override;
     void setFromHost (const float& hostValue) override;
+    int takeRefusedHostValues() override;
     Parameter* getParameter() override;
     juce::String getHostName() override;
     float normalise (const ParameterValue& value) override;
@@ -69,5 +72,6 @@ private:
     juce::String hostId;
     juce::String hostName;
     juce::AudioProcessor* processor;
+    std::atomic<int> refusedHostValues { 0 };
 };
 } // namespace tvnControllableLib

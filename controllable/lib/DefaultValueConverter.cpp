@@ -1,8 +1,9 @@
 #include "controllable/lib/DefaultValueConverter.h"
 
-#include <climits>
+#include "controllable/api/ValueStatus.h"
+#include "controllable/lib/IntConversion.h"
+
 #include <cstdio>
-#include <cstdlib>
 
 namespace tvnControllableLib
 {
@@ -64,15 +65,13 @@ int DefaultValueConverter::textToInt (const juce::String& in, int& out) const
 {
     // The leading decimal integer as atoi reads it; out-of-range numbers saturate instead of
     // being undefined as they are for atoi.
-    const long long parsed = std::strtoll (in.toRawUTF8(), nullptr, 10);
-    out = (int) juce::jlimit ((long long) INT_MIN, (long long) INT_MAX, parsed);
+    out = IntConversion::readLeading (in);
     return 0;
 }
 
 int DefaultValueConverter::doubleToInt (const double& in, int& out) const
 {
-    out = juce::roundToInt (in);
-    return 0;
+    return IntConversion::roundSaturated (in, out) ? 0 : tvnControllableAPI::ValueStatus::notFinite;
 }
 
 int DefaultValueConverter::intToInt (const int& in, int& out) const

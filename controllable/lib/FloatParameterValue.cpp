@@ -1,5 +1,7 @@
 #include "controllable/lib/FloatParameterValue.h"
 
+#include "controllable/api/ValueStatus.h"
+
 #include <cmath>
 
 namespace tvnControllableLib
@@ -121,7 +123,17 @@ int FloatParameterValue::setAsBool (const bool& value)
 
 int FloatParameterValue::constrain (const double& in, double& out)
 {
+    // NaN passes every bound (each comparison is false) and an infinity only one side of
+    // them; texts, files and hosts can carry either, and no reader of a float expects one.
+    if (! std::isfinite (in))
+        return ValueStatus::notFinite;
     const double clamped = clampToBounds (in, [] (const ParameterValue& bound) { return bound.getAsDouble(); });
-    return toStored (clamped, out);
+    double stored = clamped;
+    if (const int status = toStored (clamped, stored))
+        return status;
+    if (! std::isfinite (stored))
+        return ValueStatus::notFinite; // a modifier's mapping overflowed
+    out = stored;
+    return 0;
 }
 } // namespace tvnControllableLib

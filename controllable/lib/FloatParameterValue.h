@@ -5,7 +5,8 @@
 namespace tvnControllableLib
 {
 /** A value holding a double. Clamped to the parameter's bounds (unless it is a bound
-    itself); matches a choice when within 1e-7 of it. */
+    itself); matches a choice when within 1e-7 of it. A NaN or an infinity, given or made by
+    the modifier, is refused (ValueStatus::notFinite) and the value keeps its datum. */
 class FloatParameterValue : public ConvertingParameterValue<double>
 {
 public:

@@ -3,6 +3,8 @@
 #include "controllable/lib/DynamicParameterValues.h"
 #include "controllable/lib/ForwardingParameterValues.h"
 
+#include <cmath>
+
 namespace tvnControllableLib
 {
 /** An audio-thread read and write path to the value object that finally stores a parameter's
@@ -12,7 +14,8 @@ namespace tvnControllableLib
     storage; get and set then work on that storage directly, applying the links' modifiers.
     A chain that ends in a computed (dynamic) value has no storage: get returns localValue and
     set does nothing. Writes store the raw number without clamping, recompute the final value's
-    choice index and, when the number changed, notify the final parameter only.
+    choice index and, when the number changed, notify the final parameter only; a float write
+    of NaN or an infinity stores nothing.
 
     Lifecycle: empty after construction; attach/detach rebuild the recorded chain and must not
     overlap get or set. It never re-resolves by itself: call detach with the new value when a
@@ -110,10 +113,12 @@ public:
         return x;
     }
 
-    void set (const T& value)
+    /** Stores value (through the links' modifiers); false when nothing was stored: no
+        storage, or a float that is NaN or infinite after the mappings. */
+    bool set (const T& value)
     {
         if (target == nullptr)
-            return;
+            return false;
         T x = value;
         if (hasModifiers)
         {
@@ -127,11 +132,19 @@ public:
                 }
             }
         }
+        if constexpr (std::is_same_v<T, double>)
+        {
+            // The value objects refuse these too; here one test keeps the audio thread's
+            // writes (host automation among them) to the same rule.
+            if (! std::isfinite (x))
+                return false;
+        }
         const T old = target->exchange (x, std::memory_order_relaxed);
         if (hasChoices)
             values.getObjectPointerUnchecked (values.size() - 1)->updateChoiceIndex();
         if (GenericParameterValue<T>::differs (old, x))
             finalParameter->notifyListeners (false);
+        return true;
     }
 
     bool isAttached() const noexcept { return target != nullptr; }

@@ -1,5 +1,8 @@
 #include "controllable/lib/UnitAppendingConverter.h"
 
+#include "controllable/api/ValueStatus.h"
+#include "controllable/lib/IntConversion.h"
+
 #include <cmath>
 
 namespace tvnControllableLib
@@ -39,7 +42,9 @@ int UnitAppendingConverter::textToDouble (const juce::String& in, double& out) c
 int UnitAppendingConverter::textToInt (const juce::String& in, int& out) const
 {
     const auto number = unit.isEmpty() ? in : in.replace (unit, {}, true);
-    out = juce::roundToInt ((double) number.trim().getIntValue() / factor);
+    const double scaled = (double) IntConversion::readLeading (number.trim()) / factor;
+    if (! IntConversion::roundSaturated (scaled, out))
+        return tvnControllableAPI::ValueStatus::notFinite;
     return 0;
 }
 } // namespace tvnControllableLib

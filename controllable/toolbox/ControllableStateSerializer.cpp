@@ -1,13 +1,18 @@
 #include "controllable/toolbox/ControllableStateSerializer.h"
 
-#include <cinttypes>
-#include <climits>
+#include "controllable/lib/IntConversion.h"
+
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace tvnControllableToolbox
 {
 using namespace tvnControllableAPI;
+
+ControllableStateSerializer::ControllableStateSerializer (const juce::String& logCategory)
+    : logger (logCategory)
+{
+}
 
 ControllableStateSerializer::~ControllableStateSerializer() = default;
 
@@ -34,22 +39,54 @@ juce::String ControllableStateSerializer::valueToText (const ParameterValue& val
     return value.toString();
 }
 
-void ControllableStateSerializer::textToValue (ParameterValue& value, const juce::String& text)
+int ControllableStateSerializer::textToValue (ParameterValue& value, const juce::String& text)
 {
     auto* type = value.getParameter()->getType();
     if (type->isBool())
-        value.setAsBool (text == "true");
-    else if (type->isInt())
+        return value.setAsBool (text == "true");
+    if (type->isInt())
+        return value.setAsInt (tvnControllableLib::IntConversion::readLeading (text));
+    if (type->isFloat())
+        return value.setAsDouble (text.getDoubleValue());
+    return value.setFromString (text);
+}
+
+void ControllableStateSerializer::restoreValueText (Parameter& parameter, const juce::String& path,
+                                                    const juce::String& text)
+{
+    auto* value = parameter.getValue();
+    if (textToValue (*value, text) != 0)
+        logRefusal (path, text, valueToText (*value));
+}
+
+void ControllableStateSerializer::restoreListTexts (Parameter& parameter, const juce::String& path,
+                                                    const juce::StringArray& texts)
+{
+    // The new items go after the old ones, which are removed only once every new one took
+    // its text: a refused text leaves the old items exactly as they were.
+    auto* list = parameter.getValueList();
+    const int oldSize = list->size();
+    for (const auto& text : texts)
     {
-        // The leading decimal integer as atoi reads it, but saturated: atoi wraps (or is
-        // undefined for) numbers outside the int range.
-        const long long parsed = std::strtoll (text.toRawUTF8(), nullptr, 10);
-        value.setAsInt ((int) juce::jlimit ((long long) INT_MIN, (long long) INT_MAX, parsed));
+        if (list->addString (text) == 0)
+            continue;
+        while (list->size() > oldSize)
+            list->remove (list->size() - 1);
+        juce::StringArray kept;
+        for (auto* item : list->getItems())
+            kept.add (valueToText (*item));
+        logRefusal (path, text, kept.joinIntoString (" "));
+        return;
     }
-    else if (type->isFloat())
-        value.setAsDouble (text.getDoubleValue());
-    else
-        value.setFromString (text);
+    for (int i = 0; i < oldSize; ++i)
+        list->remove (0);
+}
+
+void ControllableStateSerializer::logRefusal (const juce::String& path, const juce::String& text,
+                                              const juce::String& kept) const
+{
+    logger.log (CategoryLogger::warn,
+                path + ": refused the value \"" + text + "\", kept \"" + kept + "\"");
 }
 
 void ControllableStateSerializer::addControllable (Controllable* controllable, const juce::String& prefix)

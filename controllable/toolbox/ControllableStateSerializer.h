@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controllable/api/Controllable.h"
+#include "controllable/toolbox/CategoryLogger.h"
 
 #include <memory>
 #include <vector>
@@ -11,6 +12,10 @@ namespace tvnControllableToolbox
     controllables, each registered under a prefix that names it in the saved form. Holds the
     registrations, the walk over them, the value-to-text rules and the lookup of saved paths;
     subclasses supply the format.
+
+    A restored text that a value refuses (NaN or an infinity for a number, or a text its
+    converter cannot read) leaves the parameter as it was, and the refusal is logged as a
+    warning under the subclass's category.
 
     Lifecycle: reference counted; registrations are never removed and keep the controllables
     alive.
@@ -25,6 +30,8 @@ public:
     using ParameterValue = tvnControllableAPI::ParameterValue;
     using Ptr = juce::ReferenceCountedObjectPtr<ControllableStateSerializer>;
 
+    /** logCategory names the format in the log lines of refused values. */
+    explicit ControllableStateSerializer (const juce::String& logCategory);
     ~ControllableStateSerializer() override;
 
     virtual int saveToFile (const juce::File& file) = 0;
@@ -40,8 +47,9 @@ public:
     virtual juce::String valueToText (const ParameterValue& value);
 
     /** Bools true only for exactly "true"; ints by atoi, saturated at the int range; floats
-        by the leading number. */
-    virtual void textToValue (ParameterValue& value, const juce::String& text);
+        by the leading number. Returns the value's status: 0, or why it refused the text and
+        kept what it held. */
+    virtual int textToValue (ParameterValue& value, const juce::String& text);
 
     /** No duplicate check: the same controllable may be registered under several prefixes. */
     void addControllable (Controllable* controllable, const juce::String& prefix);
@@ -70,10 +78,25 @@ protected:
 
     Parameter* findInRegistration (int index, const juce::String& name);
 
+    /** textToValue on the parameter's current value; a refusal is logged under path. */
+    void restoreValueText (Parameter& parameter, const juce::String& path,
+                           const juce::String& text);
+
+    /** Replaces the parameter's value list by one item per text. When a value refuses one of
+        them the list gets its previous items back and the refusal is logged under path. */
+    void restoreListTexts (Parameter& parameter, const juce::String& path,
+                           const juce::StringArray& texts);
+
     std::vector<std::unique_ptr<juce::HashMap<juce::String, Parameter*>>> nameIndex;
 
     juce::ReferenceCountedArray<Controllable> controllables;
     juce::StringArray prefixes;
     juce::CriticalSection lock;
+
+private:
+    void logRefusal (const juce::String& path, const juce::String& text,
+                     const juce::String& kept) const;
+
+    const CategoryLogger logger;
 };
 } // namespace tvnControllableToolbox

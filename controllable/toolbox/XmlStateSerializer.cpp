@@ -15,7 +15,9 @@ namespace
     const juce::String absentMarker ("~ATTRIBUTE_NOT_FOUND~");
 }
 
-XmlStateSerializer::XmlStateSerializer() : root (std::make_unique<juce::XmlElement> ("state"))
+XmlStateSerializer::XmlStateSerializer()
+    : ControllableStateSerializer ("XmlStateSerializer"),
+      root (std::make_unique<juce::XmlElement> ("state"))
 {
 }
 
@@ -156,14 +158,16 @@ int XmlStateSerializer::restoreValues()
         {
             if (parameterElement->isTextElement())
                 continue;
-            if (auto* parameter = findParameterByPath (prefix + parameterElement->getStringAttribute ("name")))
-                restoreParameter (*parameter, *parameterElement);
+            const auto path = prefix + parameterElement->getStringAttribute ("name");
+            if (auto* parameter = findParameterByPath (path))
+                restoreParameter (*parameter, path, *parameterElement);
         }
     }
     return 0;
 }
 
-void XmlStateSerializer::restoreParameter (Parameter& parameter, const juce::XmlElement& element)
+void XmlStateSerializer::restoreParameter (Parameter& parameter, const juce::String& path,
+                                           const juce::XmlElement& element)
 {
     auto* list = parameter.getValueList();
     if (list->size() > 0)
@@ -175,11 +179,7 @@ void XmlStateSerializer::restoreParameter (Parameter& parameter, const juce::Xml
         for (auto* item : list->getItems())
             current.add (valueToText (*item));
         if (saved != current)
-        {
-            list->clear();
-            for (const auto& text : saved)
-                list->addString (text);
-        }
+            restoreListTexts (parameter, path, saved);
     }
 
     const auto text = element.getStringAttribute ("value", absentMarker);
@@ -188,7 +188,7 @@ void XmlStateSerializer::restoreParameter (Parameter& parameter, const juce::Xml
     auto* value = parameter.getValue();
     if (! value->isUnset() && valueToText (*value) == text)
         return;
-    textToValue (*value, text);
+    restoreValueText (parameter, path, text);
 }
 
 juce::XmlElement saveControllableToXml (Controllable* controllable)

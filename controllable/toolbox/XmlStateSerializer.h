@@ -18,13 +18,14 @@ namespace tvnControllableToolbox
 
     Transient parameters are not written. A restore holds back every change report until it
     ends (one report per changed parameter), skips what does not exist on either side, and
-    writes a value only when its text differs. After a load the loaded root (tag and
-    attributes) is kept and later saves rebuild only its children. A document that cannot be
-    read or parsed gives status 1 and changes nothing: the previous tree and every parameter
-    stay as they were. So does a text nested deeper than maxStateXmlDepth or using what the
-    framework's parser reads unsafely (see isXmlNestingWithin); the loads from a file, a string
-    and a host's bytes check it before parsing. restoreFromDocument and loadFromXml take what
-    they are given.
+    writes a value only when its text differs; a value that refuses its text (NaN, an
+    infinity) keeps what it held, and the refusal is logged. After a load the loaded root
+    (tag and attributes) is kept and later saves rebuild only its children. A document that
+    cannot be read or parsed gives status 1 and changes nothing: the previous tree and every
+    parameter stay as they were. So does a text nested deeper than maxStateXmlDepth or using
+    what the framework's parser reads unsafely (see isXmlNestingWithin); the loads from a
+    file, a string and a host's bytes check it before parsing. restoreFromDocument and
+    loadFromXml take what they are given.
 
     Lifecycle: reference counted; owns its tree.
     Threads: saving and loading (to/from file and string, getXml) are serialised by the lock;
@@ -61,7 +62,8 @@ public:
     virtual void writeListValue (juce::XmlElement& parent, const ParameterValue& value);
 
 private:
-    void restoreParameter (Parameter& parameter, const juce::XmlElement& element);
+    void restoreParameter (Parameter& parameter, const juce::String& path,
+                           const juce::XmlElement& element);
     /** writeAll, then the held parameter elements into their "c". */
     void writeTree();
     void flushParameters();

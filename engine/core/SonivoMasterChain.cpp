@@ -12,6 +12,27 @@
 
 using namespace tvnControllableAudio;
 
+namespace
+{
+// The two tempi are mirrored into each other, and each write reports back here: tempi this
+// close count as the same, so a write that rounding or the bounds keep from changing a
+// tempo never starts another round. A millionth of a beat per minute drifts by far less
+// than a millisecond in an hour.
+constexpr double sameTempoTolerance = 1e-6;
+
+bool isSameTempo (double a, double b)
+{
+    return std::abs (a - b) <= sameTempoTolerance; // false when either is NaN
+}
+
+// Copies a tempo that is a finite number and not already there.
+void mirrorTempo (tvnControllableHandle::FloatParamDefHandle& target, double tempo)
+{
+    if (std::isfinite (tempo) && !isSameTempo (target.value.get (), tempo))
+        target.value.set (tempo);
+}
+} // namespace
+
 SonivoMasterChain::SonivoMasterChain (SonivoEngine& e, SonivoLoopMixer* mixer,
                                       SnapParameterFactory& snapFactory)
     : AudioSourceChain (new tvnControllableLib::ForwardToFirstStrategy ()), engine (e)
@@ -226,12 +247,12 @@ void SonivoMasterChain::parameterChanged (
     {
         if (m != 0.0 && o == 0.0)
         {
-            outputBpm.value.set (m);
+            mirrorTempo (outputBpm, m);
             return;
         }
         if (o != 0.0 && m == 0.0)
         {
-            masterBpm.value.set (o);
+            mirrorTempo (masterBpm, o);
             return;
         }
         if (realtime && m > 0.0 && o > 0.0)
@@ -240,12 +261,12 @@ void SonivoMasterChain::parameterChanged (
 
     if (rerender || (tempo && !realtime))
     {
-        if (o != m)
+        if (std::isfinite (o) && !isSameTempo (o, m))
         {
             // Only the audio thread switches triggers: the loops stop at the next block.
             engine.requestAllLoopsOff ();
             setStretchFactor (1.0);
-            masterBpm.value.set (o);
+            mirrorTempo (masterBpm, o);
         }
         renderTrigger.value.set (false);
     }

@@ -20,7 +20,9 @@ class SnapParameterFactory;
 
     - "masterBpm" / "outputBpm": the one that is still 0 (no tempo yet) takes the other's
       value; with real-time master stretching on the mix is stretched by master / output,
-      otherwise a differing output tempo stops every loop and becomes the master tempo;
+      otherwise a differing output tempo stops every loop and becomes the master tempo.
+      Tempi within a millionth of a beat per minute count as equal and a tempo that is not a
+      finite number is never copied, so the two settle after one mirrored write;
     - "renderTrigger" does the same stop-and-adopt and always resets itself;
     - "triggerPlayMode" off stops every loop.
     Stopping loops is done by trigger requests (velocity 1.0) applied at the next block,

@@ -2,7 +2,9 @@
 
 int OutputBusValueConverter::intToText (const int& in, juce::String& out) const
 {
-    out = "Out " + juce::String (2 * in + 1) + "-" + juce::String (2 * in + 2);
+    // In 64 bits: a setting without bounds can hold any int that a file gave it.
+    const auto first = 2 * (juce::int64) in + 1;
+    out = "Out " + juce::String (first) + "-" + juce::String (first + 1);
     return 0;
 }
 
@@ -15,8 +17,13 @@ int OutputBusValueConverter::textToInt (const juce::String& in, int& out) const
         const auto pair = text.substring (4).trim();
         const auto first = pair.upToFirstOccurrenceOf ("-", false, false).trim();
         const auto second = pair.fromFirstOccurrenceOf ("-", false, false).trim();
-        if (first.containsOnly ("0123456789") && second.containsOnly ("0123456789") && first.isNotEmpty()
-            && second.isNotEmpty())
+        // At most 9 digits each, so that neither the numbers nor a + 1 can overflow.
+        const auto isBusNumber = [] (const juce::String& digits)
+        {
+            return digits.isNotEmpty() && digits.length() <= 9
+                   && digits.containsOnly ("0123456789");
+        };
+        if (isBusNumber (first) && isBusNumber (second))
         {
             const int a = first.getIntValue();
             if (a >= 1 && a % 2 == 1 && second.getIntValue() == a + 1)

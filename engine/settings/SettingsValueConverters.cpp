@@ -1,5 +1,8 @@
 #include "engine/settings/SettingsValueConverters.h"
 
+#include "controllable/api/ValueStatus.h"
+#include "controllable/lib/IntConversion.h"
+
 namespace
 {
 struct NamedWidth
@@ -24,13 +27,22 @@ int TooltipDelayValueConverter::intToText (const int& in, juce::String& out) con
 
 int TooltipDelayValueConverter::textToInt (const juce::String& in, int& out) const
 {
+    using tvnControllableLib::IntConversion::readLeading;
+    using tvnControllableLib::IntConversion::roundSaturated;
     const auto text = in.trim();
+    // Numbers past the int range saturate (the setting's bounds then clamp them); seconds
+    // that are NaN or infinite are refused.
     if (text.endsWithIgnoreCase ("ms"))
-        out = text.dropLastCharacters (2).trim().getIntValue();
-    else if (text.endsWithIgnoreCase ("s"))
-        out = juce::roundToInt (text.dropLastCharacters (1).trim().getDoubleValue() * 1000.0);
-    else
-        out = unreadableDelayMs;
+    {
+        out = readLeading (text.dropLastCharacters (2).trim());
+        return 0;
+    }
+    if (text.endsWithIgnoreCase ("s"))
+    {
+        const double milliseconds = text.dropLastCharacters (1).trim().getDoubleValue() * 1000.0;
+        return roundSaturated (milliseconds, out) ? 0 : tvnControllableAPI::ValueStatus::notFinite;
+    }
+    out = unreadableDelayMs;
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "controllable/lib/ParameterTypeInt.h"
 #include "controllable/lib/ParameterTypeString.h"
+#include "controllable/toolbox/CategoryLogger.h"
 #include "engine/settings/OutputBusValueConverter.h"
 #include "engine/settings/PlayerFolders.h"
 #include "engine/settings/SettingsFileLocation.h"
@@ -231,8 +232,17 @@ void SonivoSettings::loadSetting (ParameterDef& parameter)
 {
     auto& file = getPropertiesFile();
     // A missing key keeps the default exactly (a text round trip could round it).
-    if (file.containsKey (parameter.getName()))
-        parameter.getValue()->setFromString (file.getValue (parameter.getName()));
+    if (! file.containsKey (parameter.getName()))
+        return;
+    const auto text = file.getValue (parameter.getName());
+    auto* value = parameter.getValue();
+    if (value->setFromString (text) != 0)
+    {
+        // The setting keeps its default; the file keeps the text until the setting changes.
+        static const CategoryLogger logger ("SonivoSettings");
+        logger.log (CategoryLogger::warn, parameter.getName() + ": refused the stored value \""
+                                              + text + "\", kept \"" + value->toString() + "\"");
+    }
 }
 
 void SonivoSettings::loadAndStore (ParameterDef& parameter)

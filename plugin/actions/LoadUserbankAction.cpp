@@ -4,6 +4,8 @@
 #include "controllable/toolbox/XmlStateSerializer.h"
 #include "plugin/actions/WarningMessageBox.h"
 
+#include <cmath>
+
 juce::XmlElement saveEngineState (SonivoEngine& engine)
 {
     return tvnControllableToolbox::saveControllableToXml (engine.getControllable ());
@@ -23,8 +25,11 @@ void forgetUnsetTempos (juce::XmlElement& state)
         {
             auto* next = entry->getNextElement ();
             const auto name = entry->getStringAttribute ("name");
+            // Only a number counts as "no tempo": a NaN or an infinity goes on to the value,
+            // which refuses it and has it logged.
+            const double tempo = entry->getDoubleAttribute ("value");
             if ((name == "master.masterBpm" || name == "master.outputBpm") &&
-                entry->getDoubleAttribute ("value") <= 0.0)
+                std::isfinite (tempo) && tempo <= 0.0)
                 group->removeChildElement (entry, true);
             entry = next;
         }

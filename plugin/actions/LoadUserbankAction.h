@@ -41,9 +41,10 @@ int restoreEngineState (SonivoEngine& engine, const juce::XmlElement& state);
 /** The mixer's bits follow every loop's "muted" and "soloed" flags. */
 void adoptRestoredLoopFlags (SonivoEngine& engine);
 
-/** Takes the master tempo entries of 0 out of a saved state (root "state", groups of "p"
+/** Takes the master tempo entries of 0 (or below) out of a saved state (root "state", groups of "p"
     entries). A player that never had a tempo saves 0 ("no tempo yet"); restored as it is, the
     tempo parameters would clamp it to their 30 bpm minimum and every loop would be stretched
     to that. Without the entries the current tempo stays: none in a new player, so the first
-    loaded loop sets it. Used for plug-in states and stored userbanks alike. */
+    loaded loop sets it. Entries that are not numbers at all (NaN, infinities) stay, for the
+    tempo values to refuse. Used for plug-in states and stored userbanks alike. */
 void forgetUnsetTempos (juce::XmlElement& state);

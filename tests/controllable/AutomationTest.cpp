@@ -238,3 +238,65 @@ TEST (AutomationHandle, HostWritesReportOnlyChangesAndAllocateNothingOffTheMessa
     gain->removeListener (&onMessageThread, false);
     type->resetChangeFifo();
 }
+
+TEST (AutomationHandle, NonFiniteHostValuesAreRefusedCountedAndAllocateNothing)
+{
+    TestAudioProcessor processor;
+    const ParameterTypeFloat::Ptr type (new ParameterTypeFloat());
+    auto pan = makeParameter (*type, "pan");
+    pan->getMinimum()->setAsDouble (-1.0);
+    pan->getMaximum()->setAsDouble (1.0);
+    pan->getValue()->setAsDouble (0.5);
+    auto* panHandle = pan->createAutomationHandle (&processor, "pan", nullptr);
+    HandleRelease releasePan { *pan };
+    auto steps = makeParameter (*ParameterTypeInt::instance, "steps");
+    steps->getMaximum()->setAsInt (16);
+    steps->getValue()->setAsInt (4);
+    auto* stepsHandle = steps->createAutomationHandle (&processor, "steps", nullptr);
+    HandleRelease releaseSteps { *steps };
+    auto mute = makeParameter (*ParameterTypeBool::instance, "mute");
+    mute->getValue()->setAsBool (true);
+    auto* muteHandle = mute->createAutomationHandle (&processor, "mute", nullptr);
+    HandleRelease releaseMute { *mute };
+    RecordingListener direct;
+    for (auto* p : { pan.get(), steps.get(), mute.get() })
+        p->addListener (&direct, true);
+
+    // A NaN would have given the centre of the range (the normaliser's snap), and an
+    // infinity a number far past it; each is refused where the host hands it over, and
+    // doing so allocates nothing (the host may call from its audio thread).
+    const float bad[] = { std::nanf (""), INFINITY, -INFINITY };
+    std::size_t allocations = 1;
+    {
+        sonivo::test::AllocationCounter counter;
+        for (float value : bad)
+            for (auto* handle : { panHandle, stepsHandle, muteHandle })
+                handle->setFromHost (value);
+        allocations = counter.count();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (pan->getValue()->getAsDouble(), 0.5);
+    EXPECT_EQ (steps->getValue()->getAsInt(), 4);
+    EXPECT_TRUE (mute->getValue()->getAsBool());
+    EXPECT_EQ (direct.count(), 0);
+    for (auto* handle : { panHandle, stepsHandle, muteHandle })
+    {
+        EXPECT_EQ (handle->takeRefusedHostValues(), 3);
+        EXPECT_EQ (handle->takeRefusedHostValues(), 0); // taking the count starts a new one
+    }
+
+    // What the framework's host parameter passes on: a NaN as it is (refused), infinities
+    // clamped to its 0..1 range, which are the ends of the parameter's.
+    auto* host = processor.find ("pan");
+    host->setValue (std::nanf (""));
+    EXPECT_EQ (pan->getValue()->getAsDouble(), 0.5);
+    EXPECT_EQ (panHandle->takeRefusedHostValues(), 1);
+    host->setValue (INFINITY);
+    EXPECT_EQ (pan->getValue()->getAsDouble(), 1.0);
+    host->setValue (-INFINITY);
+    EXPECT_EQ (pan->getValue()->getAsDouble(), -1.0);
+    EXPECT_EQ (panHandle->takeRefusedHostValues(), 0);
+
+    for (auto* p : { pan.get(), steps.get(), mute.get() })
+        p->removeListener (&direct, true);
+}

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <thread>
 
 using namespace tvnControllableLib;
@@ -205,9 +206,38 @@ TEST (ShortcutValue, NotifiesOnlyRealChangesButAlwaysRecomputesTheChoiceIndex)
     EXPECT_EQ (listener.count(), 1);
     EXPECT_EQ (parameter->getValue()->getChoiceIndex(), 0);
 
-    shortcut.set (std::nan (""));
-    shortcut.set (std::nan (""));
-    EXPECT_EQ (listener.count(), 3); // NaN over NaN counts as a change
+    parameter->removeListener (&listener, true);
+}
+
+TEST (ShortcutValue, NonFiniteFloatWritesStoreNothingAndReportNothing)
+{
+    auto parameter = makeParameter (*ParameterTypeFloat::instance, "ratio");
+    parameter->getValue()->setAsDouble (2.0);
+    RecordingListener listener;
+    parameter->addListener (&listener, true);
+
+    FloatShortcutValue shortcut;
+    shortcut.attach (parameter->getValue());
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double bad : { std::nan (""), inf, -inf })
+    {
+        SCOPED_TRACE (bad);
+        EXPECT_FALSE (shortcut.set (bad));
+        EXPECT_EQ (parameter->getValue()->getAsDouble(), 2.0);
+    }
+    EXPECT_EQ (listener.count(), 0);
+
+    // Through a modifier whose mapping overflows (10^(dB / 20) for 7000 dB), the same.
+    auto gain = makeParameter (*ParameterTypeFloat::instance, "gain");
+    gain->setModifier (new LogarithmicValueModifier (10.0, 20.0, 1.0));
+    FloatShortcutValue gainShortcut;
+    gainShortcut.attach (gain->getValue());
+    EXPECT_TRUE (gainShortcut.set (-6.0));
+    EXPECT_FALSE (gainShortcut.set (7000.0));
+    EXPECT_NEAR (gain->getValue()->getAsDouble(), -6.0, 1e-9);
+
+    EXPECT_TRUE (shortcut.set (1e300)); // no bounds on this path: any finite number is stored
+    EXPECT_EQ (listener.count(), 1);
     parameter->removeListener (&listener, true);
 }
 

@@ -1,5 +1,7 @@
 #include "controllable/api/ValueRole.h"
+#include "controllable/api/ValueStatus.h"
 #include "controllable/lib/FloatParameterValue.h"
+#include "controllable/lib/LogarithmicValueModifier.h"
 #include "controllable/lib/ParameterTypeBool.h"
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "controllable/lib/ParameterTypeInt.h"
@@ -9,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <limits>
 
 using namespace tvnControllableLib;
 using tvnControllableAPI::ParameterDef;
 using tvnControllableAPI::ParameterValue;
+namespace ValueStatus = tvnControllableAPI::ValueStatus;
 using sonivo::test::makeParameter;
 using sonivo::test::RecordingListener;
 
@@ -197,7 +202,7 @@ TEST_F (ParameterValues, ABoolParameterHasChoicesFalseTrueAndBothBoundsFalseWith
     EXPECT_EQ (parameter->getValue()->getChoiceIndex(), 1);
 }
 
-TEST_F (ParameterValues, OnlyRealChangesAreReportedButNaNAlwaysCounts)
+TEST_F (ParameterValues, OnlyRealChangesAreReported)
 {
     auto parameter = make (*floatType, "f");
     auto* value = parameter->getValue();
@@ -209,17 +214,107 @@ TEST_F (ParameterValues, OnlyRealChangesAreReportedButNaNAlwaysCounts)
     value->setAsDouble (0.25);
     EXPECT_EQ (reports.count(), 1);
 
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    value->setAsDouble (nan);
-    value->setAsDouble (nan);
-    value->setAsDouble (nan);
-    EXPECT_EQ (reports.count(), 4);
-
     auto text = make (*stringType, "t");
     text->getValue()->setFromString ("abc");
     text->getValue()->setFromString ("abc");
     text->getValue()->setFromString ("ABC");
-    EXPECT_EQ (reports.count(), 6);
+    EXPECT_EQ (reports.count(), 3);
+}
+
+TEST_F (ParameterValues, NonFiniteNumbersAreRefusedWhateverTheRoleAndPathAndNothingIsReported)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto parameter = make (*floatType, "f");
+    parameter->getMinimum()->setAsDouble (-1.0);
+    parameter->getMaximum()->setAsDouble (1.0);
+    parameter->getDefaultValue()->setAsDouble (0.125);
+    parameter->getValue()->setAsDouble (0.5);
+    parameter->getValueList()->addDouble (0.75);
+    parameter->getChoices()->addDouble (0.25);
+
+    // Every value object of the parameter, and every way a number reaches one.
+    const std::function<int (ParameterValue&)> writes[] = {
+        [&] (ParameterValue& v) { return v.setAsDouble (nan); },
+        [&] (ParameterValue& v) { return v.setAsDouble (inf); },
+        [&] (ParameterValue& v) { return v.setAsDouble (-inf); },
+        [] (ParameterValue& v) { return v.setFromString ("nan"); },
+        [] (ParameterValue& v) { return v.setFromString ("-inf"); },
+        [] (ParameterValue& v) { return v.setFromString ("1e999"); },
+    };
+    ParameterValue* targets[] = { parameter->getValue(),
+                                  parameter->getDefaultValue(),
+                                  parameter->getMinimum(),
+                                  parameter->getMaximum(),
+                                  parameter->getValueList()->getItem (0).get(),
+                                  parameter->getChoices()->getItem (0).get() };
+    const int before = reports.count();
+    for (auto* target : targets)
+    {
+        const double held = target->getAsDouble();
+        for (size_t w = 0; w < std::size (writes); ++w)
+        {
+            SCOPED_TRACE ("role " + juce::String (target->getRole()) + ", write "
+                          + juce::String ((int) w));
+            EXPECT_EQ (writes[w] (*target), ValueStatus::notFinite);
+            EXPECT_EQ (target->getAsDouble(), held);
+        }
+    }
+    EXPECT_EQ (reports.count(), before);
+
+    // Past the range is a number like any other: clamped, and reported.
+    EXPECT_EQ (parameter->getValue()->setAsDouble (1e300), 0);
+    EXPECT_EQ (parameter->getValue()->getAsDouble(), 1.0);
+    EXPECT_EQ (parameter->getValue()->setFromString ("-1e308"), 0);
+    EXPECT_EQ (parameter->getValue()->getAsDouble(), -1.0);
+    EXPECT_EQ (reports.count(), before + 2);
+}
+
+TEST_F (ParameterValues, AModifierMappingThatOverflowsIsRefused)
+{
+    // A gain shown in decibels: 10^(dB / 20) overflows for a few thousand dB.
+    auto parameter = make (*floatType, "gain");
+    parameter->setModifier (new LogarithmicValueModifier (10.0, 20.0, 1.0));
+    parameter->getValue()->setAsDouble (-6.0);
+    const double held = parameter->getValue()->getAsDouble();
+    const int before = reports.count();
+
+    EXPECT_EQ (parameter->getValue()->setAsDouble (7000.0), ValueStatus::notFinite);
+    EXPECT_EQ (parameter->getValue()->getAsDouble(), held);
+    EXPECT_EQ (reports.count(), before);
+    EXPECT_EQ (parameter->getValue()->setAsDouble (6000.0), 0); // 1e300 still fits
+}
+
+TEST_F (ParameterValues, IntsSetFromHugeNumbersSaturateAndFromNonFiniteOnesAreRefused)
+{
+    auto parameter = make (*intType, "i");
+    parameter->getValue()->setAsInt (5);
+    struct Case
+    {
+        double in;
+        int status;
+        int stored;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = { { 1e300, 0, std::numeric_limits<int>::max() },
+                           { -1e300, 0, std::numeric_limits<int>::min() },
+                           { 2147483647.4, 0, 2147483647 },
+                           { 3, 0, 3 },
+                           { std::numeric_limits<double>::quiet_NaN(), ValueStatus::notFinite, 3 },
+                           { inf, ValueStatus::notFinite, 3 },
+                           { -inf, ValueStatus::notFinite, 3 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.in);
+        EXPECT_EQ (parameter->getValue()->setAsDouble (c.in), c.status);
+        EXPECT_EQ (parameter->getValue()->getAsInt(), c.stored);
+    }
+    // Bounds clamp what saturated.
+    parameter->getMaximum()->setAsInt (100);
+    parameter->getValue()->setAsDouble (1e300);
+    EXPECT_EQ (parameter->getValue()->getAsInt(), 100);
+    parameter->getValue()->setFromString ("99999999999999999999999");
+    EXPECT_EQ (parameter->getValue()->getAsInt(), 100);
 }
 
 TEST_F (ParameterValues, ClearingMarksTheValueUnsetKeepsTheDatumAndReports)

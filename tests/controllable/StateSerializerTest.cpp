@@ -7,6 +7,7 @@
 #include "controllable/toolbox/XmlStateSerializer.h"
 #include "tests/controllable/ParameterTestSupport.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,76 @@ TEST_F (StateFixture, ListsAreReplacedOnlyWhenTheyHoldItems)
     EXPECT_EQ (empty->getValueList()->size(), 0);
     ASSERT_EQ (holding->getValueList()->size(), 3);
     EXPECT_EQ (holding->getValueList()->getItem (2)->toString(), "c");
+}
+
+TEST_F (StateFixture, NonFiniteNumbersAreRefusedAndLoggedAndNumbersPastTheRangeClamped)
+{
+    auto* pan = add (*ParameterTypeFloat::instance, "pan");
+    pan->getMinimum()->setAsDouble (-1.0);
+    pan->getMaximum()->setAsDouble (1.0);
+    pan->getValue()->setAsDouble (0.25);
+    serializer->addControllable (controllable.get(), "engine");
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* expected;
+        bool logged;
+    };
+    const Case cases[] = {
+        { "pan", "nan", "0.2500000000", true },
+        { "pan", "NaN", "0.2500000000", true },
+        { "pan", "inf", "0.2500000000", true },
+        { "pan", "-inf", "0.2500000000", true },
+        { "pan", "1e999", "0.2500000000", true },
+        { "pan", "-1e999", "0.2500000000", true },
+        { "gain", "nan", "0.5000000000", true },
+        { "pan", "1.5", "1.0000000000", false },
+        { "pan", "-1e300", "-1.0000000000", false },
+        { "mode", "nan", "0", false }, // atoi reads no number
+        { "mode", "1e999", "1", false },
+        { "mode", "99999999999999999999", "2147483647", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + "=" + c.text);
+        pan->getValue()->setAsDouble (0.25);
+        value ("gain").setAsDouble (0.5);
+        sonivo::test::StderrCapture capture;
+        const auto xml = juce::String ("<state><c prefix=\"engine\"><p name=\"") + c.name
+                         + "\" value=\"" + c.text + "\"/></c></state>";
+        ASSERT_EQ (serializer->loadFromString (xml), 0);
+        EXPECT_EQ (serializer->valueToText (value (c.name)), c.expected);
+        const auto logged = capture.text();
+        if (c.logged)
+            EXPECT_EQ (logged, std::string ("XmlStateSerializer\tWARN \tengine.") + c.name
+                                   + ": refused the value \"" + c.text + "\", kept \"" + c.expected
+                                   + "\"\n");
+        else
+            EXPECT_EQ (logged, "");
+    }
+}
+
+TEST_F (StateFixture, AListWithARefusedItemKeepsAllItsItems)
+{
+    serializer->addControllable (controllable.get(), {});
+    sonivo::test::StderrCapture capture;
+    ASSERT_EQ (serializer->loadFromString ("<state><c><p name=\"slices\">"
+                                           "<v>0.5</v><v>nan</v><v>1</v></p></c></state>"),
+               0);
+    auto* list = controllable->findParameter ("slices")->getValueList();
+    ASSERT_EQ (list->size(), 2);
+    EXPECT_EQ (list->getItem (0)->getAsDouble(), 0.25);
+    EXPECT_EQ (list->getItem (1)->getAsDouble(), 0.75);
+    EXPECT_EQ (capture.text(), "XmlStateSerializer\tWARN \tslices: refused the value \"nan\", "
+                               "kept \"0.2500000000 0.7500000000\"\n");
+
+    // A list without such an item is taken whole.
+    ASSERT_EQ (serializer->loadFromString ("<state><c><p name=\"slices\">"
+                                           "<v>0.5</v><v>1e300</v></p></c></state>"),
+               0);
+    ASSERT_EQ (list->size(), 2);
+    EXPECT_EQ (list->getItem (1)->getAsDouble(), 1e300);
 }
 
 TEST_F (StateFixture, PathsAreLookedUpUnderEveryMatchingPrefix)

@@ -1,10 +1,14 @@
+#include "controllable/lib/ShortcutValues.h"
+#include "tests/controllable/ParameterTestSupport.h"
 #include "tests/engine/EngineCoreTestSupport.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 using namespace sonivo::test;
@@ -121,6 +125,91 @@ TEST (EngineTempo, TriggerPlayModeRewindsTheTimelineAndStopsEveryLoopWhenOff)
         EXPECT_FALSE (f.engine->getLoop (i)->triggerRequest.load ()) << i;
         EXPECT_EQ (f.engine->getLoop (i)->triggerRequestVelocity.load (), 1.0f) << i;
     }
+    f.renderMaster (512);
+    EXPECT_FALSE (f.trigger (0) || f.trigger (1));
+}
+
+namespace
+{
+bool isSameNumber (double a, double b)
+{
+    return (std::isnan (a) && std::isnan (b)) || a == b;
+}
+
+/** The number stored for a master tempo, written straight into its storage and announced,
+    as a writer that bypasses the values' own checks would. */
+class RawTempo
+{
+public:
+    RawTempo (EngineFixture& f, const char* path)
+    {
+        shortcut.attach (f.param (path)->getValue ());
+        parameter = shortcut.getFinalParameter ();
+        storage = dynamic_cast<tvnControllableLib::FloatParameterValue*> (parameter->getValue ())
+                      ->getRawStorage ();
+    }
+
+    void store (double x) { storage->store (x); }
+    void announce () { parameter->notifyListeners (false); }
+    double get () const { return storage->load (); }
+    tvnControllableAPI::Parameter* getParameter () const { return parameter; }
+
+private:
+    tvnControllableLib::FloatShortcutValue shortcut;
+    tvnControllableAPI::Parameter* parameter = nullptr;
+    std::atomic<double>* storage = nullptr;
+};
+} // namespace
+
+TEST (EngineTempo, MirroringSettlesForEveryStoredNumber)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN ();
+    const double inf = std::numeric_limits<double>::infinity ();
+    // Not finite, "no tempo", past either bound, in range, and within a rounding of it.
+    const double numbers[] = {nan, inf, -inf, 0.0, 20.0, 500.0, 120.0, 120.0 + 1e-9};
+    for (bool realtime : {false, true})
+    {
+        EngineFixture f (realtime);
+        RawTempo master (f, "master.masterBpm"), output (f, "master.outputBpm");
+        RecordingListener reports;
+        master.getParameter ()->addListener (&reports, true);
+        output.getParameter ()->addListener (&reports, true);
+        for (double m : numbers)
+            for (double o : numbers)
+            {
+                SCOPED_TRACE (juce::String (m) + " / " + juce::String (o) +
+                              (realtime ? " realtime" : ""));
+                master.store (m);
+                output.store (o);
+                // Each announcement returns (a tempo that never settled recursed until the
+                // stack ran out) ...
+                master.announce ();
+                output.announce ();
+                // ... and leaves the two where announcing them again writes nothing: each
+                // reports once, for the announcement itself.
+                const int before = reports.count ();
+                master.announce ();
+                output.announce ();
+                EXPECT_EQ (reports.count (), before + 2);
+                // Nothing that is not a finite number was copied from one to the other.
+                EXPECT_TRUE (std::isfinite (master.get ()) || isSameNumber (master.get (), m));
+                EXPECT_TRUE (std::isfinite (output.get ()) || isSameNumber (output.get (), o));
+            }
+        master.getParameter ()->removeListener (&reports, true);
+        output.getParameter ()->removeListener (&reports, true);
+    }
+}
+
+TEST (EngineTempo, TempiWithinAMillionthOfABeatPerMinuteCountAsEqual)
+{
+    EngineFixture f (false);
+    f.setBpm (120.0, 120.0);
+    startTwoLoops (f);
+    f.param ("master.outputBpm")->getValue ()->setAsDouble (120.0 + 1e-7);
+    f.renderMaster (512);
+    EXPECT_TRUE (f.trigger (0) && f.trigger (1));
+    f.param ("master.outputBpm")->getValue ()->setAsDouble (120.001);
+    EXPECT_EQ (valueOf (f, "master.masterBpm"), 120.001);
     f.renderMaster (512);
     EXPECT_FALSE (f.trigger (0) || f.trigger (1));
 }

@@ -6,9 +6,12 @@
 #include "engine/settings/SettingsValueConverters.h"
 #include "engine/settings/SonivoSettings.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 using sonivo::test::pumpMessagesFor;
@@ -158,6 +161,65 @@ TEST_F (SettingsTest, StoredTextsReadThroughTheConverters)
     }
 }
 
+TEST_F (SettingsTest, StoredNumbersThatAreNotFiniteKeepTheDefaultAndAreLoggedHugeOnesAreClamped)
+{
+    struct Case
+    {
+        const char* key;
+        const char* stored;
+        double expected;
+        const char* kept; // the logged text of the kept value; none when the text is taken
+    };
+    const double defaultLevel = (double) std::pow (10.0f, -0.15f);
+    const Case tables[][4] = {
+        { { "prelistenLevel", "nan", defaultLevel, "0.707946" },
+          { "renderCacheMaxSizeGb", "inf GB", 4.0, "4.0 GB" },
+          { "tooltipDelayMs", "nans", 1000, "1.0s" },
+          { "renderCacheMinAvailableGb", "-1e999", 1.0, "1.0 GB" } },
+        { { "prelistenLevel", "-inf", defaultLevel, "0.707946" },
+          { "renderCacheMaxSizeGb", "1e300 GB", 10.0, nullptr }, // clamped to the maximum
+          { "tooltipDelayMs", "99999999999999999999ms", 4000, nullptr },
+          { "renderCacheMinAvailableGb", "-1e300", 0.5, nullptr } },
+        { { "prelistenLevel", "1e999", defaultLevel, "0.707946" },
+          { "renderCacheMaxSizeGb", "NaN", 4.0, "4.0 GB" },
+          { "tooltipDelayMs", "1e300s", 4000, nullptr },
+          // not a bus name: read as a number, and there is none
+          { "prelistenOutputBus", "Out 2147483647-2147483648", 0, nullptr } },
+        { { "tooltipDelayMs", "-infs", 1000, "1.0s" },
+          { "maxIntonixInstanceCount", "-99999999999", std::numeric_limits<int>::min(), nullptr },
+          // choices but no bounds: saturated only
+          { "preferredView", "99999999999", std::numeric_limits<int>::max(), nullptr },
+          { "prelistenOutputBus", "4294967297", std::numeric_limits<int>::max(), nullptr } },
+    };
+    for (const auto& table : tables)
+    {
+        juce::StringPairArray values;
+        for (const auto& c : table)
+            values.set (c.key, c.stored);
+        currentFile.deleteFile(); // each table stores only its own keys
+        writeSettingsFile (currentFile, values);
+        sonivo::test::StderrCapture capture;
+        auto* settings = SonivoSettings::getInstance();
+        const auto logged = juce::String (capture.text());
+        int refusals = 0;
+        for (const auto& c : table)
+        {
+            SCOPED_TRACE (juce::String (c.key) + " = " + c.stored);
+            EXPECT_EQ (settings->findParameter (c.key)->getValue()->getAsDouble(), c.expected);
+            if (c.kept != nullptr)
+            {
+                ++refusals;
+                const auto line = juce::String ("SonivoSettings\tWARN \t") + c.key
+                                  + ": refused the stored value \"" + c.stored + "\", kept \""
+                                  + c.kept + "\"\n";
+                EXPECT_TRUE (logged.contains (line)) << logged;
+            }
+        }
+        EXPECT_EQ (juce::StringArray::fromLines (logged.trimEnd()).size(), refusals) << logged;
+        SonivoSettings::deleteInstance();
+    }
+}
+
 TEST (SettingsConverters, ValuesBecomeTheirTexts)
 {
     const TooltipDelayValueConverter delay;
@@ -174,6 +236,9 @@ TEST (SettingsConverters, ValuesBecomeTheirTexts)
         { &delay, 500, "500ms" }, { &delay, 1000, "1.0s" }, { &delay, 2500, "2.5s" },
         { &width, 420, "Extra Small" }, { &width, 756, "Extra Large" }, { &width, 700, "Custom" },
         { &bus, 0, "Out 1-2" }, { &bus, 1, "Out 3-4" }, { &bus, 15, "Out 31-32" },
+        // The bus setting has choices but no bounds, so a file can give it any int.
+        { &bus, std::numeric_limits<int>::max(), "Out 4294967295-4294967296" },
+        { &bus, std::numeric_limits<int>::min(), "Out -4294967295--4294967294" },
     };
     for (const auto& c : intCases)
     {
@@ -186,7 +251,7 @@ TEST (SettingsConverters, ValuesBecomeTheirTexts)
     EXPECT_EQ (text, "4.0 GB");
 
     int number = -1;
-    for (const char* unreadable : { "Out 2-3", "Out x-y", "Output" })
+    for (const char* unreadable : { "Out 2-3", "Out x-y", "Output", "Out 2147483647-2147483648" })
     {
         bus.textToInt (unreadable, number);
         EXPECT_EQ (number, 0) << unreadable;

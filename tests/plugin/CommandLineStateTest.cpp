@@ -4,6 +4,7 @@
 #include "controllable/lib/ParameterTypeInt.h"
 #include "controllable/lib/ParameterTypeString.h"
 #include "plugin/CommandLineStateSerializer.h"
+#include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -180,4 +181,51 @@ TEST_F (CommandLineFixture, AListArgumentReplacesTheWholeList)
     serializer->loadFromString ("--engine.tags=a \"b c\" d --engine.mode=1 e");
     EXPECT_EQ (listTexts (tags), (juce::StringArray{"a", "b c", "d"}));
     EXPECT_EQ (mode->getValue ()->getAsInt (), 1);
+}
+
+TEST_F (CommandLineFixture, NonFiniteNumbersAreRefusedAndLoggedAndNumbersPastTheRangeClamped)
+{
+    auto* pan = add (*ParameterTypeFloat::instance, "pan");
+    pan->getMinimum ()->setAsDouble (-1.0);
+    pan->getMaximum ()->setAsDouble (1.0);
+    struct Case
+    {
+        const char* text;
+        double expected;
+        bool logged;
+    };
+    const Case cases[] = {{"nan", 0.25, true},     {"-nan", 0.25, true},  {"inf", 0.25, true},
+                          {"-inf", 0.25, true},    {"1e999", 0.25, true}, {"2", 1.0, false},
+                          {"-1e300", -1.0, false}, {"0.5", 0.5, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        pan->getValue ()->setAsDouble (0.25);
+        sonivo::test::StderrCapture capture;
+        EXPECT_EQ (serializer->loadFromString (juce::String ("--engine.pan=") + c.text + " "), 0);
+        EXPECT_EQ (pan->getValue ()->getAsDouble (), c.expected);
+        if (c.logged)
+            EXPECT_EQ (capture.text (),
+                       std::string (
+                           "CommandLineStateSerializer\tWARN \tengine.pan: refused the value \"") +
+                           c.text + "\", kept \"0.2500000000\"\n");
+        else
+            EXPECT_EQ (capture.text (), "");
+    }
+}
+
+TEST_F (CommandLineFixture, AListWithARefusedEntryKeepsAllItsEntries)
+{
+    auto* points = add (*ParameterTypeFloat::volatileInstance, "points");
+    points->getValueList ()->addDouble (0.5);
+    sonivo::test::StderrCapture capture;
+    serializer->loadFromString ("--engine.points=1 inf 3 --engine.mode=2 ");
+    EXPECT_EQ (listTexts (points), (juce::StringArray{"0.5"}));
+    EXPECT_EQ (mode->getValue ()->getAsInt (), 2);
+    EXPECT_EQ (capture.text (),
+               "CommandLineStateSerializer\tWARN \tengine.points: refused the value "
+               "\"inf\", kept \"0.5000000000\"\n");
+
+    serializer->loadFromString ("--engine.points=1 2 3");
+    EXPECT_EQ (listTexts (points), (juce::StringArray{"1", "2", "3"}));
 }

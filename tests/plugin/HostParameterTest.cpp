@@ -5,8 +5,12 @@
 #include "engine/core/SonivoEngine.h"
 #include "plugin/AutomatedAudioProcessorParameterAudioProcessor.h"
 #include "plugin/HostParameterTable.h"
+#include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
 
 using namespace tvnControllableLib;
 using tvnControllableToolbox::AutomatedAudioProcessorParameterAudioProcessor;
@@ -209,4 +213,46 @@ TEST (HostParameterBase, ProgramsLoadTheirCommandLineText)
     processor.setCurrentProgram (0);
     EXPECT_EQ (begin->getValue ()->getAsDouble (), 4.0);
     EXPECT_FALSE (processor.isSuspended ());
+}
+
+TEST (HostParameterBase, RefusedHostValuesAreLoggedOnTheMessageThreadWithTheirNumber)
+{
+    juce::ReferenceCountedObjectPtr<BasicControllable> controllable (new BasicControllable ());
+    auto* level = ParameterTypeFloat::instance->createParameter ("level");
+    auto* pan = ParameterTypeFloat::instance->createParameter ("pan");
+    for (auto* p : {level, pan})
+    {
+        p->getMaximum ()->setAsDouble (1.0);
+        p->getValue ()->setAsDouble (0.5);
+        controllable->addParameter (p, false);
+    }
+
+    BaseProcessor processor;
+    juce::String levelName ("C1 Level"), panName ("C1 Pan");
+    processor.addHostParameter (level, levelName, nullptr);
+    processor.addHostParameter (pan, panName, nullptr);
+
+    // The host's thread only counts; the log is written later, on the message thread.
+    std::thread host (
+        [&processor]
+        {
+            for (int i = 0; i < 3; ++i)
+                processor.getParameters ()[0]->setValue (std::nanf (""));
+        });
+    host.join ();
+    EXPECT_EQ (level->getValue ()->getAsDouble (), 0.5);
+
+    {
+        sonivo::test::StderrCapture capture;
+        processor.logRefusedHostValues ();
+        processor.logRefusedHostValues (); // a count taken is not logged again
+        EXPECT_EQ (capture.text (), "HostParameters\tWARN \tC1 Level: refused 3 host values that "
+                                    "were not finite numbers, kept \"0.5\"\n");
+    }
+
+    sonivo::test::StderrCapture capture;
+    processor.getParameters ()[1]->setValue (std::nanf (""));
+    processor.logRefusedHostValues ();
+    EXPECT_EQ (capture.text (), "HostParameters\tWARN \tC1 Pan: refused a host value that was not "
+                                "a finite number, kept \"0.5\"\n");
 }

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -75,20 +77,26 @@ juce::File writeClickLoop ()
     return sonivo::test::writeWavFile (file, sonivo::test::makeClickLoopAudio (), 44100.0, 24);
 }
 
+/** Saved engine values: path and text. */
+using SavedValues = std::vector<std::pair<juce::String, juce::String>>;
+
 /** The plug-in's state with loop 0 playing the file on output bus 1 ("3-4") and the master
-    tempo at the host's 100 bpm, as a host's state blob. */
-juce::MemoryBlock clickLoopState (juce::AudioPluginInstance& plugin, const juce::File& file)
+    tempo at the host's 100 bpm, then the further values, as a host's state blob. */
+juce::MemoryBlock clickLoopState (juce::AudioPluginInstance& plugin, const juce::File& file,
+                                  const SavedValues& further = {})
 {
     juce::MemoryBlock blob;
     plugin.getStateInformation (blob);
     return sonivo::test::editHostedPlayerState (
         blob,
-        [&file] (juce::XmlElement& state)
+        [&file, &further] (juce::XmlElement& state)
         {
             sonivo::test::setSavedEngineValue (state, "loop0.fileName", file.getFullPathName ());
             sonivo::test::setSavedEngineValue (state, "loop0.outputBus", "1");
             sonivo::test::setSavedEngineValue (state, "master.masterBpm", "100");
             sonivo::test::setSavedEngineValue (state, "master.outputBpm", "100");
+            for (const auto& [path, text] : further)
+                sonivo::test::setSavedEngineValue (state, path, text);
         });
 }
 
@@ -139,6 +147,21 @@ ClickRun playClickNote (juce::AudioPluginInstance& plugin, PlayingTransport& tra
     return run;
 }
 
+/** Plays the note on a plug-in that holds the click loop's state, as a host does: all outputs
+    on, the transport as its play head, prepared, and once the loop sounds. Nothing when the
+    outputs cannot be turned on or the loop never sounds. */
+std::optional<ClickRun> playRestoredClickLoop (juce::AudioPluginInstance& plugin,
+                                               PlayingTransport& transport)
+{
+    if (!enableAllOutputs (plugin))
+        return {};
+    plugin.setPlayHead (&transport);
+    plugin.prepareToPlay (hostRate, hostBlock);
+    if (!waitUntilLoopSounds (plugin, transport))
+        return {};
+    return playClickNote (plugin, transport);
+}
+
 /** The hosted plug-in's editor in a window of its own on the desktop, as a host shows it. */
 std::unique_ptr<juce::AudioProcessorEditor> showHostedEditor (juce::AudioPluginInstance& instance)
 {
@@ -153,14 +176,17 @@ std::unique_ptr<juce::AudioProcessorEditor> showHostedEditor (juce::AudioPluginI
 }
 } // namespace
 
+/** Each test loads the built plug-in in the format it is given, as a host does. */
 class PluginHost : public ::testing::TestWithParam<const char*>
 {
+protected:
+    PluginHost () { formats.addDefaultFormats (); }
+
+    juce::AudioPluginFormatManager formats;
 };
 
 TEST_P (PluginHost, LoadsTheBuiltInstrumentAndPlaysBlocks)
 {
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats ();
     auto loaded = loadBuiltPlugin (formats, GetParam ());
     ASSERT_NE (loaded.instance, nullptr) << loaded.error;
     auto& plugin = *loaded.instance;
@@ -242,8 +268,6 @@ TEST (PluginHostVst3, ShowsSixteenStereoOutputsAndTakesThemAllOn)
 
 TEST_P (PluginHost, PlaysAClickLoopOnItsOutputAtTheHostTempoAndASecondInstanceSoundsTheSame)
 {
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats ();
     const auto file = writeClickLoop ();
 
     auto first = loadBuiltPlugin (formats, GetParam ());
@@ -253,12 +277,10 @@ TEST_P (PluginHost, PlaysAClickLoopOnItsOutputAtTheHostTempoAndASecondInstanceSo
     ASSERT_GT (state.getSize (), 8u);
     plugin.setStateInformation (state.getData (), (int)state.getSize ());
 
-    ASSERT_TRUE (enableAllOutputs (plugin)) << plugin.getBusCount (false) << " output buses";
     PlayingTransport transport;
-    plugin.setPlayHead (&transport);
-    plugin.prepareToPlay (hostRate, hostBlock);
-    ASSERT_TRUE (waitUntilLoopSounds (plugin, transport));
-    const auto played = playClickNote (plugin, transport);
+    const auto run = playRestoredClickLoop (plugin, transport);
+    ASSERT_TRUE (run.has_value ()) << plugin.getBusCount (false) << " output buses";
+    const auto& played = *run;
     expectClicksOnTheHostBeat (played.clicks);
 
     juce::MemoryBlock saved;
@@ -269,12 +291,10 @@ TEST_P (PluginHost, PlaysAClickLoopOnItsOutputAtTheHostTempoAndASecondInstanceSo
     ASSERT_NE (second.instance, nullptr) << second.error;
     auto& copy = *second.instance;
     copy.setStateInformation (saved.getData (), (int)saved.getSize ());
-    ASSERT_TRUE (enableAllOutputs (copy));
     PlayingTransport copyTransport;
-    copy.setPlayHead (&copyTransport);
-    copy.prepareToPlay (hostRate, hostBlock);
-    ASSERT_TRUE (waitUntilLoopSounds (copy, copyTransport));
-    const auto replayed = playClickNote (copy, copyTransport);
+    const auto copyRun = playRestoredClickLoop (copy, copyTransport);
+    ASSERT_TRUE (copyRun.has_value ());
+    const auto& replayed = *copyRun;
     expectClicksOnTheHostBeat (replayed.clicks);
 
     // The same clicks: each one's shape around its peak matches the first instance's.
@@ -293,10 +313,58 @@ TEST_P (PluginHost, PlaysAClickLoopOnItsOutputAtTheHostTempoAndASecondInstanceSo
     copy.releaseResources ();
 }
 
+// A saved state can hold anything: here a NaN output tempo beside a master tempo of 100
+// (the two used to be mirrored into each other until the stack overflowed, taking the host
+// down), and NaN and infinities for several of the loops' parameters (a pan is bounded to
+// -1..1). The restore takes none of them, and the plug-in goes on playing the loop at the
+// host's tempo.
+TEST_P (PluginHost, RestoresAStateHoldingNonFiniteNumbersAndKeepsPlaying)
+{
+    const auto file = writeClickLoop ();
+    auto loaded = loadBuiltPlugin (formats, GetParam ());
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    auto& plugin = *loaded.instance;
+
+    const SavedValues hostile = {
+        {"master.outputBpm", "nan"},      {"loop0.balance.xyMode", "nan"},
+        {"loop0.gain.xyMode", "-inf"},    {"loop0.filterFrequency.xyMode", "1e999"},
+        {"loop0.nextBeginLoop", "nan"},   {"loop0.nextLoopLength", "inf"},
+        {"loop1.balance.xyMode", "-nan"},
+    };
+    const auto state = clickLoopState (plugin, file, hostile);
+    ASSERT_GT (state.getSize (), 8u);
+    plugin.setStateInformation (state.getData (), (int)state.getSize ());
+
+    // No parameter took one of them: the state saved now holds a finite number for each.
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    bool inspected = false;
+    sonivo::test::editHostedPlayerState (
+        saved,
+        [&hostile, &inspected] (juce::XmlElement& xml)
+        {
+            auto* engine = xml.getChildByAttribute ("prefix", "engine");
+            ASSERT_NE (engine, nullptr);
+            for (const auto& entry : hostile)
+            {
+                auto* p = engine->getChildByAttribute ("name", entry.first);
+                ASSERT_NE (p, nullptr) << entry.first;
+                EXPECT_TRUE (std::isfinite (p->getDoubleAttribute ("value"))) << entry.first;
+            }
+            inspected = true;
+        });
+    EXPECT_TRUE (inspected);
+
+    PlayingTransport transport;
+    const auto played = playRestoredClickLoop (plugin, transport);
+    ASSERT_TRUE (played.has_value ());
+    EXPECT_TRUE (std::isfinite (peak (played->audio)));
+    expectClicksOnTheHostBeat (played->clicks);
+    plugin.releaseResources ();
+}
+
 TEST_P (PluginHost, OpensItsEditorAtAnAllowedWidthAgainAfterClosing)
 {
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats ();
     auto loaded = loadBuiltPlugin (formats, GetParam ());
     ASSERT_NE (loaded.instance, nullptr) << loaded.error;
     ASSERT_TRUE (loaded.instance->hasEditor ());
@@ -321,8 +389,6 @@ TEST_P (PluginHost, OpensItsEditorAtAnAllowedWidthAgainAfterClosing)
 // the events of a size change are still arriving, at a different point in each round.
 TEST_P (PluginHost, ClosesItsEditorWhileItsWindowIsStillResizing)
 {
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats ();
     auto loaded = loadBuiltPlugin (formats, GetParam ());
     ASSERT_NE (loaded.instance, nullptr) << loaded.error;
 
