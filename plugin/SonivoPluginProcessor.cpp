@@ -130,19 +130,18 @@ void SonivoPluginProcessor::followTransport (bool hostIsPlaying)
 
 void SonivoPluginProcessor::followTempo (double hostTempo)
 {
-    // A host may report no tempo as 0 or garbage; the master tempo keeps 30..300, and an output
-    // tempo outside it would leave the timeline and the loops disagreeing.
+    // A host may report no tempo as 0 or garbage, which is ignored; any real tempo is stored
+    // as the host gives it, also outside the range the user may set the master tempo to.
     if (!std::isfinite (hostTempo) || hostTempo <= 0.0)
         return;
-    const double tempo = juce::jlimit (minimumTempo, maximumTempo, hostTempo);
     const double output = outputBpmValue.get ();
-    if (!std::isnan (output) && output == tempo)
+    if (!std::isnan (output) && output == hostTempo)
         return;
 
     const double master = masterBpmValue.get ();
     if (std::abs (master - output) < 0.01)
         getEngine ().prepareLoopRestart (nullptr);
-    outputBpmValue.set (tempo);
+    outputBpmValue.set (hostTempo);
 }
 
 void SonivoPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

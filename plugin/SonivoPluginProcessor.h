@@ -37,8 +37,6 @@ public:
 
     static constexpr int numOutputBuses = 16;
     static constexpr int firstNote = 36;
-    static constexpr double minimumTempo = 30.0; // the range "masterBpm" keeps
-    static constexpr double maximumTempo = 300.0;
 
     const juce::String getName () const override { return "Sonivo"; }
     double getTailLengthSeconds () const override { return 0.0; }

@@ -8,7 +8,7 @@ int runScreenshots (int argc, char** argv, const std::vector<ScreenshotView>& vi
 {
     if (argc < 2)
     {
-        std::cerr << "usage: " << argv[0] << " <output folder>\n";
+        std::cerr << "usage: " << argv[0] << " <output folder> [part of the view names]\n";
         return 2;
     }
 
@@ -16,9 +16,12 @@ int runScreenshots (int argc, char** argv, const std::vector<ScreenshotView>& vi
     const juce::File folder (juce::File::getCurrentWorkingDirectory ().getChildFile (argv[1]));
     folder.createDirectory ();
 
+    const juce::String only = argc > 2 ? juce::String (argv[2]) : juce::String ();
     int failures = 0;
     for (const auto& view : views)
     {
+        if (!view.name.contains (only))
+            continue;
         auto component = view.create ();
         component->setSize (view.width, view.height);
         const auto image =

@@ -18,6 +18,7 @@ struct ScreenshotView
 };
 
 /** Draws every view at its size into <folder>/<name>.png; the folder is the first argument.
-    Starts and ends JUCE's GUI itself. Returns the process exit code. */
+    A second argument, when given, draws only the views whose names contain it. Starts and
+    ends JUCE's GUI itself. Returns the process exit code. */
 int runScreenshots (int argc, char** argv, const std::vector<ScreenshotView>& views);
 } // namespace sonivo::screenshots

@@ -117,7 +117,7 @@ void IntonixMapping::addListener (Listener* listener)
     if (listener == nullptr)
         return;
     if (listeners == nullptr)
-        listeners = std::make_unique<juce::ListenerList<Listener>> ();
+        listeners = std::make_unique<OrderedListenerList<Listener>> ();
     listeners->add (listener); // ignores one already registered
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audiokit/intonix/OrderedListenerList.h"
+
 #include <juce_core/juce_core.h>
 
 #include <set>
@@ -26,8 +28,8 @@ const juce::StringArray& getIntonixNoteNames ();
     not read by audio code.
 
     Listeners hear of a change made in the edit or from-parameter mode unless nothing changed
-    and no force flag was given, and never in the silent mode. They are called after the
-    entries' lock is released, on the thread that made the change.
+    and no force flag was given, and never in the silent mode. They are called in the order
+    they were added, after the entries' lock is released, on the thread that made the change.
 
     Lifecycle: created with the identity mapping; weak references to it turn null when it is
     destroyed.
@@ -86,7 +88,7 @@ private:
 
     juce::CriticalSection lock;
     juce::Array<Entry> entries;
-    std::unique_ptr<juce::ListenerList<Listener>> listeners;
+    std::unique_ptr<OrderedListenerList<Listener>> listeners;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (IntonixMapping)
     JUCE_DECLARE_NON_COPYABLE (IntonixMapping)

@@ -14,12 +14,12 @@ const char* const LicenseAgreementComponent::layoutText =
     "BOTTOM arrange = vertical relativeHeight = 0.1\n"
     "{UPPERSPACE,\n"
     "LOWERSPACE arrange = horizontal relativeHeight = 0.4\n"
-    "{SAVEASPDF relativeWidth = 0.2 arrange = horizontal {CONTENT relativeHeight = .7},\n"
+    "{SAVEASPDF relativeWidth = 0.2 arrange = horizontal {CONTENT relativeHeight = 0.7},\n"
     "SPACE,\n"
     "SEPARATOR1 width = 2,\n"
-    "OK relativeWidth = 0.1 arrange = horizontal {CONTENT relativeHeight = .7},\n"
+    "OK relativeWidth = 0.1 arrange = horizontal {CONTENT relativeHeight = 0.7},\n"
     "SEPARATOR2 width = 2,\n"
-    "CANCEL relativeWidth = 0.15 arrange = horizontal {CONTENT relativeHeight = .7}}}";
+    "CANCEL relativeWidth = 0.15 arrange = horizontal {CONTENT relativeHeight = 0.7}}}";
 
 namespace
 {

@@ -4,15 +4,18 @@
 #include "engine/settings/SonivoSettings.h"
 #include "plugin/SonivoPluginProcessor.h"
 #include "ui/browser/BrowserServices.h"
+#include "ui/browser/BrowserSyncArea.h"
 #include "ui/foundation/toolkit/ComponentOwnedObjectDeleteHelper.h"
 
 namespace
 {
-/** Switches pre-listening off in every browser area the view holds. */
+/** Switches pre-listening off in every browser prelisten and sync area the view holds. */
 void switchOffPrelistenAreas (juce::Component& component)
 {
     if (auto* areas = dynamic_cast<BrowserAreas*> (&component))
         areas->setPrelistenActive (false);
+    if (auto* sync = dynamic_cast<BrowserSyncArea*> (&component))
+        sync->setPrelistenActive (false);
     for (auto* child : component.getChildren ())
         switchOffPrelistenAreas (*child);
 }

@@ -47,7 +47,8 @@ std::unique_ptr<juce::Component> createKeyAssignmentAreaLayout()
     // Spacers of exactly 1 pixel between the rows.
     content.arranger = std::make_unique<BasicArranger> (BasicArranger::vertical, BasicArranger::SpacerSize { 1, 1 },
                                                         BasicArranger::inBetween);
-    content.applyMarkup (KeyAssignmentArea::layoutText, { { "spacerExtend", "1" }, { "relativSlotWidth", "0.16666666" } });
+    content.applyMarkup (KeyAssignmentArea::layoutText,
+                         {{"spacerExtend", "1"}, {"relativSlotWidth", "<1/6>"}});
 
     // These sections use only their own limits.
     for (const char* path : { "*/TOP/LEFT", "*/TOP/RIGHT" })

@@ -1,23 +1,24 @@
 // Draws the player's views at their default sizes into PNG files (scripts/screenshots).
 
 #include "screenshots/ScreenshotRunner.h"
+#include "screenshots/player/ConnectedMainViews.h"
 #include "screenshots/player/DialogViews.h"
 #include "screenshots/player/EditorViews.h"
+#include "screenshots/player/EnvelopeEditorViews.h"
+#include "screenshots/player/IntonixEditorViews.h"
 #include "screenshots/player/LayoutTextViews.h"
 #include "screenshots/player/LookAndFeelViews.h"
 #include "screenshots/player/LoopsViewViews.h"
-#include "screenshots/player/WavelensEditorViews.h"
 #include "screenshots/player/MainViewViews.h"
 #include "screenshots/player/PlayerBrowserViews.h"
 #include "screenshots/player/PlayerControlsViews.h"
 #include "screenshots/player/SetupDialogViews.h"
-#include "screenshots/player/ToolkitViews.h"
-#include "screenshots/player/WavelensTabViews.h"
-#include "screenshots/player/EnvelopeEditorViews.h"
-#include "screenshots/player/TimeEditorViews.h"
-#include "screenshots/player/ConnectedMainViews.h"
 #include "screenshots/player/SoundEditorViews.h"
-#include "screenshots/player/IntonixEditorViews.h"
+#include "screenshots/player/TimeEditorViews.h"
+#include "screenshots/player/ToolkitViews.h"
+#include "screenshots/player/WavelensEditorViews.h"
+#include "screenshots/player/WavelensTabViews.h"
+#include "screenshots/player/WindowSizeViews.h"
 
 #include "engine/settings/SonivoSettings.h"
 
@@ -59,7 +60,7 @@ int main (int argc, char** argv)
 
     // One line per view: file name, default size, factory. The two dialogs are shown in the
     // host area that the main view gives them.
-    const std::vector<ScreenshotView> views{
+    std::vector<ScreenshotView> views{
         {"key-assignment-area-layout", 1344, 189, createKeyAssignmentAreaLayout},
         {"choice-dialog-layout", 672, 503, createChoiceDialogLayout},
         {"dialog-window-layout", 672, 503, createDialogWindowLayout},
@@ -95,10 +96,12 @@ int main (int argc, char** argv)
         {"main-view-1344x897-browser-only", 1344, 897, createMainViewBrowserOnly},
         {"main-view-1344x897-wavelens-only", 1344, 897, createMainViewWavelensOnly},
         {"main-view-1344x897-split-player-browser", 1344, 897, createPlayerMainViewSplit},
-        {"main-view-1344x897-browser-only-player-browser", 1344, 897, createPlayerMainViewBrowserOnly},
+        {"main-view-1344x897-browser-only-player-browser", 1344, 897,
+         createPlayerMainViewBrowserOnly},
         {"main-view-1344x897-about-overlay", 1344, 897, createMainViewWithAboutOverlay},
         {"main-view-1344x897-dialog", 1344, 897, createMainViewWithDialog},
-        {"main-view-1344x897-instance-limit-overlay", 1344, 897, createMainViewWithInstanceLimitOverlay},
+        {"main-view-1344x897-instance-limit-overlay", 1344, 897,
+         createMainViewWithInstanceLimitOverlay},
         {"main-view-672x503-dialog", 672, 503, createMainViewWithDialog},
         {"about-box", 672, 861, createAboutBoxView},
         {"setup-dialog-soundbanks", 1344, 897, createSetupDialogSoundbanks},
@@ -130,6 +133,8 @@ int main (int argc, char** argv)
         {"wavelens-intonix-settings-tab", 672, 672, createIntonixSettingsTab},
         {"wavelens-intonix-instance-limit-overlay", 672, 672, createIntonixInstanceLimitOverlay},
     };
+    for (auto& view : createWindowSizeViews ())
+        views.push_back (std::move (view));
     const int result = runScreenshots (argc, argv, views);
     SonivoSettings::deleteInstance ();
     juce::File (home).deleteRecursively ();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 using namespace tvnControllableAudio;
@@ -200,11 +202,93 @@ TEST (IntonixMapping, AListenerRemovedDuringACallIsNotCalledLaterInThatPass)
     n.setEntry (1, 0, true, IntonixMapping::edit, false);
     n.setEntry (2, 0, true, IntonixMapping::edit, false);
     EXPECT_EQ (c.changes.size (), 2u);
-    ASSERT_GE (added.changes.size (), 1u);
+    ASSERT_EQ (added.changes.size (), 1u) << "first called by the next notification";
     EXPECT_EQ (added.changes.back ().now.note, 2);
     m.removeListener (&a);
     IntonixMapping never;
     never.removeListener (&a); // before any addListener: nothing happens
+}
+
+TEST (IntonixMapping, ListenersAreCalledInTheOrderTheyWereAdded)
+{
+    // Each listener logs its name on every callback; some also change the list from inside.
+    class Logger : public IntonixMapping::Listener
+    {
+    public:
+        Logger (char nameToLog, std::string& logToWrite) : name (nameToLog), log (logToWrite) {}
+        void mappingChanged (IntonixMapping::Entry, IntonixMapping::Entry, int) override
+        {
+            log += name;
+            if (onCall)
+                onCall ();
+        }
+        void mappingEditStarted (int) override { log += name; }
+        char name;
+        std::string& log;
+        std::function<void ()> onCall;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (IntonixMapping&, Logger&, Logger&, Logger&)> arrange;
+        const char* expected; // two passes: a change, then an edit start
+    };
+    const Case cases[] = {
+        {"plain", [] (IntonixMapping&, Logger&, Logger&, Logger&) {}, "abcabc"},
+        {"a re-added goes last",
+         [] (IntonixMapping& m, Logger& a, Logger&, Logger&)
+         {
+             m.removeListener (&a);
+             m.addListener (&a);
+         },
+         "bcabca"},
+        {"b removes a during its call: c still follows",
+         [] (IntonixMapping& m, Logger& a, Logger& b, Logger&)
+         { b.onCall = [&m, &a] { m.removeListener (&a); }; },
+         "abcbc"},
+        {"a removes itself: b and c still follow",
+         [] (IntonixMapping& m, Logger& a, Logger&, Logger&)
+         { a.onCall = [&m, &a] { m.removeListener (&a); }; },
+         "abcbc"},
+        {"a removes c: c is not called later in that pass",
+         [] (IntonixMapping& m, Logger& a, Logger&, Logger& c)
+         { a.onCall = [&m, &c] { m.removeListener (&c); }; },
+         "abab"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::string log;
+        IntonixMapping m;
+        Logger a ('a', log), b ('b', log), cc ('c', log);
+        for (auto* l : {&a, &b, &cc})
+            m.addListener (l);
+        c.arrange (m, a, b, cc);
+        m.setEntry (1, 0, true, IntonixMapping::edit, false);
+        m.callListeners (&IntonixMapping::Listener::mappingEditStarted, 1);
+        EXPECT_EQ (log, c.expected);
+    }
+}
+
+TEST (IntonixMapping, ANotificationFromInsideACallbackReachesEveryoneInOrderBeforeThePassGoesOn)
+{
+    // The first listener mirrors entry 1 into entry 2, as a view that keeps two entries
+    // together would; the nested pass runs to its end before the outer one goes on.
+    IntonixMapping m;
+    std::string log;
+    Recorder first, second;
+    first.onChange = [&]
+    {
+        log += "1:" + std::to_string (first.changes.back ().now.note) + " ";
+        if (first.changes.back ().now.note == 1)
+            m.setEntry (2, 0, true, IntonixMapping::edit, false);
+    };
+    second.onChange = [&] { log += "2:" + std::to_string (second.changes.back ().now.note) + " "; };
+    m.addListener (&first);
+    m.addListener (&second);
+    m.setEntry (1, 0, true, IntonixMapping::edit, false);
+    EXPECT_EQ (log, "1:1 1:2 2:2 2:1 ");
 }
 
 TEST (IntonixMapping, WeakReferencesTurnNullWithTheMapping)

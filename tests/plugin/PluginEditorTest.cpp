@@ -1,7 +1,11 @@
 #include "engine/core/SonivoPrelistenChain.h"
 #include "tests/plugin/EditorTestSupport.h"
 #include "tests/support/WavFiles.h"
+#include "ui/browser/BrowserPrelistenArea.h"
+#include "ui/browser/BrowserSyncArea.h"
 #include "ui/player/AboutComponent.h"
+
+#include <map>
 
 using sonivo::test::EditorFixture;
 using sonivo::test::findDescendant;
@@ -171,6 +175,26 @@ TEST_F (PluginEditor, ClosingTheEditorWhilePrelisteningStopsIt)
     chain->loadSample (path);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return url->getValue ()->toString () == path; }, 10000));
 
+    // The browser's sync area hears of the close as well as its prelisten area: each sends
+    // its change message once.
+    struct CountingListener : public juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster* source) override { ++counts[source]; }
+        std::map<juce::ChangeBroadcaster*, int> counts;
+    } listener;
+    auto* sync = findDescendant<BrowserSyncArea> (main ());
+    auto* prelisten = findDescendant<BrowserPrelistenArea> (main ());
+    ASSERT_NE (sync, nullptr);
+    ASSERT_NE (prelisten, nullptr);
+    sync->addChangeListener (&listener);
+    prelisten->addChangeListener (&listener);
+
     closeEditor ();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return url->getValue ()->toString ().isEmpty (); }, 10000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return listener.counts.size () == 2; }, 3000));
+    pumpMessagesFor (100);
+    EXPECT_EQ (listener.counts[sync], 1);
+    EXPECT_EQ (listener.counts[prelisten], 1);
+    sync->removeChangeListener (&listener);
+    prelisten->removeChangeListener (&listener);
 }

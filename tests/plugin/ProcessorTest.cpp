@@ -222,7 +222,7 @@ TEST_F (PlayerFixture, TransportStartEndsTriggerPlayModeAndStopReleasesTheLoops)
     EXPECT_TRUE (triggered (0));
 }
 
-TEST_F (PlayerFixture, HostTempoBecomesTheOutputTempoWithinTheMasterRange)
+TEST_F (PlayerFixture, HostTempoBecomesTheOutputTempoAsTheHostGivesIt)
 {
     auto* output = param ("master.outputBpm");
     struct Case
@@ -239,15 +239,17 @@ TEST_F (PlayerFixture, HostTempoBecomesTheOutputTempoWithinTheMasterRange)
         {"negative ignored", -60.0, 97.5},
         {"NaN ignored", std::nan (""), 97.5},
         {"infinity ignored", INFINITY, 97.5},
-        {"above the range", 999.0, 300.0},
-        {"below the range", 12.0, 30.0},
+        {"above the master range", 999.0, 999.0},
+        {"below the master range", 12.0, 12.0},
+        {"fractional, kept exactly", 87.654321, 87.654321},
+        {"zero after a low tempo still ignored", 0.0, 87.654321},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         playHead.bpm = c.host;
         render ();
-        EXPECT_DOUBLE_EQ (output->getValue ()->getAsDouble (), c.expected);
+        EXPECT_EQ (output->getValue ()->getAsDouble (), c.expected);
     }
 }
 

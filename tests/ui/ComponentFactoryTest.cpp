@@ -100,6 +100,56 @@ TEST_F (FactoryPage, LabelsAreEighteenPixelsResizedToTheirHeightAndNeverEditable
     EXPECT_NE (errors.text ().find ("Nowhere"), std::string::npos);
 }
 
+TEST (FactoryLabel, TextNarrowsToReadWholeAndKeepsClearOfItsNeighbour)
+{
+    // A label 20 pixels high draws in a 20-pixel font; left-aligned, it keeps 10 pixels clear
+    // at its right end (the control it names follows), right-aligned it takes its whole width.
+    ComponentFactory::LabelLookAndFeel lookAndFeel;
+    const juce::String text ("Preferred window size");
+    const float natural = getMonoFontSecondary (20.0f).getStringWidthFloat (text);
+
+    struct Case
+    {
+        const char* what;
+        int width;
+        juce::Justification justification;
+        bool narrowed;
+    };
+    const Case cases[] = {
+        {"fits, left", (int)natural + 30, juce::Justification::centredLeft, false},
+        {"fits, right", (int)natural + 30, juce::Justification::centredRight, false},
+        {"narrowed, left", (int)(natural * 0.85f) + 10, juce::Justification::centredLeft, true},
+        {"narrowed, right", (int)(natural * 0.85f), juce::Justification::centredRight, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Label label ({}, text);
+        label.setFont (getMonoFontSecondary (18.0f));
+        label.setJustificationType (c.justification);
+        label.setBounds (0, 0, c.width, 20);
+        juce::Image image (juce::Image::RGB, c.width, 20, true);
+        lafTest::RecordingRenderer recorder (image);
+        {
+            juce::Graphics g (recorder);
+            lookAndFeel.drawLabel (g, label);
+        }
+        ASSERT_TRUE (recorder.drewText (text)) << "the whole text, no ellipsis";
+        EXPECT_EQ (recorder.glyphs.front ().font.getHorizontalScale () < 1.0f, c.narrowed);
+        const auto span = recorder.span ();
+        if (c.justification.testFlags (juce::Justification::left))
+        {
+            EXPECT_NEAR (span.getStart (), 0.0f, 0.5f);
+            EXPECT_LE (span.getEnd (), (float)c.width - 10.0f + 0.5f);
+        }
+        else
+        {
+            EXPECT_GE (span.getStart (), -0.5f);
+            EXPECT_NEAR (span.getEnd (), (float)c.width, 1.0f);
+        }
+    }
+}
+
 TEST_F (FactoryPage, ComboBoxWithoutItemsShowsNoChoicesWhenOpened)
 {
     auto* box = ComponentFactory::createComboBox (content, "C");

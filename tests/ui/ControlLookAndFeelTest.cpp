@@ -238,6 +238,40 @@ TEST (ToggleButtonLookAndFeel, BracketedMarkThenTextInAFontCappedAtThirtyPixels)
     }
 }
 
+TEST (ToggleButtonLookAndFeel, ATextWiderThanTheButtonNarrowsToFitInsteadOfBeingCut)
+{
+    ToggleButtonLookAndFeel lookAndFeel;
+    juce::ToggleButton button ("Always enable synchronized INTONIX playback in library browser");
+    const juce::String shown = "[ ] " + button.getButtonText ();
+    const float natural = getMonoFontSecondary (20.0f).getStringWidthFloat (shown);
+    struct Case
+    {
+        int width;
+        float scale; // expected horizontal scale of the text
+    };
+    const Case cases[] = {{(int)natural + 20, 1.0f},
+                          {(int)(natural * 0.9f), (float)(int)(natural * 0.9f) / natural},
+                          {(int)(natural * 0.5f), 0.7f}}; // never below 0.7: cut beyond that
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.width);
+        button.setSize (c.width, 20);
+        juce::Image image (juce::Image::RGB, c.width, 20, true);
+        lafTest::RecordingRenderer recorder (image);
+        {
+            juce::Graphics g (recorder);
+            lookAndFeel.drawToggleButton (g, button, false, false);
+        }
+        ASSERT_FALSE (recorder.glyphs.empty ());
+        EXPECT_NEAR (recorder.glyphs.front ().font.getHorizontalScale (), c.scale, 0.001f);
+        if (c.scale > 0.7f)
+        {
+            EXPECT_TRUE (recorder.drewText (shown));
+            EXPECT_LE (recorder.span ().getEnd (), (float)c.width + 0.5f);
+        }
+    }
+}
+
 TEST (SliderLookAndFeel, TrackAndRingThumbFollowTheHeight)
 {
     SliderLookAndFeel lookAndFeel;

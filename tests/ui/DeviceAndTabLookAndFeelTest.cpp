@@ -48,6 +48,38 @@ TEST (AudioDeviceSelectorComponentLookAndFeel, ComboLabelsFollowTheirHeightOther
     box.setLookAndFeel (nullptr);
 }
 
+TEST (AudioDeviceSelectorComponentLookAndFeel, AnEmptyListStillShowsWhatItPaintsItself)
+{
+    // The selector's lists paint their "(No MIDI inputs available)" text in their own paint;
+    // a list box whose fill is opaque makes its viewport opaque, which hides that paint.
+    struct MessageList : public juce::ListBox
+    {
+        void paint (juce::Graphics& g) override
+        {
+            juce::ListBox::paint (g);
+            g.setColour (juce::Colours::grey);
+            g.fillRect (getLocalBounds ().reduced (20));
+        }
+    };
+    AudioDeviceSelectorComponentLookAndFeel lookAndFeel;
+    juce::Component page;
+    page.setLookAndFeel (&lookAndFeel);
+    page.setSize (200, 100);
+    MessageList list;
+    list.setOutlineThickness (1);
+    page.addAndMakeVisible (list);
+    list.setBounds (page.getLocalBounds ());
+
+    const auto image = page.createComponentSnapshot (page.getLocalBounds (), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (100, 50).withAlpha (1.0f), juce::Colours::grey);
+    // Outside the message the list keeps the product's list fill.
+    const auto fill = image.getPixelAt (10, 50);
+    EXPECT_NEAR (fill.getRed (), 0x22, 1);
+    EXPECT_NEAR (fill.getGreen (), 0x23, 1);
+    EXPECT_NEAR (fill.getBlue (), 0x24, 1);
+    page.setLookAndFeel (nullptr);
+}
+
 namespace
 {
 /** A tabbed component with the tab look and feel and two tabs. */

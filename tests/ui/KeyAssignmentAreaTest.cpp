@@ -23,7 +23,7 @@ struct SectionBounds
 TEST (KeyAssignmentArea, LaysOutItsBandsSlotsAndFooterForBothSizes)
 {
     // Worked by hand. Relative heights are fractions of the whole height: TOP
-    // round(0.190421 H), MIDDLE round(0.7013157 H), BOTTOM the rest after two 1-pixel spacers.
+    // round(0.190421 H), MIDDLE round(0.701316 H), BOTTOM the rest after two 1-pixel spacers.
     // LEFT and RIGHT share the width; S1, S3-S5 take a sixth of RIGHT, S2 a third. The footer
     // content is 0.9 of BOTTOM, centred, its three cells sharing the width after four 5-pixel
     // spacers (the first cell takes the odd pixel); PLAY's CONTENT is half of S1 after two

@@ -93,6 +93,8 @@ public:
     {
         int number;
         juce::Font font;
+        /** Where the glyph's origin was placed, before the context's own transform. */
+        juce::Point<float> origin;
     };
 
     void setFont (const juce::Font& font) override
@@ -103,7 +105,8 @@ public:
 
     void drawGlyph (int glyphNumber, const juce::AffineTransform& transform) override
     {
-        glyphs.push_back ({glyphNumber, current});
+        glyphs.push_back (
+            {glyphNumber, current, {transform.getTranslationX (), transform.getTranslationY ()}});
         LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, transform);
     }
 
@@ -124,6 +127,16 @@ public:
             if (!juce::CharacterFunctions::isWhitespace (text[i]))
                 wanted.push_back (expected[i]);
         return drawn == wanted;
+    }
+
+    /** The horizontal span of the drawn glyphs: from the first origin to the last origin
+        plus one advance of a monospaced glyph in the last glyph's font. */
+    juce::Range<float> span () const
+    {
+        if (glyphs.empty ())
+            return {};
+        const auto& last = glyphs.back ();
+        return {glyphs.front ().origin.x, last.origin.x + last.font.getStringWidthFloat ("H")};
     }
 
     std::vector<Glyph> glyphs;

@@ -222,6 +222,56 @@ TEST (MarkupStructure, MalformedTextsAreReportedAndNeverCrash)
     }
 }
 
+TEST (MarkupStructure, TextsNestedPastTheBoundAreRefusedWhole)
+{
+    // "S0 { S1 { ... Sn } }" on one line per level, so that the message names the line.
+    const auto nested = [] (int blocks)
+    {
+        std::string text, closing;
+        for (int i = 0; i < blocks; ++i)
+        {
+            text += "S" + std::to_string (i) + " width = 3 {\n";
+            closing += "}";
+        }
+        return text + "Leaf width = 3" + closing;
+    };
+    const auto depthOf = [] (const Section& root)
+    {
+        int depth = 0;
+        for (const Section* s = &root; !s->children.isEmpty (); s = s->children.getFirst ())
+            ++depth;
+        return depth;
+    };
+
+    AppliedMarkup deepest (nested (maxMarkupNesting));
+    EXPECT_EQ (deepest.messages, "");
+    EXPECT_EQ (depthOf (deepest.root), maxMarkupNesting + 1);
+
+    for (int blocks : {maxMarkupNesting + 1, 4000})
+    {
+        SCOPED_TRACE (blocks);
+        Section root ("root");
+        root.bounds = {1, 2, 3, 4};
+        StderrCapture capture;
+        root.applyMarkup (nested (blocks).c_str (), {});
+        EXPECT_EQ (capture.text (), "Section markup (" + std::to_string (maxMarkupNesting + 1) +
+                                        "): error: sections nested more than 64 blocks deep: "
+                                        "the text is ignored\n");
+        EXPECT_TRUE (root.children.isEmpty ());
+        EXPECT_EQ (root.bounds, juce::Rectangle<int> (1, 2, 3, 4)) << "nothing laid out";
+    }
+
+    // Blocks closed again do not add up; stray closing braces open nothing.
+    std::string wide = "} } }";
+    for (int i = 0; i < 2 * maxMarkupNesting; ++i)
+        wide += ", W" + std::to_string (i) + " { Cell }";
+    StderrCapture capture;
+    Section root ("root");
+    root.applyMarkup (wide.c_str (), {});
+    EXPECT_EQ (root.children.size (), 2 * maxMarkupNesting);
+    EXPECT_EQ (capture.text ().find ("nested"), std::string::npos);
+}
+
 //==============================================================================
 TEST (MarkupConstants, ConstantsExpandWithTheirChainInMessages)
 {

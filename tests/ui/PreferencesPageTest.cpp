@@ -1,4 +1,8 @@
 #include "tests/ui/SetupTestSupport.h"
+#include "ui/foundation/drawing/MonoFonts.h"
+#include "ui/foundation/toolkit/ComponentFactory.h"
+
+#include <functional>
 
 using namespace setupTest;
 
@@ -160,6 +164,54 @@ TEST_F (Preferences, TooltipDelayWindowSizeAndGigabyteTexts)
     set ("renderCacheMaxSizeGb", "4");
     EXPECT_EQ (shownText (widget ("*/RenderCacheSettingsMaxTempFiles/Content/Value/Editor")),
                "4.0 GB");
+}
+
+TEST_F (Preferences, AtEveryWindowSizeEachTextHasRoomToReadWhole)
+{
+    // The labels and toggles draw their text narrowed down to 0.7 at most; a left-aligned label
+    // also keeps half its font height clear before its control. At each of the editor's four
+    // window sizes every text of the page must fit that way (with the delay's longest value).
+    setting ("tooltipDelayMs").getValue ()->setAsInt (999);
+    for (int width : {1008, 1176, 1344, 1512})
+    {
+        const int height = juce::roundToInt (width / (double)(1512.0f / 1009.0f));
+        SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
+        window.setSize (width, height);
+        main.setBounds (window.getLocalBounds ());
+        sonivo::test::pumpMessagesFor (40);
+
+        int texts = 0;
+        std::function<void (juce::Component&)> check = [&] (juce::Component& component)
+        {
+            auto* label = dynamic_cast<juce::Label*> (&component);
+            if (label != nullptr &&
+                dynamic_cast<ComponentFactory::LabelLookAndFeel*> (&label->getLookAndFeel ()))
+            {
+                const float h = (float)label->getHeight ();
+                const bool left =
+                    label->getJustificationType ().testFlags (juce::Justification::left);
+                const float needed =
+                    label->getFont ().withHeight (h).getStringWidthFloat (label->getText ()) *
+                        0.7f +
+                    (left ? (float)juce::roundToInt (0.5f * h) : 0.0f);
+                EXPECT_LE (needed, (float)label->getWidth ()) << label->getText ();
+                ++texts;
+            }
+            else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&component))
+            {
+                const auto font =
+                    getMonoFontSecondary (juce::jmin ((float)toggle->getHeight (), 30.0f));
+                EXPECT_LE (font.getStringWidthFloat ("[x] " + toggle->getButtonText ()) * 0.7f,
+                           (float)toggle->getWidth ())
+                    << toggle->getButtonText ();
+                ++texts;
+            }
+            for (auto* child : component.getChildren ())
+                check (*child);
+        };
+        check (*dialog->preferencesPage);
+        EXPECT_EQ (texts, 19); // 13 factory labels (4 headers, the delay's value), 6 toggles
+    }
 }
 
 TEST_F (Preferences, TheFolderChooserChangesNothingWhenCancelledAndCommitsAConfirmedFolder)

@@ -14,7 +14,7 @@ namespace browserBar
 {
 /** The bar's root: the left section, two 1 px spacers and the right section. */
 inline const char* const rootMarkup =
-    "LeftSection relativeHeight=1.0 arrange=horizontal childSpacerSize=2 "
+    "LeftSection relativeHeight=1 arrange=horizontal childSpacerSize=2 "
     "childSpacerPlacement=inBetween, Spacer_1 width=1, Spacer_2 width=1, RightSection";
 
 /** The left section's sections, one a line, indented as the bars write them. */

@@ -4,6 +4,8 @@
 #include "ui/browser/HoverEffectListBox.h"
 #include "ui/browser/LibraryItemListBoxModel.h"
 
+#include <cmath>
+
 FolderContainer::FolderContainer () = default;
 
 FolderContainer::~FolderContainer ()
@@ -166,7 +168,10 @@ int FolderContainer::getNaturalWidth (int column)
     double width = model->getWidestRowTextWidth (rowHeight) + 10;
     if (isVivaroSelectionOn () && model->hasTopLevelFolderRow ())
         width += 1.5 * rowHeight;
-    return (int)width;
+    // The measured width leaves half a font height (0.535 of a row) beside the text, but a row
+    // gives its icon a whole row height: the rest, and a pixel for each rounding on the way,
+    // keeps the widest name whole in a column at its natural width.
+    return (int)width + (int)std::ceil (rowHeight * (1.0 - 0.5 * 1.07)) + 2;
 }
 
 void FolderContainer::recalculateColumnDimensions (bool immediate)

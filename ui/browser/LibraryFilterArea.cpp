@@ -64,8 +64,13 @@ void FilterItemElement::paintButton (juce::Graphics& g, bool, bool)
     g.setColour (lightColour);
     g.setFont (getMonoFont (h));
     const juce::Rectangle<float> area (0.03f * w, 0.0f, 0.94f * w, h);
-    drawFittedLabelText (g, getButtonText (), area, juce::Justification::centredLeft, 1, 0.7f);
-    drawFittedLabelText (g, displayMode == 0 ? "x" : "v", area, juce::Justification::centredRight, 1, 0.7f);
+    const juce::String mark = displayMode == 0 ? "x" : "v";
+    // The text keeps clear of the mark (and a blank before it), so a text as wide as the
+    // item narrows or shortens instead of running under the mark.
+    const auto markWidth = g.getCurrentFont ().getStringWidthFloat (mark + " ");
+    drawFittedLabelText (g, getButtonText (), area.withTrimmedRight (markWidth),
+                         juce::Justification::centredLeft, 1, 0.7f);
+    drawFittedLabelText (g, mark, area, juce::Justification::centredRight, 1, 0.7f);
 }
 
 //==============================================================================

@@ -31,15 +31,21 @@ const char* const KeyAssignmentArea::layoutText =
     "RIGHT arrange=horizontal\n"
     "{S1 arrange=horizontal relativeWidth=relativSlotWidth\n"
     "{PLAY {CONTENT}, SPACER width=1, PADKEYSELECTOR, SPACER width=1},\n"
-    "S2  arrange=horizontal relativeWidth=0.3333333 {VIVARO childSpacerPlacement=beforeAndAfter relativeWidth=0.75 {CONTENT relativeHeight=0.82}, SPACER width=1, SELECTALLLOOPS relativeHeight=1.0, SPACER width=1},\n"
-    "S3  arrange=horizontal relativeWidth=relativSlotWidth {LINK relativeHeight=1.0, SPACER width=1, SNAP relativeHeight=1, SPACER width=1},\n"
-    "S4  arrange=horizontal relativeWidth=relativSlotWidth {CONTENT relativeHeight=1.0 arrange=vertical childSpacerPlacement=all\n"
-    "{OUTPUTBUS arrange=horizontal relativeSize=[1.0 1.0],\n"
-    "OUTPUTGAIN arrange=horizontal relativeSize=[0.9 0.85] childSpacerPlacement=inBetween childSpacerSize=2\n"
+    "S2  arrange=horizontal relativeWidth=<1/3> {VIVARO childSpacerPlacement=beforeAndAfter "
+    "relativeWidth=0.75 {CONTENT relativeHeight=0.82}, SPACER width=1, SELECTALLLOOPS "
+    "relativeHeight=1, SPACER width=1},\n"
+    "S3  arrange=horizontal relativeWidth=relativSlotWidth {LINK relativeHeight=1, SPACER width=1, "
+    "SNAP relativeHeight=1, SPACER width=1},\n"
+    "S4  arrange=horizontal relativeWidth=relativSlotWidth {CONTENT relativeHeight=1 "
+    "arrange=vertical childSpacerPlacement=all\n"
+    "{OUTPUTBUS arrange=horizontal relativeSize=[1 1],\n"
+    "OUTPUTGAIN arrange=horizontal relativeSize=[0.9 0.85] childSpacerPlacement=inBetween "
+    "childSpacerSize=2\n"
     "{GAIN relativeHeight=0.78, CLIPINFO relativeHeight=0.78 relativeWidth=0.1}},\n"
     "SPACER width=1},\n"
-    "S5 arrange=horizontal relativeWidth=relativSlotWidth {UNDO {CONTENT}, SPACER width=1, REDO {CONTENT}, SPACER width=1}}},\n"
-    "MIDDLE arrange=horizontal relativeHeight=0.7013157\n"
+    "S5 arrange=horizontal relativeWidth=relativSlotWidth {UNDO {CONTENT}, SPACER width=1, REDO "
+    "{CONTENT}, SPACER width=1}}},\n"
+    "MIDDLE arrange=horizontal relativeHeight=0.701316\n"
     "{CONTENT},\n"
     "BOTTOM arrange=horizontal\n"
     "{CONTENT arrange=horizontal relativeHeight=0.9 childSpacerPlacement=all childSpacerSize=5\n"
@@ -137,7 +143,7 @@ KeyAssignmentArea::KeyAssignmentArea (PlayerViewServices* services)
     contentRoot->arranger = std::make_unique<tarvon::Layout::BasicArranger> (
         tarvon::Layout::BasicArranger::vertical, tarvon::Layout::BasicArranger::SpacerSize{1, 1},
         tarvon::Layout::BasicArranger::inBetween);
-    contentRoot->applyMarkup (layoutText, {{"spacerExtend", "1"}, {"relativSlotWidth", "0.16666666"}});
+    contentRoot->applyMarkup (layoutText, {{"spacerExtend", "1"}, {"relativSlotWidth", "<1/6>"}});
 
     for (auto* path : {"*/TOP/LEFT", "*/TOP/RIGHT"})
         if (auto* section = contentRoot->findSection (path))

@@ -3,7 +3,11 @@
 #include "tests/support/MessagePump.h"
 #include "tests/ui/browser/BrowserFixture.h"
 #include "ui/browser/LibraryFilterArea.h"
+#include "ui/foundation/drawing/MonoFonts.h"
 #include "ui/foundation/toolkit/AttachedClearingTextEditorButton.h"
+
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -103,6 +107,47 @@ TEST_F (FilterArea, WithNothingChosenOnlyThePickerShowsAndTheMenuLeavesOutSearch
                                              "Folder Type=0 Constr.Kits=51 Prod.Packs=52",
                                              "Favorites=0 1 star=61 2 stars=62 3 stars=63 4 stars=64 5 stars=65",
                                              "Tags=70", "Sample Type=0 Mixes=81 Loops=82 Single=83" }));
+}
+
+TEST (FilterItem, TheTextKeepsClearOfItsMarkWhenTheItemIsNarrow)
+{
+    // Drawn in light text over black: the mark ("v" for the picker, "x" for a filter) is the
+    // rightmost run of inked columns, and a gap of blank columns separates it from the text,
+    // also when the text alone would fill the item.
+    const auto markWidth = getMonoFont (20.0f).getStringWidthFloat ("v");
+    for (int mode : {0, 1})
+        for (int width : {320, 170, 120})
+        {
+            SCOPED_TRACE (juce::String (mode) + " " + juce::String (width));
+            FilterItemElement item;
+            item.setDisplayMode (mode);
+            item.setButtonText (mode == 1 ? "Select Filter" : "Instrument Family");
+            item.setSize (width, 20);
+            juce::Image image (juce::Image::RGB, width, 20, true);
+            {
+                juce::Graphics g (image);
+                g.fillAll (juce::Colours::black);
+                item.paintButton (g, false, false);
+            }
+            std::vector<bool> inked ((size_t)width, false);
+            for (int x = 0; x < width; ++x)
+                for (int y = 0; y < 20; ++y)
+                    inked[(size_t)x] =
+                        inked[(size_t)x] || image.getPixelAt (x, y).getBrightness () > 0.25f;
+
+            int x = width - 1;
+            while (x >= 0 && !inked[(size_t)x])
+                --x;
+            const int markEnd = x;
+            while (x >= 0 && inked[(size_t)x])
+                --x;
+            EXPECT_LE (markEnd - x, (int)std::ceil (markWidth) + 1) << "the mark stands alone";
+            int gap = 0;
+            while (x >= 0 && !inked[(size_t)x])
+                --x, ++gap;
+            EXPECT_GE (gap, 2) << "blank columns before the mark";
+            EXPECT_GT (x, width / 3) << "the text is drawn before the gap";
+        }
 }
 
 TEST_F (FilterArea, AMenuIdPicksTheCandidateByItsTensAndTheValueByItsUnits)

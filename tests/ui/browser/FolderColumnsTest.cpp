@@ -1,8 +1,11 @@
 #include "tests/ui/browser/BrowserFixture.h"
 #include "ui/browser/EmptyFolderOverlay.h"
+#include "ui/browser/LibraryItemRowComponent.h"
 #include "ui/foundation/drawing/MonoFonts.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace browserTest
 {
@@ -18,7 +21,8 @@ protected:
     }
 
     /** The natural width worked out from the row font directly: the widest name measured up
-        to its first ".wav", plus half the font height, rounded, plus 10. */
+        to its first ".wav", plus half the font height, rounded, plus 10; then the rest of the
+        row's icon (a row height less 0.535 of it, rounded up) and two pixels for roundings. */
     static int expectedNaturalWidth (SonivoLibraryItem& parentItem, int rowHeight)
     {
         const float fontHeight = (float)rowHeight * 1.07f;
@@ -30,7 +34,8 @@ protected:
                             font.getStringWidthFloat (
                                 child->getName ().upToFirstOccurrenceOf (".wav", false, false)) +
                             0.5f * fontHeight));
-        return parentItem.getChildren ().isEmpty () ? 0 : widest + 10;
+        const int icon = (int)std::ceil (rowHeight * (1.0 - 0.535)) + 2;
+        return parentItem.getChildren ().isEmpty () ? 0 : widest + 10 + icon;
     }
 
     juce::StringArray columnNames ()
@@ -104,6 +109,54 @@ TEST_F (FolderColumnsTest, ColumnWidthsFollowTheNaturalWidthsAndTheSelection)
     EXPECT_EQ (column (1).getWidth (), natural1);
     EXPECT_EQ (column (2).getX (), natural0 + natural1);
     EXPECT_EQ (column (2).getWidth (), w - natural0 - natural1);
+}
+
+TEST_F (FolderColumnsTest, EveryNameReadsWholeInAColumnAtItsNaturalWidth)
+{
+    // Columns 0 and 3 keep their natural widths (the selection is in the last column); with
+    // Vivaro selection on, the first column's soundbank rows also hold a check box.
+    openFolder ("Kit");
+    selectRow (3, 0);
+    auto* vivaro = root->findParameter ("VivaroSelectionOnOff");
+    ASSERT_NE (vivaro, nullptr);
+
+    const struct
+    {
+        int width;
+        bool vivaroSelection;
+    } cases[] = {{1001, false}, {1001, true}, {700, false}, {560, true}, {420, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + (c.vivaroSelection ? " vivaro" : ""));
+        vivaro->getValue ()->setAsBool (c.vivaroSelection);
+        screen->setSize (c.width, 600);
+        sonivo::test::pumpMessagesFor (30);
+        container ().resized (); // settles the animated moves at once
+        const int rowHeight = container ().getCurrentRowHeight ();
+        ASSERT_GT (rowHeight, 0);
+        const auto font = getMonoFontSecondary ((float)rowHeight * 1.07f);
+
+        for (int k : {0, 3})
+        {
+            ASSERT_EQ (column (k).getWidth (), container ().getNaturalWidth (k)) << k;
+            int checked = 0;
+            for (int r = 0; r < model (k).getNumRows (); ++r)
+            {
+                auto* row = dynamic_cast<LibraryItemRowComponent*> (
+                    column (k).getComponentForRowNumber (r));
+                if (row == nullptr)
+                    continue; // not on screen
+                ++checked;
+                const auto text = row->getText ();
+                EXPECT_GE (
+                    (float)row->getPartBounds (LibraryItemRowComponent::textPart).getWidth (),
+                    font.getStringWidthFloat (text))
+                    << "column " << k << ": " << text;
+            }
+            EXPECT_GT (checked, 0) << k;
+        }
+    }
+    vivaro->getValue ()->setAsBool (false);
 }
 
 TEST_F (FolderColumnsTest, TheWidestRowIsFoundOncePerListAndAliasFlagWithWidthsUnchanged)

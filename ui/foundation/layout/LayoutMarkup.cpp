@@ -390,6 +390,22 @@ std::vector<Token> expandConstants (const std::vector<Token>& tokens,
     return expandWithin (tokens, constants, expanding, 0);
 }
 
+int findLineOfBlockBeyond (const std::string& text, int maxDepth)
+{
+    int depth = 0;
+    int line = 1;
+    for (const char c : text)
+    {
+        if (c == '\n')
+            ++line;
+        else if (c == '{' && ++depth > maxDepth)
+            return line;
+        else if (c == '}' && depth > 0)
+            --depth;
+    }
+    return 0;
+}
+
 void reportMarkupProblem (const std::string& message, int line, bool isError)
 {
     std::cerr << "Section markup (" << line << "): " << (isError ? "error" : "warning") << ": "

@@ -39,6 +39,12 @@ struct Token
     std::string constantName;
 };
 
+/** The most blocks a layout text may hold open at once. The views' own texts open fewer than
+    ten; laying a section tree out walks the levels below every section on each level, so time
+    grows with the cube of the depth (seconds at a thousand levels), and building, laying out
+    and deleting the tree recurse once per level. A deeper text is refused whole. */
+constexpr int maxMarkupNesting = 64;
+
 /** Named constants of a layout text: name to value markup. */
 using MarkupConstants = std::map<std::string, std::string>;
 
@@ -55,6 +61,11 @@ std::vector<Token> classifyTokens (const std::vector<Token>& tokens, bool valueM
 /** Replaces constant names by their values and expressions by their results. */
 std::vector<Token> expandConstants (const std::vector<Token>& tokens,
                                     const MarkupConstants& constants);
+
+/** The line of the first "{" that opens a block more than maxDepth blocks deep, or 0 when
+    the text stays within maxDepth. Every "{" and "}" of a text is a token of its own, so this
+    reads the characters directly; a "}" without its "{" opens nothing and closes nothing. */
+int findLineOfBlockBeyond (const std::string& text, int maxDepth);
 
 /** Writes "Section markup (line): error|warning: message" and a line feed to the standard
     error stream and flushes it. */

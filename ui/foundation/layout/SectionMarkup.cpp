@@ -9,7 +9,18 @@ namespace tarvon::Layout
 {
 void Section::applyMarkup (const char* markup, const std::map<std::string, std::string>& constants)
 {
-    const auto tokens = tokenizeMarkup (markup != nullptr ? std::string (markup) : std::string ());
+    const std::string text (markup != nullptr ? markup : "");
+    // Checked before anything is tokenized, built or laid out, so that a refusal costs one
+    // pass over the characters.
+    if (const int line = findLineOfBlockBeyond (text, maxMarkupNesting); line > 0)
+    {
+        reportMarkupProblem ("sections nested more than " + std::to_string (maxMarkupNesting) +
+                                 " blocks deep: the text is ignored",
+                             line, true);
+        return;
+    }
+
+    const auto tokens = tokenizeMarkup (text);
     if (tokens.empty ())
         return;
 

@@ -10,6 +10,10 @@ AudioDeviceSelectorComponentLookAndFeel::AudioDeviceSelectorComponentLookAndFeel
     setColour (juce::TextButton::textColourOffId, juce::Colour (0xffbfbbb0));
     setColour (juce::Label::textColourId, juce::Colour (0xffdfdfdf));
     setColour (juce::ListBox::textColourId, juce::Colour (0xffdfdfdf));
+    // The product's list fill with a trace of transparency: a list box with an opaque fill
+    // makes its viewport opaque, and the viewport then hides what the list paints itself, the
+    // framework's "(No MIDI inputs available)" among it.
+    setColour (juce::ListBox::backgroundColourId, juce::Colour (0xfe222324));
     setColour (juce::ComboBox::textColourId, juce::Colour (0xffdfdfdf));
 }
 

@@ -14,7 +14,12 @@ void ToggleButtonLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleB
     text.append (button.getToggleState () ? "x" : " ", juce::Colour (0xffff5c00));
     text.append ("] ", tick);
     text.append (button.getButtonText (), button.findColour (juce::ToggleButton::textColourId));
-    text.setFont (getMonoFontSecondary (juce::jmin ((float)button.getHeight (), maxTextHeight)));
+    // A text wider than the button is narrowed (down to 0.7) rather than cut at its edge.
+    auto font = getMonoFontSecondary (juce::jmin ((float)button.getHeight (), maxTextHeight));
+    const auto natural = font.getStringWidthFloat (text.getText ());
+    if (natural > (float)button.getWidth () && natural > 0.0f)
+        font.setHorizontalScale (juce::jmax (0.7f, (float)button.getWidth () / natural));
+    text.setFont (font);
     text.setJustification (juce::Justification::centredLeft);
     text.setWordWrap (juce::AttributedString::none);
     text.setLineSpacing (0.0f);

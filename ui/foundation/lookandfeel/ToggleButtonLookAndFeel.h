@@ -3,7 +3,8 @@
 #include "ui/foundation/lookandfeel/SonivoLookAndFeel.h"
 
 /** A toggle button drawn as mono text: a mark in square brackets ("x" in orange when on, a
-    blank when off) followed by the button's text, at most maxTextHeight high.
+    blank when off) followed by the button's text, at most maxTextHeight high, narrowed down to
+    0.7 of its width when it is wider than the button.
 
     One instance per button, tied to the button's lifetime by its creator. Message thread only. */
 class ToggleButtonLookAndFeel : public SonivoLookAndFeel

@@ -37,10 +37,19 @@ void ComponentFactory::setPrivateLookAndFeel (juce::Component& component,
 //==============================================================================
 void ComponentFactory::LabelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    g.setFont (getLabelFont (label));
+    const auto font = getLabelFont (label);
+    g.setFont (font);
     g.setColour (label.findColour (juce::Label::textColourId));
-    g.drawText (label.getText (), 0, 0, label.getWidth (), label.getHeight (),
-                juce::Justification::centredLeft, true);
+    // A label sits in a column sized as a share of the page, left of the control it names: a
+    // left-aligned text keeps half a font height clear at its right end, and a text wider than
+    // its room is narrowed (down to 0.7) before it is shortened with an ellipsis. A value shown
+    // right-aligned beside its name (the tooltip delay) takes its whole column; the name's own
+    // clearance keeps the two apart.
+    const auto justification = label.getJustificationType ();
+    auto area = label.getLocalBounds ();
+    if (justification.testFlags (juce::Justification::left))
+        area.removeFromRight (juce::roundToInt (font.getHeight () * 0.5f));
+    g.drawFittedText (label.getText (), area, justification, 1, 0.7f);
 }
 
 juce::Font ComponentFactory::LabelLookAndFeel::getLabelFont (juce::Label& label)

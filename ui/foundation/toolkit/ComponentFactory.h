@@ -18,8 +18,10 @@
 class ComponentFactory
 {
 public:
-    /** Draws the label's text in its font resized to the label's height, centred left and
-        shortened with an ellipsis; no background, no outline. */
+    /** Draws the label's text in its font resized to the label's height, placed by the
+        label's justification (the factory's labels are centred left; a left-aligned text keeps
+        half a font height clear at its right end), narrowed to fit and only then shortened
+        with an ellipsis; no background, no outline. */
     class LabelLookAndFeel : public SonivoLookAndFeel
     {
     public:
