@@ -35,70 +35,35 @@ std::vector<float> sine (double hz, double seconds, double phase = 0.0)
     return x;
 }
 
-struct Rendered
-{
-    std::vector<float> left;
-    std::vector<int> consumed; // input frames handed over after each block
-    float pitchUsed = 0.0f;
-    int setStatus = -1;
-    bool failed = false;
-};
-
-template <typename Engine>
-void drive (Engine* engine, const std::vector<float>& x, float stretch, float pitch, Rendered& r)
-{
-    // The stretch source sends the factors only when they change: here once, before the first
-    // block, and it does not read back the pitch; the test does, to compare.
-    engine->setFormantFactor (1.0f);
-    float p = pitch;
-    r.setStatus = engine->setPitchRefStretchFactor (&p, false, stretch);
-    r.pitchUsed = p;
-    std::vector<float> l (block), right (block);
-    float* out[2] = { l.data(), right.data() };
-    int position = 0;
-    for (;;)
-    {
-        const int need = engine->getFramesNeeded (block);
-        if (need < 0 || position + need > static_cast<int> (x.size()))
-            break;
-        float* from = const_cast<float*> (x.data()) + position;
-        float* in[2] = { from, from };
-        if (engine->process (in, need, out) != 0)
-        {
-            r.failed = true;
-            break;
-        }
-        position += need;
-        r.consumed.push_back (position);
-        r.left.insert (r.left.end(), l.begin(), l.end());
-    }
-}
-
 struct EngineMode
 {
     int generation, mode;
 };
 
-Rendered render (EngineMode m, const std::vector<float>& x, float stretch, float pitch)
+/** Renders x as the stretch source drives an engine: 128-frame blocks, the factors sent once
+    (they do not change), the pitch by reference. The source does not read back the pitch;
+    the run keeps it, to compare. */
+StretchRun render (EngineMode m, const std::vector<float>& x, float stretch, float pitch)
 {
-    Rendered r;
+    const FactorReference byReference = FactorReference::pitch;
+    StretchRun run;
     if (m.generation == 2)
     {
         CDurmixProV3If* engine = nullptr;
-        EXPECT_EQ (CDurmixProV3If::CreateInstance (&engine, block, 2, m.mode, 44100.0f, 0.1f), 0);
+        run.status = CDurmixProV3If::CreateInstance (&engine, block, 2, m.mode, 44100.0f, 0.1f);
         if (engine != nullptr)
-            drive (engine, x, stretch, pitch, r);
+            renderWithEngine (engine, run, x, x, stretch, pitch, block, byReference, true);
         CDurmixProV3If::DestroyInstance (engine);
     }
     else
     {
         CDurmixProIf* engine = nullptr;
-        EXPECT_EQ (CDurmixProIf::CreateInstance (&engine, block, 2, m.mode, 44100.0f), 0);
+        run.status = CDurmixProIf::CreateInstance (&engine, block, 2, m.mode, 44100.0f);
         if (engine != nullptr)
-            drive (engine, x, stretch, pitch, r);
+            renderWithEngine (engine, run, x, x, stretch, pitch, block, byReference, true);
         CDurmixProIf::DestroyInstance (&engine);
     }
-    return r;
+    return run;
 }
 
 class PitchByReference : public ::testing::TestWithParam<EngineMode>
@@ -117,14 +82,16 @@ TEST_P (PitchByReference, ASineComesOutWithinThreeCentsOfTheAskedPitch)
             SCOPED_TRACE (::testing::Message() << "stretch " << stretch << ", " << semitones
                                                << " semitones");
             const float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
-            const Rendered r = render (GetParam(), x, stretch, pitch);
-            ASSERT_EQ (r.setStatus, 0);
-            ASSERT_FALSE (r.failed);
-            ASSERT_GT (r.consumed.size(), 40u);
+            const StretchRun r = render (GetParam(), x, stretch, pitch);
+            ASSERT_EQ (r.status, 0);
+            ASSERT_FALSE (r.refused);
+            const auto& consumed = r.consumedAfterBlock;
+            ASSERT_GT (consumed.size(), 40u);
 
-            // The steady part: past the engines' start-up, short of the input's end.
+            // The steady part: past the engines' start-up, short of the input's end (and of
+            // the flushed tail after it).
             const int from = static_cast<int> (0.4 * stretch * rate);
-            const int to = static_cast<int> (r.left.size() - 0.1 * stretch * rate);
+            const int to = static_cast<int> (consumed.size() * block - 0.1 * stretch * rate);
             ASSERT_GT (to - from, static_cast<int> (0.3 * stretch * rate));
             const double heard = toneFrequency (r.left, from, to, hz * pitch);
             EXPECT_NEAR (centsBetween (heard, hz * pitch), 0.0, 3.0) << "heard " << heard << " Hz";
@@ -135,9 +102,9 @@ TEST_P (PitchByReference, ASineComesOutWithinThreeCentsOfTheAskedPitch)
             // the output over the stretch, within the largest portion any engine takes at once
             // (the monophonic engines' 2048 + 128 + 2048 × 2 / 0.5 frames). An engine that
             // ran short of pitch marks once played stretch 0.5 at pitch 0.5 as stretch 1.
-            const std::size_t first = r.consumed.size() / 4, last = r.consumed.size() - 1;
+            const std::size_t first = consumed.size() / 4, last = consumed.size() - 1;
             const double output = static_cast<double> (last - first) * block;
-            const double input = r.consumed[last] - r.consumed[first];
+            const double input = consumed[last] - consumed[first];
             EXPECT_NEAR (input * stretch, output, 10400.0 * stretch);
         }
 }

@@ -67,11 +67,14 @@ enum class FactorReference
 };
 
 /** Drives one created engine (either generation: both have the same block operations) over
-    the whole signal; the caller creates and destroys it. */
+    the whole signal; the caller creates and destroys it. The factors go to the engine before
+    every block, or with `factorsOnce` only before the first, after a formant factor of 1, as
+    the player's stretch source sends them while they do not change. */
 template <typename Engine>
 inline void renderWithEngine (Engine* engine, StretchRun& run, const std::vector<float>& inL,
                               const std::vector<float>& inR, float stretch, float pitch, int blockSize,
-                              FactorReference reference = FactorReference::stretch)
+                              FactorReference reference = FactorReference::stretch,
+                              bool factorsOnce = false)
 {
     const std::size_t capacity = static_cast<std::size_t> (inL.size() * stretch * 1.05) + 200000;
     run.left.reserve (capacity);
@@ -82,15 +85,21 @@ inline void renderWithEngine (Engine* engine, StretchRun& run, const std::vector
     const int total = static_cast<int> (inL.size());
     RealtimeAllocationCounter counter;
     int position = 0;
-    for (;;)
+    if (factorsOnce)
+        engine->setFormantFactor (1.0f);
+    for (bool first = true;; first = false)
     {
         float s = stretch, p = pitch;
-        const int set = reference == FactorReference::stretch ? engine->setStretchRefPitchFactor (&s, false, p)
-                                                              : engine->setPitchRefStretchFactor (&p, false, s);
-        if (set != 0)
-            run.refused = true;
-        run.stretchUsed = s;
-        run.pitchUsed = p;
+        if (first || ! factorsOnce)
+        {
+            const int set = reference == FactorReference::stretch
+                                ? engine->setStretchRefPitchFactor (&s, false, p)
+                                : engine->setPitchRefStretchFactor (&p, false, s);
+            if (set != 0)
+                run.refused = true;
+            run.stretchUsed = s;
+            run.pitchUsed = p;
+        }
         const int need = engine->getFramesNeeded (blockSize);
         if (need < 0 || position + need > total)
             break;
