@@ -153,6 +153,7 @@ int CPSOLAAnalysis::init (int blockMode, int requestedBufferSize)
 int CPSOLAAnalysis::reset()
 {
     pitchFill = pitchPosition = lastMark = candidateMark = buffered = expectedOffset = distance = 0;
+    markFraction = distanceFraction = 0.0;
     peakDifferentiated = peakSmoothed = previousPeakDifferentiated = previousPeakSmoothed = 0.0f;
     window = defaultWindow;
     halfWindow = defaultHalfWindow;
@@ -203,13 +204,75 @@ void CPSOLAAnalysis::dropFrames (int n)
     buffered -= n;
 }
 
+CPSOLAAnalysis::PeriodMismatch CPSOLAAnalysis::mismatchAround (int distance) const
+{
+    // The squared difference between the `distance` frames from the last mark on and the
+    // waveform distance - 1, distance and distance + 1 frames later, from energies and dot
+    // products so that it runs on the vector routines. The later frames' energy at the two
+    // neighbours differs from that at `distance` by one frame at either end.
+    const float* b = buffer.data();
+    const int n = distance;
+    float own = 0.0f, later = 0.0f, at = 0.0f;
+    tvnfDotProduct (b, b, &own, n);
+    tvnfDotProduct (b + n, b + n, &later, n);
+    tvnfDotProduct (b, b + n, &at, n);
+    PeriodMismatch m;
+    m.here = static_cast<double> (own) + later - 2.0 * at;
+    // Less alike than half their energy: no clear period, and nothing to refine.
+    m.periodic = m.here <= 0.5 * (static_cast<double> (own) + later);
+    if (! m.periodic)
+        return m;
+    float before = 0.0f, after = 0.0f;
+    tvnfDotProduct (b, b + n - 1, &before, n);
+    tvnfDotProduct (b, b + n + 1, &after, n);
+    auto square = [b] (int i) { return static_cast<double> (b[i]) * b[i]; };
+    m.shorter = own + (later + square (n - 1) - square (2 * n - 1)) - 2.0 * before;
+    m.longer = own + (later - square (n) + square (2 * n)) - 2.0 * after;
+    return m;
+}
+
+int CPSOLAAnalysis::refineDistance (int distance, int shortest, int longest)
+{
+    // The correlation's sums hold fewer products the farther the lag is from 0, which pulls its
+    // peak towards lag 0 by a frame or more (101 frames for the 100.23 of 440 Hz), and it
+    // knows whole frames only. The squared difference between the period that starts at the
+    // last mark and the waveform one distance later is least at the true period: step to the
+    // least whole distance, then take the vertex of the parabola through it and its
+    // neighbours. Summing over one whole period makes the two neighbours differ only by what
+    // the period itself does, so a waveform of a whole-frame period gets no fraction at all.
+    // The correlation's lean is a few frames at most; on material without a clear period the
+    // least difference may lie far off, and the steps stop there without a fraction.
+    for (int steps = 0; steps < 6; ++steps)
+    {
+        const bool fits = distance - 1 >= std::max (1, shortest) && distance + 1 <= longest;
+        if (! fits || 2 * distance + 1 > buffered)
+            return distance;
+        const PeriodMismatch m = mismatchAround (distance);
+        if (! m.periodic)
+            return distance;
+        if (m.shorter < m.here && m.shorter <= m.longer)
+            --distance;
+        else if (m.longer < m.here)
+            ++distance;
+        else
+        {
+            const double curvature = m.shorter - 2.0 * m.here + m.longer;
+            if (curvature > 0.0)
+                distanceFraction = std::clamp (0.5 * (m.shorter - m.longer) / curvature, -0.5, 0.5);
+            return distance;
+        }
+    }
+    return distance;
+}
+
 int CPSOLAAnalysis::searchOffset()
 {
+    distanceFraction = 0.0;
     const float* b = buffer.data();
-    float peak = 0.0f;
+    float level = 0.0f;
     for (int i = 0; i < window; ++i)
-        peak = std::max (peak, std::fabs (b[i]));
-    if (peak < 1e-24f)
+        level = std::max (level, std::fabs (b[i]));
+    if (level < 1e-24f)
         return 0;
     correlator->process (b, b + halfWindow, window, window);
     const float* r = correlator->getOutput();
@@ -238,7 +301,10 @@ int CPSOLAAnalysis::searchOffset()
             bestIndex = i;
         }
     }
-    return bestIndex >= 0 ? bestIndex - c : expectedOffset;
+    if (bestIndex < 0)
+        return expectedOffset;
+    const int found = halfWindow - (bestIndex - c);
+    return halfWindow - refineDistance (found, halfWindow - (hi - c), halfWindow - (lo - c));
 }
 
 int CPSOLAAnalysis::analyse (float** in, int numFrames)
@@ -282,10 +348,24 @@ int CPSOLAAnalysis::analyse (float** in, int numFrames)
         if (pitchTracking && trackerResult.voicing != 0.0f)
             offset = nudgeToPeak (offset);
 
+        // Marks are whole frames but periods are not: the mark goes to the frame nearest the
+        // period measured to a fraction of a frame, and the rest is carried to the next mark.
+        // Whole-frame lags alone let the marks drift against the waveform (a 440 Hz tone at
+        // 44.1 kHz got a mark every 100 frames for a period of 100.23), and grains taken from
+        // drifting marks are heard detuned whenever the synthesis skips or repeats marks.
         int newMark = candidateMark - offset;
+        if (offset == expectedOffset)
+        {
+            const double exact = lastMark + markFraction + halfWindow - offset + distanceFraction;
+            newMark = static_cast<int> (std::floor (exact + 0.5));
+            markFraction = exact - newMark;
+        }
+        else
+            markFraction = 0.0; // the mark was moved onto a peak frame
         distance = newMark - lastMark;
         if (newMark - marks->getLastMarkPosition() < minPeriod / 4)
         {
+            markFraction = 0.0;
             if (pitchTracking)
             {
                 previousDistance = distance;

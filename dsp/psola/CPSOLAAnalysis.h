@@ -49,7 +49,17 @@ protected:
     /** Returns false when analyse must wait for more input. */
     bool updatePitch (bool haveInput);
     void setWindowFromPeriod (int rounded, float period, bool voiced);
+    /** Whole-frame offset of the best repeat around the expected offset; the fraction of a
+        frame the period has beyond it goes to distanceFraction. */
     int searchOffset();
+    /** The whole distance nearest the period within [shortest, longest], from `distance`. */
+    int refineDistance (int distance, int shortest, int longest);
+    struct PeriodMismatch
+    {
+        double shorter = 0.0, here = 0.0, longer = 0.0;
+        bool periodic = false;
+    };
+    PeriodMismatch mismatchAround (int distance) const;
     int nudgeToPeak (int offset) const;
 
     CPitchMarksIf* marks;
@@ -75,6 +85,8 @@ protected:
     int hop = 0;
     int pitchHop = 0;
     int distance = 0;
+    double distanceFraction = 0.0; // the period found by the last search beyond its whole frames
+    double markFraction = 0.0;   // where the last mark lies against its frame, -0.5 to 0.5
     Vector<float> buffer, scratch;
     float peakDifferentiated = 0.0f, peakSmoothed = 0.0f;
     float previousPeakDifferentiated = 0.0f, previousPeakSmoothed = 0.0f;

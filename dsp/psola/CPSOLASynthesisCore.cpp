@@ -69,7 +69,7 @@ void CPSOLASynthesisCore::init()
 
 int CPSOLASynthesisCore::reset()
 {
-    inputPosition = 0.0;
+    inputPosition = writeFraction = 0.0;
     fill = writePosition = ready = received = grainLength = period = 0;
     previousTransientMark = currentMarkPosition = currentIndex = previousIndex = 0;
     repeatCount = 1;
@@ -103,6 +103,7 @@ int CPSOLASynthesisCore::setStartPosition (int inputPos)
     }
     fill = 0;
     period = 0;
+    writeFraction = 0.0;
     previousTransientMark = 0;
     currentIndex = i;
     previousIndex = 0;

@@ -69,13 +69,14 @@ private:
     struct Cursor
     {
         double inputPosition;
+        double writeFraction;
         int previousIndex, repeatCount, grainLength, previousTransientMark;
         bool lastWasTransient;
     };
-    /** One grain chosen by planGrain. */
+    /** One grain chosen by planGrain: `hop` is the output frames to the next grain. */
     struct Plan
     {
-        int index = 0, markPosition = 0, period = 0, outHop = 0, crossFade = 0;
+        int index = 0, markPosition = 0, period = 0, outHop = 0, hop = 0, crossFade = 0;
         bool transient = false;
     };
     Cursor cursor() const;
@@ -92,10 +93,12 @@ private:
     // Rounds or truncates a rise or fall length as the generation does.
     int fadeSpan (float frames) const;
     float interpolateInput (int c, double position) const;
-    void normalGrain (int mark, int outHop, int grainPeriod);
-    void resampledGrain (int mark, int outHop, int grainPeriod);
+    void normalGrain (int mark, int outHop, int grainPeriod, int hop);
+    void resampledGrain (int mark, int outHop, int hop);
     void transientRegion (int mark, int crossFade, int length);
     void deliverBlock (float** out);
+    /** Drops the input no grain can need again when that is at least `atLeast` frames. */
+    void dropInput (int atLeast);
     void noteWritten (int end) { outputEnd = end > outputEnd ? end : outputEnd; }
 
     const CPSOLASynthesisSettings generation;
@@ -113,6 +116,7 @@ private:
     bool frozen = false;
     Vector<float> sincTable, sincDeltas, fadeTable;
     double inputPosition = 0.0;
+    double writeFraction = 0.0; // output frames the grains so far are behind their exact spacing
     int inputCapacity, outputCapacity;
     int blockSize;
     int fill = 0;

@@ -24,12 +24,14 @@ int CPSOLASynthesisCore::fadeSpan (float frames) const
 
 CPSOLASynthesisCore::Cursor CPSOLASynthesisCore::cursor() const
 {
-    return { inputPosition, previousIndex, repeatCount, grainLength, previousTransientMark, lastWasTransient };
+    return { inputPosition, writeFraction, previousIndex, repeatCount,
+             grainLength, previousTransientMark, lastWasTransient };
 }
 
 void CPSOLASynthesisCore::commit (const Cursor& c)
 {
     inputPosition = c.inputPosition;
+    writeFraction = c.writeFraction;
     previousIndex = c.previousIndex;
     repeatCount = c.repeatCount;
     grainLength = c.grainLength;
@@ -76,10 +78,19 @@ bool CPSOLASynthesisCore::planGrain (Cursor& c, Plan& g) const
         }
     }
     g.period = p;
+    // Grains are whole frames apart, the pitch wants p / pitch: what the rounding leaves is
+    // carried to the next grain, so that the spacing is exact on average. Rounding every
+    // grain alone put a tone up to 4 cents off (a period of 100 at pitch 2 laid every 50, of
+    // 101 every 51).
+    const double carried = g.transient ? 0.0 : c.writeFraction;
+    const double exactHop = carried + p / static_cast<double> (pitch);
+    g.hop = std::max (0, roundToInt (exactHop));
+    if (! g.transient)
+        c.writeFraction = exactHop - g.hop;
     c.lastWasTransient = g.transient;
     c.repeatCount = i == c.previousIndex ? c.repeatCount + 1 : 1;
     c.previousIndex = i;
-    c.grainLength = std::max (0, roundToInt (p / static_cast<double> (pitch)));
+    c.grainLength = g.hop;
     c.inputPosition += invStretch * (p / static_cast<double> (pitch));
     return true;
 }
@@ -100,7 +111,7 @@ float CPSOLASynthesisCore::interpolateInput (int c, double position) const
     return static_cast<float> (interpolationGain * (left + right));
 }
 
-void CPSOLASynthesisCore::normalGrain (int m, int outHop, int grainPeriod)
+void CPSOLASynthesisCore::normalGrain (int m, int outHop, int grainPeriod, int hop)
 {
     const int rise = pitch < 1.0f ? fadeSpan (pitch * outHop) : outHop;
     float step = rise < 2 ? static_cast<float> (fadeLength) : static_cast<float> (fadeLength - 1) / (rise - 1);
@@ -125,14 +136,13 @@ void CPSOLASynthesisCore::normalGrain (int m, int outHop, int grainPeriod)
             o[ready + j] = 0.0f;
     }
     noteWritten (ready + std::max (fall, body));
-    writePosition = ready + roundToInt (grainPeriod * invPitch);
+    writePosition = ready + hop;
 }
 
-void CPSOLASynthesisCore::resampledGrain (int m, int outHop, int grainPeriod)
+void CPSOLASynthesisCore::resampledGrain (int m, int outHop, int bodyLength)
 {
     const float step = outHop < 2 ? static_cast<float> (fadeLength) : static_cast<float> (fadeLength - 1) / (outHop - 1);
     const double riseStart = m - roundToInt (outHop * static_cast<double> (pitch));
-    const int bodyLength = roundToInt (grainPeriod * invPitch);
     for (int c = 0; c < channels; ++c)
     {
         float* o = output (c);
@@ -207,6 +217,8 @@ int CPSOLASynthesisCore::process (float** in, int numInFrames, float** out)
     {
         // Buffers are sized at creation; input beyond that is refused rather than grown here.
         if (fill + numInFrames > inputCapacity)
+            dropInput (1);
+        if (fill + numInFrames > inputCapacity)
             return tvnfErrConfig;
         for (int c = 0; c < channels; ++c)
             std::memcpy (input (c) + fill, in[c], sizeof (float) * static_cast<std::size_t> (numInFrames));
@@ -232,29 +244,35 @@ int CPSOLASynthesisCore::process (float** in, int numInFrames, float** out)
         if (g.transient)
             transientRegion (m, g.crossFade, g.period);
         else if (grainResampling && pitch != 1.0f)
-            resampledGrain (m, g.outHop, g.period);
+            resampledGrain (m, g.outHop, g.hop);
         else
-            normalGrain (m, g.outHop, g.period);
+            normalGrain (m, g.outHop, g.period, g.hop);
         commit (c);
         currentMarkPosition = g.markPosition;
         currentIndex = g.index;
         period = g.period;
     }
-    // Drop input no grain can need again, keeping a margin before the current mark.
-    const int drop = fill + (currentMarkPosition - received) - grainLength * repeatCount - generation.keptBeforeMark;
-    if (drop > 0)
-    {
-        const int kept = std::max (0, fill - drop);
-        for (int c = 0; c < channels; ++c)
-        {
-            float* x = input (c);
-            std::memmove (x, x + drop, sizeof (float) * static_cast<std::size_t> (kept));
-            std::fill (x + kept, x + fill, 0.0f);
-        }
-        fill = kept;
-    }
+    // Moving the kept input down costs as much as the margin kept: done once a margin's worth
+    // can go, not every block.
+    dropInput (generation.keptBeforeMark);
     deliverBlock (out);
     return 0;
+}
+
+void CPSOLASynthesisCore::dropInput (int atLeast)
+{
+    // Input no grain can need again, keeping a margin before the current mark.
+    const int drop = fill + (currentMarkPosition - received) - grainLength * repeatCount - generation.keptBeforeMark;
+    if (drop < std::max (1, atLeast))
+        return;
+    const int kept = std::max (0, fill - drop);
+    for (int c = 0; c < channels; ++c)
+    {
+        float* x = input (c);
+        std::memmove (x, x + drop, sizeof (float) * static_cast<std::size_t> (kept));
+        std::fill (x + kept, x + fill, 0.0f);
+    }
+    fill = kept;
 }
 
 int CPSOLASynthesisCore::getInputFramesNeededFor (int size)
@@ -273,13 +291,15 @@ int CPSOLASynthesisCore::getInputFramesNeeded()
     for (int guardCount = 0; simReady < blockSize + (transientMode ? c.grainLength * c.repeatCount : 0) && guardCount < 100000;
          ++guardCount)
     {
+        // The marks end before the block does: nothing can say yet what the block needs. (0
+        // would read as "the input suffices" and starve the next process.) So does a read
+        // position past the last mark: the last mark would serve it, and counting that as
+        // served fed a stretch of 0.5 at pitch 0.5 so little input that the marks, placed as
+        // the input came, set the pace, and it played at stretch 1.
         Plan g;
-        if (! planGrain (c, g))
-        {
-            // The marks end before the block does: nothing can say yet what the block needs.
-            // (0 would read as "the input suffices" and starve the next process.)
+        const bool pastTheMarks = static_cast<int> (c.inputPosition) > marks->getLastMarkPosition();
+        if (pastTheMarks || ! planGrain (c, g))
             return -1;
-        }
         if (g.transient)
         {
             const int e = simWrite + g.crossFade / 16 - g.crossFade;
@@ -290,7 +310,7 @@ int CPSOLASynthesisCore::getInputFramesNeeded()
         else
         {
             simReady = simWrite;
-            simWrite = simReady + roundToInt (g.period * invPitch);
+            simWrite = simReady + g.hop;
             need = std::max (need, static_cast<int> (g.markPosition + g.period * maxInvPitchOne * maxInvStretchOne) - received);
         }
     }

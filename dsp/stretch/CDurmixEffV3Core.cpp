@@ -1,5 +1,7 @@
 #include "dsp/stretch/CDurmixEffV3Core.h"
 
+#include "dsp/basics/tvnfHopPair.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,23 +35,9 @@ int CDurmixEffV3Core::chooseHops (float* r)
     }
     else
         analysisHop = frameSize / 32;
-    // Whole-frame hops cannot give every ratio; of the analysis hops down to 7/8 of the
-    // table's, take the pair whose ratio comes nearest the asked one (a truncated synthesis
-    // hop alone is up to 0.8 % off, audible as a pitch error when the pitch is derived).
-    const double wanted = *r;
-    const int largest = analysisHop;
-    double bestError = -1.0;
-    for (int a = largest; a >= largest - largest / 8 && a >= 1; --a)
-    {
-        const int s = std::max (1, static_cast<int> (std::lround (wanted * a)));
-        const double error = std::fabs (static_cast<double> (s) / a - wanted);
-        if (bestError < 0.0 || error < bestError - 1e-12)
-        {
-            bestError = error;
-            analysisHop = a;
-            synthesisHop = s;
-        }
-    }
+    const tvnfHopPair pair = tvnfChooseHopPair (*r, analysisHop, frameSize);
+    analysisHop = pair.analysis;
+    synthesisHop = pair.synthesis;
     *r = static_cast<float> (synthesisHop) / static_cast<float> (analysisHop);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "dsp/stretch/CDurmixEffV3mobileCore.h"
 
+#include "dsp/basics/tvnfHopPair.h"
+
 CDurmixEffV3mobileCore::CDurmixEffV3mobileCore (int channels, float rate, float minFactor)
     : CDurmixEfficientCoreT<CPhaseVocoderV3mobile> (channels, rate, minFactor, true)
 {
@@ -25,7 +27,9 @@ int CDurmixEffV3mobileCore::chooseHops (float* r)
         analysisHop = frameSize / 32;
     else
         analysisHop = frameSize / 64;
-    synthesisHop = std::max (1, static_cast<int> (*r * static_cast<float> (analysisHop)));
+    const tvnfHopPair pair = tvnfChooseHopPair (*r, analysisHop, frameSize);
+    analysisHop = pair.analysis;
+    synthesisHop = pair.synthesis;
     *r = static_cast<float> (synthesisHop) / static_cast<float> (analysisHop);
     currentAnalysisHop = analysisHop;
     currentSynthesisHop = synthesisHop;

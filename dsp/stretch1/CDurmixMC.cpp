@@ -97,10 +97,12 @@ int CDurmixMC::init()
     if (worst < 0)
         return tvnfErrMemory;
     inCapacity = std::max (16 * N, worst);
+    // Beyond the capacity: room for the silence that may go before the first input.
+    const int inRoom = inCapacity + N / 4;
     for (int c = 0; c < numChannels; ++c)
     {
-        inBuf[c] = tvnfMallocFloat (inCapacity);
-        tvnfSetZero (inBuf[c], inCapacity);
+        inBuf[c] = tvnfMallocFloat (inRoom);
+        tvnfSetZero (inBuf[c], inRoom);
         outBuf[c] = tvnfMallocFloat (outHeadroom + outCapacity) + outHeadroom;
         tvnfSetZero (outBuf[c] - outHeadroom, outHeadroom + outCapacity);
     }
@@ -209,6 +211,18 @@ void CDurmixMC::dropInput (int n)
     inFill -= n;
 }
 
+void CDurmixMC::prependSilence (int n)
+{
+    if (n <= 0)
+        return;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        std::memmove (inBuf[c] + n, inBuf[c], sizeof (float) * static_cast<std::size_t> (inFill));
+        tvnfSetZero (inBuf[c], n);
+    }
+    inFill += n;
+}
+
 void CDurmixMC::runFrame (bool flushing)
 {
     if (invTimeFactor != prevInvTimeFactor)
@@ -226,9 +240,14 @@ void CDurmixMC::runFrame (bool flushing)
     }
     if (first)
     {
-        const int ratio = N / anaHop;
-        const int primes = ratio >= 4 ? ratio / 2 - 1 : 0;
-        for (int i = 0; i < primes; ++i)
+        // The first frame is centred on input frame 0: whole analysis hops take in half a frame
+        // of input. Where the hop does not divide the half frame (the hop pair nearest the
+        // factor need not be a power of two), the silence that makes up the last hop goes
+        // before the input; without it the frame centred a little before the input's start,
+        // and the whole output came late by that (38 frames at stretch 1.52).
+        const int shifts = (N / 2 + anaHop - 1) / anaHop;
+        prependSilence (shifts * anaHop - N / 2);
+        for (int i = 0; i < shifts - 1; ++i)
         {
             for (int c = 0; c < numChannels; ++c)
                 kernel->shiftOnly (c, inBuf[c]);

@@ -63,6 +63,8 @@ private:
     void decode (float** out, int n);
     void runFrame (bool flushing);
     void dropInput (int n);
+    /** Puts n frames of silence before the queued input. */
+    void prependSilence (int n);
     int flushLimit() const;
 
     CPhaseVocoderMC* kernel = nullptr;

@@ -3,6 +3,7 @@
 
 #include "dsp/stretch1/CDurmixMC.h"
 #include "dsp/basics/tvnfFactorRange.h"
+#include "dsp/basics/tvnfHopPair.h"
 
 #include "dsp/basics/tvnfStatus.h"
 
@@ -28,8 +29,9 @@ int CDurmixMC::applyFactors (float stretch, float pitchValue, bool pitchIsRefere
         hop = N / 32;
     else
         hop = N / 64;
-    anaHopSet = hop;
-    synHopSet = static_cast<int> (std::floor (c * static_cast<float> (hop))) & ~1;
+    const tvnfHopPair pair = tvnfChooseHopPair (c, hop, N);
+    anaHopSet = pair.analysis;
+    synHopSet = pair.synthesis;
     timeFactor = static_cast<float> (synHopSet) / static_cast<float> (anaHopSet);
     invTimeFactor = 1.0 / timeFactor;
     // The rounding to the hop grid goes into the reference factor's partner.

@@ -137,7 +137,8 @@ int CdurmixPro::getFramesNeededNow()
     }
     const int a = mc->getAnalysisHop();
     const int step = std::max (a, H / 2);
-    const int perHop = std::max (1, (H / 2) / a) * mc->getSynthesisHop();
+    double unused;
+    const int perHop = resampledHopAfter (0.0, unused); // the least a hop makes
     long need = -inFill;
     if (first)
         need += getMaxInputPerHop();
@@ -145,6 +146,10 @@ int CdurmixPro::getFramesNeededNow()
     {
         const int h = std::max (1, static_cast<int> (std::floor (perHop / p - 1.0f)));
         for (long hops = 0; outFill + hops * h < requestedFrames; ++hops)
+            need += step;
+        // Where the analysis hop does not divide H/2, a hop's analyses do not end where its
+        // input does, and one of the hops may need the next H/2 already.
+        if ((H / 2) % a != 0)
             need += step;
     }
     lastNeed = static_cast<int> (need);

@@ -21,13 +21,29 @@ int CdurmixProDirect::getMaxInputPerHop()
     return expectedInput;
 }
 
+int CdurmixProDirect::resampledHopAfter (double carried, double& rest) const
+{
+    // Every hop takes H/2 input frames (or a multiple); the vocoder must make the output of
+    // just those, or its input queue grows or runs dry. That is (H/2) / a analyses of s
+    // frames each, in whole frames, with the rest carried to the next hop: an analysis hop
+    // that does not divide H/2 (the hop pair nearest the factor need not be a power of two)
+    // then still keeps the duration.
+    const int a = mc->getAnalysisHop();
+    const double perInputFrame = static_cast<double> (mc->getSynthesisHop()) / a;
+    const double exact = carried + (halfFrame / 2) * perInputFrame;
+    const int frames = std::max (1, static_cast<int> (std::floor (exact)));
+    rest = exact - frames;
+    return frames;
+}
+
 int CdurmixProDirect::vocoderHopNeed()
 {
     const int a = mc->getAnalysisHop();
     const int half = halfFrame / 2;
     if (mc->getLatency() >= 0)
         return std::max (a, half);
-    const int n = std::max (1, half / a) * mc->getSynthesisHop();
+    double unused;
+    const int n = resampledHopAfter (resampledFraction, unused);
     const int c = std::max (mc->getFramesNeeded (n) + halfFrame, half);
     return std::max (c, static_cast<int> (mc->getInputPosition()));
 }
@@ -95,9 +111,10 @@ int CdurmixProDirect::processStage()
     }
     if (stage == 1)
     {
-        const int a = mc->getAnalysisHop();
-        const int s = mc->getSynthesisHop();
-        resampledHop = hopCount == 0 ? s : std::max (1, (H / 2) / a) * s;
+        if (hopCount == 0)
+            resampledHop = mc->getSynthesisHop();
+        else
+            resampledHop = resampledHopAfter (resampledFraction, resampledFraction);
         mc->getFramesNeeded (resampledHop);
         synthesis->getInputFramesNeededFor (resampledHop);
         // The high band takes a new time factor only where the vocoder holds no surplus, so

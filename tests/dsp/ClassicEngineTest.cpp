@@ -147,16 +147,17 @@ TEST (MultichannelVocoder, HopTableAndWrittenBackFactors)
         float pitch, stretch;
         int status, anaHop, synHop;
     };
-    // N = 4096 at 44100 Hz.
+    // N = 4096 at 44100 Hz. The analysis hop comes from the table by the factor, or one
+    // a little smaller whose pair of hops gives the factor more nearly.
     const Case cases[] = {
         { 0, 2.0f, 1.0f, 0, 512, 1024 },
-        { 0, 1.1f, 1.0f, 0, 1024, 1126 },
+        { 0, 1.1f, 1.0f, 0, 1021, 1123 }, // 1126 / 1024 would be 0.6 cents flat
         { 0, 1.0f, 1.5f, 0, 1024, 1536 },
         { 2, 1.0f, 1.5f, 0, 512, 768 },    // band mode keeps N/8 at low factors
         { 0, 1.0f, 3.0f, 0, 256, 768 },
         { 0, 2.0f, 2.0f, 0, 128, 512 },
         { 0, 10.0f, 1.0f, 0, 64, 640 },   // the upper edge is accepted
-        { 0, 0.1f, 1.0f, 0, 1024, 102 },  // so is the lower edge
+        { 0, 0.1f, 1.0f, 0, 1020, 102 },  // so is the lower edge
         { 0, 10.01f, 1.0f, 5000003, 1024, 1024 },
         { 0, 0.099f, 1.0f, 5000003, 1024, 1024 },
         { 0, std::numeric_limits<float>::quiet_NaN(), 1.0f, 5000003, 1024, 1024 },

@@ -186,14 +186,21 @@ TEST (ProEngine, FactorsAreRoundedIntoTheReferenceAndRefusedOutsideTheRange)
         }
     }
 
-    // 1.1 is not on the vocoder's hop grid (analysis hop 512): 562 / 512 is.
+    // A combined factor just above 1/3 (stretch 0.5 at -7 semitones) has no pair of whole
+    // hops near the vocoder's 512 frames that gives it exactly: the ratio of the pair in use
+    // goes into the reference, within 2 cents of what was asked.
     auto e = makePro (1);
-    float p = 1.1f;
+    const float asked = 0.5f * std::pow (2.0f, -7.0f / 12.0f);
+    float p = asked;
     ASSERT_EQ (e->setPitchRefStretchFactor (&p, false, 1.0f), 0);
-    EXPECT_FLOAT_EQ (p, 562.0f / 512.0f);
-    float s = 1.1f;
+    const auto* mc = pro (e).getVocoder();
+    const float ratio = static_cast<float> (mc->getSynthesisHop()) / mc->getAnalysisHop();
+    EXPECT_FLOAT_EQ (p, ratio);
+    EXPECT_NE (p, asked);
+    EXPECT_NEAR (1200.0 * std::log2 (p / asked), 0.0, 2.0);
+    float s = asked;
     ASSERT_EQ (e->setStretchRefPitchFactor (&s, false, 1.0f), 0);
-    EXPECT_FLOAT_EQ (s, 562.0f / 512.0f);
+    EXPECT_FLOAT_EQ (s, ratio);
     EXPECT_FLOAT_EQ (pro (e).getPitchFactor(), 1.0f);
 
     // The worst-case need is measured on the engine itself, which is reset afterwards.

@@ -261,6 +261,52 @@ TEST (PsolaAnalysis, PeriodicInputGetsOneVoicedMarkPerPeriod)
     }
 }
 
+TEST (PsolaAnalysis, MarksKeepTheirPlaceOnAWaveformWhosePeriodIsNotWholeFrames)
+{
+    // 440 Hz at 44.1 kHz has a period of 100.23 frames: its marks must lie 100 and 101 frames
+    // apart, so that every mark stays at the same point of the waveform. Marks placed at the
+    // whole-frame lag of the correlation's peak drifted a quarter frame per period (or more:
+    // the raw correlation's peak leans towards lag 0), and grains cut at drifting marks are
+    // heard detuned once the synthesis skips or repeats marks.
+    struct Case
+    {
+        int blockMode;
+        bool tracking;
+        double hz;
+    };
+    const Case cases[] = { { -1, false, 440.0 }, { 0, false, 440.0 }, { 1024, true, 440.0 },
+                           { -1, false, 261.63 }, { 1024, true, 1234.5 } };
+    for (const Case c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "mode " << c.blockMode << " at " << c.hz << " Hz");
+        const double period = 44100.0 / c.hz;
+        std::vector<float> x (88200);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = static_cast<float> (0.5 * std::sin (2.0 * pi * i / period));
+        AnalysisRun run (c.blockMode, c.tracking);
+        run.feed (x);
+        const auto p = run.positions();
+        ASSERT_GT (p.size(), 100u);
+        // Past the first marks, which settle: the marks' own period, the slope of their
+        // positions over the periods of the waveform they span, is the waveform's to a tenth
+        // of a cent; and no mark strays more than two frames from the point the tenth is at.
+        double sumN = 0.0, sumP = 0.0, sumNN = 0.0, sumNP = 0.0, worst = 0.0;
+        const double count = static_cast<double> (p.size() - 10);
+        for (std::size_t i = 10; i < p.size(); ++i)
+        {
+            const double n = std::round ((p[i] - p[10]) / period);
+            sumN += n;
+            sumP += p[i];
+            sumNN += n * n;
+            sumNP += n * p[i];
+            worst = std::max (worst, std::fabs (p[i] - p[10] - n * period));
+        }
+        const double marksPeriod = (count * sumNP - sumN * sumP) / (count * sumNN - sumN * sumN);
+        EXPECT_NEAR (1200.0 * std::log2 (marksPeriod / period), 0.0, 0.1) << marksPeriod;
+        EXPECT_LE (worst, 2.0);
+    }
+}
+
 TEST (PsolaAnalysis, OnsetAfterSilenceIsATransient)
 {
     AnalysisRun run (-1, false);

@@ -2,6 +2,7 @@
 #include "dsp/psola/CPitchMarksIf.h"
 #include "tests/dsp/DspTestSupport.h"
 #include "tests/dsp/PsolaTestSupport.h"
+#include "tests/dsp/StretchTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@
 namespace dsp_psola_synthesis_test
 {
 using namespace sonivo::test::psola;
+using sonivo::test::dsp::centsBetween;
+using sonivo::test::dsp::stretchPi;
+using sonivo::test::dsp::toneFrequency;
 
 namespace
 {
@@ -88,6 +92,29 @@ TEST (PsolaSynthesis, GrainResamplingShiftsThePitch)
     }
 }
 
+TYPED_TEST (PsolaSynthesisOfEachGeneration, GrainsAreSpacedByThePeriodOverThePitchOnAverage)
+{
+    // Grains lie whole frames apart, while a period of 101 frames at pitch 2 asks for 50.5:
+    // what each grain's rounding leaves over is carried to the next, so that they alternate
+    // 50 and 51 and the tone is at twice its frequency, not 17 cents below (every 51).
+    const double period = 101.0, hz = 44100.0 / period;
+    for (bool resampling : { false, true })
+        for (float pitch : { 2.0f, 0.75f, 1.5f })
+        {
+            SCOPED_TRACE (::testing::Message() << "pitch " << pitch << " resampled " << resampling);
+            PsolaPipe<TypeParam> pipe (128);
+            pipe.synthesis->setGrainResamplingDisabled (! resampling);
+            pipe.synthesis->setPitchFactor (pitch);
+            std::vector<float> x (60000);
+            for (std::size_t i = 0; i < x.size(); ++i)
+                x[i] = static_cast<float> (0.5 * std::sin (2.0 * stretchPi * i / period));
+            const auto y = pipe.run (x, 128);
+            ASSERT_GT (y.size(), 30000u);
+            const double heard = toneFrequency (y, 4000, 30000, hz * pitch);
+            EXPECT_NEAR (centsBetween (heard, hz * pitch), 0.0, 0.2) << heard << " Hz";
+        }
+}
+
 TYPED_TEST (PsolaSynthesisOfEachGeneration, ProcessAllocatesNothingAndRefusesInputBeyondItsCapacity)
 {
     PsolaPipe<TypeParam> pipe (128);
@@ -159,19 +186,26 @@ TYPED_TEST (PsolaSynthesisOfEachGeneration, TheNeedIsUnknownWhileTheMarksEndBefo
     EXPECT_EQ (s->getInputFramesNeeded(), -1) << "no marks";
     struct Case
     {
-        int marksAt100, block, need;
+        int marksAt100, block;
+        float stretch;
+        int need;
     };
+    // At stretch 0.5 the read position moves 200 frames a grain: past the last of three
+    // marks before the block is full, which is as unknown as marks that end too soon.
     const Case cases[] = {
-        { 2, 64, 200 }, { 2, 256, -1 }, { 4, 256, 400 }, { 3, 512, -1 }, { 7, 512, 700 },
+        { 2, 64, 1.0f, 200 }, { 2, 256, 1.0f, -1 }, { 4, 256, 1.0f, 400 }, { 3, 512, 1.0f, -1 },
+        { 7, 512, 1.0f, 700 }, { 3, 128, 0.5f, -1 }, { 5, 128, 0.5f, 600 },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (::testing::Message() << c.marksAt100 << " marks, block " << c.block);
+        SCOPED_TRACE (::testing::Message() << c.marksAt100 << " marks, block " << c.block
+                                           << ", stretch " << c.stretch);
         marks->reset();
         for (int i = 0; i < c.marksAt100; ++i)
             marks->addMark (100 * i, 12.0f, 0.1f, 0.0f, 0.0f);
         s->reset();
         s->setStartPosition (0);
+        s->setStretchFactor (c.stretch);
         EXPECT_EQ (s->getInputFramesNeededFor (c.block), c.need);
     }
 }

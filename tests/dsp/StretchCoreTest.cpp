@@ -1,6 +1,7 @@
 // The efficient and the mobile core: hop choice and written-back factors, repeats, freeze,
 // drift correction, channel coupling and step counts.
 
+#include "dsp/basics/tvnfHopPair.h"
 #include "dsp/stretch/CDurmixEffV3Core.h"
 #include "dsp/stretch/CDurmixEffV3mobileCore.h"
 #include "tests/dsp/StretchTestSupport.h"
@@ -43,11 +44,47 @@ TEST (StretchCore, FrameSizeFollowsTheSampleRate)
     }
 }
 
+TEST (StretchCore, HopPairIsTheTablesUnlessAnotherNearByComesNearer)
+{
+    struct Case
+    {
+        double ratio;
+        int tableHop, frameSize, analysis, synthesis;
+    };
+    const Case cases[] = {
+        { 1.25, 256, 2048, 256, 320 },     // the table's hop gives the ratio exactly
+        { 1.2, 256, 2048, 255, 306 },      // 307/256 is 1.1 cents flat: 306/255 is exact
+        { 1.1, 1024, 4096, 1021, 1123 },   // the first pair within a quarter cent, from the top
+        { 0.998, 256, 2048, 256, 255 },    // nothing nearer down to 224: the nearest pair
+        { 5.0 + 1.0 / 41.0, 32, 2048, 40, 201 }, // small hops may grow up to twice the table's
+        { 0.1, 256, 2048, 250, 25 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.ratio << " from " << c.tableHop);
+        const tvnfHopPair pair = tvnfChooseHopPair (c.ratio, c.tableHop, c.frameSize);
+        EXPECT_EQ (pair.analysis, c.analysis);
+        EXPECT_EQ (pair.synthesis, c.synthesis);
+    }
+    // A hop grown past the table's keeps the synthesis hop within a quarter frame.
+    int grown = 0;
+    for (double ratio = 3.2; ratio < 10.0; ratio *= 1.001)
+    {
+        const tvnfHopPair pair = tvnfChooseHopPair (ratio, 64, 2048);
+        if (pair.analysis > 64)
+        {
+            ++grown;
+            EXPECT_LE (pair.synthesis, 512) << ratio;
+        }
+    }
+    EXPECT_GT (grown, 0);
+}
+
 TEST (StretchCore, HopChoiceWritesBackTheFactorInUse)
 {
-    // The efficient core takes the hop pair nearest the asked ratio among the analysis hops
-    // down to 7/8 of its table's (1.2 is 306/255, not the truncated 307/256); the mobile core
-    // keeps its table's analysis hop.
+    // Both cores take the hop pair nearest the asked ratio among the analysis hops down to
+    // 7/8 of their table's (1.2 is 306/255, not the truncated 307/256), the table's own hop
+    // when it comes within a quarter cent.
     struct Case
     {
         bool mobile;
@@ -65,7 +102,7 @@ TEST (StretchCore, HopChoiceWritesBackTheFactorInUse)
         { false, 8.0f, 1.0f, false, 63, 168, 3, 8.0f },
         { false, 1.0f, 1.1f, true, 250, 275, 1, 1.1f },
         { false, 0.5f, 0.6674f, true, 255, 85, 1, 85.0f / 255.0f / 0.5f },
-        { true, 1.2f, 1.0f, false, 512, 614, 1, 614.0f / 512.0f },
+        { true, 1.2f, 1.0f, false, 510, 612, 1, 1.2f },
         { true, 1.5f, 1.0f, false, 512, 768, 1, 1.5f },
         { true, 2.0f, 1.0f, false, 256, 512, 1, 2.0f },
     };

@@ -200,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P (ProEngineModeOne, FirstGenerationProperties,
                                               ::testing::Values (-5, 3)),
                           firstGenerationName);
 
-// The monophonic engines at their own pitch: under a pitch shift their grain spacing is whole
-// frames, which puts a 440 Hz tone several cents off (see the benchmark's accuracy table).
+// The monophonic engines at their own pitch; their pitch under a pitch shift, and their
+// stretch with it, are held by the pitch-by-reference table of every engine mode.
 INSTANTIATE_TEST_SUITE_P (MonophonicEngine, FirstGenerationProperties,
                           ::testing::Combine (::testing::Values (4, 5),
                                               ::testing::Values (0.5f, 0.8f, 1.0f, 1.25f, 2.0f, 4.0f),

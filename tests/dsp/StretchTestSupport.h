@@ -67,11 +67,14 @@ enum class FactorReference
 };
 
 /** Drives one created engine (either generation: both have the same block operations) over
-    the whole signal; the caller creates and destroys it. */
+    the whole signal; the caller creates and destroys it. The factors go to the engine before
+    every block, or with `factorsOnce` only before the first, after a formant factor of 1, as
+    the player's stretch source sends them while they do not change. */
 template <typename Engine>
 inline void renderWithEngine (Engine* engine, StretchRun& run, const std::vector<float>& inL,
                               const std::vector<float>& inR, float stretch, float pitch, int blockSize,
-                              FactorReference reference = FactorReference::stretch)
+                              FactorReference reference = FactorReference::stretch,
+                              bool factorsOnce = false)
 {
     const std::size_t capacity = static_cast<std::size_t> (inL.size() * stretch * 1.05) + 200000;
     run.left.reserve (capacity);
@@ -82,15 +85,21 @@ inline void renderWithEngine (Engine* engine, StretchRun& run, const std::vector
     const int total = static_cast<int> (inL.size());
     RealtimeAllocationCounter counter;
     int position = 0;
-    for (;;)
+    if (factorsOnce)
+        engine->setFormantFactor (1.0f);
+    for (bool first = true;; first = false)
     {
         float s = stretch, p = pitch;
-        const int set = reference == FactorReference::stretch ? engine->setStretchRefPitchFactor (&s, false, p)
-                                                              : engine->setPitchRefStretchFactor (&p, false, s);
-        if (set != 0)
-            run.refused = true;
-        run.stretchUsed = s;
-        run.pitchUsed = p;
+        if (first || ! factorsOnce)
+        {
+            const int set = reference == FactorReference::stretch
+                                ? engine->setStretchRefPitchFactor (&s, false, p)
+                                : engine->setPitchRefStretchFactor (&p, false, s);
+            if (set != 0)
+                run.refused = true;
+            run.stretchUsed = s;
+            run.pitchUsed = p;
+        }
         const int need = engine->getFramesNeeded (blockSize);
         if (need < 0 || position + need > total)
             break;
@@ -153,6 +162,47 @@ inline double measureFrequency (const std::vector<float>& x, int from, int to, d
     if (crossings < 2)
         return 0.0;
     return (crossings - 1) * sampleRate / (last - first);
+}
+
+/** Frequency of a steady tone over [from, to) frames near `guess` Hz (within a few per cent),
+    for pitch errors of a fraction of a cent: the signal is demodulated at the guess in
+    Hann-weighted blocks (10 ms, or 4 periods of a low tone, so that the tone's mirror image
+    at minus its frequency stays out), the phase of the blocks unwrapped, and a line fitted
+    to it; its slope is how far the tone lies from the guess. */
+inline double toneFrequency (const std::vector<float>& x, int from, int to, double guess,
+                             double sampleRate = 44100.0)
+{
+    const int block = static_cast<int> (std::max (sampleRate / 100.0, 4.0 * sampleRate / guess));
+    const double w = 2.0 * stretchPi * guess / sampleRate;
+    to = std::min (to, static_cast<int> (x.size()));
+    double previous = 0.0, unwrapped = 0.0;
+    double sumT = 0.0, sumP = 0.0, sumTT = 0.0, sumTP = 0.0;
+    int blocks = 0;
+    for (int start = std::max (0, from); start + block <= to; start += block, ++blocks)
+    {
+        double re = 0.0, im = 0.0;
+        for (int i = 0; i < block; ++i)
+        {
+            const int n = start + i;
+            const double hann = 0.5 - 0.5 * std::cos (2.0 * stretchPi * (i + 0.5) / block);
+            const double weighted = x[static_cast<std::size_t> (n)] * hann;
+            re += weighted * std::cos (w * n);
+            im -= weighted * std::sin (w * n);
+        }
+        const double phase = std::atan2 (im, re);
+        const double turn = std::remainder (phase - previous, 2.0 * stretchPi);
+        unwrapped = blocks == 0 ? phase : unwrapped + turn;
+        previous = phase;
+        const double t = start + (block - 1) / 2.0;
+        sumT += t;
+        sumP += unwrapped;
+        sumTT += t * t;
+        sumTP += t * unwrapped;
+    }
+    if (blocks < 3)
+        return 0.0;
+    const double slope = (blocks * sumTP - sumT * sumP) / (blocks * sumTT - sumT * sumT);
+    return guess + slope * sampleRate / (2.0 * stretchPi);
 }
 
 /** Amplitude envelope: sqrt(2 · mean square) over a centred window. */
