@@ -116,7 +116,7 @@ TEST (NoteTiming, EachNoteTakesEffectAtItsOwnFrameInBlocksOf32To2048)
         {512, {170, 171 + 20, 511, 0, 300}},
         {2048, {0, 1024, 2047, 777, 1500}},
     };
-    for (double rate : {44100.0})
+    for (double rate : {44100.0, 48000.0})
     {
         NoteTimingPlayer player (rate);
         for (const auto& c : cases)
