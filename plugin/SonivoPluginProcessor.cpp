@@ -139,8 +139,10 @@ void SonivoPluginProcessor::followTempo (double hostTempo)
     if (!std::isnan (output) && output == tempo)
         return;
 
-    const double master = masterBpmValue.get ();
-    if (std::abs (master - output) < 0.01)
+    // The master stretch has pulled the loops ahead of what it has played. A new tempo drops
+    // that read-ahead and the loops replay it from memory, so that the beat goes on from where
+    // it was heard, also when the new tempo ends the stretching and the mix passes unstretched.
+    if (getEngine ().getMasterChain ()->readAheadFrames () >= 1)
         getEngine ().prepareLoopRestart (nullptr);
     outputBpmValue.set (tempo);
 }
