@@ -8,6 +8,7 @@
 
 #include "tests/plugin/HostedPlayerState.h"
 #include "tests/plugin/HostedPlugin.h"
+#include "tests/plugin/TimedNotes.h"
 #include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +21,9 @@
 namespace
 {
 using sonivo::test::PlayingTransport;
+using sonivo::test::TimedNote;
 
 constexpr double masterTempo = 100.0; // the tempo the stretching player is saved with
-
-/** A note-on or note-off, counted in frames from the start of a render. */
-struct HostNote
-{
-    int frame;
-    int loop;
-    bool on;
-};
 
 /** Real-time master stretching on or off in the settings file that the plug-in reads when its
     first instance is created. */
@@ -101,7 +95,7 @@ public:
 
     /** Renders frames of the first output channel in host blocks, each note in the block that
         holds its frame; tempoAt, when given, sets the host's tempo for the block at a frame. */
-    juce::AudioBuffer<float> play (int frames, const std::vector<HostNote>& notes,
+    juce::AudioBuffer<float> play (int frames, const std::vector<TimedNote>& notes,
                                    const std::function<double (int)>& tempoAt = {})
     {
         juce::AudioBuffer<float> out (1, frames);
@@ -109,13 +103,7 @@ public:
         for (int at = 0; at < frames; at += blockSize)
         {
             const int n = std::min (blockSize, frames - at);
-            juce::MidiBuffer midi;
-            for (const auto& note : notes)
-                if (note.frame >= at && note.frame < at + n)
-                    midi.addEvent (
-                        note.on ? juce::MidiMessage::noteOn (1, 36 + note.loop, (juce::uint8)127)
-                                : juce::MidiMessage::noteOff (1, 36 + note.loop),
-                        note.frame - at);
+            auto midi = sonivo::test::notesInBlock (notes, at, n);
             if (tempoAt)
                 transport.bpm = tempoAt (at);
             block.setSize (block.getNumChannels (), n, false, false, true);

@@ -3,6 +3,7 @@
 // block carries.
 
 #include "tests/plugin/PluginTestSupport.h"
+#include "tests/plugin/TimedNotes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,10 @@
 #include <vector>
 
 using sonivo::test::makePlayerProcessor;
+using sonivo::test::TimedNote;
 
 namespace
 {
-/** One note and the frame, counted from the start of the render, where it lies. */
-struct TimedNote
-{
-    int frame;
-    int loop;
-    bool on;
-};
-
 /** A processor whose loops 0 to 2 play a constant level each (1/8, 1/4 and 1/2, so that
     every note changes the output by its own step) without attack or release, at the host
     rate given, with the default stereo layout and no play head. */
@@ -58,13 +52,7 @@ public:
         for (int at = 0; at < frames; at += blockSize)
         {
             const int n = juce::jmin (blockSize, frames - at);
-            juce::MidiBuffer midi;
-            for (const auto& note : notes)
-                if (note.frame >= at && note.frame < at + n)
-                    midi.addEvent (
-                        note.on ? juce::MidiMessage::noteOn (1, 36 + note.loop, (juce::uint8)127)
-                                : juce::MidiMessage::noteOff (1, 36 + note.loop),
-                        note.frame - at);
+            auto midi = sonivo::test::notesInBlock (notes, at, n);
             block.setSize (2, n, false, false, true);
             processor->processBlock (block, midi);
             for (int c = 0; c < 2; ++c)
