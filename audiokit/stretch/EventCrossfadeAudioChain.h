@@ -15,8 +15,8 @@ namespace tvnControllableAudio
     event (playsSilenceBeforeEvent), there is nothing to fade from and the event fires without
     a fade: the audio after it is not faded in (a loop whose envelope silenced it ramps it up
     itself). A fade may span pieces and blocks; an event during a running fade fires without
-    another one. A running fade finishes with the length it started with, whatever the parameter does
-    meanwhile.
+    another one. A running fade finishes with the length it started with, whatever the
+    parameter does meanwhile.
 
     Every member must be crossfadeable; plain sources are wrapped in the crossfadable
     adapters by setRootAudioSource and addFilterAudioSource.

@@ -539,10 +539,12 @@ void printNotesInBlocks (double seconds = secondsPerRow / 2)
             inside = e.runNotesInBlocks (seconds, r.notes, false);
         }
         char name[96];
-        std::snprintf (name, sizeof (name), "notes at the block start, %.1f kHz, %d frames, %d a block",
-                       r.rate / 1000.0, r.block, r.notes);
+        std::snprintf (name, sizeof (name),
+                       "notes at the block start, %.1f kHz, %d frames, %d a block", r.rate / 1000.0,
+                       r.block, r.notes);
         printRow (name, atStart, r.rate, nullptr);
-        std::snprintf (name, sizeof (name), "notes at their own frames, %.1f kHz, %d frames, %d a block",
+        std::snprintf (name, sizeof (name),
+                       "notes at their own frames, %.1f kHz, %d frames, %d a block",
                        r.rate / 1000.0, r.block, r.notes);
         printRow (name, inside, r.rate, &atStart, "the time at the block start");
     }
@@ -611,12 +613,14 @@ int main (int argc, char** argv)
         {
             // Short rows for counting instructions under callgrind, where time is no measure.
             const double seconds = argc > 2 ? std::atof (argv[2]) : secondsPerRow;
-            for (const auto& [rate, block] : {std::pair (internalRate, 128), std::pair (internalRate, 512),
-                                              std::pair (48000.0, 128)})
+            for (const auto& [rate, block] :
+                 {std::pair (internalRate, 128), std::pair (internalRate, 512),
+                  std::pair (48000.0, 128)})
             {
                 BenchEngine e (false, rate, block);
                 char name[64];
-                std::snprintf (name, sizeof (name), "engine, %.1f kHz host, %d frames", rate / 1000.0, block);
+                std::snprintf (name, sizeof (name), "engine, %.1f kHz host, %d frames",
+                               rate / 1000.0, block);
                 printRow (name, e.run (seconds), rate, nullptr);
             }
             printNotesInBlocks (seconds);

@@ -158,7 +158,8 @@ TEST (EventCrossfadeAudioChain, EveryMemberSeesItsFlagSetExactlyBetweenSaveAndRe
         expectMix (out, 200 + j, 200 + j, 30000 + j, j, 128);
 }
 
-TEST (EventCrossfadeAudioChain, AChainSilentBeforeTheEventRendersNoPreRenderAndPlaysTheNewAudioUnfaded)
+TEST (EventCrossfadeAudioChain,
+      AChainSilentBeforeTheEventRendersNoPreRenderAndPlaysTheNewAudioUnfaded)
 {
     // A loop starting with its own attack: a fade-in on top of the attack took most of a
     // drum loop's first hit away.
