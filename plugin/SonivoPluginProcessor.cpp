@@ -138,8 +138,10 @@ void SonivoPluginProcessor::followTempo (double hostTempo)
     if (!std::isnan (output) && output == hostTempo)
         return;
 
-    const double master = masterBpmValue.get ();
-    if (std::abs (master - output) < 0.01)
+    // The master stretch has pulled the loops ahead of what it has played. A new tempo drops
+    // that read-ahead and the loops replay it from memory, so that the beat goes on from where
+    // it was heard, also when the new tempo ends the stretching and the mix passes unstretched.
+    if (getEngine ().getMasterChain ()->readAheadFrames () >= 1)
         getEngine ().prepareLoopRestart (nullptr);
     outputBpmValue.set (hostTempo);
 }
@@ -159,11 +161,23 @@ void SonivoPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
 
     auto& engine = getEngine ();
+    auto* output = engine.getAudioSource ();
+    const int frames = buffer.getNumSamples ();
+    // The render cursor: frames before it are rendered. The part of the block before a note
+    // is rendered before the note is applied, so that each note takes effect at its own frame.
+    int rendered = 0;
     int highestSelected = -1;
     for (const auto event : midi)
     {
         if (event.numBytes < 3 || (event.data[0] & 0xE0) != 0x80)
             continue;
+        const int at = juce::jlimit (rendered, frames, event.samplePosition);
+        if (at > rendered)
+        {
+            output->getNextAudioBlock (
+                juce::AudioSourceChannelInfo (&buffer, rendered, at - rendered));
+            rendered = at;
+        }
         const int loop = event.data[1] - firstNote;
         const int velocityByte = event.data[2];
         const bool on = (event.data[0] & 0xF0) == 0x90 && velocityByte > 0;
@@ -175,7 +189,10 @@ void SonivoPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (highestSelected >= 0 && triggerSwitchValue.get ())
         editLoopIndexValue.set (juce::jmin (highestSelected, engine.getLoops ().size () - 1));
 
-    engine.getAudioSource ()->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+    // A block without notes is rendered in one piece, as it always was.
+    if (rendered < frames || rendered == 0)
+        output->getNextAudioBlock (
+            juce::AudioSourceChannelInfo (&buffer, rendered, frames - rendered));
 }
 
 tvnControllableToolbox::XmlStateSerializer::Ptr SonivoPluginProcessor::createStateSerializer ()

@@ -21,6 +21,9 @@
 
     Lifecycle: created by the plug-in factory and destroyed by the wrapper, on the message
     thread.
+    A note takes effect at its own frame: processBlock renders the part of the block before
+    each note, applies the note and goes on from there; a block without notes is one piece.
+
     Threads: processBlock on the audio thread, where it reads and writes the master
     parameters only through shortcut values resolved at construction and allocates nothing;
     prepareToPlay, releaseResources, reset and the state calls from the wrapper outside the

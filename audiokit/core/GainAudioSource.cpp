@@ -51,8 +51,7 @@ GainAudioSource::~GainAudioSource() = default;
 
 void GainAudioSource::restoreState()
 {
-    rampLength = 0;
-    jump = true;
+    jumpToTarget();
 }
 
 void GainAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)

@@ -40,6 +40,15 @@ public:
 
     void restoreState() override;
 
+    /** The next block takes the target at once instead of ramping to it from the gain the
+        last block had: a sound that starts from silence has nothing to ramp from. Audio
+        thread. */
+    void jumpToTarget() noexcept
+    {
+        rampLength = 0;
+        jump = true;
+    }
+
     /** The gain reached by the last ramp. */
     double getCurrentGain() const noexcept { return currentGain; }
 

@@ -1,36 +1,180 @@
 #include "audiokit/core/SampleRateConverter.h"
 
+#include <cmath>
+
 namespace tvnControllableAudio
 {
-SampleRateConverter::SampleRateConverter (juce::AudioSource* inputToUse, int numChannels)
-    : input (inputToUse), resampler (std::make_unique<juce::ResamplingAudioSource> (inputToUse, false, numChannels))
+SampleRateConverter::SampleRateConverter (juce::AudioSource* inputToUse, int channels)
+    : input (inputToUse), numChannels (channels)
 {
 }
 
-SampleRateConverter::~SampleRateConverter() = default;
+SampleRateConverter::~SampleRateConverter () = default;
 
 void SampleRateConverter::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
     outputRate = sampleRate;
-    const double ratio = sampleRate > 0.0 ? inputRate / sampleRate : 0.0;
-    resampler->setResamplingRatio (juce::jmax (ratio, 0.0));
-    // The resampler scales the block size by the ratio itself (the input is prepared for
-    // 470 frames per 512-frame host block at 48 kHz); scaling it here too would prepare the
-    // input for too few frames and grow the resampler's buffer in the first block.
-    resampler->prepareToPlay (samplesPerBlockExpected, sampleRate);
+    ratio = juce::jmax (sampleRate > 0.0 ? inputRate / sampleRate : 0.0, 0.0);
+    // The input is prepared for 470 frames per 512-frame host block at 48 kHz.
+    const int scaledBlock = juce::roundToInt (samplesPerBlockExpected * ratio);
+    input->prepareToPlay (scaledBlock, sampleRate * ratio);
+
+    held.setSize (numChannels, scaledBlock + 32);
+    held.clear ();
+    readHead = 0;
+    heldFrames = 0;
+    fraction = 0.0;
+    filters.assign ((size_t)numChannels, FilterState{});
+    destinations.assign ((size_t)numChannels, nullptr);
+    sources.assign ((size_t)numChannels, nullptr);
+    makeLowPass ();
     bypass = ratio == 1.0;
 }
 
-void SampleRateConverter::releaseResources()
+void SampleRateConverter::releaseResources ()
 {
-    resampler->releaseResources();
+    input->releaseResources ();
+    held.setSize (numChannels, 0);
+    heldFrames = 0;
+}
+
+void SampleRateConverter::makeLowPass ()
+{
+    // The framework resampler's filter, with the same coefficients.
+    const double proportionalRate = ratio > 1.0 ? 0.5 / ratio : 0.5 * ratio;
+    const double n =
+        1.0 / std::tan (juce::MathConstants<double>::pi * juce::jmax (0.001, proportionalRate));
+    const double nSquared = n * n;
+    const double c1 = 1.0 / (1.0 + juce::MathConstants<double>::sqrt2 * n + nSquared);
+    coefficients[0] = c1;
+    coefficients[1] = c1 * 2.0;
+    coefficients[2] = c1;
+    coefficients[3] = 1.0;
+    coefficients[4] = c1 * 2.0 * (1.0 - nSquared);
+    coefficients[5] = c1 * (1.0 - juce::MathConstants<double>::sqrt2 * n + nSquared);
+}
+
+void SampleRateConverter::applyFilter (float* samples, int num, FilterState& state) const noexcept
+{
+    while (--num >= 0)
+    {
+        const double in = *samples;
+        double out = coefficients[0] * in + coefficients[1] * state.x1 +
+                     coefficients[2] * state.x2 - coefficients[4] * state.y1 -
+                     coefficients[5] * state.y2;
+#if JUCE_INTEL
+        if (!(out < -1.0e-8 || out > 1.0e-8))
+            out = 0; // as the framework's filter does, keeps denormals out
+#endif
+        state.x2 = state.x1;
+        state.x1 = in;
+        state.y2 = state.y1;
+        state.y1 = out;
+        *samples++ = (float)out;
+    }
+}
+
+int SampleRateConverter::inputFramesFor (int numSamples) const noexcept
+{
+    // The same steps as the output loop below: output frame m reads the frame under the
+    // head and, unless it lies exactly on it, the next one.
+    double offset = fraction;
+    int head = 0, frames = 0;
+    for (int m = 0; m < numSamples; ++m)
+    {
+        frames = juce::jmax (frames, head + (offset > 0.0 ? 2 : 1));
+        offset += ratio;
+        while (offset >= 1.0)
+        {
+            ++head;
+            offset -= 1.0;
+        }
+    }
+    // Going down in rate, the head may pass frames that no output frame reads; they are
+    // pulled all the same, the input's time moving on with the output's.
+    return juce::jmax (frames, head);
+}
+
+void SampleRateConverter::growHeldInput (int frames)
+{
+    juce::AudioBuffer<float> larger (numChannels, frames);
+    larger.clear ();
+    const int size = held.getNumSamples ();
+    for (int c = 0; c < numChannels && size > 0; ++c)
+        for (int i = 0; i < heldFrames; ++i)
+            larger.setSample (c, i, held.getSample (c, (readHead + i) % size));
+    held = std::move (larger);
+    readHead = 0;
+}
+
+void SampleRateConverter::pullInput (int frames)
+{
+    if (frames <= heldFrames)
+        return;
+    if (frames > held.getNumSamples ())
+        growHeldInput (frames + 32); // a block longer than prepared: allocates once
+    const int size = held.getNumSamples ();
+    int end = (readHead + heldFrames) % size;
+    while (heldFrames < frames)
+    {
+        const int count = juce::jmin (frames - heldFrames, size - end);
+        input->getNextAudioBlock (juce::AudioSourceChannelInfo (&held, end, count));
+        // Going down in rate, the input is filtered before the interpolation.
+        if (ratio > 1.0001)
+            for (int c = 0; c < numChannels; ++c)
+                applyFilter (held.getWritePointer (c, end), count, filters[(size_t)c]);
+        heldFrames += count;
+        end = (end + count) % size;
+    }
 }
 
 void SampleRateConverter::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     if (bypass)
+    {
         input->getNextAudioBlock (info);
-    else
-        resampler->getNextAudioBlock (info);
+        return;
+    }
+    if (info.numSamples <= 0 || held.getNumSamples () == 0)
+        return;
+
+    pullInput (inputFramesFor (info.numSamples));
+
+    const int channels = juce::jmin (numChannels, info.buffer->getNumChannels ());
+    for (int c = 0; c < channels; ++c)
+    {
+        destinations[(size_t)c] = info.buffer->getWritePointer (c, info.startSample);
+        sources[(size_t)c] = held.getReadPointer (c);
+    }
+    const int size = held.getNumSamples ();
+    int next = (readHead + 1) % size;
+    for (int m = info.numSamples; --m >= 0;)
+    {
+        const float alpha = (float)fraction;
+        for (int c = 0; c < channels; ++c)
+        {
+            const float* source = sources[(size_t)c];
+            *destinations[(size_t)c]++ =
+                source[readHead] + alpha * (source[next] - source[readHead]);
+        }
+        fraction += ratio;
+        while (fraction >= 1.0)
+        {
+            if (++readHead >= size)
+                readHead = 0;
+            --heldFrames;
+            next = (readHead + 1) % size;
+            fraction -= 1.0;
+        }
+    }
+
+    if (ratio < 0.9999)
+    {
+        // Going up in rate, the output is filtered after the interpolation.
+        for (int c = 0; c < channels; ++c)
+            applyFilter (info.buffer->getWritePointer (c, info.startSample), info.numSamples,
+                         filters[(size_t)c]);
+    }
+    // Near a ratio of 1 (but not at it) the filter is left out.
 }
 } // namespace tvnControllableAudio

@@ -3,44 +3,75 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
-#include <memory>
+#include <vector>
 
 namespace tvnControllableAudio
 {
 /** Turns audio rendered at the engine's internal rate of 44100 Hz into audio at the host's
-    rate through a juce::ResamplingAudioSource; at 44100 Hz the input renders straight into
-    the host buffer.
+    rate; at 44100 Hz the input renders straight into the host buffer.
 
-    prepareToPlay hands the host's block size to the resampler, which prepares the input for
-    the block size times the rate ratio and sizes its own buffer for it, so that rendering
-    host blocks of the prepared size does not allocate.
+    The conversion is the framework's resampler's (juce::ResamplingAudioSource): linear
+    interpolation between two input frames, with its second-order low-pass after the
+    interpolation when the rate goes up and before it when the rate goes down, so the audio is
+    the same. Unlike the framework's resampler it pulls from its input only the frames the
+    output it has made so far reads, never frames ahead of them: a block split in two renders
+    its input split at the matching input frame, so that something the caller changes between
+    the two parts (a note) takes effect in the input at the frame where the second part begins,
+    within the two frames that the interpolation reads.
 
-    Lifecycle: owns the resampler, not the input.
-    Threads: prepare and release on the host's prepare thread, blocks on the audio thread.
-    The resampler guards its ratio with its own spin lock, taken once per block.
+    prepareToPlay prepares the input for the host's block size times the rate ratio and sizes
+    the held input for it, so that rendering host blocks of the prepared size does not
+    allocate (a longer block grows it once).
+
+    Lifecycle: does not own the input.
+    Threads: prepare and release on the host's prepare thread, blocks on the audio thread;
+    no lock.
 */
 class SampleRateConverter : public juce::AudioSource
 {
 public:
     SampleRateConverter (juce::AudioSource* input, int numChannels);
-    ~SampleRateConverter() override;
+    ~SampleRateConverter () override;
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
-    void releaseResources() override;
+    void releaseResources () override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
-    bool isBypassed() const noexcept { return bypass; }
-    double getResamplingRatio() const { return resampler->getResamplingRatio(); }
+    bool isBypassed () const noexcept { return bypass; }
+    /** Input frames per output frame. */
+    double getResamplingRatio () const noexcept { return ratio; }
     /** The rate of the last prepareToPlay (the host's), 0 before the first. */
-    double getOutputRate() const noexcept { return outputRate.load(); }
+    double getOutputRate () const noexcept { return outputRate.load (); }
 
 private:
+    struct FilterState
+    {
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    };
+
+    /** Input frames, from the one under the read head on, that numSamples output frames read. */
+    int inputFramesFor (int numSamples) const noexcept;
+    /** Pulls input until the held input covers frames from the read head. */
+    void pullInput (int frames);
+    void growHeldInput (int frames);
+    void makeLowPass ();
+    void applyFilter (float* samples, int num, FilterState& state) const noexcept;
+
     juce::AudioSource* input;
-    std::unique_ptr<juce::ResamplingAudioSource> resampler;
+    const int numChannels;
     bool bypass = false;
     double inputRate = 44100.0;
+    double ratio = 1.0;
     // Read by the engine's single-loop rendering on another thread.
     std::atomic<double> outputRate{0.0};
+
+    juce::AudioBuffer<float> held; // a ring of input frames
+    int readHead = 0, heldFrames = 0;
+    double fraction = 0.0; // between the frame under the read head and the next
+    double coefficients[6] = {};
+    std::vector<FilterState> filters;
+    std::vector<float*> destinations;
+    std::vector<const float*> sources;
 
     JUCE_DECLARE_NON_COPYABLE (SampleRateConverter)
 };

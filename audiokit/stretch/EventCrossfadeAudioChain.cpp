@@ -77,33 +77,28 @@ void EventCrossfadeAudioChain::fireEvent (AbstractAudioEvent* event, juce::Audio
     auto& buffer = *crossfadeBuffer;
     const int length = juce::jmin (crossfadeBufferSize.direct->load (std::memory_order_relaxed), buffer.getNumSamples());
     const bool skip = std::exchange (skipNextCrossfade, false);
-    if (length >= 1 && crossfadeRemaining == 0 && ! skip)
+    // Silence before the event leaves nothing to fade from: the audio after it starts as the
+    // chain makes it (a loop's envelope ramps it up from its own silence), not faded in again.
+    if (length >= 1 && crossfadeRemaining == 0 && ! skip && ! playsSilenceBeforeEvent())
     {
-        if (playsSilenceBeforeEvent())
-        {
-            buffer.clear(); // marked clear: the fade adds nothing
-        }
-        else
-        {
-            if (! buffer.hasBeenCleared())
-                buffer.clear (0, length);
+        if (! buffer.hasBeenCleared())
+            buffer.clear (0, length);
 
-            for (auto* member : crossfadeableMembers)
-            {
-                member->crossfadeRendering = true;
-                member->saveState();
-            }
-            // What the chain would play without the event; the timeline does not move.
-            source.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, length));
-            for (auto* member : crossfadeableMembers)
-            {
-                member->crossfadeRendering = false;
-                member->restoreState();
-            }
-
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                buffer.applyGainRamp (c, 0, length, 1.0f, 0.0f);
+        for (auto* member : crossfadeableMembers)
+        {
+            member->crossfadeRendering = true;
+            member->saveState();
         }
+        // What the chain would play without the event; the timeline does not move.
+        source.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, length));
+        for (auto* member : crossfadeableMembers)
+        {
+            member->crossfadeRendering = false;
+            member->restoreState();
+        }
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.applyGainRamp (c, 0, length, 1.0f, 0.0f);
         crossfadeRemaining = length;
         crossfadeLength = length;
     }

@@ -12,10 +12,11 @@ namespace tvnControllableAudio
     crossfadeRendering flag is set in between), fades them out, fires the event and then fades
     the new audio in over the same length while adding the faded-out samples, so that the two
     sum to unity gain. When the derived chain knows that it would play silence without the
-    event (playsSilenceBeforeEvent), the fade starts from silence without that pre-render. A
-    fade may span pieces and blocks; an event during a running fade fires without another
-    one. A running fade finishes with the length it started with, whatever the parameter does
-    meanwhile.
+    event (playsSilenceBeforeEvent), there is nothing to fade from and the event fires without
+    a fade: the audio after it is not faded in (a loop whose envelope silenced it ramps it up
+    itself). A fade may span pieces and blocks; an event during a running fade fires without
+    another one. A running fade finishes with the length it started with, whatever the
+    parameter does meanwhile.
 
     Every member must be crossfadeable; plain sources are wrapped in the crossfadable
     adapters by setRootAudioSource and addFilterAudioSource.
@@ -58,8 +59,8 @@ protected:
 
     void initialise();
 
-    /** True when pre-rendering the state before an event would only give silence (the new
-        audio is still faded in). Rendering thread, before an event fires. */
+    /** True when pre-rendering the state before an event would only give silence (the event
+        then fires without a fade). Rendering thread, before an event fires. */
     virtual bool playsSilenceBeforeEvent() const noexcept { return false; }
 
     juce::Array<CrossfadeableSource*> crossfadeableMembers;

@@ -18,6 +18,11 @@
 // offline render speed per stretch mode in multiples of real time; and a disk-cache hit
 // against rendering the same sample again.
 //
+// Notes inside blocks: every block some loops switch on or off at frames spread over the block,
+// which is rendered in pieces split at those frames as the processor does, against the same
+// notes applied at the block's start (what notes cost before they took effect at their own
+// frame): the cost of splitting.
+//
 // It also prints the construction time of a whole engine including the dispatcher's first
 // parameter list (hosts build plug-ins while scanning) and the heap taken per loop.
 // Not a test: nothing here asserts.
@@ -121,7 +126,8 @@ struct Timing
     std::vector<double> noteOnBlocks; // note-on rows: the block of each note-on, in seconds
 };
 
-void printRow (const char* name, const Timing& t, double rate, const Timing* peer)
+void printRow (const char* name, const Timing& t, double rate, const Timing* peer,
+               const char* peerName = "the peer's time")
 {
     const double audio = t.frames / rate;
     const double deadline = 1.0e6 * (t.frames / (double)t.blocks) / rate;
@@ -154,7 +160,7 @@ void printRow (const char* name, const Timing& t, double rate, const Timing* pee
         }
     }
     if (peer != nullptr)
-        std::printf ("  %.2fx the peer's time", t.total / peer->total);
+        std::printf ("  %.2fx %s", t.total / peer->total, peerName);
     std::printf ("\n");
 }
 
@@ -209,13 +215,25 @@ struct BenchEngine
         return onRenderingThread ([&] { return renderNoteOns (repeats); });
     }
 
-private:
-    Timing render (double seconds)
+    /** Every loop playing; in every block notesPerBlock loops in turn switch (a note-on, or a
+        note-off for a loop switched on before), each at its own frame spread over the block,
+        and the block is rendered in pieces split at those frames as the processor does. With
+        atBlockStart the same notes are all applied before the block, which is rendered whole:
+        what notes cost before they took effect at their own frame. */
+    Timing runNotesInBlocks (double seconds, int notesPerBlock, bool atBlockStart)
     {
-        auto* source = engine->getAudioSource ();
-        const juce::AudioSourceChannelInfo info (&out, 0, blockSize);
-        for (int i = 0; i < 50; ++i) // warm-up: smoothing ramps, first blocks
-            source->getNextAudioBlock (info);
+        return onRenderingThread (
+            [&] { return renderNotesInBlocks (seconds, notesPerBlock, atBlockStart); });
+    }
+
+private:
+    /** Times the blocks of the seconds of audio after 50 blocks of warm-up (smoothing ramps,
+        first blocks), each rendered by renderBlock with its index. */
+    template <typename RenderBlock> Timing timeBlocks (double seconds, RenderBlock&& renderBlock)
+    {
+        for (int i = 0; i < 50; ++i)
+            engine->getAudioSource ()->getNextAudioBlock (
+                juce::AudioSourceChannelInfo (&out, 0, blockSize));
         Timing t;
         const int blocks = (int)(seconds * rate / blockSize);
         sonivo::test::AllocationCounter counter;
@@ -223,7 +241,7 @@ private:
         for (int i = 0; i < blocks; ++i)
         {
             const double start = threadSeconds ();
-            source->getNextAudioBlock (info);
+            renderBlock (i);
             const double used = threadSeconds () - start;
             t.total += used;
             t.worst = std::max (t.worst, used);
@@ -233,6 +251,40 @@ private:
         t.blocks = blocks;
         t.frames = blocks * blockSize;
         return t;
+    }
+
+    Timing renderNotesInBlocks (double seconds, int notesPerBlock, bool atBlockStart)
+    {
+        auto* source = engine->getAudioSource ();
+        std::vector<bool> on ((std::size_t)numLoops, false);
+        return timeBlocks (
+            seconds,
+            [&] (int i)
+            {
+                int rendered = 0;
+                for (int j = 0; j < notesPerBlock; ++j)
+                {
+                    const int frame = atBlockStart ? 0 : (j + 1) * blockSize / (notesPerBlock + 1);
+                    if (frame > rendered)
+                    {
+                        source->getNextAudioBlock (
+                            juce::AudioSourceChannelInfo (&out, rendered, frame - rendered));
+                        rendered = frame;
+                    }
+                    const auto loop = (std::size_t) ((i * notesPerBlock + j) % numLoops);
+                    on[loop] = !on[loop];
+                    engine->setLoopTriggered ((int)loop, on[loop], 1.0f);
+                }
+                source->getNextAudioBlock (
+                    juce::AudioSourceChannelInfo (&out, rendered, blockSize - rendered));
+            });
+    }
+
+    Timing render (double seconds)
+    {
+        auto* source = engine->getAudioSource ();
+        const juce::AudioSourceChannelInfo info (&out, 0, blockSize);
+        return timeBlocks (seconds, [&] (int) { source->getNextAudioBlock (info); });
     }
 
     Timing renderNoteOns (int repeats)
@@ -466,6 +518,38 @@ void printPipeline (const juce::File& folder)
     chain.setRawSample ({}, nullptr);
 }
 
+/** Notes inside blocks, split at their frames, against the same notes at the block start in
+    the same run: the cost of the split. */
+void printNotesInBlocks (double seconds = secondsPerRow / 2)
+{
+    const struct
+    {
+        double rate;
+        int block, notes;
+    } rows[] = {{internalRate, 128, 2}, {internalRate, 512, 8}, {48000.0, 512, 8}};
+    for (const auto& r : rows)
+    {
+        Timing atStart, inside;
+        {
+            BenchEngine e (false, r.rate, r.block);
+            atStart = e.runNotesInBlocks (seconds, r.notes, true);
+        }
+        {
+            BenchEngine e (false, r.rate, r.block);
+            inside = e.runNotesInBlocks (seconds, r.notes, false);
+        }
+        char name[96];
+        std::snprintf (name, sizeof (name),
+                       "notes at the block start, %.1f kHz, %d frames, %d a block", r.rate / 1000.0,
+                       r.block, r.notes);
+        printRow (name, atStart, r.rate, nullptr);
+        std::snprintf (name, sizeof (name),
+                       "notes at their own frames, %.1f kHz, %d frames, %d a block",
+                       r.rate / 1000.0, r.block, r.notes);
+        printRow (name, inside, r.rate, &atStart, "the time at the block start");
+    }
+}
+
 void printConstruction ()
 {
     std::printf ("\nConstruction of an engine with 72 loops and the dispatcher's first list:\n");
@@ -497,11 +581,15 @@ int main (int argc, char** argv)
     // "pipeline" runs the sample pipeline rows only; "blocks" only the peer, the steady and
     // the note-on rows at 128 frames (quick comparisons, profiling); "noteons" only the
     // 128-frame note-on row, on an engine that has played nothing before, as in the full run;
-    // "construction" only the construction rows.
+    // "notes" only the rows with notes inside blocks; "steady" with a number of seconds the
+    // steady 44.1 kHz 128 and 512 and 48 kHz 128-frame rows and the notes rows, that long each
+    // (to count instructions under callgrind); "construction" only the construction rows.
     const bool pipelineOnly = argc > 1 && std::string (argv[1]) == "pipeline";
     const bool blocksOnly = argc > 1 && std::string (argv[1]) == "blocks";
     const bool noteOnsOnly = argc > 1 && std::string (argv[1]) == "noteons";
     const bool constructionOnly = argc > 1 && std::string (argv[1]) == "construction";
+    const bool notesOnly = argc > 1 && std::string (argv[1]) == "notes";
+    const bool steadyOnly = argc > 1 && std::string (argv[1]) == "steady";
     // Keep the settings file and the render cache out of the user's folders.
     const auto home =
         std::filesystem::temp_directory_path () / ("sonivo-bench-" + std::to_string (getpid ()));
@@ -516,6 +604,26 @@ int main (int argc, char** argv)
         if (constructionOnly)
         {
             printConstruction ();
+        }
+        else if (notesOnly)
+        {
+            printNotesInBlocks ();
+        }
+        else if (steadyOnly)
+        {
+            // Short rows for counting instructions under callgrind, where time is no measure.
+            const double seconds = argc > 2 ? std::atof (argv[2]) : secondsPerRow;
+            for (const auto& [rate, block] :
+                 {std::pair (internalRate, 128), std::pair (internalRate, 512),
+                  std::pair (48000.0, 128)})
+            {
+                BenchEngine e (false, rate, block);
+                char name[64];
+                std::snprintf (name, sizeof (name), "engine, %.1f kHz host, %d frames",
+                               rate / 1000.0, block);
+                printRow (name, e.run (seconds), rate, nullptr);
+            }
+            printNotesInBlocks (seconds);
         }
         else if (noteOnsOnly)
         {
@@ -573,6 +681,7 @@ int main (int argc, char** argv)
                 printRow (name.c_str (), e.runNoteOns (40), internalRate, nullptr);
             }
             std::printf ("  (goal for the note-on rows: worst block below half the deadline)\n");
+            printNotesInBlocks ();
 
             printConstruction ();
             printPipeline (juce::File (home.string ()).getChildFile ("pipeline"));

@@ -337,7 +337,10 @@ void SonivoLoop::fireEvent (AbstractAudioEvent* event, juce::AudioSource& source
 void SonivoLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     // Trigger changes reported since the last block (on any thread) are carried out here.
-    envelope->processTriggerChanges ();
+    // A note starts from silence at its own velocity: the gain takes it at once rather than
+    // ramping there from the last note's.
+    if (envelope->processTriggerChanges ())
+        gainSource->jumpToTarget ();
     if (!isPlaying ())
     {
         info.clearActiveBufferRegion ();

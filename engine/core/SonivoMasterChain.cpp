@@ -44,8 +44,11 @@ SonivoMasterChain::SonivoMasterChain (SonivoEngine& e, SonivoLoopMixer* mixer,
     setTimeline (new tvnControllableLib::ForwardToFirstStrategy (), timeline.get ());
     setRootProvider (mixer);
 
+    // The second engine generation, as the loops' renderings use: the first one ("Pro")
+    // took 2 to 6 dB off a percussive mix, moved its beats by up to 3 ms either way and drifted
+    // by about a frame in two thousand, which a mix stretched for a whole song does not hide.
     stretch = new DurmixAudioSource (true);
-    stretch->findParameter ("durmixProcMode")->getValue ()->setFromString ("Pro");
+    stretch->findParameter ("durmixProcMode")->getValue ()->setFromString ("Pro V3");
     appendProvider (stretch.get ());
 
     limiter = new BlockSizeLimitingSource ();
@@ -194,14 +197,19 @@ void SonivoMasterChain::armCrossfade (const juce::AudioBuffer<float>& nextFrames
         if (c < nextFrames.getNumChannels () && !nextFrames.hasBeenCleared ())
         {
             crossfadeBuffer.copyFrom (c, 0, nextFrames, c, 0, crossfadeLength);
-            silent = false;
+            silent = silent && crossfadeBuffer.getMagnitude (c, 0, crossfadeLength) < inaudible;
         }
     }
     if (silent)
+    {
+        // Nothing sounded that the new mix could click against: it starts as it is, so that a
+        // loop started into silence keeps its first frames (its own envelope shapes them).
         crossfadeBuffer.clear ();
-    else
-        for (int c = 0; c < 2; ++c)
-            crossfadeBuffer.applyGainRamp (c, 0, crossfadeLength, 1.0f, 0.0f);
+        crossfadeRemaining = 0;
+        return;
+    }
+    for (int c = 0; c < 2; ++c)
+        crossfadeBuffer.applyGainRamp (c, 0, crossfadeLength, 1.0f, 0.0f);
     crossfadeRemaining = crossfadeLength;
 }
 

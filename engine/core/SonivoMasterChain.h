@@ -16,7 +16,8 @@ class SnapParameterFactory;
 /** The last stage of the engine at 44100 Hz: pulls the loop mixer through the master stretch
     source, a 128-frame block limiter and the master gain. Around that it applies the loops'
     trigger requests at the start of every block, mixes a 64-frame cross-fade into the first
-    stereo pair after a trigger change, and follows the tempo:
+    stereo pair after a trigger change (from the mix before it, unless that was silent), and
+    follows the tempo:
 
     - "masterBpm" / "outputBpm": the one that is still 0 (no tempo yet) takes the other's
       value; with real-time master stretching on the mix is stretched by master / output,
@@ -42,6 +43,8 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<SonivoMasterChain>;
 
     static constexpr int crossfadeLength = 64;
+    /** Below this level (-100 dBFS) the mix before a trigger change is taken as silence. */
+    static constexpr float inaudible = 1.0e-5f;
     static constexpr int processingBlockSize = 128;
 
     SonivoMasterChain (SonivoEngine& engine, SonivoLoopMixer* mixer,
@@ -54,7 +57,8 @@ public:
         stretch source and returns its read-ahead in frames; below 1 nothing is done. */
     int prepareCrossfadeOut ();
 
-    /** Arms a cross-fade with the given 64 frames (2 channels), faded out here. */
+    /** Arms a cross-fade with the given 64 frames (2 channels), faded out here; frames below
+        the inaudible level arm none. */
     void armCrossfade (const juce::AudioBuffer<float>& nextFrames);
 
     /** Mixes the armed cross-fade into the start of a rendered block (channels 0 and 1). */

@@ -56,18 +56,19 @@ void TriggerEnvelopeSource::parameterChanged (const Parameter::Ptr&)
     triggerChanges.fetch_add (1, std::memory_order_release);
 }
 
-void TriggerEnvelopeSource::processTriggerChanges ()
+bool TriggerEnvelopeSource::processTriggerChanges ()
 {
     const unsigned changes = triggerChanges.load (std::memory_order_acquire);
     if (changes == changesSeen)
-        return;
+        return false;
     changesSeen = changes;
     const bool on = triggerReader.get ();
     const bool wasOn = triggerTaken.exchange (on);
-    if (on != wasOn)
-        on ? noteOn () : noteOff ();
-    else if (on)
-        noteOn (); // off and on again since the last block: a restart
+    if (on)
+        noteOn (); // also when it was off and on again since the last block: a restart
+    else if (wasOn)
+        noteOff ();
+    return on;
 }
 
 bool TriggerEnvelopeSource::rendersSilenceForCrossfade () const noexcept

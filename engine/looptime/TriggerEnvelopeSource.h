@@ -60,9 +60,10 @@ public:
     /** "trigger" was reported changed: counted for the next block. */
     void parameterChanged (const Parameter::Ptr& parameter) override;
 
-    /** Carries out the trigger changes reported since the last call. Audio thread, at the
-        top of the loop's block, before the loop looks at "playing". */
-    void processTriggerChanges ();
+    /** Carries out the trigger changes reported since the last call; true when a note-on
+        was among them (the loop starts again from its begin). Audio thread, at the top of
+        the loop's block, before the loop looks at "playing". */
+    bool processTriggerChanges ();
 
     /** A trigger change was reported that processTriggerChanges has not taken up yet: the
         loop's next block starts with a note-on or note-off. Audio thread. */

@@ -87,6 +87,90 @@ TEST (SampleRateConverter, AtAHostRateOf48kHzTheInputIsPreparedForTheScaledBlock
     EXPECT_NEAR (buffer.getSample (0, 301) - buffer.getSample (0, 300), 0.91875, 0.01);
 }
 
+namespace
+{
+/** A fixed stereo signal (two sines and a little noise), the same frames however it is pulled. */
+class TestSignal : public juce::AudioSource
+{
+public:
+    void prepareToPlay (int, double) override {}
+    void releaseResources () override {}
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+    {
+        for (int i = 0; i < info.numSamples; ++i)
+        {
+            const double t = (double)(produced + i);
+            const float noise = (float)((produced + i) * 7919 % 1000) / 1000.0f - 0.5f;
+            for (int c = 0; c < info.buffer->getNumChannels (); ++c)
+                info.buffer->setSample (c, info.startSample + i,
+                                        0.4f * (float)std::sin (0.031 * t + c) +
+                                            0.3f * (float)std::sin (1.9 * t) + 0.1f * noise);
+        }
+        produced += info.numSamples;
+    }
+
+    int produced = 0;
+};
+} // namespace
+
+TEST (SampleRateConverter, GivesTheFrameworkResamplersAudioAtHostRatesAboveAndBelowTheInternalRate)
+{
+    for (double rate : {22050.0, 32000.0, 48000.0, 96000.0})
+    {
+        SCOPED_TRACE (rate);
+        TestSignal signal, framework;
+        SampleRateConverter converter (&signal, 2);
+        juce::ResamplingAudioSource reference (&framework, false, 2);
+        converter.prepareToPlay (512, rate);
+        reference.setResamplingRatio (44100.0 / rate);
+        reference.prepareToPlay (512, rate);
+        juce::AudioBuffer<float> ours (2, 512), theirs (2, 512);
+        for (int block = 0; block < 40; ++block)
+        {
+            converter.getNextAudioBlock (juce::AudioSourceChannelInfo (ours));
+            reference.getNextAudioBlock (juce::AudioSourceChannelInfo (theirs));
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (ours.getSample (c, i), theirs.getSample (c, i))
+                        << "block " << block << ", frame " << i;
+        }
+        // Never more input than its output reads: the framework's resampler holds three
+        // frames more.
+        EXPECT_LE (signal.produced, (int)std::floor (40 * 512 * 44100.0 / rate) + 2);
+    }
+}
+
+TEST (SampleRateConverter, ABlockSplitInTwoPullsOnlyTheInputTheFirstPartReadsAndSoundsTheSame)
+{
+    // At 48 kHz output frame m lies m x 0.91875 input frames in and reads the input frame
+    // before that point and the one after it.
+    for (int split : {1, 100, 301, 511})
+    {
+        SCOPED_TRACE (split);
+        TestSignal whole, parts;
+        SampleRateConverter one (&whole, 2), two (&parts, 2);
+        one.prepareToPlay (512, 48000.0);
+        two.prepareToPlay (512, 48000.0);
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        for (int block = 0; block < 3; ++block)
+        {
+            one.getNextAudioBlock (juce::AudioSourceChannelInfo (a));
+            if (block < 2)
+            {
+                two.getNextAudioBlock (juce::AudioSourceChannelInfo (b));
+                continue;
+            }
+            two.getNextAudioBlock (juce::AudioSourceChannelInfo (&b, 0, split));
+            const double lastRead = (2 * 512 + split - 1) * 0.91875;
+            EXPECT_EQ (parts.produced, (int)std::floor (lastRead) + 2);
+            two.getNextAudioBlock (juce::AudioSourceChannelInfo (&b, split, 512 - split));
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "frame " << i;
+    }
+}
+
 TEST (OutputBpmConverter, WritesOneDecimalPlaceWithoutATrailingZero)
 {
     const OutputBpmConverter::Ptr converter (new OutputBpmConverter());

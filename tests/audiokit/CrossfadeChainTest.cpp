@@ -158,8 +158,11 @@ TEST (EventCrossfadeAudioChain, EveryMemberSeesItsFlagSetExactlyBetweenSaveAndRe
         expectMix (out, 200 + j, 200 + j, 30000 + j, j, 128);
 }
 
-TEST (EventCrossfadeAudioChain, AChainSilentBeforeTheEventRendersNoPreRenderAndStillFadesTheNewAudioIn)
+TEST (EventCrossfadeAudioChain,
+      AChainSilentBeforeTheEventRendersNoPreRenderAndPlaysTheNewAudioUnfaded)
 {
+    // A loop starting with its own attack: a fade-in on top of the attack took most of a
+    // drum loop's first hit away.
     Fixture f;
     f.chain->silentBeforeEvents = true;
     f.jumpAt (200.0, 30000);
@@ -172,10 +175,9 @@ TEST (EventCrossfadeAudioChain, AChainSilentBeforeTheEventRendersNoPreRenderAndS
         EXPECT_FALSE (entry.flag) << "a member rendered for a pre-render";
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ (out.getSample (0, i), (float) i);
-    for (int j = 0; j < 128; ++j)
-        expectMix (out, 200 + j, 0.0, 30000 + j, j, 128);
-    for (int i = 328; i < 512; ++i)
+    for (int i = 200; i < 512; ++i)
         ASSERT_EQ (out.getSample (0, i), (float) (30000 + i - 200));
+    EXPECT_EQ (f.chain->getCrossfadeRemaining(), 0);
     EXPECT_EQ (f.memory->getNextReadPosition(), 30312);
 }
 

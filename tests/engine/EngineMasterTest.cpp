@@ -238,18 +238,24 @@ TEST (EngineTimeline, BarsAndFrames)
 
 TEST (EngineCrossfade, MixesSixtyFourFramesIntoTheFirstPairOnly)
 {
+    // A silent mix before the change arms no fade: a loop started into silence would lose
+    // its first frames to the fade-in (its first hit, with real-time stretching on).
     struct Case
     {
         int blockFrames, blocks;
+        float oldLevel;
     };
-    for (const Case c : {Case{512, 1}, Case{16, 4}})
+    for (const Case c : {Case{512, 1, 1.0f}, Case{16, 4, 1.0f}, Case{512, 1, 0.0f}})
     {
+        SCOPED_TRACE (juce::String (c.blockFrames) + " frames, old level " +
+                      juce::String (c.oldLevel));
         EngineFixture f (false, 0);
         auto& master = *f.engine->getMasterChain ();
         juce::AudioBuffer<float> fadedOut (2, 64);
         for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (fadedOut.getWritePointer (ch), 1.0f, 64);
+            juce::FloatVectorOperations::fill (fadedOut.getWritePointer (ch), c.oldLevel, 64);
         master.armCrossfade (fadedOut);
+        const int fade = c.oldLevel > 0.0f ? 64 : 0;
 
         // Blocks of 2.0 on four channels stand for the new mix; crossfade after the render.
         juce::AudioBuffer<float> all (4, 512);
@@ -260,14 +266,14 @@ TEST (EngineCrossfade, MixesSixtyFourFramesIntoTheFirstPairOnly)
                 juce::FloatVectorOperations::fill (block.getWritePointer (ch), 2.0f, c.blockFrames);
             master.applyCrossfade (juce::AudioSourceChannelInfo (&block, 0, c.blockFrames));
             EXPECT_EQ (master.getCrossfadeRemaining (),
-                       juce::jmax (0, 64 - (b + 1) * c.blockFrames));
+                       juce::jmax (0, fade - (b + 1) * c.blockFrames));
             for (int ch = 0; ch < 4; ++ch)
                 all.copyFrom (ch, b * c.blockFrames, block, ch, 0, c.blockFrames);
         }
         for (int k = 0; k < c.blocks * c.blockFrames; ++k)
         {
             // New mix faded in by k/64 plus the old one faded out by 1 - k/64.
-            const float expected = k < 64 ? 2.0f * k / 64.0f + (1.0f - k / 64.0f) : 2.0f;
+            const float expected = k < fade ? 2.0f * k / 64.0f + (1.0f - k / 64.0f) : 2.0f;
             for (int ch = 0; ch < 2; ++ch)
                 ASSERT_NEAR (all.getSample (ch, k), expected, 1e-5f)
                     << "frame " << k << " channel " << ch;

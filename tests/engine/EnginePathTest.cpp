@@ -67,7 +67,7 @@ TEST (EnginePaths, ListOrderAndASecondRequestGivesTheSameList)
     EXPECT_EQ (again.size (), size);
     EXPECT_EQ (again.getFirst (), first);
     EXPECT_EQ (f.param ("master.triggerSyncSnapMode")->getValue ()->getAsInt (), 4);
-    EXPECT_EQ (f.param ("master.durmixProcMode")->getValue ()->toString (), "Pro");
+    EXPECT_EQ (f.param ("master.durmixProcMode")->getValue ()->toString (), "Pro V3");
     EXPECT_EQ (f.param ("master.maxBlockSize")->getValue ()->getAsInt (), 128);
 }
 

@@ -146,3 +146,51 @@ TEST (EngineTrigger, RenderingAndTriggeringDoNotAllocateOnTheAudioThread)
     EXPECT_FALSE (f.trigger (2));
     EXPECT_FALSE (f.trigger (1));
 }
+
+TEST (EngineTrigger, ALoopStartsAtItsOwnLevelAndVelocityShapedOnlyByItsAttack)
+{
+    // The first hit of a loop kept only a part of its level: its start was faded in over the
+    // chain's 128-frame event cross-fade on top of the envelope's attack, and its gain ramped
+    // over 50 frames from the gain of the last note (or of a loop that never played) to the
+    // new note's velocity.
+    struct Case
+    {
+        int attack;
+        float velocities[3];
+    };
+    const Case cases[] = {
+        {0, {1.0f, 0.25f, 0.8f}}, {16, {1.0f, 0.25f, 0.8f}}, {100, {0.5f, 1.0f, 0.5f}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("attack " + juce::String (c.attack));
+        EngineFixture f (false, 0);
+        juce::AudioBuffer<float> level (2, 1 << 15);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (level.getWritePointer (ch), 0.5f, 1 << 15);
+        auto& source = f.engine->getLoop (0)->getSampleSource ();
+        source.setBuffer (&level, false);
+        source.findParameter ("sourceLooping")->getValue ()->setAsBool (true);
+        f.param ("loop0.envelopeAttack")->getValue ()->setAsInt (c.attack);
+        f.param ("loop0.envelopeRelease")->getValue ()->setAsInt (0);
+        const auto gain = (float)f.param ("loop0.gain.xyMode")->getValue ()->getAsDouble ();
+        f.prepare (512);
+        auto* output = f.engine->getAudioSource ();
+        for (float velocity : c.velocities)
+        {
+            SCOPED_TRACE ("velocity " + juce::String (velocity));
+            f.engine->setLoopTriggered (0, true, velocity);
+            f.out.clear ();
+            output->getNextAudioBlock (juce::AudioSourceChannelInfo (&f.out, 0, 512));
+            const float full = 0.5f * gain * velocity;
+            for (int i = 0; i < 512; ++i)
+            {
+                const float ramp =
+                    c.attack > 0 ? juce::jmin (1.0f, (float)i / (float)c.attack) : 1.0f;
+                ASSERT_NEAR (f.out.getSample (0, i), full * ramp, 1e-4f) << "frame " << i;
+            }
+            f.engine->setLoopTriggered (0, false, 1.0f);
+            for (int block = 0; block < 2; ++block)
+                output->getNextAudioBlock (juce::AudioSourceChannelInfo (&f.out, 0, 512));
+        }
+    }
+}

@@ -144,23 +144,26 @@ inline juce::AudioBuffer<float> makeClickLoopAudio ()
 constexpr double hostRate = 48000.0;
 constexpr int hostBlock = 512;
 
-/** A host transport playing at 100 bpm, moving on by each block it is asked for. */
+/** A host transport playing at a tempo (100 bpm unless set), moving on by each block it is
+    asked for. */
 class PlayingTransport : public juce::AudioPlayHead
 {
 public:
     juce::Optional<PositionInfo> getPosition () const override
     {
         PositionInfo info;
-        info.setBpm (100.0);
+        info.setBpm (bpm);
         info.setIsPlaying (true);
         info.setTimeInSamples (samples);
-        info.setTimeInSeconds ((double)samples / hostRate);
-        info.setPpqPosition ((double)samples / hostRate * 100.0 / 60.0);
+        info.setTimeInSeconds ((double)samples / rate);
+        info.setPpqPosition ((double)samples / rate * bpm / 60.0);
         info.setTimeSignature (TimeSignature{4, 4});
         return info;
     }
 
     juce::int64 samples = 0;
+    double bpm = 100.0;
+    double rate = hostRate;
 };
 
 /** Renders frames of audio in host blocks, the note pressed at the start and released

@@ -557,8 +557,11 @@ TEST (PlayerProcessors, StateRestoresAndEditsWhileAThreadRenders)
     EXPECT_NEAR (gain->getValue ()->getAsDouble (), 0.29, 1e-9);
 }
 
-TEST (PlayerTempo, ASeamlessTempoChangeIsPreparedOnlyWhenMasterAndOutputTempoAgreed)
+TEST (PlayerTempo, AHostTempoChangeWhileTheMasterStretchReadsAheadIsPreparedSeamlessly)
 {
+    // The stretch pulls the loops ahead of what it has played. A new tempo drops that: the
+    // loops replay it from memory, and a cross-fade covers the stretch starting afresh. Going
+    // back to the master tempo without this put every later beat 60 ms early.
     SonivoSettings::getInstance ()->enableMasterRealtimeStretching.value.set (true);
     auto processor = makePlayerProcessor ();
     auto* controllable = processor->getEngine ().getControllable ();
@@ -569,36 +572,44 @@ TEST (PlayerTempo, ASeamlessTempoChangeIsPreparedOnlyWhenMasterAndOutputTempoAgr
     processor->setPlayHead (&playHead);
     processor->prepareToPlay (44100.0, 512);
 
+    // A loop that sounds, so that there is a mix to cross-fade from.
+    juce::AudioBuffer<float> sine (2, 1 << 15);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < sine.getNumSamples (); ++i)
+            sine.setSample (c, i,
+                            0.25f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 *
+                                                     i / 44100.0));
+    auto* loop = processor->getEngine ().getLoop (0);
+    loop->getSampleSource ().setBuffer (&sine, false);
+    loop->getSampleSource ().findParameter ("sourceLooping")->getValue ()->setAsBool (true);
+    loop->getPlayingParameter ()->getValue ()->setAsBool (true);
+
     // Blocks shorter than the cross-fade leave some of an armed one for the next block. The
-    // master chain arms one only while its stretcher reads ahead, so every case keeps master
-    // and output tempo apart before the change.
+    // unstretched case comes first, while the stretch has never read ahead.
     juce::AudioBuffer<float> shortBlock (2, 16), longBlock (2, 512);
     juce::MidiBuffer midi;
     struct Case
     {
         const char* what;
-        double master, output, host;
+        double output, host; // master tempo 120
         bool prepared;
     };
     const Case cases[] = {
-        {"output just above master", 120.0, 120.005, 100.0, true},
-        {"output just below master", 120.0, 119.995, 140.0, true},
-        {"tempos differ by 0.02", 120.0, 120.02, 100.0, false},
-        {"tempos differ", 120.0, 110.0, 100.0, false},
-        {"host tempo unchanged", 120.0, 120.005, 120.005, false},
+        {"unstretched, to another tempo", 120.0, 100.0, false},
+        {"stretched, to another stretched tempo", 96.0, 100.0, true},
+        {"stretched, back to the master tempo", 96.0, 120.0, true},
+        {"host tempo unchanged", 96.0, 96.0, false},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         playHead.bpm.reset ();
-        // The stretcher starts reading ahead once it has stretched by a clear ratio.
-        master->getValue ()->setAsDouble (c.master);
-        output->getValue ()->setAsDouble (c.master * 0.8);
-        for (int i = 0; i < 4; ++i)
-            processor->processBlock (longBlock, midi);
+        master->getValue ()->setAsDouble (120.0);
         output->getValue ()->setAsDouble (c.output);
-        processor->processBlock (longBlock, midi); // an earlier cross-fade runs out
+        for (int i = 0; i < 4; ++i)
+            processor->processBlock (longBlock, midi); // an earlier cross-fade runs out
         ASSERT_EQ (chain.getCrossfadeRemaining (), 0);
+        EXPECT_EQ (chain.readAheadFrames () >= 1, c.output != 120.0);
         playHead.bpm = c.host;
         processor->processBlock (shortBlock, midi);
         EXPECT_EQ (chain.getCrossfadeRemaining () > 0, c.prepared);
