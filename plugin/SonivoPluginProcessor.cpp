@@ -218,7 +218,7 @@ void SonivoPluginProcessor::setStateInformation (const void* data, int sizeInByt
     const auto xml = tvnControllableToolbox::readXmlStateBlob (data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName ("state"))
         return;
-    forgetUnsetTempos (*xml);
+    leaveOutUnrestoredEntries (*xml);
     createStateSerializer ()->loadFromXml (*xml);
 
     // The mixer keeps its own solo and mute bits; bring them in line with the restored loops.

@@ -17,23 +17,48 @@ void adoptRestoredLoopFlags (SonivoEngine& engine)
         mixer->adoptAllLoopFlags ();
 }
 
-void forgetUnsetTempos (juce::XmlElement& state)
+namespace
+{
+/** Takes the saved entries (groups of "p" entries) that drop says to leave out of a state. */
+template <typename Predicate>
+void removeSavedEntries (juce::XmlElement& state, Predicate drop)
 {
     for (auto* group : state.getChildIterator ())
     {
         for (auto* entry = group->getFirstChildElement (); entry != nullptr;)
         {
             auto* next = entry->getNextElement ();
-            const auto name = entry->getStringAttribute ("name");
-            // Only a number counts as "no tempo": a NaN or an infinity goes on to the value,
-            // which refuses it and has it logged.
-            const double tempo = entry->getDoubleAttribute ("value");
-            if ((name == "master.masterBpm" || name == "master.outputBpm") &&
-                std::isfinite (tempo) && tempo <= 0.0)
+            if (drop (entry->getStringAttribute ("name"), *entry))
                 group->removeChildElement (entry, true);
             entry = next;
         }
     }
+}
+} // namespace
+
+void forgetUnsetTempos (juce::XmlElement& state)
+{
+    removeSavedEntries (state,
+                        [] (const juce::String& name, const juce::XmlElement& entry)
+                        {
+                            // Only a number counts as "no tempo": a NaN or an infinity goes on
+                            // to the value, which refuses it and has it logged.
+                            const double tempo = entry.getDoubleAttribute ("value");
+                            return (name == "master.masterBpm" || name == "master.outputBpm") &&
+                                   std::isfinite (tempo) && tempo <= 0.0;
+                        });
+}
+
+void keepMasterStretchMode (juce::XmlElement& state)
+{
+    removeSavedEntries (state, [] (const juce::String& name, const juce::XmlElement&)
+                        { return name == "master.durmixProcMode"; });
+}
+
+void leaveOutUnrestoredEntries (juce::XmlElement& state)
+{
+    forgetUnsetTempos (state);
+    keepMasterStretchMode (state);
 }
 
 int restoreEngineState (SonivoEngine& engine, const juce::XmlElement& state)
@@ -66,7 +91,7 @@ bool LoadUserbankAction::perform ()
     int result = 1;
     if (root != nullptr)
     {
-        forgetUnsetTempos (*root);
+        leaveOutUnrestoredEntries (*root);
         result = serializer->loadFromXml (*root);
     }
     if (result == 0)

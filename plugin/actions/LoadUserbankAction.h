@@ -48,3 +48,13 @@ void adoptRestoredLoopFlags (SonivoEngine& engine);
     loaded loop sets it. Entries that are not numbers at all (NaN, infinities) stay, for the
     tempo values to refuse. Used for plug-in states and stored userbanks alike. */
 void forgetUnsetTempos (juce::XmlElement& state);
+
+/** Takes the master stretch mode ("master.durmixProcMode") out of a saved state. The master
+    chain sets its own stretch engine and no view offers to change it, but every state saves
+    it: restored, a state saved by an older player would bring back the engine the master no
+    longer uses. Every loop's own mode is restored as saved. */
+void keepMasterStretchMode (juce::XmlElement& state);
+
+/** Everything a restored plug-in state or userbank leaves out: forgetUnsetTempos, then
+    keepMasterStretchMode. The entries stay in the files; only their values are not taken. */
+void leaveOutUnrestoredEntries (juce::XmlElement& state);

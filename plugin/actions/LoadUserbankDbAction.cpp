@@ -54,7 +54,7 @@ bool LoadUserbankDbAction::perform ()
         return true;
     }
 
-    forgetUnsetTempos (*root);
+    leaveOutUnrestoredEntries (*root);
     tvnControllableToolbox::XmlStateSerializer::Ptr serializer (
         new tvnControllableToolbox::XmlStateSerializer ());
     serializer->addControllable (engine->getControllable (), "engine");
