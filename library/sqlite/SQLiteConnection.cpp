@@ -61,6 +61,19 @@ SQLiteConnection::~SQLiteConnection()
         sqlite3_close_v2 (handle);
 }
 
+sqlite3_stmt* SQLiteConnection::takePreparedStatement (const juce::String& sql)
+{
+    return lease.statements != nullptr ? lease.statements->take (sql) : nullptr;
+}
+
+void SQLiteConnection::keepPreparedStatement (const juce::String& sql, sqlite3_stmt* statement)
+{
+    if (lease.statements != nullptr)
+        lease.statements->give (sql, statement);
+    else
+        sqlite3_finalize (statement);
+}
+
 void SQLiteConnection::reportError (const juce::String& text)
 {
     SQLiteLog::log (SQLiteLog::Category::connection, SQLiteLog::error, text);

@@ -5,6 +5,7 @@
 #include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <thread>
@@ -154,4 +155,74 @@ TEST_F (SQLiteConnectionPoolTest, ThreadsBorrowAndReturnHandlesWithoutSharingOne
     EXPECT_EQ (db.scalar ("SELECT count(*) FROM T"), 1 + numThreads * transactionsPerThread);
     EXPECT_LE (SQLiteConnectionPool::getNumIdle(), SQLiteConnectionPool::maxIdle);
     EXPECT_GE (SQLiteConnectionPool::getNumIdle(), 1);
+}
+
+namespace
+{
+/** The statements alive on the handle the next transaction borrows. */
+std::vector<sqlite3_stmt*> statementsOfTheNextHandle()
+{
+    std::vector<sqlite3_stmt*> statements;
+    SQLiteTransaction transaction;
+    auto* handle = transaction.getConnection().getHandle();
+    for (auto* s = sqlite3_next_stmt (handle, nullptr); s != nullptr; s = sqlite3_next_stmt (handle, s))
+        statements.push_back (s);
+    transaction.end();
+    return statements;
+}
+} // namespace
+
+TEST_F (SQLiteConnectionPoolTest, AStatementRunAgainOnTheHandleIsTheOnePreparedBeforeResetAndUnbound)
+{
+    const auto firstRowOf = [] (bool bind)
+    {
+        juce::String value = "(none)";
+        SQLiteTransaction transaction;
+        {
+            SQLiteStatement statement (transaction, "SELECT ?1 UNION ALL SELECT 'second'");
+            if (bind)
+                statement.bindText (1, "bound");
+            statement.next();
+            if (statement.getResult().moveNext())
+                value = statement.getResult().getText (0);
+            // The second row is never read: the statement goes back to the cache mid-way.
+        }
+        transaction.end();
+        return value;
+    };
+
+    EXPECT_EQ (firstRowOf (true), "bound");
+    const auto kept = statementsOfTheNextHandle();
+    EXPECT_EQ (firstRowOf (false), "") << "the value bound before is gone";
+    EXPECT_EQ (statementsOfTheNextHandle(), kept) << "nothing was prepared again";
+    EXPECT_EQ (SQLiteConnectionPool::getNumIdle(), 1) << "a handle holding only kept statements is kept";
+
+    // A kept statement left after its first row holds no lock: another connection writes at once.
+    SQLiteConnection::setBusyTimeoutMs (0);
+    SQLiteConnection other (db.getFile().getFullPathName());
+    const auto inserted = SQLiteStatement (other, "INSERT INTO T VALUES (9, 'written')").execute();
+    SQLiteConnection::setBusyTimeoutMs (SQLiteConnection::defaultBusyTimeoutMs);
+    EXPECT_EQ (inserted, 0);
+}
+
+TEST_F (SQLiteConnectionPoolTest, AHandleKeepsAtMostItsCacheCapacityOfStatementsAndDropsTheLeastRecent)
+{
+    const auto run = [] (int n)
+    {
+        SQLiteTransaction transaction;
+        SQLiteStatement (transaction, "SELECT " + juce::String (n)).next();
+        transaction.end();
+    };
+    const int many = (int) SQLiteStatementCache::capacity + 10;
+    for (int n = 0; n < many; ++n)
+        run (n);
+
+    const auto kept = statementsOfTheNextHandle();
+    // The transaction's own control statements are kept too; never more than the capacity.
+    EXPECT_LE (kept.size(), SQLiteStatementCache::capacity);
+    juce::StringArray texts;
+    for (auto* s : kept)
+        texts.add (sqlite3_sql (s));
+    EXPECT_TRUE (texts.contains ("SELECT " + juce::String (many - 1)));
+    EXPECT_FALSE (texts.contains ("SELECT 0"));
 }
