@@ -24,6 +24,10 @@
     getSoundbanks hands out a copy of the list taken under the lock, which holds its soundbanks
     alive: an import or reload on another thread never changes it underneath its caller.
 
+    The filtered content is set up when the options change (getLibraryContent) and read when
+    the root's children are first asked for, on the owning thread or, through the root's child
+    load, on another thread; updateLibraryContent reads it at once.
+
     Locking rule: the soundbank list (the array and the path of every listed soundbank) is
     guarded by listLock; every read and write of it takes the lock, and code that works with a
     soundbank beyond that (streams, content updates) copies what it needs under the lock and
@@ -62,9 +66,11 @@ public:
     void reloadSoundbankList() override;
     UserbankFolder::Ptr getUserbankFolder() override;
     void updateLibraryContent() override;
+    void getLibraryContent() override;
     SonivoLibraryItem::Ptr getRootItem() override;
     SonivoLibraryItem::Ptr getItemForUrl (juce::String url) override;
     SonivoLibraryItem::Ptr findTreeItemForUrl (juce::String url, juce::int64 sampleId) override;
+    std::unique_ptr<LibraryTreeSearch> searchTree (juce::String url, juce::int64 sampleId) override;
     SonivoLibraryItem::Ptr createSampleItemForUrl (juce::String url) override;
     const juce::StringArray& getContentTitles() override;
     int getNumSoundbanks() override;
@@ -116,8 +122,12 @@ private:
     InstalledArchive findInstalledArchive (const juce::File& archive);
     /** Stores a new archive path, through the listed soundbank when the list holds it. */
     void storeArchivePath (juce::int64 id, const juce::String& path);
+    class ContentLoad;
+
     FilterChain buildFilterChain (const juce::StringArray& activeNames);
-    SonivoLibraryItem* descendToUrl (SonivoLibraryItem* start, const juce::String& url);
+    /** Sets up the content of the active filters: the unfiltered top items at once, or the
+        filtered top level as the root's pending content; no change message. */
+    void prepareContent();
     /** The available soundbanks, and the number installed, taken under one lock. */
     juce::ReferenceCountedArray<SonivoSoundbank> copyAvailableSoundbanks (int& numInstalled);
     void dropSoundbanks (juce::ReferenceCountedArray<SonivoSoundbank>& list);
@@ -133,6 +143,7 @@ private:
     static void poolCopyTo (VivaroPool& pool, VivaroPool& target);
 
     FilterQuery contentQuery;
+    juce::uint32 contentGeneration = 0; // raised by every prepareContent
     juce::CriticalSection listLock;
     juce::ReferenceCountedArray<SonivoSoundbank> soundbanks;
     SonivoLibraryItem::Array rootChildren;

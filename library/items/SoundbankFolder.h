@@ -16,7 +16,8 @@ class SoundbankSample;
     A child folder computes its URL when it is made, while its parent is certainly alive, so a
     folder a view keeps after its parent went still answers its URL.
 
-    Threads: no lock; loading runs on the thread that asks, with transactions of its own.
+    Threads: no lock; loading runs on the thread that asks, with transactions of its own, or on
+    another thread (createChildLoad), which reads only the folder's id, name and soundbank.
 */
 class SoundbankFolder : public SonivoLibraryItem
 {
@@ -38,6 +39,7 @@ public:
     Array& getChildren() override;
     juce::int64 getId() const override { return id; }
     juce::String getDescription() const override { return getName(); }
+    std::unique_ptr<ChildLoad> createChildLoad() override;
 
     /** The child folder of that name (ignoring case) among the children held now, or a new one
         whose row is written in the transaction. The folder is held by this one's children. */
@@ -50,8 +52,10 @@ public:
     SoundbankFolder* getParentFolder() const noexcept { return parentFolder; }
 
 private:
-    void loadSubfolders();
-    void loadSamples();
+    class Load;
+
+    void loadSubfolders (Array& out);
+    void loadSamples (Array& out);
 
     bool hasSamples = false;
     Array children;

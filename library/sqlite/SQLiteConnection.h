@@ -24,6 +24,9 @@ struct sqlite3_stmt;
     destroyed, so consecutive transactions reuse one open file with its cache and its prepared
     statements; its list of errors is still its own. Transactions use pooled connections.
 
+    A connection opened by a thread in a SQLiteInterruption scope stops its statements when the
+    scope's flag is set.
+
     Threads: used by one thread at a time (the thread running its transaction).
 */
 class SQLiteConnection
@@ -72,4 +75,5 @@ private:
     sqlite3* handle = nullptr;
     SQLiteConnectionPool::Lease lease; // the borrowed handle, when pooled
     juce::StringArray errors;
+    bool watchesInterruption = false; // opened in a SQLiteInterruption scope
 };
