@@ -140,7 +140,7 @@ int main (int argc, char** argv)
 
     std::map<juce::String, Figures> figures; // by step name
     std::vector<juce::String> order;
-    std::vector<double> openTimes;
+    std::vector<double> openTimes, warmUpTimes;
     double yardstick = 0.0;
 
     for (int round = 0; round < options.rounds; ++round)
@@ -156,6 +156,7 @@ int main (int argc, char** argv)
                 SQLiteConnectionPool::closeIdle ();
                 BrowserSession session;
                 openTimes.push_back (session.getOpenMs ());
+                warmUpTimes.push_back (session.getWarmUpMs ());
                 runCase (session, c, [&] (const juce::String& step, const ActionCost& cost)
                          {
                              first[step].push_back (cost.wallMs);
@@ -210,7 +211,10 @@ int main (int argc, char** argv)
               << " ms (worst of the rounds): figures of another run compare through it.\n"
               << "Opening the library (construction, soundbank list, root column; message thread): median "
               << cell (median (openTimes), 1) << " ms, longest " << cell (*std::max_element (openTimes.begin (), openTimes.end ()), 1)
-              << " ms.\n\n"
+              << " ms.\n"
+              << "Warm-up after opening (the file's pages read into two handles on a thread of its own; the first\n"
+              << "clicks below come after it): done after median " << cell (median (warmUpTimes), 1) << " ms, longest "
+              << cell (*std::max_element (warmUpTimes.begin (), warmUpTimes.end ()), 1) << " ms.\n\n"
               << "ms of wall-clock time from the click to the column laid out and painted; each figure the\n"
               << "median of its round, the worst of " << options.rounds << " rounds shown.\n"
               << "  click  = in a library in use, on fresh items (median of " << options.clicks << " per round); goal "

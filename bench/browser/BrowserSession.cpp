@@ -73,17 +73,20 @@ BrowserSession::Shape BrowserSession::shape ()
     auto& container = getContainer ();
     for (int c = 0; c < container.getNumColumns (); ++c)
     {
+        // Never reads children that are not in memory: that would load them here.
         auto* model = container.getModel (c);
-        s.parents.push_back (container.getColumnParent (c));
-        s.rows.push_back (model->getNumRows ());
-        s.firstItems.push_back (model->getNumRows () > 0 ? model->getItemForRow (0).get () : nullptr);
+        auto* parent = container.getColumnParent (c);
+        const bool readable = parent->hasLoadedChildren () && ! model->isLoading ();
+        s.parents.push_back (parent);
+        s.rows.push_back (readable ? model->getNumRows () : -1);
+        s.firstItems.push_back (readable && model->getNumRows () > 0 ? model->getItemForRow (0).get () : nullptr);
     }
     return s;
 }
 
 bool BrowserSession::busy ()
 {
-    return false;
+    return getContainer ().isLoading ();
 }
 
 BrowserSession::BrowserSession ()
@@ -101,6 +104,10 @@ BrowserSession::BrowserSession ()
     while (getContainer ().getNumColumns () == 0 && now () - start < giveUpMs)
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (0);
     openMs = now () - start;
+    // The user's first click comes after the warm-up the opening started (its time is reported).
+    while (library->isWarmingUp () && now () - start < giveUpMs)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (1);
+    warmUpMs = now () - start;
 }
 
 BrowserSession::~BrowserSession ()

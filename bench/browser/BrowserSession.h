@@ -49,6 +49,9 @@ public:
     /** How long construction and the first layout of the root column took (message thread). */
     double getOpenMs () const noexcept { return openMs; }
 
+    /** How long after the start of the opening the library's warm-up ended (its own thread). */
+    double getWarmUpMs () const noexcept { return warmUpMs; }
+
     /** Milliseconds since the epoch of a steady clock. */
     static double now ();
 
@@ -64,5 +67,6 @@ private:
     std::unique_ptr<SonivoLibraryDatabase> library;
     std::unique_ptr<BrowserListArea> listArea;
     double openMs = 0.0;
+    double warmUpMs = 0.0;
 };
 } // namespace sonivo::bench

@@ -12,7 +12,7 @@ bool LibraryTreeSearch::childrenReady (SonivoLibraryItem& item, const LoadsHere&
     auto load = item.createChildLoad();
     if (load == nullptr)
         return true;
-    if (! loadsHere (item))
+    if (! loadsHere (*load))
         return false;
     load->run();
     load->adopt();

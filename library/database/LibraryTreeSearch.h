@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class ChildLoad;
+
 /** The walk down the library's current tree to the deepest item under which a URL is listed,
     in steps that stop before a level whose children are not loaded yet, so that the caller can
     have them loaded elsewhere (off the message thread) and go on afterwards.
@@ -22,8 +24,8 @@ class LibraryTreeSearch
 public:
     LibraryTreeSearch (SonivoLibraryItem::Ptr start, const juce::String& url, bool fallbackScan);
 
-    /** Whether the children of the item may be loaded here and now; false stops the walk. */
-    using LoadsHere = std::function<bool (SonivoLibraryItem& item)>;
+    /** Whether an item's children may be loaded here and now by the load; false stops the walk. */
+    using LoadsHere = std::function<bool (const ChildLoad& load)>;
 
     /** Walks on. Returns the item whose children must be loaded before the walk can go on
         (loadsHere refused them), or null when the walk is done. */

@@ -282,7 +282,7 @@ std::unique_ptr<LibraryTreeSearch> SonivoLibraryDatabase::searchTree (juce::Stri
 SonivoLibraryItem::Ptr SonivoLibraryDatabase::findTreeItemForUrl (juce::String url, juce::int64 sampleId)
 {
     auto search = searchTree (url, sampleId);
-    search->run ([] (SonivoLibraryItem&) { return true; });
+    search->run ([] (const ChildLoad&) { return true; });
     return search->getResult();
 }
 

@@ -80,6 +80,9 @@ void SonivoLibraryDatabase::reloadSoundbankList()
     }
     dropSoundbanks (old);
     updateLibraryContent();
+    // After the list (the library is open, or an import or removal changed the file): the file's
+    // pages are read into the handles the next clicks borrow, off this thread.
+    warmUp.start();
 }
 
 int SonivoLibraryDatabase::getNumSoundbanks()

@@ -6,6 +6,7 @@
 #include "library/filters/LibraryFilterFolder.h"
 #include "library/items/EmptyItem.h"
 #include "library/items/SonivoLibraryRootItem.h"
+#include "library/database/LibraryWarmUp.h"
 #include "library/schema/LibrarySchema.h"
 
 /** The sample library kept in the library database file ("SonivoV3Library.db" in the folder
@@ -16,7 +17,9 @@
     Construction locates the file, brings every table to its current revision (under the
     progress window "Updating Database", or the given runner), removes a stale instrument row,
     creates the working pool "WorkingPool" when the file has no pool, and issues the page-cache
-    pragma. The soundbank list stays empty until reloadSoundbankList().
+    pragma. The soundbank list stays empty until reloadSoundbankList(), which then starts
+    reading the file's pages into the handles the next transactions borrow, on a thread of its
+    own (LibraryWarmUp).
 
     Soundbank pointers handed out (getSoundbank, findSoundbankById, findSoundbankByTitle) stay
     valid until the next reloadSoundbankList or deleteSoundbank on the thread that owns the
@@ -90,6 +93,10 @@ public:
     AddSoundbankResult addSoundbank (juce::File archive, std::atomic<double>& progress) override;
 
     bool hasVivaroPool (juce::String name);
+
+    /** Whether the file's pages are still being read into the handles the next transactions
+        borrow (started when the library opens). */
+    bool isWarmingUp() const { return warmUp.isRunning(); }
     void libraryChanged();
     VivaroPool::Ptr getCurrentVivaroPool();
 
@@ -170,6 +177,7 @@ private:
     LibraryFilterSearch filterSearch;
 
     LibrarySchema schema;
+    LibraryWarmUp warmUp; // last: stopped before anything else goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SonivoLibraryDatabase)
 };

@@ -35,6 +35,7 @@ public:
     juce::String getDescription() const override { return description; }
     const FilterQuery& getSampleQuery() const override { return query; }
     std::unique_ptr<ChildLoad> createChildLoad() override;
+    bool hasLoadedChildren() const override { return childrenLoaded; }
 
     const SqlCondition& getAncestorCondition() const noexcept { return ancestorCondition; }
 

@@ -70,6 +70,7 @@ public:
     juce::String getDescription() const override { return valueCondition.describe(); }
     const FilterQuery& getSampleQuery() const override { return query; }
     std::unique_ptr<ChildLoad> createChildLoad() override;
+    bool hasLoadedChildren() const override { return childrenLoaded; }
 
     const SqlCondition& getValueCondition() const noexcept { return valueCondition; }
 

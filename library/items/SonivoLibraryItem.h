@@ -78,6 +78,10 @@ public:
         The base has none. */
     virtual std::unique_ptr<ChildLoad> createChildLoad();
 
+    /** Whether the children are in memory, so that getChildren() reads nothing; the base's
+        children always are. */
+    virtual bool hasLoadedChildren() const { return true; }
+
     SonivoLibraryItem* getParent() const noexcept { return parent; }
     SonivoSoundbank* getSoundbank() const noexcept;
 

@@ -33,6 +33,7 @@ public:
     Array& getChildren() override;
     juce::String getDescription() const override { return {}; }
     std::unique_ptr<ChildLoad> createChildLoad() override;
+    bool hasLoadedChildren() const override { return pendingContent == nullptr; }
 
     virtual void clearUrlCache();
 

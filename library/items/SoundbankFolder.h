@@ -40,6 +40,7 @@ public:
     juce::int64 getId() const override { return id; }
     juce::String getDescription() const override { return getName(); }
     std::unique_ptr<ChildLoad> createChildLoad() override;
+    bool hasLoadedChildren() const override { return ! children.isEmpty(); }
 
     /** The child folder of that name (ignoring case) among the children held now, or a new one
         whose row is written in the transaction. The folder is held by this one's children. */

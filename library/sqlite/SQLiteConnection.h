@@ -71,6 +71,10 @@ public:
         the connection is not pooled. */
     void keepPreparedStatement (const juce::String& sql, sqlite3_stmt* statement);
 
+    /** Tells the pool that every page of the file was read through this handle. */
+    void markWarm() noexcept { lease.warm = true; }
+    bool isWarm() const noexcept { return lease.warm; }
+
 private:
     sqlite3* handle = nullptr;
     SQLiteConnectionPool::Lease lease; // the borrowed handle, when pooled

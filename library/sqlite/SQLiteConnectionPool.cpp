@@ -65,14 +65,14 @@ public:
         Lease found;
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            // The most recently kept handle first: its cache is the warmest.
+            // A warm handle first, then the most recently kept: its cache is the warmest.
             for (auto it = idle.rbegin(); it != idle.rend(); ++it)
             {
                 if (it->path != wanted.path)
                     continue;
                 if (! sameFile (*it, wanted))
                     stale.push_back (*it);
-                else if (found.handle == nullptr)
+                else if (found.handle == nullptr || (it->warm && ! found.warm))
                     found = *it;
             }
             idle.erase (std::remove_if (idle.begin(), idle.end(),

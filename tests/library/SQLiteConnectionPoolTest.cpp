@@ -1,4 +1,5 @@
 #include "library/sqlite/SQLiteConnectionPool.h"
+#include "library/sqlite/SQLiteInterruption.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 #include "tests/library/TempDatabase.h"
@@ -225,4 +226,60 @@ TEST_F (SQLiteConnectionPoolTest, AHandleKeepsAtMostItsCacheCapacityOfStatements
         texts.add (sqlite3_sql (s));
     EXPECT_TRUE (texts.contains ("SELECT " + juce::String (many - 1)));
     EXPECT_FALSE (texts.contains ("SELECT 0"));
+}
+
+TEST_F (SQLiteConnectionPoolTest, AWarmHandleIsLentBeforeOnesKeptAfterIt)
+{
+    {
+        // Destroyed last, the cold one goes back last: without the warm mark it would be lent first.
+        SQLiteConnection cold (db.getFile().getFullPathName(), SQLiteConnection::Reuse::pooled);
+        SQLiteConnection warm (db.getFile().getFullPathName(), SQLiteConnection::Reuse::pooled);
+        SQLiteStatement (warm, "CREATE TEMP TABLE Marker (x)").execute();
+        warm.markWarm();
+    }
+    EXPECT_EQ (SQLiteConnectionPool::getNumIdle(), 2);
+    EXPECT_TRUE (handleHasMarker());
+
+    SQLiteTransaction first;
+    EXPECT_TRUE (first.getConnection().isWarm());
+    SQLiteTransaction second;
+    EXPECT_FALSE (second.getConnection().isWarm());
+}
+
+TEST_F (SQLiteConnectionPoolTest, AStatementInAnInterruptionScopeStopsWhenItsFlagIsSetAndLogsNothing)
+{
+    std::atomic<bool> stop { false };
+    std::atomic<bool> started { false };
+    juce::StringArray errors;
+    bool rowCame = true;
+    sonivo::test::StderrCapture log;
+
+    std::thread reader (
+        [&]
+        {
+            const SQLiteInterruption::Scope scope (stop);
+            SQLiteTransaction transaction;
+            {
+                // Counts for ever unless stopped.
+                SQLiteStatement endless (transaction, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)"
+                                                      " SELECT count(*) FROM n");
+                started = true;
+                endless.next();
+                rowCame = endless.hasRow();
+            }
+            transaction.end();
+            errors = transaction.getConnection().getErrors();
+        });
+    while (! started)
+        std::this_thread::yield();
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    stop = true;
+    reader.join();
+
+    EXPECT_FALSE (rowCame);
+    EXPECT_TRUE (errors.joinIntoString ("\n").contains ("interrupted")) << errors.joinIntoString ("\n");
+    EXPECT_EQ (log.text().find ("SQLiteConnection"), std::string::npos) << log.text();
+
+    // The handle goes on serving transactions without a scope.
+    EXPECT_EQ (runInTransaction ("SELECT name FROM T"), juce::StringArray ("first"));
 }
