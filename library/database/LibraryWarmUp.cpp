@@ -1,5 +1,6 @@
 #include "library/database/LibraryWarmUp.h"
 
+#include "library/filters/SampleSearchText.h"
 #include "library/sqlite/SQLiteConnection.h"
 #include "library/sqlite/SQLiteDatabase.h"
 #include "library/sqlite/SQLiteInterruption.h"
@@ -74,6 +75,16 @@ void LibraryWarmUp::run()
         }
         if (! handle->hasErrors())
             handle->markWarm();
+    }
+
+    // The search's copy of the searchable text, as the first search would build it (within one
+    // read transaction: the rows of the revision it is kept for). A file without a search
+    // revision reports that and has no copy.
+    if (! stopping.load() && SQLiteStatement (*handles.front(), "BEGIN").execute() == 0)
+    {
+        juce::String error;
+        SampleSearchText::find (handles.front()->getHandle(), "\x1f", error);
+        SQLiteStatement (*handles.front(), "COMMIT").execute();
     }
     lastRunMs.store (juce::Time::getMillisecondCounterHiRes() - started);
 }

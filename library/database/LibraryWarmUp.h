@@ -11,7 +11,9 @@
 
     Each table and index of the file is counted along its own b-tree (which touches every page
     of it); every count runs as a statement of its own, so a writer waits at most for one. The
-    two handles are then marked warm: the pool lends them before any other.
+    two handles are then marked warm: the pool lends them before any other. Last, the search's
+    copy of the searchable text (SampleSearchText) is built, so that the first search does not
+    read every sample's text on the message thread.
 
     Lifecycle: owned by the library, which starts it whenever it has loaded its soundbank list
     (when it opens, after imports and removals); the destructor stops a run in progress and

@@ -14,8 +14,8 @@ SoundbankFolder::SoundbankFolder (const juce::String& folderName, juce::int64 ro
 }
 
 SoundbankFolder::SoundbankFolder (SoundbankFolder& parentItem, const juce::String& folderName, juce::int64 rowId,
-                                  bool holdsSamples)
-    : hasSamples (holdsSamples), id (rowId), parentFolder (&parentItem)
+                                  bool holdsSamples, int directSamples)
+    : hasSamples (holdsSamples), sampleCount (directSamples), id (rowId), parentFolder (&parentItem)
 {
     name = folderName;
     soundbank = parentItem.soundbank;
@@ -27,7 +27,7 @@ SoundbankFolder::SoundbankFolder (SoundbankFolder& parentItem, const juce::Strin
 class SoundbankFolder::Load : public ChildLoad
 {
 public:
-    explicit Load (SoundbankFolder& owner) : ChildLoad (owner), folder (owner) {}
+    explicit Load (SoundbankFolder& owner) : ChildLoad (owner, owner.sampleCount), folder (owner) {}
 
 private:
     void load (Array& out) override
@@ -102,7 +102,7 @@ void SoundbankFolder::loadSubfolders (Array& out)
         }
 
         for (int i = 0; i < ids.size(); ++i)
-            out.add (new SoundbankFolder (*this, names[i], ids[i], sampleCounts[i] > 0));
+            out.add (new SoundbankFolder (*this, names[i], ids[i], sampleCounts[i] > 0, sampleCounts[i]));
     }
     transaction.end();
 }

@@ -27,9 +27,10 @@ public:
     /** A soundbank's top folder: id from its row, or 0 while it is being imported. */
     SoundbankFolder (const juce::String& folderName, juce::int64 rowId, SonivoSoundbank* owner);
 
-    /** A folder below parentFolder: loaded from a row, or new (id 0 until insertRow). */
+    /** A folder below parentFolder: loaded from a row, or new (id 0 until insertRow).
+        directSamples: how many samples it holds itself, when its parent's count told it. */
     SoundbankFolder (SoundbankFolder& parentFolder, const juce::String& folderName, juce::int64 rowId,
-                     bool holdsSamples);
+                     bool holdsSamples, int directSamples = -1);
 
     juce::String getName() const override { return name; }
     void setName (const juce::String& newName) override { name = newName; }
@@ -59,6 +60,7 @@ private:
     void loadSamples (Array& out);
 
     bool hasSamples = false;
+    int sampleCount = -1; // the samples it holds itself, as its parent counted them; -1 unknown
     Array children;
     juce::int64 id = 0;
     SoundbankFolder* parentFolder = nullptr;

@@ -146,3 +146,31 @@ TEST_F (ColumnLoadingTest, ABrowserClosedWhileAColumnLoadsLeavesNothingRunning)
     EXPECT_FALSE (loading->getChildren ().isEmpty ());
 }
 } // namespace browserTest
+
+namespace browserTest
+{
+TEST_F (ColumnLoadingTest, AFolderItsParentCountedLargeLoadsInTheBackgroundAndOneOfUnknownSizeAtOnce)
+{
+    library->getFilterOptions ()->clearChoiceItems ();
+    library->reloadSoundbankList (); // soundbank folders read from the file, their counts with them
+    settle ();
+    container ().setBackgroundLoadRows (50);
+
+    // A soundbank's top folder: nobody counted it.
+    selectRow (0, rowNamed (0, "Harbour Lights"));
+    EXPECT_FALSE (model (1).isLoading ());
+    selectRow (1, rowNamed (1, "Loops"));
+    EXPECT_FALSE (model (2).isLoading ()) << "Loops holds no sample itself";
+
+    // "Big" holds 100 samples, as the count of Loops' subfolders found.
+    selectRow (2, rowNamed (2, "Big"));
+    EXPECT_TRUE (model (3).isLoading ());
+    ASSERT_TRUE (settleLoads ());
+    EXPECT_EQ (model (3).getNumRows (), 100);
+
+    // "Kit" holds three.
+    selectRow (2, rowNamed (2, "Kit"));
+    EXPECT_FALSE (model (3).isLoading ());
+    EXPECT_EQ (model (3).getNumRows (), 3);
+}
+} // namespace browserTest
