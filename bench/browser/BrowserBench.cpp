@@ -7,17 +7,21 @@
 // beside its goal, and flagged when it misses.
 //
 //   bench_browser [--samples N] [--rounds R] [--clicks C] [--opens O] [--only TEXT]
+//                 [--without INDEX] ... [--without statistics]
 //
 // A round opens the library O times and runs each case once in each (the "first" figures:
 // the case's clicks in a library just opened), then runs each case C more times in one library
 // ("click" figures: on fresh items, after the filters were cleared and the soundbank list
 // reloaded). Each figure is the median of its round; the table shows the worst of R rounds.
 // The library is generated once per size and schema and kept in a cache (SONIVO_BENCH_CACHE).
+// --without runs on a copy of it without that index (or without SQLite's statistics), for
+// telling what an index gains each click.
 
 #include "bench/browser/BrowserCases.h"
 #include "bench/browser/BrowserSession.h"
 #include "bench/library/GeneratedLibrary.h"
 #include "library/sqlite/SQLiteConnectionPool.h"
+#include "library/sqlite/SQLiteDatabase.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 
@@ -38,6 +42,7 @@ struct Options
     int clicks = 5;
     int opens = 3;
     juce::String only;
+    juce::StringArray without;
 };
 
 Options parse (int argc, char** argv)
@@ -57,6 +62,8 @@ Options parse (int argc, char** argv)
             options.opens = juce::jmax (1, value.getIntValue ());
         else if (flag == "--only")
             options.only = value;
+        else if (flag == "--without")
+            options.without.add (value);
     }
     return options;
 }
@@ -130,13 +137,41 @@ int main (int argc, char** argv)
     // The player finds its library in Documents/SonivoPlayer: there, the cached folder.
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     documents.createDirectory ();
-    cached.createSymbolicLink (documents.getChildFile ("SonivoPlayer"), true);
+    if (options.without.isEmpty ())
+    {
+        cached.createSymbolicLink (documents.getChildFile ("SonivoPlayer"), true);
+    }
+    else
+    {
+        // A copy to drop things from; the archives stay where the copy's rows name them.
+        const auto copy = documents.getChildFile ("SonivoPlayer").getChildFile ("SonivoV3Library.db");
+        copy.getParentDirectory ().createDirectory ();
+        cached.getChildFile ("SonivoV3Library.db").copyFileTo (copy);
+        SQLiteDatabase::setDefaultPath (copy.getFullPathName ());
+        SQLiteTransaction transaction;
+        for (const auto& dropped : options.without)
+            SQLiteStatement (transaction, dropped == "statistics" ? juce::String ("DROP TABLE sqlite_stat1")
+                                                                : "DROP INDEX \"" + dropped + "\"")
+                .execute ();
+        transaction.end ();
+        std::cout << "Without: " << options.without.joinIntoString (", ") << "\n";
+    }
 
     const auto loadBefore = loadAverage ();
     std::vector<Case> cases;
     for (auto& c : makeCases ())
-        if (options.only.isEmpty () || c.name.containsIgnoreCase (options.only))
+    {
+        bool wanted = options.only.isEmpty () || c.name.containsIgnoreCase (options.only);
+        for (const auto& step : c.steps)
+            wanted = wanted || step.name.containsIgnoreCase (options.only);
+        if (wanted)
             cases.push_back (std::move (c));
+    }
+    if (cases.empty ())
+    {
+        std::cerr << "No case is named like " << options.only << "\n";
+        return 1;
+    }
 
     std::map<juce::String, Figures> figures; // by step name
     std::vector<juce::String> order;
@@ -256,7 +291,8 @@ int main (int argc, char** argv)
     std::cout << "\n" << (misses == 0 ? juce::String ("Every figure meets its goal.") : juce::String (misses) + " figures miss their goals.")
               << "\n";
 
-    documents.getChildFile ("SonivoPlayer").deleteFile ();
+    if (options.without.isEmpty ())
+        documents.getChildFile ("SonivoPlayer").deleteFile ();
     home.deleteRecursively ();
     return 0;
 }

@@ -8,6 +8,8 @@
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 
+#include <map>
+
 const char* const SonivoLibraryDatabase::workingPoolName = "WorkingPool";
 
 SonivoLibraryDatabase::SonivoLibraryDatabase() : SonivoLibraryDatabase (LibrarySchema::runInProgressWindow)
@@ -62,12 +64,25 @@ void SonivoLibraryDatabase::reloadSoundbankList()
     {
         SQLiteTransaction transaction;
         {
+            // Every soundbank's top folder row in one query, rather than one query per
+            // soundbank: the first row of each (a library of a thousand soundbanks opens in
+            // a few milliseconds).
+            std::map<juce::int64, SonivoSoundbank::TopFolderRow> topFolders;
+            SQLiteStatement folders (transaction, "SELECT soundbankId, id, name FROM SoundbankFolder"
+                                                  " WHERE hierarchyLevel=0 ORDER BY soundbankId, id;");
+            folders.next();
+            for (auto& row = folders.getResult(); row.moveNext();)
+                topFolders.emplace (row.getInt64 (0), SonivoSoundbank::TopFolderRow { row.getInt64 (1), row.getText (2) });
+
             SQLiteStatement statement (transaction, "SELECT * from Soundbank ORDER BY title;");
             statement.next();
             auto& row = statement.getResult();
             while (row.moveNext())
+            {
+                const auto found = topFolders.find (row.getInt64 (0));
                 loaded.add (new SonivoSoundbank (row.getInt64 (0), row.getText (1), row.getText (2), row.getText (3),
-                                                 row.getText (4)));
+                                                 row.getText (4), found != topFolders.end() ? &found->second : nullptr));
+            }
         }
         transaction.end();
     }
