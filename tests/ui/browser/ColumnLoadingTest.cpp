@@ -85,6 +85,10 @@ TEST_F (ColumnLoadingTest, ALargeLevelOpensLoadingAndFillsWithTheRowsALoadInPlac
     EXPECT_EQ (model (1).getNumRows (), 0);
     ASSERT_TRUE (settleLoads ());
     EXPECT_EQ (rowNames (1), folders);
+    // The filled column widens in the layout's short animation, on the message thread's timer.
+    sonivo::test::pumpMessagesUntil ([this]
+                                     { return column (1).getWidth () > 0
+                                              && column (0).getWidth () == container ().getNaturalWidth (0); });
     EXPECT_GT (column (1).getWidth (), 0);
     EXPECT_EQ (column (0).getWidth (), container ().getNaturalWidth (0));
 }
