@@ -5,6 +5,7 @@
 #include "library/database/SonivoLibraryDatabase.h"
 
 #include "library/items/ChildLoad.h"
+#include "library/items/FilteringLibraryItem.h"
 #include "library/items/SoundbankSample.h"
 #include "library/schema/SampleSearchIndex.h"
 #include "library/schema/SampleSearchRevision.h"
@@ -17,21 +18,6 @@ const juce::StringArray& getNoResultsList()
 {
     static const juce::StringArray list { "<No results found in library>" };
     return list;
-}
-
-/** The largest sample id: about as many rows as a level over the whole library reads. */
-juce::int64 readLargestSampleId()
-{
-    juce::int64 largest = 0;
-    SQLiteTransaction transaction;
-    {
-        SQLiteStatement statement (transaction, "SELECT max(id) FROM Sample");
-        statement.next();
-        if (statement.getResult().moveNext())
-            largest = statement.getResult().getInt64 (0);
-    }
-    transaction.end();
-    return largest;
 }
 } // namespace
 
@@ -200,7 +186,7 @@ void SonivoLibraryDatabase::prepareContent()
     }
     const auto below = level->getChainBelow();
     const auto generation = contentGeneration;
-    const auto rows = readLargestSampleId();
+    const auto rows = SampleListPlan::readLargestSampleId();
     rootItem->setPendingContent (
         [this, level, below, generation, rows, query = contentQuery]
         { return std::make_unique<ContentLoad> (*this, level, below, query, generation, rows); });

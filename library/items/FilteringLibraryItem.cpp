@@ -50,20 +50,6 @@ namespace
 {
 /** Below this many rows a list reads along the level's index whatever the table's size. */
 constexpr juce::int64 smallestScannedList = 2000;
-
-juce::int64 readLargestSampleId()
-{
-    juce::int64 largest = 0;
-    SQLiteTransaction transaction;
-    {
-        SQLiteStatement statement (transaction, "SELECT max(id) FROM Sample");
-        statement.next();
-        if (statement.getResult().moveNext())
-            largest = statement.getResult().getInt64 (0);
-    }
-    transaction.end();
-    return largest;
-}
 } // namespace
 
 /** The next level under the item's value, or its samples, from copies of the item's query and
@@ -88,7 +74,7 @@ private:
         }
         else
         {
-            const auto largestId = getExpectedRows() >= smallestScannedList ? readLargestSampleId() : juce::int64 (0);
+            const auto largestId = getExpectedRows() >= smallestScannedList ? SampleListPlan::readLargestSampleId() : juce::int64 (0);
             appendSampleList (query, &item, out, SampleListPlan::forQuery (query, getExpectedRows(), largestId));
         }
     }
@@ -161,9 +147,23 @@ SampleListPlan SampleListPlan::forQuery (const FilterQuery& levelQuery, juce::in
     return plan;
 }
 
+juce::int64 SampleListPlan::readLargestSampleId()
+{
+    juce::int64 largest = 0;
+    SQLiteTransaction transaction;
+    {
+        SQLiteStatement statement (transaction, "SELECT max(id) FROM Sample");
+        statement.next();
+        if (statement.getResult().moveNext())
+            largest = statement.getResult().getInt64 (0);
+    }
+    transaction.end();
+    return largest;
+}
+
 SampleListPlan FilteringLibraryItem::getSampleListPlan() const
 {
-    const auto largestId = levelRows >= smallestScannedList ? readLargestSampleId() : juce::int64 (0);
+    const auto largestId = levelRows >= smallestScannedList ? SampleListPlan::readLargestSampleId() : juce::int64 (0);
     return SampleListPlan::forQuery (query, levelRows, largestId);
 }
 

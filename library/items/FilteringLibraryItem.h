@@ -28,6 +28,10 @@ struct SampleListPlan
         only, each no wider than its table row. */
     static SampleListPlan forQuery (const FilterQuery& levelQuery, juce::int64 expectedRows,
                                     juce::int64 largestSampleId);
+
+    /** The largest sample id of the library file, in a transaction of its own: about as many
+        rows as a level over the whole library reads. */
+    static juce::int64 readLargestSampleId();
 };
 
 /** One value of one filter level of the faceted library tree (a key, a tempo group, a
