@@ -11,7 +11,9 @@ class SQLiteConnection;
     planner to indexes that read far more rows than the level shows, once the library has grown.
     Imports therefore gather them again when they are missing or the sample table has grown or
     shrunk by half since: from a sample of each index (analysisRowLimit rows), which takes
-    milliseconds where reading every index whole takes seconds in a large library.
+    some tens of milliseconds where reading every index whole takes seconds in a large library.
+    A sample of 1,000 rows left the planner choosing as without statistics; 10,000 as with
+    statistics of every row.
 
     Threads: any thread, on a connection that thread owns; the gathering writes to the file.
 */
@@ -19,7 +21,7 @@ class LibraryStatistics
 {
 public:
     /** The rows of each index that the statistics are gathered from. */
-    static constexpr int analysisRowLimit = 1000;
+    static constexpr int analysisRowLimit = 10000;
 
     /** Whether the statistics are missing while the sample table has rows, or were gathered
         when it held fewer than two thirds or more than one and a half times its rows now. */
