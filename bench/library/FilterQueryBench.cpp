@@ -1,13 +1,8 @@
-// How long the browser's facet queries take on a library of 100,000 samples in 200
-// soundbanks: every level a click can open, for the typical filter chains (each facet alone,
-// instrument then tempo, a search text, favourites, keys with tags switched on).
-//
-// The library is generated once per run: 200 archives of 500 WAV members each (a few frames
-// of generated audio; the queries never read audio) whose names follow the sample-name
-// grammar, spread over the instrument vocabulary, tempos 60 to 179 with one in ten a one-shot,
-// 24 keys and five serial prefixes with their genres, in 25 folders per soundbank. Every
-// archive is imported into one library file; a fifth of the samples then get one or two of
-// 40 tags and one in twelve a rating, as users would set them. Building it is not timed.
+// How long the browser's facet queries take on the benchmarks' library of 100,000 samples
+// (GeneratedLibrary: soundbanks of about 500 samples in folders of realistic sizes, tags and
+// ratings as users set them): every level a click can open, for the typical filter chains
+// (each facet alone, instrument then tempo, a search text, favourites, keys with tags switched
+// on). Building the library is not timed.
 //
 // Each timed iteration is one click: the levels above are built untimed, then one level's
 // query runs on a fresh item, on a connection of its own as in the product.

@@ -6,6 +6,9 @@
 #include "library/items/SoundbankFolder.h"
 #include "library/items/SoundbankSample.h"
 #include "library/schema/HandleUnknownInstrumentsPatch.h"
+#include "library/schema/LibraryStatistics.h"
+#include "library/sqlite/SQLiteConnection.h"
+#include "library/sqlite/SQLiteDatabase.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 
@@ -59,7 +62,15 @@ public:
         if (auto error = readMetadata (metadata); error.isNotEmpty())
             return failure (SoundbankImportResult::archiveUnusable, error);
 
-        return writeRows (std::move (metadata));
+        auto result = writeRows (std::move (metadata));
+        if (result.wasSuccessful())
+        {
+            // After the commit, on a handle of its own: a failure here loses no row and leaves
+            // the statistics as they were.
+            SQLiteConnection connection (SQLiteDatabase().getPath(), SQLiteConnection::Reuse::pooled);
+            LibraryStatistics::refreshIfOutdated (connection);
+        }
+        return result;
     }
 
 private:

@@ -40,6 +40,9 @@ struct SoundbankImportResult
     the soundbank is written; an error it leaves on the transaction's connection fails the
     import like any other, so a killed process leaves all of those rows or none.
 
+    Once committed, SQLite's statistics are gathered again when the import left them outdated
+    (LibraryStatistics), so that the browser's queries keep their indexes as the library grows.
+
     Threads: runs wholly on the caller's thread (the import task's thread in the player); the
     atomic progress may be read from any thread.
 */

@@ -6,6 +6,7 @@
 #include "library/filters/LibraryFilterFolder.h"
 #include "library/items/EmptyItem.h"
 #include "library/items/SonivoLibraryRootItem.h"
+#include "library/database/LibraryWarmUp.h"
 #include "library/schema/LibrarySchema.h"
 
 /** The sample library kept in the library database file ("SonivoV3Library.db" in the folder
@@ -16,13 +17,19 @@
     Construction locates the file, brings every table to its current revision (under the
     progress window "Updating Database", or the given runner), removes a stale instrument row,
     creates the working pool "WorkingPool" when the file has no pool, and issues the page-cache
-    pragma. The soundbank list stays empty until reloadSoundbankList().
+    pragma. The soundbank list stays empty until reloadSoundbankList(), which then starts
+    reading the file's pages into the handles the next transactions borrow, on a thread of its
+    own (LibraryWarmUp).
 
     Soundbank pointers handed out (getSoundbank, findSoundbankById, findSoundbankByTitle) stay
     valid until the next reloadSoundbankList or deleteSoundbank on the thread that owns the
     content; threads that load samples use createInputStreamForUrl, which keeps nothing.
     getSoundbanks hands out a copy of the list taken under the lock, which holds its soundbanks
     alive: an import or reload on another thread never changes it underneath its caller.
+
+    The filtered content is set up when the options change (getLibraryContent) and read when
+    the root's children are first asked for, on the owning thread or, through the root's child
+    load, on another thread; updateLibraryContent reads it at once.
 
     Locking rule: the soundbank list (the array and the path of every listed soundbank) is
     guarded by listLock; every read and write of it takes the lock, and code that works with a
@@ -62,9 +69,11 @@ public:
     void reloadSoundbankList() override;
     UserbankFolder::Ptr getUserbankFolder() override;
     void updateLibraryContent() override;
+    void getLibraryContent() override;
     SonivoLibraryItem::Ptr getRootItem() override;
     SonivoLibraryItem::Ptr getItemForUrl (juce::String url) override;
     SonivoLibraryItem::Ptr findTreeItemForUrl (juce::String url, juce::int64 sampleId) override;
+    std::unique_ptr<LibraryTreeSearch> searchTree (juce::String url, juce::int64 sampleId) override;
     SonivoLibraryItem::Ptr createSampleItemForUrl (juce::String url) override;
     const juce::StringArray& getContentTitles() override;
     int getNumSoundbanks() override;
@@ -84,6 +93,10 @@ public:
     AddSoundbankResult addSoundbank (juce::File archive, std::atomic<double>& progress) override;
 
     bool hasVivaroPool (juce::String name);
+
+    /** Whether the file's pages are still being read into the handles the next transactions
+        borrow (started when the library opens). */
+    bool isWarmingUp() const { return warmUp.isRunning(); }
     void libraryChanged();
     VivaroPool::Ptr getCurrentVivaroPool();
 
@@ -116,8 +129,12 @@ private:
     InstalledArchive findInstalledArchive (const juce::File& archive);
     /** Stores a new archive path, through the listed soundbank when the list holds it. */
     void storeArchivePath (juce::int64 id, const juce::String& path);
+    class ContentLoad;
+
     FilterChain buildFilterChain (const juce::StringArray& activeNames);
-    SonivoLibraryItem* descendToUrl (SonivoLibraryItem* start, const juce::String& url);
+    /** Sets up the content of the active filters: the unfiltered top items at once, or the
+        filtered top level as the root's pending content; no change message. */
+    void prepareContent();
     /** The available soundbanks, and the number installed, taken under one lock. */
     juce::ReferenceCountedArray<SonivoSoundbank> copyAvailableSoundbanks (int& numInstalled);
     void dropSoundbanks (juce::ReferenceCountedArray<SonivoSoundbank>& list);
@@ -133,6 +150,7 @@ private:
     static void poolCopyTo (VivaroPool& pool, VivaroPool& target);
 
     FilterQuery contentQuery;
+    juce::uint32 contentGeneration = 0; // raised by every prepareContent
     juce::CriticalSection listLock;
     juce::ReferenceCountedArray<SonivoSoundbank> soundbanks;
     SonivoLibraryItem::Array rootChildren;
@@ -159,6 +177,7 @@ private:
     LibraryFilterSearch filterSearch;
 
     LibrarySchema schema;
+    LibraryWarmUp warmUp; // last: stopped before anything else goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SonivoLibraryDatabase)
 };

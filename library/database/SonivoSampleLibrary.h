@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/database/LibraryTreeSearch.h"
 #include "library/filters/LibraryFilterOptions.h"
 #include "library/items/SonivoLibraryItem.h"
 #include "library/items/SonivoSoundbank.h"
@@ -55,7 +56,14 @@ public:
     virtual void reloadSoundbankList() = 0;
     virtual void optimize() = 0;
     virtual UserbankFolder::Ptr getUserbankFolder() = 0;
+    /** Rebuilds the content from the active filters at once and sends a change message. */
     virtual void updateLibraryContent() = 0;
+
+    /** Rebuilds the content from the active filters and sends a change message; a filtered
+        top level is read when the root's children are first asked for (or through the root's
+        child load). */
+    virtual void getLibraryContent() = 0;
+
     virtual SonivoLibraryItem::Ptr getRootItem() = 0;
     virtual SonivoLibraryItem::Ptr getItemForUrl (juce::String url) = 0;
 
@@ -63,6 +71,10 @@ public:
     virtual SonivoLibraryItem::Ptr findItemByUrl (SonivoLibraryItem::Array& items, juce::String url);
 
     virtual SonivoLibraryItem::Ptr findTreeItemForUrl (juce::String url, juce::int64 sampleId) = 0;
+
+    /** findTreeItemForUrl as a walk that can stop before a level whose children are not loaded
+        yet, for callers that load large levels off their thread. */
+    virtual std::unique_ptr<LibraryTreeSearch> searchTree (juce::String url, juce::int64 sampleId) = 0;
     virtual juce::StringArray getRandomReplacementSample (juce::StringArray urls, juce::Array<bool> wideFlags,
                                                           juce::StringArray& families) = 0;
     virtual SonivoLibraryItem::Ptr createSampleItemForUrl (juce::String url) = 0;

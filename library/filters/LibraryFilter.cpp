@@ -42,6 +42,23 @@ void LibraryFilter::addChainConditions (FilterQuery& query)
         query.setWhere (where);
 }
 
+LibraryFilter::Chain LibraryFilter::getChainBelow() const
+{
+    Chain below;
+    for (auto* filter = next; filter != nullptr; filter = filter->next)
+        below.add (filter);
+    return below;
+}
+
+LibraryFilter* LibraryFilter::prepareHeadQuery (FilterQuery& query)
+{
+    addChainConditions (query);
+    auto* level = this;
+    while (level != nullptr && ! level->hasFacets())
+        level = level->next;
+    return level;
+}
+
 void LibraryFilter::collectFacets (SonivoLibraryItem::Array& items, SonivoLibraryItem* parent, FilterQuery& query)
 {
     if (previous == nullptr)
@@ -57,6 +74,12 @@ void LibraryFilter::collectFacets (SonivoLibraryItem::Array& items, SonivoLibrar
         return;
     }
 
+    collectLevel (items, parent, query, getChainBelow());
+}
+
+void LibraryFilter::collectLevel (SonivoLibraryItem::Array& items, SonivoLibraryItem* parent, FilterQuery& query,
+                                  const Chain& below)
+{
     query.setFrom ("Sample", "s");
     prepareQuery (query);
 
@@ -70,9 +93,9 @@ void LibraryFilter::collectFacets (SonivoLibraryItem::Array& items, SonivoLibrar
         while (row.moveNext())
         {
             const auto count = row.getInt64 (1);
-            const bool holdsSamples = count != 0 && next == nullptr;
+            const bool holdsSamples = count != 0 && below.isEmpty();
             items.add (new FilteringLibraryItem (parent, row.getText (0), this, query, holdsSamples, getValueCondition (row),
-                                                 count));
+                                                 count, below));
         }
     }
     transaction.end();

@@ -19,6 +19,9 @@ class SQLiteResult;
     chain whenever the filter options change. A filter keeps no query state between calls.
 
     Threads: no lock; a level runs on the thread that asks for it, in a transaction of its own.
+    The links are read only by the head's collectFacets (on the thread that owns the chain);
+    each level's items keep the filters below them (collectLevel), so their children can be
+    built on another thread while the chain is relinked.
 */
 class LibraryFilter
 {
@@ -32,10 +35,25 @@ public:
     /** Whether the filter makes a tree level; the others only impose getCondition(). */
     virtual bool hasFacets() const { return true; }
 
+    using Chain = juce::Array<LibraryFilter*>;
+
     /** Appends the items of this filter's level (or, for a condition-only filter, of the next
         level) under parent (null at the top). query carries the conditions above; it is
         modified in place. */
     virtual void collectFacets (SonivoLibraryItem::Array& items, SonivoLibraryItem* parent, FilterQuery& query);
+
+    /** Appends the items of this filter's level under parent, each expanding into the filters
+        of below (the filters after this one, in chain order); query carries every condition
+        in force and is modified in place. Reads no link of the chain. */
+    virtual void collectLevel (SonivoLibraryItem::Array& items, SonivoLibraryItem* parent, FilterQuery& query,
+                               const Chain& below);
+
+    /** The filters after this one, read from the links. */
+    Chain getChainBelow() const;
+
+    /** The conditions of the chain from this filter on, added to the query as the head adds
+        them (with the joins they need); the first filter making a level, or null. */
+    LibraryFilter* prepareHeadQuery (FilterQuery& query);
 
     /** The title of the level. */
     virtual juce::String getName() const { return {}; }

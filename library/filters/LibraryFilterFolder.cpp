@@ -6,6 +6,12 @@
 
 void LibraryFilterFolder::collectFacets (SonivoLibraryItem::Array& items, SonivoLibraryItem* parent, FilterQuery& query)
 {
+    collectLevel (items, parent, query, {});
+}
+
+void LibraryFilterFolder::collectLevel (SonivoLibraryItem::Array& items, SonivoLibraryItem* parent, FilterQuery& query,
+                                        const Chain&)
+{
     SQLiteTransaction transaction;
     const auto inForce = query.getWhere();
 

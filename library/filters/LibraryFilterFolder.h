@@ -19,4 +19,8 @@ class LibraryFilterFolder : public LibraryFilter
 public:
     juce::String getName() const override { return "Library Content"; }
     void collectFacets (SonivoLibraryItem::Array& items, SonivoLibraryItem* parent, FilterQuery& query) override;
+
+    /** The folder level; below is not used (the level's items expand into this filter again). */
+    void collectLevel (SonivoLibraryItem::Array& items, SonivoLibraryItem* parent, FilterQuery& query,
+                       const Chain& below) override;
 };

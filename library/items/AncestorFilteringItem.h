@@ -15,7 +15,8 @@ class LibraryFilter;
 
     Lifecycle: owned through reference counts like every item; the folder filter (not owned)
     lives as long as the library.
-    Threads: as SonivoLibraryItem; each child list runs in a transaction of its own.
+    Threads: as SonivoLibraryItem; each child list runs in a transaction of its own, also on
+    another thread (createChildLoad).
 */
 class AncestorFilteringItem : public SonivoLibraryItem
 {
@@ -33,10 +34,14 @@ public:
     juce::int64 getId() const override { return folderId; }
     juce::String getDescription() const override { return description; }
     const FilterQuery& getSampleQuery() const override { return query; }
+    std::unique_ptr<ChildLoad> createChildLoad() override;
+    bool hasLoadedChildren() const override { return childrenLoaded; }
 
     const SqlCondition& getAncestorCondition() const noexcept { return ancestorCondition; }
 
 private:
+    class Load;
+
     juce::int64 folderId;
     FilterQuery query;
     LibraryFilter* folderFilter;

@@ -1,6 +1,7 @@
 #include "library/items/FilteringLibraryItem.h"
 
 #include "library/filters/LibraryFilter.h"
+#include "library/items/ChildLoad.h"
 #include "library/items/SoundbankSample.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
@@ -15,8 +16,14 @@ const juce::String FilteringLibraryItem::sampleColumns = SoundbankSample::standa
 
 FilteringLibraryItem::FilteringLibraryItem (SonivoLibraryItem* parentItem, const juce::String& itemName,
                                             LibraryFilter* levelFilter, const FilterQuery& levelQuery, bool samples,
-                                            const SqlCondition& condition, juce::int64 rows)
-    : filter (levelFilter), query (levelQuery), holdsSamples (samples), valueCondition (condition), levelRows (rows)
+                                            const SqlCondition& condition, juce::int64 rows,
+                                            const juce::Array<LibraryFilter*>& filtersBelow)
+    : filter (levelFilter),
+      below (filtersBelow),
+      query (levelQuery),
+      holdsSamples (samples),
+      valueCondition (condition),
+      levelRows (rows)
 {
     parent = parentItem;
     name = itemName;
@@ -39,43 +46,66 @@ FilteringLibraryItem::FilteringLibraryItem (SonivoLibraryItem* parentItem, const
 
 FilteringLibraryItem::~FilteringLibraryItem() = default;
 
-SonivoLibraryItem::Array& FilteringLibraryItem::getChildren()
-{
-    if (childrenLoaded)
-        return children;
-
-    childrenLoaded = true; // an empty level is not asked again either
-    if (filter != nullptr && filter->getNext() != nullptr)
-    {
-        const Ptr keepAlive (this);
-        filter->getNext()->collectFacets (children, this, query);
-    }
-    else
-    {
-        listSamples();
-    }
-    return children;
-}
-
 namespace
 {
 /** Below this many rows a list reads along the level's index whatever the table's size. */
 constexpr juce::int64 smallestScannedList = 2000;
-
-juce::int64 readLargestSampleId()
-{
-    juce::int64 largest = 0;
-    SQLiteTransaction transaction;
-    {
-        SQLiteStatement statement (transaction, "SELECT max(id) FROM Sample");
-        statement.next();
-        if (statement.getResult().moveNext())
-            largest = statement.getResult().getInt64 (0);
-    }
-    transaction.end();
-    return largest;
-}
 } // namespace
+
+/** The next level under the item's value, or its samples, from copies of the item's query and
+    filters taken when the load was made; the next level's completed query goes back to the
+    item with the children, as a level built in place would leave it. */
+class FilteringLibraryItem::Load : public ChildLoad
+{
+public:
+    explicit Load (FilteringLibraryItem& owner)
+        : ChildLoad (owner, owner.levelRows), item (owner), query (owner.query), below (owner.below)
+    {
+    }
+
+private:
+    void load (Array& out) override
+    {
+        if (! below.isEmpty())
+        {
+            auto* level = below.removeAndReturn (0);
+            level->collectLevel (out, &item, query, below);
+            completedLevel = true;
+        }
+        else
+        {
+            const auto largestId = getExpectedRows() >= smallestScannedList ? SampleListPlan::readLargestSampleId() : juce::int64 (0);
+            appendSampleList (query, &item, out, SampleListPlan::forQuery (query, getExpectedRows(), largestId));
+        }
+    }
+
+    void hand (Array& loaded) override
+    {
+        item.children.swapWith (loaded);
+        item.childrenLoaded = true; // an empty level is not asked again either
+        if (completedLevel)
+            item.query = query;
+    }
+
+    bool itemLoadedMeanwhile() const override { return item.childrenLoaded; }
+
+    FilteringLibraryItem& item;
+    FilterQuery query;
+    juce::Array<LibraryFilter*> below;
+    bool completedLevel = false;
+};
+
+std::unique_ptr<ChildLoad> FilteringLibraryItem::createChildLoad()
+{
+    return childrenLoaded ? nullptr : std::make_unique<Load> (*this);
+}
+
+SonivoLibraryItem::Array& FilteringLibraryItem::getChildren()
+{
+    ChildLoad::loadNow (*this);
+    return children;
+}
+
 
 SampleListPlan SampleListPlan::forLevel (juce::int64 expectedRows, juce::int64 largestSampleId)
 {
@@ -117,15 +147,24 @@ SampleListPlan SampleListPlan::forQuery (const FilterQuery& levelQuery, juce::in
     return plan;
 }
 
-SampleListPlan FilteringLibraryItem::getSampleListPlan() const
+juce::int64 SampleListPlan::readLargestSampleId()
 {
-    const auto largestId = levelRows >= smallestScannedList ? readLargestSampleId() : juce::int64 (0);
-    return SampleListPlan::forQuery (query, levelRows, largestId);
+    juce::int64 largest = 0;
+    SQLiteTransaction transaction;
+    {
+        SQLiteStatement statement (transaction, "SELECT max(id) FROM Sample");
+        statement.next();
+        if (statement.getResult().moveNext())
+            largest = statement.getResult().getInt64 (0);
+    }
+    transaction.end();
+    return largest;
 }
 
-void FilteringLibraryItem::listSamples()
+SampleListPlan FilteringLibraryItem::getSampleListPlan() const
 {
-    appendSampleList (query, this, children, getSampleListPlan());
+    const auto largestId = levelRows >= smallestScannedList ? SampleListPlan::readLargestSampleId() : juce::int64 (0);
+    return SampleListPlan::forQuery (query, levelRows, largestId);
 }
 
 void appendSamplesOfQuery (const FilterQuery& query, SonivoLibraryItem* parentItem, SonivoLibraryItem::Array& out)

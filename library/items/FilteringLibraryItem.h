@@ -4,6 +4,7 @@
 #include "library/items/SonivoLibraryItem.h"
 
 class LibraryFilter;
+class ChildLoad;
 
 /** How a sample list reads its rows; every plan lists the same samples in the same order. */
 struct SampleListPlan
@@ -27,6 +28,10 @@ struct SampleListPlan
         only, each no wider than its table row. */
     static SampleListPlan forQuery (const FilterQuery& levelQuery, juce::int64 expectedRows,
                                     juce::int64 largestSampleId);
+
+    /** The largest sample id of the library file, in a transaction of its own: about as many
+        rows as a level over the whole library reads. */
+    static juce::int64 readLargestSampleId();
 };
 
 /** One value of one filter level of the faceted library tree (a key, a tempo group, a
@@ -41,18 +46,23 @@ struct SampleListPlan
     is the value condition with its values shown as quoted literals, so sibling items differ;
     it is never run: the query binds the values.
 
+    The item keeps the filters below its level as they were when it was made, so its children
+    follow the chain that built it, and can be built on another thread (createChildLoad) while
+    the library relinks its filters.
+
     Lifecycle: owned through reference counts by its parent's children and the library's
-    content; the filter (not owned) lives as long as the library.
+    content; the filters (not owned) live as long as the library.
     Threads: as SonivoLibraryItem; each child list runs in a transaction of its own.
 */
 class FilteringLibraryItem : public SonivoLibraryItem
 {
 public:
     /** rows: the count of the item's level row, which picks the plan of its sample list; -1
-        when unknown. */
+        when unknown. below: the filters after the level's, in chain order (none: the children
+        are samples). */
     FilteringLibraryItem (SonivoLibraryItem* parentItem, const juce::String& itemName, LibraryFilter* levelFilter,
                           const FilterQuery& levelQuery, bool holdsSamples, const SqlCondition& condition,
-                          juce::int64 rows = -1);
+                          juce::int64 rows, const juce::Array<LibraryFilter*>& below);
     ~FilteringLibraryItem() override;
 
     juce::String getName() const override { return name; }
@@ -63,6 +73,8 @@ public:
     Array& getChildren() override;
     juce::String getDescription() const override { return valueCondition.describe(); }
     const FilterQuery& getSampleQuery() const override { return query; }
+    std::unique_ptr<ChildLoad> createChildLoad() override;
+    bool hasLoadedChildren() const override { return childrenLoaded; }
 
     const SqlCondition& getValueCondition() const noexcept { return valueCondition; }
 
@@ -75,13 +87,17 @@ public:
     SampleListPlan getSampleListPlan() const;
     LibraryFilter* getFilter() const noexcept { return filter; }
 
+    /** The filters below the item's level, in chain order; empty when its children are samples. */
+    const juce::Array<LibraryFilter*>& getFiltersBelow() const noexcept { return below; }
+
     /** The select list of every sample list below a filter level. */
     static const juce::String sampleColumns;
 
 private:
-    void listSamples();
+    class Load;
 
     LibraryFilter* filter;
+    juce::Array<LibraryFilter*> below;
     FilterQuery query;
     Array children;
     bool childrenLoaded = false;

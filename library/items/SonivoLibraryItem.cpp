@@ -1,5 +1,6 @@
 #include "library/items/SonivoLibraryItem.h"
 
+#include "library/items/ChildLoad.h"
 #include "library/items/SonivoSoundbank.h"
 #include "library/items/FilterQuery.h"
 
@@ -46,6 +47,11 @@ SonivoLibraryItem::Ptr SonivoLibraryItem::findChildByUrl (const juce::String& ur
         if (auto found = child->findChildByUrl (urlToFind))
             return found;
 
+    return nullptr;
+}
+
+std::unique_ptr<ChildLoad> SonivoLibraryItem::createChildLoad()
+{
     return nullptr;
 }
 

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
+class ChildLoad;
 class SonivoSoundbank;
 class FilterQuery;
 
@@ -13,7 +16,8 @@ class FilterQuery;
     item knows its parent (plain pointer: the parent holds its children), its display name, its
     URL and how to obtain its children, which it reads the first time they are asked for and
     keeps. A soundbank item holds a counted reference to its soundbank, so that an item a view
-    still holds stays usable after the library has reloaded its soundbank list.
+    still holds stays usable after the library has reloaded its soundbank list. Items whose
+    children come from the database can hand their loading to another thread (createChildLoad).
 
     URL: getUrlScheme() followed by the descriptions of the ancestors and the item, joined by
     "/"; computed once and kept.
@@ -68,6 +72,15 @@ public:
 
     /** Hook of the tree walk after an import; does nothing here. */
     virtual void refresh() {}
+
+    /** The load of the children as an object that may run its database work on another thread
+        (ChildLoad); null when the children are loaded or need no database work to be listed.
+        The base has none. */
+    virtual std::unique_ptr<ChildLoad> createChildLoad();
+
+    /** Whether the children are in memory, so that getChildren() reads nothing; the base's
+        children always are. */
+    virtual bool hasLoadedChildren() const { return true; }
 
     SonivoLibraryItem* getParent() const noexcept { return parent; }
     SonivoSoundbank* getSoundbank() const noexcept;

@@ -1,5 +1,7 @@
 #include "library/items/SonivoLibraryRootItem.h"
 
+#include "library/items/ChildLoad.h"
+
 SonivoLibraryRootItem::SonivoLibraryRootItem (Array* libraryChildren) : children (libraryChildren)
 {
     jassert (children != nullptr);
@@ -24,4 +26,16 @@ SonivoLibraryItem::Ptr SonivoLibraryRootItem::findChildByUrl (const juce::String
 void SonivoLibraryRootItem::clearUrlCache()
 {
     urlCache.clear();
+}
+
+SonivoLibraryItem::Array& SonivoLibraryRootItem::getChildren()
+{
+    if (pendingContent != nullptr)
+        ChildLoad::loadNow (*this);
+    return *children;
+}
+
+std::unique_ptr<ChildLoad> SonivoLibraryRootItem::createChildLoad()
+{
+    return pendingContent != nullptr ? pendingContent() : nullptr;
 }

@@ -66,6 +66,20 @@ SonivoSoundbank::SonivoSoundbank (juce::int64 rowId, const juce::String& path, c
     decReferenceCountWithoutDeleting();
 }
 
+SonivoSoundbank::SonivoSoundbank (juce::int64 rowId, const juce::String& path, const juce::String& serial,
+                                  const juce::String& soundbankTitle, const juce::String& soundbankGenre,
+                                  const TopFolderRow* topFolder)
+    : id (rowId), fullPathName (path), serialPrefix (serial), title (soundbankTitle), genre (soundbankGenre)
+{
+    available = isPresentFile (fullPathName);
+    if (topFolder != nullptr)
+    {
+        incReferenceCount(); // as above
+        rootFolder = new SoundbankFolder (topFolder->name, topFolder->id, this);
+        decReferenceCountWithoutDeleting();
+    }
+}
+
 SonivoSoundbank::SonivoSoundbank (const juce::String& path, const juce::XmlElement* metadata) : fullPathName (path)
 {
     readMetadata (metadata);
@@ -100,9 +114,11 @@ void SonivoSoundbank::loadRootFolder()
         SQLiteSelectBuilder select;
         select.columns = "id,name";
         select.setFrom ("SoundbankFolder", {});
-        select.where = "soundbankId=" + juce::String (id) + " AND hierarchyLevel=" + "0";
+        // The id is bound: every soundbank of a list runs the one statement prepared for the first.
+        select.where = "soundbankId=? AND hierarchyLevel=0";
 
         SQLiteStatement statement (transaction, select.build());
+        statement.bindInt64 (1, id);
         statement.next();
         if (statement.hasRow())
         {

@@ -32,6 +32,18 @@ public:
     SonivoSoundbank (juce::int64 id, const juce::String& fullPathName, const juce::String& serialPrefix,
                      const juce::String& title, const juce::String& genre);
 
+    /** The row of a top folder (hierarchy level 0) of a soundbank. */
+    struct TopFolderRow
+    {
+        juce::int64 id = 0;
+        juce::String name;
+    };
+
+    /** A stored soundbank whose top folder row the caller read already (with those of the
+        other soundbanks of a list, in one query); null: it has none. */
+    SonivoSoundbank (juce::int64 id, const juce::String& fullPathName, const juce::String& serialPrefix,
+                     const juce::String& title, const juce::String& genre, const TopFolderRow* topFolder);
+
     /** A soundbank being imported, from the parsed "Info.plist" (the caller keeps the element).
         Has no id and no top folder yet; may write a SoundbankGenre row (see Algorithms in the
         class comment of the import). */

@@ -1,5 +1,6 @@
 #include "library/items/SoundbankFolder.h"
 
+#include "library/items/ChildLoad.h"
 #include "library/items/SonivoSoundbank.h"
 #include "library/items/SoundbankSample.h"
 #include "library/sqlite/SQLiteStatement.h"
@@ -13,8 +14,8 @@ SoundbankFolder::SoundbankFolder (const juce::String& folderName, juce::int64 ro
 }
 
 SoundbankFolder::SoundbankFolder (SoundbankFolder& parentItem, const juce::String& folderName, juce::int64 rowId,
-                                  bool holdsSamples)
-    : hasSamples (holdsSamples), id (rowId), parentFolder (&parentItem)
+                                  bool holdsSamples, int directSamples)
+    : hasSamples (holdsSamples), sampleCount (directSamples), id (rowId), parentFolder (&parentItem)
 {
     name = folderName;
     soundbank = parentItem.soundbank;
@@ -22,17 +23,46 @@ SoundbankFolder::SoundbankFolder (SoundbankFolder& parentItem, const juce::Strin
     getUrl();
 }
 
+/** Subfolders first, then samples by name. */
+class SoundbankFolder::Load : public ChildLoad
+{
+public:
+    explicit Load (SoundbankFolder& owner) : ChildLoad (owner, owner.sampleCount), folder (owner) {}
+
+private:
+    void load (Array& out) override
+    {
+        folder.loadSubfolders (out);
+        folder.loadSamples (out);
+    }
+
+    void hand (Array& loaded) override
+    {
+        for (auto* child : loaded)
+            if (child->isSample())
+                folder.hasSamples = true;
+        folder.children.swapWith (loaded);
+    }
+
+    // A folder that found nothing asks again: only a list it holds counts as loaded.
+    bool itemLoadedMeanwhile() const override { return ! folder.children.isEmpty(); }
+
+    SoundbankFolder& folder;
+};
+
+std::unique_ptr<ChildLoad> SoundbankFolder::createChildLoad()
+{
+    return children.isEmpty() ? std::make_unique<Load> (*this) : nullptr;
+}
+
 SonivoLibraryItem::Array& SoundbankFolder::getChildren()
 {
     if (children.isEmpty())
-    {
-        loadSubfolders();
-        loadSamples();
-    }
+        ChildLoad::loadNow (*this);
     return children;
 }
 
-void SoundbankFolder::loadSubfolders()
+void SoundbankFolder::loadSubfolders (Array& out)
 {
     SQLiteTransaction transaction;
     {
@@ -72,12 +102,12 @@ void SoundbankFolder::loadSubfolders()
         }
 
         for (int i = 0; i < ids.size(); ++i)
-            children.add (new SoundbankFolder (*this, names[i], ids[i], sampleCounts[i] > 0));
+            out.add (new SoundbankFolder (*this, names[i], ids[i], sampleCounts[i] > 0, sampleCounts[i]));
     }
     transaction.end();
 }
 
-void SoundbankFolder::loadSamples()
+void SoundbankFolder::loadSamples (Array& out)
 {
     SQLiteTransaction transaction;
     {
@@ -88,10 +118,7 @@ void SoundbankFolder::loadSamples()
         samples.next();
         auto& row = samples.getResult();
         while (row.moveNext())
-        {
-            children.add (new SoundbankSample (row.getText (0), row, soundbank.get(), this));
-            hasSamples = true;
-        }
+            out.add (new SoundbankSample (row.getText (0), row, soundbank.get(), this));
     }
     transaction.end();
 }

@@ -16,7 +16,8 @@ class SoundbankSample;
     A child folder computes its URL when it is made, while its parent is certainly alive, so a
     folder a view keeps after its parent went still answers its URL.
 
-    Threads: no lock; loading runs on the thread that asks, with transactions of its own.
+    Threads: no lock; loading runs on the thread that asks, with transactions of its own, or on
+    another thread (createChildLoad), which reads only the folder's id, name and soundbank.
 */
 class SoundbankFolder : public SonivoLibraryItem
 {
@@ -26,9 +27,10 @@ public:
     /** A soundbank's top folder: id from its row, or 0 while it is being imported. */
     SoundbankFolder (const juce::String& folderName, juce::int64 rowId, SonivoSoundbank* owner);
 
-    /** A folder below parentFolder: loaded from a row, or new (id 0 until insertRow). */
+    /** A folder below parentFolder: loaded from a row, or new (id 0 until insertRow).
+        directSamples: how many samples it holds itself, when its parent's count told it. */
     SoundbankFolder (SoundbankFolder& parentFolder, const juce::String& folderName, juce::int64 rowId,
-                     bool holdsSamples);
+                     bool holdsSamples, int directSamples = -1);
 
     juce::String getName() const override { return name; }
     void setName (const juce::String& newName) override { name = newName; }
@@ -38,6 +40,8 @@ public:
     Array& getChildren() override;
     juce::int64 getId() const override { return id; }
     juce::String getDescription() const override { return getName(); }
+    std::unique_ptr<ChildLoad> createChildLoad() override;
+    bool hasLoadedChildren() const override { return ! children.isEmpty(); }
 
     /** The child folder of that name (ignoring case) among the children held now, or a new one
         whose row is written in the transaction. The folder is held by this one's children. */
@@ -50,10 +54,13 @@ public:
     SoundbankFolder* getParentFolder() const noexcept { return parentFolder; }
 
 private:
-    void loadSubfolders();
-    void loadSamples();
+    class Load;
+
+    void loadSubfolders (Array& out);
+    void loadSamples (Array& out);
 
     bool hasSamples = false;
+    int sampleCount = -1; // the samples it holds itself, as its parent counted them; -1 unknown
     Array children;
     juce::int64 id = 0;
     SoundbankFolder* parentFolder = nullptr;

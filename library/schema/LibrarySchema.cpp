@@ -60,6 +60,12 @@ void LibrarySchema::declareFolderUrlIndex()
     // along an index instead of sorted per list. New tables get it at creation.
     soundbankFolder.addIndex ("url");
     soundbankFolder.addUpdatePatch ("CREATE INDEX IF NOT EXISTS idx_SoundbankFolder_url ON SoundbankFolder (url);");
+
+    // Revision 2: the top folder rows of every soundbank read from the index alone when the
+    // library loads its soundbank list, instead of a pass over every folder row.
+    soundbankFolder.addIndex ("hierarchyLevel,soundbankId,id,name");
+    soundbankFolder.addUpdatePatch ("CREATE INDEX IF NOT EXISTS idx_SoundbankFolder_hierarchyLevel_soundbankId_id_name"
+                                    " ON SoundbankFolder (hierarchyLevel,soundbankId,id,name);");
 }
 
 void LibrarySchema::declareSampleTables()
@@ -101,6 +107,11 @@ void LibrarySchema::declareSampleTables()
     sample.addIndex ("key,sampleType,parentId,name,url,instrAbbr,bpm,folderType,soundbankId");
     sample.addUpdatePatch ("CREATE INDEX IF NOT EXISTS idx_Sample_key_sampleType_parentId_name_url_instrAbbr_bpm_folderType_soundbankId"
                            " ON Sample (key,sampleType,parentId,name,url,instrAbbr,bpm,folderType,soundbankId);");
+
+    // Revision 5: the folders of a soundbank's or a genre's samples counted from the index
+    // alone, instead of a lookup of every sample's row for its folder.
+    sample.addIndex ("soundbankId,parentId");
+    sample.addUpdatePatch ("CREATE INDEX IF NOT EXISTS idx_Sample_soundbankId_parentId ON Sample (soundbankId,parentId);");
 
     sampleTag.addColumn ("id", Integer);
     sampleTag.addColumn ("sampleId", Integer);

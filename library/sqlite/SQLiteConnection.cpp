@@ -1,6 +1,7 @@
 #include "library/sqlite/SQLiteConnection.h"
 
 #include "library/sqlite/SQLiteIdSource.h"
+#include "library/sqlite/SQLiteInterruption.h"
 #include "library/sqlite/SQLiteLog.h"
 
 #include <sqlite3.h>
@@ -16,6 +17,7 @@ SQLiteConnection::SQLiteConnection (const juce::String& path, Reuse reuse)
         handle = lease.handle;
         if (handle == nullptr)
             reportError ("Failed to open database at " + path + ": " + failure);
+        watchesInterruption = SQLiteInterruption::watch (handle);
         return;
     }
 
@@ -35,6 +37,7 @@ SQLiteConnection::SQLiteConnection (const juce::String& path, Reuse reuse)
     handle = opened;
     sqlite3_busy_timeout (handle, getBusyTimeoutMs());
     SQLiteIdSource::registerWith (handle);
+    watchesInterruption = SQLiteInterruption::watch (handle);
 }
 
 namespace
@@ -54,6 +57,8 @@ void SQLiteConnection::setBusyTimeoutMs (int milliseconds) noexcept
 
 SQLiteConnection::~SQLiteConnection()
 {
+    if (watchesInterruption)
+        SQLiteInterruption::unwatch (handle);
     if (lease.handle != nullptr)
         SQLiteConnectionPool::release (lease);
     // close_v2 defers the close until any statement still alive has been finalized.
@@ -61,9 +66,24 @@ SQLiteConnection::~SQLiteConnection()
         sqlite3_close_v2 (handle);
 }
 
+sqlite3_stmt* SQLiteConnection::takePreparedStatement (const juce::String& sql)
+{
+    return lease.statements != nullptr ? lease.statements->take (sql) : nullptr;
+}
+
+void SQLiteConnection::keepPreparedStatement (const juce::String& sql, sqlite3_stmt* statement)
+{
+    if (lease.statements != nullptr)
+        lease.statements->give (sql, statement);
+    else
+        sqlite3_finalize (statement);
+}
+
 void SQLiteConnection::reportError (const juce::String& text)
 {
-    SQLiteLog::log (SQLiteLog::Category::connection, SQLiteLog::error, text);
+    // A statement stopped on request is no fault worth a log line.
+    if (! (watchesInterruption && SQLiteInterruption::isInterrupted()))
+        SQLiteLog::log (SQLiteLog::Category::connection, SQLiteLog::error, text);
     errors.add (text);
 }
 

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 /** One open connection to a database file, owned by one transaction.
 
@@ -20,8 +21,11 @@ struct sqlite3;
     provoke a lock failure shorten it so that they need not wait 10 s.
 
     A pooled connection borrows its handle from SQLiteConnectionPool and hands it back when
-    destroyed, so consecutive transactions reuse one open file with its cache; its list of
-    errors is still its own. Transactions use pooled connections.
+    destroyed, so consecutive transactions reuse one open file with its cache and its prepared
+    statements; its list of errors is still its own. Transactions use pooled connections.
+
+    A connection opened by a thread in a SQLiteInterruption scope stops its statements when the
+    scope's flag is set.
 
     Threads: used by one thread at a time (the thread running its transaction).
 */
@@ -59,8 +63,21 @@ public:
 
     sqlite3* getHandle() const noexcept { return handle; }
 
+    /** A statement of that text prepared before on this handle, now the caller's; null when
+        there is none (or the connection is not pooled). */
+    sqlite3_stmt* takePreparedStatement (const juce::String& sql);
+
+    /** Hands a statement back for the next use of its text on this handle; finalizes it when
+        the connection is not pooled. */
+    void keepPreparedStatement (const juce::String& sql, sqlite3_stmt* statement);
+
+    /** Tells the pool that every page of the file was read through this handle. */
+    void markWarm() noexcept { lease.warm = true; }
+    bool isWarm() const noexcept { return lease.warm; }
+
 private:
     sqlite3* handle = nullptr;
     SQLiteConnectionPool::Lease lease; // the borrowed handle, when pooled
     juce::StringArray errors;
+    bool watchesInterruption = false; // opened in a SQLiteInterruption scope
 };

@@ -32,57 +32,77 @@ bool sameFile (const Lease& a, const Lease& b)
     return a.path == b.path && a.device == b.device && a.inode == b.inode;
 }
 
+/** Finalizes the kept statements, then closes the handle (close_v2 waits for any other). */
+void close (const Lease& lease)
+{
+    if (lease.statements != nullptr)
+        lease.statements->clear();
+    sqlite3_close_v2 (lease.handle);
+}
+
+/** No transaction open and no statement alive outside the handle's cache. */
+bool isIdle (const Lease& lease)
+{
+    if (sqlite3_get_autocommit (lease.handle) == 0)
+        return false;
+    for (auto* statement = sqlite3_next_stmt (lease.handle, nullptr); statement != nullptr;
+         statement = sqlite3_next_stmt (lease.handle, statement))
+        if (lease.statements == nullptr || ! lease.statements->holds (statement))
+            return false;
+    return true;
+}
+
 class Pool
 {
 public:
     ~Pool() { closeIdle(); }
 
-    /** Removes and returns a kept handle of the file the lease names, or null; closes kept
-        handles of files that are no longer at that path. */
-    sqlite3* take (const Lease& wanted)
+    /** Removes and returns a kept handle of the file the lease names (with its statements), or
+        an empty lease; closes kept handles of files that are no longer at that path. */
+    Lease take (const Lease& wanted)
     {
-        std::vector<sqlite3*> stale;
-        sqlite3* found = nullptr;
+        std::vector<Lease> stale;
+        Lease found;
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            // The most recently kept handle first: its cache is the warmest.
+            // A warm handle first, then the most recently kept: its cache is the warmest.
             for (auto it = idle.rbegin(); it != idle.rend(); ++it)
             {
                 if (it->path != wanted.path)
                     continue;
                 if (! sameFile (*it, wanted))
-                    stale.push_back (it->handle);
-                else if (found == nullptr)
-                    found = it->handle;
+                    stale.push_back (*it);
+                else if (found.handle == nullptr || (it->warm && ! found.warm))
+                    found = *it;
             }
             idle.erase (std::remove_if (idle.begin(), idle.end(),
                                         [&] (const Lease& kept)
                                         {
-                                            return kept.handle == found
-                                                   || std::find (stale.begin(), stale.end(), kept.handle)
-                                                          != stale.end();
+                                            return kept.handle == found.handle
+                                                   || std::any_of (stale.begin(), stale.end(), [&] (const Lease& s)
+                                                                   { return s.handle == kept.handle; });
                                         }),
                         idle.end());
         }
-        for (auto* handle : stale)
-            sqlite3_close_v2 (handle);
+        for (auto& lease : stale)
+            close (lease);
         return found;
     }
 
     void keep (const Lease& lease)
     {
-        sqlite3* evicted = nullptr;
+        Lease evicted;
         {
             const std::lock_guard<std::mutex> lock (mutex);
             idle.push_back (lease);
             if ((int) idle.size() > SQLiteConnectionPool::maxIdle)
             {
-                evicted = idle.front().handle;
+                evicted = idle.front();
                 idle.pop_front();
             }
         }
-        if (evicted != nullptr)
-            sqlite3_close_v2 (evicted);
+        if (evicted.handle != nullptr)
+            close (evicted);
     }
 
     void closeIdle()
@@ -93,7 +113,7 @@ public:
             closing.swap (idle);
         }
         for (auto& kept : closing)
-            sqlite3_close_v2 (kept.handle);
+            close (kept);
     }
 
     int size()
@@ -120,7 +140,8 @@ SQLiteConnectionPool::Lease SQLiteConnectionPool::acquire (const juce::String& p
     Lease lease;
     lease.path = path;
     if (identify (lease))
-        lease.handle = pool().take (lease);
+        if (auto kept = pool().take (lease); kept.handle != nullptr)
+            lease = kept;
 
     if (lease.handle == nullptr)
     {
@@ -134,10 +155,11 @@ SQLiteConnectionPool::Lease SQLiteConnectionPool::acquire (const juce::String& p
             sqlite3_close_v2 (opened);
             return {};
         }
-        const auto mmap = "PRAGMA mmap_size=" + juce::String (mmapBytes) + ";";
-        sqlite3_exec (opened, mmap.toRawUTF8(), nullptr, nullptr, nullptr);
+        const auto pragmas = "PRAGMA mmap_size=" + juce::String (mmapBytes) + "; PRAGMA temp_store=MEMORY;";
+        sqlite3_exec (opened, pragmas.toRawUTF8(), nullptr, nullptr, nullptr);
         SQLiteIdSource::registerWith (opened);
         lease.handle = opened;
+        lease.statements = std::make_shared<SQLiteStatementCache>();
         if (! identify (lease))
             lease.device = lease.inode = 0;
     }
@@ -157,11 +179,10 @@ void SQLiteConnectionPool::release (const Lease& lease)
     // closed (which rolls back what is open).
     Lease now;
     now.path = lease.path;
-    const bool idle = sqlite3_get_autocommit (lease.handle) != 0 && sqlite3_next_stmt (lease.handle, nullptr) == nullptr;
-    if (idle && identify (now) && sameFile (now, lease))
+    if (isIdle (lease) && identify (now) && sameFile (now, lease))
         pool().keep (lease);
     else
-        sqlite3_close_v2 (lease.handle);
+        close (lease);
 }
 
 void SQLiteConnectionPool::closeIdle()

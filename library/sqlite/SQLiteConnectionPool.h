@@ -1,6 +1,10 @@
 #pragma once
 
+#include "library/sqlite/SQLiteStatementCache.h"
+
 #include <juce_core/juce_core.h>
+
+#include <memory>
 
 struct sqlite3;
 
@@ -9,14 +13,18 @@ struct sqlite3;
     instead of opening the file, reading its schema and every page it needs again.
 
     A handle is handed out to one connection at a time and comes back when that connection is
-    destroyed. It is kept only when it is idle: no transaction open and no statement alive;
-    otherwise it is closed. A kept handle is given again only for the same path and the same
-    file: a file replaced or deleted and made again at that path gets a new handle. At most
-    maxIdle handles are kept (the oldest is closed first); those left are closed when the
-    process ends.
+    destroyed. It is kept only when it is idle: no transaction open and no statement alive but
+    those its statement cache keeps; otherwise it is closed. Each handle keeps its prepared
+    statements (SQLiteStatementCache) while the pool keeps it. A kept handle is given again only for the same path and the same
+    file: a file replaced or deleted and made again at that path gets a new handle. A handle
+    through which the whole file was read (warm) is lent before the others, the most recently
+    kept first among equals. At most maxIdle handles are kept (the oldest is closed first);
+    those left are closed when the process ends.
 
     Handles from the pool map up to mmapBytes of the file into memory, so their reads share
-    the operating system's cache of the file instead of copying each page into their own.
+    the operating system's cache of the file instead of copying each page into their own. Their
+    temporary data (the statement journal of a write that fires triggers, sorts) stays in
+    memory: in a file it would be written out on every row an import inserts.
     Another connection's writes (the other program's too) are seen as with any handle: SQLite
     checks the file's change counter when a transaction begins.
 
@@ -35,6 +43,8 @@ public:
         juce::String path;
         juce::uint64 device = 0;
         juce::uint64 inode = 0;
+        std::shared_ptr<SQLiteStatementCache> statements;
+        bool warm = false; ///< every page of the file was read through it
     };
 
     /** A kept handle of the file at path or a newly opened one, with the given busy timeout.

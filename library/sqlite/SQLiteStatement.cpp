@@ -21,14 +21,19 @@ SQLiteStatement::SQLiteStatement (SQLiteConnection& ownConnection, const juce::S
 SQLiteStatement::~SQLiteStatement()
 {
     if (handle != nullptr)
-        sqlite3_finalize (handle);
+        connection.keepPreparedStatement (sql, handle);
 }
 
 void SQLiteStatement::prepare()
 {
-    const auto numBytes = (int) sql.getNumBytesAsUTF8();
-    SQLiteLog::log (SQLiteLog::Category::statement, SQLiteLog::debug, "preparing statement " + sql);
+    if constexpr (SQLiteLog::debug >= SQLiteLog::minimumLevel)
+        SQLiteLog::log (SQLiteLog::Category::statement, SQLiteLog::debug, "preparing statement " + sql);
 
+    handle = connection.takePreparedStatement (sql);
+    if (handle != nullptr)
+        return;
+
+    const auto numBytes = (int) sql.getNumBytesAsUTF8();
     auto rc = SQLITE_MISUSE;
     if (connection.getHandle() != nullptr)
         rc = sqlite3_prepare_v2 (connection.getHandle(), sql.toRawUTF8(), numBytes, &handle, nullptr);

@@ -1,8 +1,12 @@
 // The library object: construction, soundbank list, content, filter chain and lookups.
 
 #include "library/items/SoundbankFolder.h"
+#include "library/sqlite/SQLiteConnectionPool.h"
 #include "library/sqlite/SQLiteDatabase.h"
+#include "library/sqlite/SQLiteTransaction.h"
 #include "tests/library/LibraryObjectFixture.h"
+
+#include <thread>
 
 namespace sonivo::test
 {
@@ -59,6 +63,24 @@ TEST_F (LibraryConstruction, TheListStaysEmptyUntilReloaded)
     EXPECT_EQ (library->getNumSoundbanks(), 0);
     library->reloadSoundbankList();
     EXPECT_EQ (library->getNumSoundbanks(), 1);
+}
+
+TEST_F (LibraryConstruction, OnceOpenItReadsItsFileIntoTheTwoHandlesTheNextTransactionsBorrow)
+{
+    import (makeHarbourLightsBank(), "harbour.sonivo");
+    SQLiteConnectionPool::closeIdle();
+    library = makeLibrary();
+    library->reloadSoundbankList();
+
+    const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+    while (library->isWarmingUp() && juce::Time::getMillisecondCounter() < giveUp)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    ASSERT_FALSE (library->isWarmingUp());
+
+    // Two at once, as the message thread and the column loader take them.
+    SQLiteTransaction first, second;
+    EXPECT_TRUE (first.getConnection().isWarm());
+    EXPECT_TRUE (second.getConnection().isWarm());
 }
 
 using LibraryContent = LibraryObjectFixture;

@@ -45,7 +45,7 @@ protected:
 
     juce::StringArray currentRevisions() const
     {
-        return { "Global=0", "SchemaVersion=0", "Soundbank=2", "SoundbankFolder=1", "SampleAncestor=0", "Sample=4",
+        return { "Global=0", "SchemaVersion=0", "Soundbank=2", "SoundbankFolder=2", "SampleAncestor=0", "Sample=5",
                  "SampleTag=1", "Instrument=15", "SoundbankGenre=3", "UserbankFolder=0", "Userbank=0",
                  "UserbankSample=0", "VivaroPool=0", "VivaroPoolSoundbank=0", "SampleSearchRevision=0" };
     }
@@ -108,13 +108,14 @@ TEST_F (LibrarySchemaUpdate, AFreshSampleTableHasItsDeclaredIndexesButNotThePatc
 
     const auto indexes = db.column ("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='Sample' "
                                     "AND name LIKE 'idx%'");
-    EXPECT_EQ (indexes.size(), 25); // four single-column and twenty composite indexes, and the tempo-group index
+    EXPECT_EQ (indexes.size(), 26); // four single-column and twenty-one composite indexes, and the tempo-group index
     EXPECT_TRUE (indexes.contains ("idx_Sample_soundbankId_sampleType"));
     EXPECT_TRUE (indexes.contains ("idx_Sample_sampleType_key"));
     EXPECT_TRUE (indexes.contains ("idx_Sample_bpmGroupLabel")) << "created with the table, not by its patch";
     EXPECT_TRUE (indexes.contains ("idx_Sample_bpmGroup_folderType"));
     EXPECT_TRUE (indexes.contains ("idx_Sample_url"));
     EXPECT_TRUE (indexes.contains ("idx_Sample_key_sampleType_parentId_name_url_instrAbbr_bpm_folderType_soundbankId"));
+    EXPECT_TRUE (indexes.contains ("idx_Sample_soundbankId_parentId"));
     EXPECT_FALSE (indexes.contains ("idx_Sample_instrAbbr_sampleType_soundbankId"));
 
     EXPECT_EQ (db.column ("SELECT sql FROM sqlite_master WHERE name='idx_VivaroPoolSoundbank_id_vivaroPoolId_soundBankTitle'"),
@@ -193,7 +194,7 @@ TEST_F (LibrarySchemaUpdate, AnOlderFileIsBroughtUpToDateWithItsDataIntact)
     EXPECT_EQ (schema.updateSchema (runner.get()), "");
 
     juce::StringArray expectedLog;
-    for (const auto& [table, from, to] : { std::tuple { "Soundbank", 1, 2 }, { "Sample", 1, 4 }, { "Instrument", 4, 15 },
+    for (const auto& [table, from, to] : { std::tuple { "Soundbank", 1, 2 }, { "Sample", 1, 5 }, { "Instrument", 4, 15 },
                                            { "SoundbankGenre", 2, 3 } })
         for (int revision = from; revision <= to; ++revision)
             expectedLog.add ("SQLiteSchemaPatcher\tINFO \tUpdating SQLite table " + juce::String (table) + " to revision "
@@ -209,7 +210,8 @@ TEST_F (LibrarySchemaUpdate, AnOlderFileIsBroughtUpToDateWithItsDataIntact)
                juce::StringArray ({ "Alpha:1", "Beta:0" }));
     EXPECT_EQ (db.column ("SELECT url FROM Sample ORDER BY id").size(), 3);
     for (const auto* index : { "idx_Sample_instrAbbr_sampleType_soundbankId", "idx_Sample_sampleType_key", "idx_Sample_bpmGroupLabel",
-                               "idx_Sample_key_sampleType_parentId_name_url_instrAbbr_bpm_folderType_soundbankId" })
+                               "idx_Sample_key_sampleType_parentId_name_url_instrAbbr_bpm_folderType_soundbankId",
+                               "idx_Sample_soundbankId_parentId" })
         EXPECT_EQ (db.scalar (juce::String ("SELECT count(*) FROM sqlite_master WHERE name='") + index + "'"), 1) << index;
     EXPECT_EQ (db.column ("SELECT stateXml FROM Userbank WHERE id=4"), juce::StringArray ("<state/>"));
 
@@ -272,7 +274,7 @@ TEST_F (LibrarySchemaUpdate, FoldersAreReadInUrlOrderAlongTheirIndexInAFreshAndA
             LibrarySchema again;
             ASSERT_EQ (again.updateSchema (runner.get()), "");
         }
-        EXPECT_EQ (db.scalar ("SELECT revision FROM SchemaVersion WHERE tableName='SoundbankFolder'"), 1);
+        EXPECT_EQ (db.scalar ("SELECT revision FROM SchemaVersion WHERE tableName='SoundbankFolder'"), 2);
         EXPECT_TRUE (orderPlan().contains ("COVERING INDEX idx_SoundbankFolder_url")) << orderPlan();
         EXPECT_FALSE (orderPlan().contains ("TEMP B-TREE")) << orderPlan();
         EXPECT_EQ (db.column ("SELECT id FROM SoundbankFolder ORDER BY url"), foldersInUrlOrder);

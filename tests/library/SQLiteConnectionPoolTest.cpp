@@ -1,10 +1,12 @@
 #include "library/sqlite/SQLiteConnectionPool.h"
+#include "library/sqlite/SQLiteInterruption.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 #include "tests/library/TempDatabase.h"
 #include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <thread>
@@ -154,4 +156,130 @@ TEST_F (SQLiteConnectionPoolTest, ThreadsBorrowAndReturnHandlesWithoutSharingOne
     EXPECT_EQ (db.scalar ("SELECT count(*) FROM T"), 1 + numThreads * transactionsPerThread);
     EXPECT_LE (SQLiteConnectionPool::getNumIdle(), SQLiteConnectionPool::maxIdle);
     EXPECT_GE (SQLiteConnectionPool::getNumIdle(), 1);
+}
+
+namespace
+{
+/** The statements alive on the handle the next transaction borrows. */
+std::vector<sqlite3_stmt*> statementsOfTheNextHandle()
+{
+    std::vector<sqlite3_stmt*> statements;
+    SQLiteTransaction transaction;
+    auto* handle = transaction.getConnection().getHandle();
+    for (auto* s = sqlite3_next_stmt (handle, nullptr); s != nullptr; s = sqlite3_next_stmt (handle, s))
+        statements.push_back (s);
+    transaction.end();
+    return statements;
+}
+} // namespace
+
+TEST_F (SQLiteConnectionPoolTest, AStatementRunAgainOnTheHandleIsTheOnePreparedBeforeResetAndUnbound)
+{
+    const auto firstRowOf = [] (bool bind)
+    {
+        juce::String value = "(none)";
+        SQLiteTransaction transaction;
+        {
+            SQLiteStatement statement (transaction, "SELECT ?1 UNION ALL SELECT 'second'");
+            if (bind)
+                statement.bindText (1, "bound");
+            statement.next();
+            if (statement.getResult().moveNext())
+                value = statement.getResult().getText (0);
+            // The second row is never read: the statement goes back to the cache mid-way.
+        }
+        transaction.end();
+        return value;
+    };
+
+    EXPECT_EQ (firstRowOf (true), "bound");
+    const auto kept = statementsOfTheNextHandle();
+    EXPECT_EQ (firstRowOf (false), "") << "the value bound before is gone";
+    EXPECT_EQ (statementsOfTheNextHandle(), kept) << "nothing was prepared again";
+    EXPECT_EQ (SQLiteConnectionPool::getNumIdle(), 1) << "a handle holding only kept statements is kept";
+
+    // A kept statement left after its first row holds no lock: another connection writes at once.
+    SQLiteConnection::setBusyTimeoutMs (0);
+    SQLiteConnection other (db.getFile().getFullPathName());
+    const auto inserted = SQLiteStatement (other, "INSERT INTO T VALUES (9, 'written')").execute();
+    SQLiteConnection::setBusyTimeoutMs (SQLiteConnection::defaultBusyTimeoutMs);
+    EXPECT_EQ (inserted, 0);
+}
+
+TEST_F (SQLiteConnectionPoolTest, AHandleKeepsAtMostItsCacheCapacityOfStatementsAndDropsTheLeastRecent)
+{
+    const auto run = [] (int n)
+    {
+        SQLiteTransaction transaction;
+        SQLiteStatement (transaction, "SELECT " + juce::String (n)).next();
+        transaction.end();
+    };
+    const int many = (int) SQLiteStatementCache::capacity + 10;
+    for (int n = 0; n < many; ++n)
+        run (n);
+
+    const auto kept = statementsOfTheNextHandle();
+    // The transaction's own control statements are kept too; never more than the capacity.
+    EXPECT_LE (kept.size(), SQLiteStatementCache::capacity);
+    juce::StringArray texts;
+    for (auto* s : kept)
+        texts.add (sqlite3_sql (s));
+    EXPECT_TRUE (texts.contains ("SELECT " + juce::String (many - 1)));
+    EXPECT_FALSE (texts.contains ("SELECT 0"));
+}
+
+TEST_F (SQLiteConnectionPoolTest, AWarmHandleIsLentBeforeOnesKeptAfterIt)
+{
+    {
+        // Destroyed last, the cold one goes back last: without the warm mark it would be lent first.
+        SQLiteConnection cold (db.getFile().getFullPathName(), SQLiteConnection::Reuse::pooled);
+        SQLiteConnection warm (db.getFile().getFullPathName(), SQLiteConnection::Reuse::pooled);
+        SQLiteStatement (warm, "CREATE TEMP TABLE Marker (x)").execute();
+        warm.markWarm();
+    }
+    EXPECT_EQ (SQLiteConnectionPool::getNumIdle(), 2);
+    EXPECT_TRUE (handleHasMarker());
+
+    SQLiteTransaction first;
+    EXPECT_TRUE (first.getConnection().isWarm());
+    SQLiteTransaction second;
+    EXPECT_FALSE (second.getConnection().isWarm());
+}
+
+TEST_F (SQLiteConnectionPoolTest, AStatementInAnInterruptionScopeStopsWhenItsFlagIsSetAndLogsNothing)
+{
+    std::atomic<bool> stop { false };
+    std::atomic<bool> started { false };
+    juce::StringArray errors;
+    bool rowCame = true;
+    sonivo::test::StderrCapture log;
+
+    std::thread reader (
+        [&]
+        {
+            const SQLiteInterruption::Scope scope (stop);
+            SQLiteTransaction transaction;
+            {
+                // Counts for ever unless stopped.
+                SQLiteStatement endless (transaction, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)"
+                                                      " SELECT count(*) FROM n");
+                started = true;
+                endless.next();
+                rowCame = endless.hasRow();
+            }
+            transaction.end();
+            errors = transaction.getConnection().getErrors();
+        });
+    while (! started)
+        std::this_thread::yield();
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    stop = true;
+    reader.join();
+
+    EXPECT_FALSE (rowCame);
+    EXPECT_TRUE (errors.joinIntoString ("\n").contains ("interrupted")) << errors.joinIntoString ("\n");
+    EXPECT_EQ (log.text().find ("SQLiteConnection"), std::string::npos) << log.text();
+
+    // The handle goes on serving transactions without a scope.
+    EXPECT_EQ (runInTransaction ("SELECT name FROM T"), juce::StringArray ("first"));
 }

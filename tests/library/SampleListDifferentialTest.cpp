@@ -5,6 +5,7 @@
 #include "tests/library/FilterFixture.h"
 #include "tests/library/LandedFilters.h"
 #include "tests/library/LandedSampleList.h"
+#include "tests/library/SampleRowText.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 
@@ -71,23 +72,9 @@ protected:
         EXPECT_EQ (listedRows, landedRows);
     }
 
-    static juce::String folderOf (SonivoLibraryItem& sample)
-    {
-        return sample.getUrl ().upToLastOccurrenceOf ("/", false, false);
-    }
+    static juce::String folderOf (SonivoLibraryItem& sample) { return sonivo::test::folderOfSample (sample); }
 
-    static juce::String describe (SonivoLibraryItem& item)
-    {
-        auto& s = dynamic_cast<SoundbankSample&> (item);
-        juce::StringArray fields;
-        for (const auto& field :
-             {s.getName (), juce::String (s.getId ()), s.getUrl (), s.instrAbbr, s.family,
-              s.instrumentName, s.shortName, s.key, juce::String (s.bpm),
-              juce::String ((int)s.isSingle), juce::String ((int)s.isConstructionKit),
-              juce::String (s.soundbankId)})
-            fields.add (field);
-        return fields.joinIntoString ("|");
-    }
+    static juce::String describe (SonivoLibraryItem& item) { return sonivo::test::describeSampleRow (item); }
 
     LibraryFilterBpm bpm;
     LibraryFilterKey key;

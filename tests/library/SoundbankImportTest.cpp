@@ -358,3 +358,58 @@ TEST_F (SoundbankImport, ACommitThatFailsIsReportedAsAFailure)
     EXPECT_TRUE (result.errorText.contains ("locked")) << result.errorText;
     EXPECT_EQ (rowsOfAnyImport(), 0);
 }
+
+TEST_F (SoundbankImport, StatisticsAreGatheredAgainWhenAnImportLeavesThemOutdated)
+{
+    // The first number of the sample table's index statistics: its rows when they were gathered.
+    const auto recordedRows = [this]() -> juce::int64
+    {
+        if (db.scalar ("SELECT count(*) FROM sqlite_master WHERE name='sqlite_stat1'") == 0)
+            return -1;
+        const auto stats = db.column ("SELECT stat FROM sqlite_stat1 WHERE tbl='Sample' AND idx IS NOT NULL");
+        return stats.isEmpty() ? -1 : stats[0].upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+    };
+    const auto bank = [this] (const juce::String& title, int samples)
+    {
+        ArchiveTree tree;
+        tree.add ("Info.plist", infoPlist (title));
+        for (int i = 0; i < samples; ++i)
+            tree.add ("Loops/" + juce::String (i + 1).paddedLeft ('0', 2) + "bse120_C_1.wav", makeSineWav (100, 0.01));
+        return write (tree, title + ".sonivo");
+    };
+
+    const struct
+    {
+        const char* title;
+        int samples;
+        bool fails;
+        juce::int64 recorded; // -1: none
+    } imports[] = {
+        { "Refused", 4, true, -1 },     // rolled back: nothing to gather
+        { "Empty", 0, false, -1 },      // no samples yet: nothing to gather
+        { "First", 8, false, 8 },       // none before
+        { "Grown", 5, false, 13 },      // 13 is over half again of 8
+        { "Same", 5, false, 13 },       // 18 is not half again of 13
+        { "Grown again", 5, false, 23 } // 23 is
+    };
+    for (const auto& step : imports)
+    {
+        SCOPED_TRACE (step.title);
+        if (step.fails)
+            db.exec ("CREATE TRIGGER refuseSample BEFORE INSERT ON Sample BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        const auto result = import (bank (step.title, step.samples));
+        ASSERT_EQ (result.wasSuccessful(), ! step.fails) << result.errorText;
+        if (step.fails)
+            db.exec ("DROP TRIGGER refuseSample;");
+        else
+            result.soundbank->releaseRootFolder();
+        EXPECT_EQ (recordedRows(), step.recorded);
+    }
+
+    // Statistics a removal left for a larger library are gathered again by the next import.
+    db.exec ("UPDATE sqlite_stat1 SET stat = '1000' || substr(stat, instr(stat, ' ')) WHERE tbl='Sample';");
+    auto result = import (bank ("Shrunk", 1));
+    ASSERT_TRUE (result.wasSuccessful()) << result.errorText;
+    result.soundbank->releaseRootFolder();
+    EXPECT_EQ (recordedRows(), 24);
+}

@@ -10,6 +10,7 @@ BrowserFolderContainer::BrowserFolderContainer () = default;
 
 BrowserFolderContainer::~BrowserFolderContainer ()
 {
+    dropSearch ();
     browserOnlyModeParam = nullptr;
 }
 
@@ -71,6 +72,7 @@ void BrowserFolderContainer::itemSelected (SonivoLibraryItem* item, LibraryItemL
     if (item == nullptr)
         return;
     const SonivoLibraryItem::Ptr keep (item); // closing columns may release it
+    dropSearch (); // a click goes before the path a rebuild was still reading
 
     if (item->isSample ())
     {
@@ -109,30 +111,76 @@ void BrowserFolderContainer::itemSelected (SonivoLibraryItem* item, LibraryItemL
 void BrowserFolderContainer::rebuildFromRoot (SonivoLibraryItem* root)
 {
     const SonivoLibraryItem::Ptr keepRoot (root);
+    dropSearch ();
     rebuilding = true;
 
-    SonivoLibraryItem::Ptr found;
     if (!selectedUrls.isEmpty () && library != nullptr)
-        found = library->findTreeItemForUrl (selectedUrls[0],
-                                             selectedIds.isEmpty () ? 0 : selectedIds[0]);
-
-    if (found != nullptr)
     {
-        SonivoLibraryItem* selectChild = nullptr;
-        if (!selectedIds.isEmpty ())
-            for (auto* child : found->getChildren ())
-                if (child->getId () == selectedIds[0])
-                {
-                    selectChild = child;
-                    break;
-                }
-        openPath (found.get (), selectChild);
+        pendingSearch = library->searchTree (selectedUrls[0], selectedIds.isEmpty () ? 0 : selectedIds[0]);
+        // While a level on the way is read, the root column shows what it has.
+        if (!continueSearch ())
+            openColumnFor (root, nullptr);
     }
     else
     {
         openColumnFor (root, nullptr);
     }
 
+    finishRebuild ();
+}
+
+bool BrowserFolderContainer::continueSearch ()
+{
+    auto waitingFor =
+        pendingSearch->run ([this] (const ChildLoad& load) { return !loadsInBackground (load); });
+    if (waitingFor != nullptr)
+    {
+        loadInBackground (waitingFor->createChildLoad ());
+        return false;
+    }
+
+    const auto found = pendingSearch->getResult ();
+    pendingSearch.reset ();
+    if (found == nullptr)
+        return true;
+
+    SonivoLibraryItem* selectChild = nullptr;
+    if (!selectedIds.isEmpty ())
+        for (auto* child : found->getChildren ())
+            if (child->getId () == selectedIds[0])
+            {
+                selectChild = child;
+                break;
+            }
+    openPath (found.get (), selectChild);
+    return true;
+}
+
+void BrowserFolderContainer::childrenLoaded (SonivoLibraryItem& item)
+{
+    FolderContainer::childrenLoaded (item);
+    if (pendingSearch == nullptr)
+        return;
+
+    rebuilding = true;
+    if (continueSearch ())
+        finishRebuild ();
+    else
+        rebuilding = false;
+}
+
+void BrowserFolderContainer::dropSearch ()
+{
+    if (pendingSearch == nullptr)
+        return;
+    pendingSearch.reset ();
+    // The load the search waited for, unless a column shows it loading.
+    if (auto* loading = loader.getLoadingItem (); loading != nullptr && !columnParents.contains (loading))
+        loader.cancel ();
+}
+
+void BrowserFolderContainer::finishRebuild ()
+{
     if (isShowing () && juce::Component::getCurrentlyModalComponent () == nullptr &&
         getNumColumns () > 0)
         getColumn (getNumColumns () - 1)->grabKeyboardFocus ();

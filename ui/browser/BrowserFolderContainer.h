@@ -10,6 +10,10 @@
     The areas are reached through the nearest BrowserScreen among the container's parents;
     without one, selections stay in the container.
 
+    A rebuild finds the remembered selection's path through the library's tree search; when a
+    level on the way is large, the root column shows meanwhile and the path opens once the
+    loader has read it. A click before then drops the search.
+
     Lifecycle: owned by its BrowserListArea. Threads: message thread only. */
 class BrowserFolderContainer : public FolderContainer
 {
@@ -41,8 +45,22 @@ public:
     /** The prelisten and sync areas of the enclosing browser screen, or null. */
     BrowserAreas* findAreas () const;
 
+    bool isLoading () const override { return FolderContainer::isLoading () || pendingSearch != nullptr; }
+
+protected:
+    void childrenLoaded (SonivoLibraryItem& item) override;
+
 private:
+    /** Walks the remembered selection's search on; opens its path when it is done (true), or
+        has the loader read the level it waits for (false). */
+    bool continueSearch ();
+    /** Drops a search still waiting, and the load it waits for. */
+    void dropSearch ();
+    /** The end of every rebuild: the last column's focus and the first column's scroll. */
+    void finishRebuild ();
+
     void handSelectionToAreas (const juce::StringArray& urls, const juce::Array<juce::int64>& ids);
 
     juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter> browserOnlyModeParam;
+    std::unique_ptr<LibraryTreeSearch> pendingSearch;
 };

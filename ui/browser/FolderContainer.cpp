@@ -10,6 +10,7 @@ FolderContainer::FolderContainer () = default;
 
 FolderContainer::~FolderContainer ()
 {
+    loader.cancel ();
     for (auto* held : {&vivaroSelectionParam, &showAliasNamesParam})
         if (*held != nullptr)
             (*held)->removeListener (this, false);
@@ -79,6 +80,13 @@ void FolderContainer::closeColumnsAfter (int anchor)
 {
     while ((int)columns.size () > anchor + 1)
     {
+        // The next click cancels a load: its column goes.
+        if (models.back ()->isLoading ())
+        {
+            if (loader.getLoadingItem () == columnParents.getLast ().get ())
+                loader.cancel ();
+            pendingSelection = nullptr;
+        }
         auto& column = columns.back ();
         removeChildComponent (column.get ());
         columnParents.removeLast ();
@@ -113,13 +121,24 @@ void FolderContainer::openColumnFor (SonivoLibraryItem* item, SonivoLibraryItem*
         auto column = std::make_unique<HoverEffectListBox> (model.get (), *this);
         column->setMultipleSelectionEnabled (item->containsSamples ());
         model->setListBox (column.get ());
-        column->updateContent (); // a row can be selected before the first layout
         columnParents.add (item);
         columns.push_back (std::move (column));
         models.push_back (std::move (model));
+        loadColumn (columns.size () - 1);
+        columns.back ()->updateContent (); // a row can be selected before the first layout
         while (lastColumnBounds.size () < (int)columns.size ())
             lastColumnBounds.add ({});
         addAndMakeVisible (columns.back ().get ());
+    }
+    else if (!item->hasLoadedChildren ())
+    {
+        // A column kept while its item's children went (the root of a new filtered content).
+        const auto k = (size_t)columnParents.indexOf (item);
+        if (k < columns.size ())
+        {
+            loadColumn (k);
+            columns[k]->updateContent ();
+        }
     }
 
     if (columns.empty ())
@@ -127,20 +146,76 @@ void FolderContainer::openColumnFor (SonivoLibraryItem* item, SonivoLibraryItem*
 
     columns.back ()->toBack ();
 
-    if (selectChild != nullptr)
-    {
-        // The child itself first: user folders of one name share their URL.
-        const auto wanted = selectChild->getUrl ();
-        auto& children = columnParents.getLast ()->getChildren ();
-        int found = children.indexOf (selectChild);
-        for (int i = 0; found < 0 && i < children.size (); ++i)
-            if (children.getUnchecked (i)->getUrl () == wanted)
-                found = i;
-        if (found >= 0)
-            columns.back ()->selectRow (found, true, false);
-    }
+    if (selectChild != nullptr && models.back ()->isLoading ())
+        pendingSelection = selectChild;
+    else if (selectChild != nullptr)
+        selectInLastColumn (*selectChild);
 
     recalculateColumnDimensions (false);
+}
+
+void FolderContainer::selectInLastColumn (SonivoLibraryItem& child)
+{
+    // The child itself first: user folders of one name share their URL.
+    const auto wanted = child.getUrl ();
+    auto& children = columnParents.getLast ()->getChildren ();
+    int found = children.indexOf (&child);
+    for (int i = 0; found < 0 && i < children.size (); ++i)
+        if (children.getUnchecked (i)->getUrl () == wanted)
+            found = i;
+    if (found >= 0)
+        columns.back ()->selectRow (found, true, false);
+}
+
+void FolderContainer::loadColumn (size_t k)
+{
+    auto load = columnParents[(int)k]->createChildLoad ();
+    if (load != nullptr && loadsInBackground (*load))
+    {
+        models[k]->setLoading (true);
+        loadInBackground (std::move (load));
+        return;
+    }
+    models[k]->setLoading (false);
+    if (load != nullptr)
+    {
+        load->run ();
+        load->adopt ();
+    }
+}
+
+bool FolderContainer::loadsInBackground (const ChildLoad& load) const
+{
+    return load.getExpectedRows () >= backgroundLoadRows;
+}
+
+void FolderContainer::loadInBackground (std::unique_ptr<ChildLoad> load)
+{
+    if (load == nullptr || loader.getLoadingItem () == &load->getItem ())
+        return;
+    loader.start (std::move (load), [this] (SonivoLibraryItem& item) { childrenLoaded (item); });
+}
+
+void FolderContainer::childrenLoaded (SonivoLibraryItem& item)
+{
+    bool filled = false;
+    for (size_t k = 0; k < columns.size (); ++k)
+    {
+        if (columnParents[(int)k].get () != &item || !models[k]->isLoading ())
+            continue;
+        models[k]->setLoading (false);
+        columns[k]->updateContent ();
+        filled = true;
+    }
+    if (!filled)
+        return;
+
+    if (auto select = std::exchange (pendingSelection, nullptr))
+        if (columnParents.getLast ().get () == &item)
+            selectInLastColumn (*select);
+    recalculateColumnDimensions (false);
+    if (auto* last = getColumn (getNumColumns () - 1))
+        last->repaint ();
 }
 
 void FolderContainer::openPath (SonivoLibraryItem* item, SonivoLibraryItem* selectChild)

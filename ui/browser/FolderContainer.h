@@ -4,6 +4,7 @@
 #include "controllable/api/ParameterChangeListener.h"
 #include "library/items/SonivoLibraryItem.h"
 #include "ui/browser/BrowserServices.h"
+#include "ui/browser/ColumnLoader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,10 +22,17 @@ class LibraryItemListBoxModel;
 
     Subclasses decide the row height, the list models and the reaction to selections.
 
+    A column whose children would take long to read (a load expected to read at least
+    getBackgroundLoadRows() sample rows) is opened empty and loading while its loader reads
+    them on a thread of its own; it fills when they are in. Small lists load at once, where a
+    thread would only make the column flash. Closing a loading column (any click left of it)
+    cancels its load.
+
     Lifecycle: made empty by its list area; setLibrary() binds it to the player's services and
     the view flags "VivaroSelectionOnOff" and "ShowAliasNamesOnOff", on whose changes it lays
-    the columns out again. The destructor releases the flags, stops the animator and deletes
-    every column with its model. Threads: message thread only. */
+    the columns out again. The destructor cancels the load in hand, releases the flags, stops
+    the animator and deletes every column with its model. Threads: message thread only (the
+    loader's thread runs only the loads). */
 class FolderContainer : public juce::Component, public tvnControllableAPI::ParameterChangeListener
 {
 public:
@@ -93,8 +101,34 @@ public:
     /** The natural width of a column, as the width rule computes it. */
     int getNaturalWidth (int column);
 
+    /** Loads expected to read at least this many sample rows run on the loader's thread. */
+    static constexpr juce::int64 defaultBackgroundLoadRows = 500;
+    void setBackgroundLoadRows (juce::int64 rows) noexcept { backgroundLoadRows = rows; }
+    juce::int64 getBackgroundLoadRows () const noexcept { return backgroundLoadRows; }
+
+    /** Whether a column (or, in subclasses, anything the columns wait for) is being loaded. */
+    virtual bool isLoading () const { return loader.isLoading (); }
+
 protected:
     void closeColumnsAfter (int anchor);
+
+    /** Reads the children of column k's item when they are not in memory: at once, or with
+        the column loading while the loader reads them. */
+    void loadColumn (size_t k);
+
+    /** Whether the load should run on the loader's thread rather than at once. */
+    bool loadsInBackground (const ChildLoad& load) const;
+
+    /** Has the loader read the item's children, unless it is reading them already. */
+    void loadInBackground (std::unique_ptr<ChildLoad> load);
+
+    /** The loader's completion: fills the columns listing the item and lays them out. */
+    virtual void childrenLoaded (SonivoLibraryItem& item);
+
+    ColumnLoader loader;
+    juce::int64 backgroundLoadRows = defaultBackgroundLoadRows;
+    /** The row to select in the last column once its children are in. */
+    SonivoLibraryItem::Ptr pendingSelection;
 
     BrowserHost* host = nullptr;
     SonivoSampleLibrary* library = nullptr;
@@ -113,6 +147,10 @@ protected:
     juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter> showAliasNamesParam;
 
 private:
+    /** Selects the child's row in the last column (the child itself, else one with its URL),
+        without scrolling and keeping the rows selected. */
+    void selectInLastColumn (SonivoLibraryItem& child);
+
     void bindFlag (juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& held,
                    const juce::String& name);
 };

@@ -254,7 +254,7 @@ void FolderListBoxModel::showRatingAndTagsMenu (SonivoLibraryItem& clickedItem)
         if (!ids.isEmpty ())
             library->setSampleRating (ids, result % 6);
         if (library->getFilterOptions ()->getActiveFilters ().contains ("Favorites"))
-            library->updateLibraryContent ();
+            library->getLibraryContent ();
     }
     else if (result == tagsMenuId)
     {

@@ -2,6 +2,7 @@
 
 #include "ui/browser/FolderContainer.h"
 #include "ui/browser/LibraryItemListBoxModel.h"
+#include "ui/foundation/drawing/MonoFonts.h"
 
 ListBoxKeyListener::ListBoxKeyListener (FolderContainer& owner, HoverEffectListBox& box)
     : container (owner), listBox (box)
@@ -82,6 +83,15 @@ HoverEffectListBox::~HoverEffectListBox ()
 void HoverEffectListBox::paintOverChildren (juce::Graphics& g)
 {
     juce::ListBox::paintOverChildren (g);
+    if (auto* model = dynamic_cast<LibraryItemListBoxModel*> (getModel ()); model != nullptr && model->isLoading ())
+    {
+        // Where the first row will be, in the row text's font and colour.
+        const int rowHeight = juce::jmax (1, getRowHeight ());
+        g.setColour (juce::Colour (0xffb9b9a4));
+        g.setFont (getMonoFontSecondary ((float)rowHeight * 1.07f));
+        g.drawText ("LOADING ...", juce::Rectangle<int> (5, 0, juce::jmax (0, getWidth () - 10), rowHeight),
+                    juce::Justification::topLeft, true);
+    }
     g.setColour (juce::Colour (0xff292a2b));
     g.fillRect (0, 0, 1, getHeight ());
     if (container.indexOfColumn (this) == container.getNumColumns () - 1)

@@ -23,7 +23,8 @@ private:
 };
 
 /** One browser column: a list box named "folder" in the browser's colours, with a one-pixel
-    line at its left edge (and at its right edge when it is the last column).
+    line at its left edge (and at its right edge when it is the last column). While its model
+    is loading, the column shows "LOADING ..." where its first row will be.
     Lifecycle: created and deleted by the folder container with its model.
     Threads: message thread only. */
 class HoverEffectListBox : public juce::ListBox

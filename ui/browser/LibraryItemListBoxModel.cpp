@@ -50,12 +50,12 @@ void LibraryItemListBoxModel::showPopupMenu (int row, const juce::ModifierKeys& 
 
 int LibraryItemListBoxModel::getNumRows ()
 {
-    return parentItem != nullptr ? parentItem->getChildren ().size () : 0;
+    return parentItem != nullptr && !loading ? parentItem->getChildren ().size () : 0;
 }
 
 SonivoLibraryItem::Ptr LibraryItemListBoxModel::getItemForRow (int row)
 {
-    if (parentItem == nullptr)
+    if (parentItem == nullptr || loading)
         return nullptr;
     auto& children = parentItem->getChildren ();
     return juce::isPositiveAndBelow (row, children.size ()) ? children.getUnchecked (row) : nullptr;
@@ -155,7 +155,7 @@ int LibraryItemListBoxModel::getWidestRowTextWidth (int rowHeight)
 
 bool LibraryItemListBoxModel::hasTopLevelFolderRow ()
 {
-    if (parentItem == nullptr)
+    if (parentItem == nullptr || loading)
         return false;
     auto& children = parentItem->getChildren ();
     if (topLevelChildList != &children || topLevelNumChildren != children.size ())

@@ -16,7 +16,8 @@ class HoverEffectListBox;
     measures its rows for the column's natural width.
 
     The children are the item's own list, read from the library in one query on first use and
-    kept by the item; the model keeps no copy. The widest row text is found once per child
+    kept by the item; the model keeps no copy. While the container has the list read on its
+    loader's thread, the model is loading: it shows no rows and reads nothing of the item. The widest row text is found once per child
     list and alias flag and kept: the width at another row height is that text measured again
     (the row font is monospaced and scales with its height, so the widest text stays the widest).
 
@@ -61,6 +62,10 @@ public:
 
     bool showsAliasNames () const;
 
+    /** Loading: the item's children are being read elsewhere; the model shows no rows. */
+    void setLoading (bool isLoading) noexcept { loading = isLoading; }
+    bool isLoading () const noexcept { return loading; }
+
     /** The column menu of userbank rows (row -1: the column's background): on a popup-menu
         click and while no menu of this model shows, asks the container for the entries of
         the column's parent and the clicked item, shows them and hands a chosen id to the
@@ -100,6 +105,7 @@ private:
     int topLevelNumChildren = -1;
     bool topLevelFound = false;
     mutable int measureCount = 0;
+    bool loading = false;
     /** Cleared by the destructor: a menu's loop may outlive the model (a rebuild of the
         columns), and the code after it must then leave the model alone. */
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
