@@ -16,6 +16,9 @@ struct RawConnection
     {
         if (sqlite3_open (file.getFullPathName().toRawUTF8(), &db) != SQLITE_OK)
             ADD_FAILURE() << "cannot open " << file.getFullPathName();
+        // The library under test may be reading its file on a thread of its own (warm-up,
+        // statistics); wait for it as the product's own connections do.
+        sqlite3_busy_timeout (db, 10000);
     }
     ~RawConnection() { sqlite3_close (db); }
 
