@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-SamplePreparationThread::SamplePreparationThread (SamplePoolManager* owner, int queueCapacity)
+SamplePreparationThread::SamplePreparationThread (SamplePoolManager* owner, int queueCapacity, int numHelpers)
     : juce::Thread ("SonivoSamplePreparer"),
       progress ("jobQueueProgress"),
       pool (owner),
       reservedCapacity ((size_t) juce::jmax (1, queueCapacity)),
-      clock (&SamplePreparationJob::currentTimeMs)
+      clock (&SamplePreparationJob::currentTimeMs),
+      helpers (numHelpers, owner, [this] { return claimJobToPrepareAhead(); })
 {
     queue.reserve (reservedCapacity);
     progress.defaultValue.set (1);
@@ -37,6 +38,7 @@ SamplePreparationThread::~SamplePreparationThread()
 
 void SamplePreparationThread::run()
 {
+    helpers.start();
     while (! threadShouldExit())
     {
         auto job = getNextJob();
@@ -46,6 +48,7 @@ void SamplePreparationThread::run()
             continue;
         }
 
+        job->beginTurn();
         job->perform (pool);
         if (job->callback != nullptr)
         {
@@ -60,7 +63,10 @@ void SamplePreparationThread::run()
             }
         }
         jobDone (job.get());
+        job->endTurn();
+        helpers.wake(); // the window of jobs to work on ahead has moved on
     }
+    helpers.stop();
 }
 
 SamplePreparationJob::Ptr SamplePreparationThread::getNextJob()
@@ -78,18 +84,46 @@ void SamplePreparationThread::addJob (SamplePreparationJob* job, bool atFront)
     if (job == nullptr)
         return;
 
+    bool ahead = false;
+    {
+        const juce::ScopedLock lock (queueLock);
+        if (std::find (queue.begin(), queue.end(), job) != queue.end())
+            return;
+        // Asked here: once the lock is released, the job may have run and gone.
+        ahead = job->canPrepareAhead();
+
+        job->incReferenceCount();
+        if (atFront)
+            queue.insert (queue.begin(), job);
+        else
+            queue.push_back (job);
+
+        progressMaximum.set (progressMaximum.get() + job->getProgressWeight());
+        updateProgress();
+    }
+    // Jobs that work ahead are never queued by the audio thread, which must not take the
+    // helpers' locks.
+    if (ahead)
+        helpers.wake();
+}
+
+SamplePreparationJob::Ptr SamplePreparationThread::claimJobToPrepareAhead()
+{
+    // Two per helper: a helper finds the next job claimable while the turn of the last one it
+    // prepared has not come yet, and no more than that many results wait for their turns.
+    const int window = 2 * helpers.size();
     const juce::ScopedLock lock (queueLock);
-    if (std::find (queue.begin(), queue.end(), job) != queue.end())
-        return;
-
-    job->incReferenceCount();
-    if (atFront)
-        queue.insert (queue.begin(), job);
-    else
-        queue.push_back (job);
-
-    progressMaximum.set (progressMaximum.get() + job->getProgressWeight());
-    updateProgress();
+    int seen = 0;
+    for (auto* job : queue)
+    {
+        if (! job->canPrepareAhead())
+            continue;
+        if (++seen > window)
+            break;
+        if (job->claimAhead())
+            return job;
+    }
+    return nullptr;
 }
 
 void SamplePreparationThread::jobDone (SamplePreparationJob* job)
