@@ -54,11 +54,15 @@ bool write (const juce::File& file, const juce::AudioBuffer<float>& forward, con
     temporary.deleteFile();
     bool ok = false;
     {
+        // Not flushed: a stream's flush forces the file onto the disk (fsync), which a cache
+        // file that is checked when read does not need, and which took tens of milliseconds
+        // per file on the preparation thread. Closing writes the stream's buffer; the size
+        // check below sees whether everything arrived.
         juce::FileOutputStream output (temporary, 16384);
-        ok = output.openedOk() && writeBuffer (output, forward) && writeBuffer (output, reversed);
-        output.flush();
-        ok = ok && output.getStatus().wasOk();
-    }    ok = ok && temporary.getSize() == 16 + 4 * ((juce::int64) forward.getNumChannels() * forward.getNumSamples()
+        ok = output.openedOk() && writeBuffer (output, forward) && writeBuffer (output, reversed)
+             && output.getStatus().wasOk();
+    }
+    ok = ok && temporary.getSize() == 16 + 4 * ((juce::int64) forward.getNumChannels() * forward.getNumSamples()
                                                 + (juce::int64) reversed.getNumChannels() * reversed.getNumSamples());
     if (ok && temporary.moveFileTo (file))
         return true;
