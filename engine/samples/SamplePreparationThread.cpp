@@ -62,8 +62,13 @@ void SamplePreparationThread::run()
                 // A failing callback must not end the thread that serves every loop.
             }
         }
-        jobDone (job.get());
+        // Out of the queue first, so that no helper claims it again, then its turn ends; the
+        // reference held here goes before the queue's, which is then the last but a caller's.
+        auto* removed = takeOutOfQueue (job.get());
         job->endTurn();
+        job = nullptr;
+        if (removed != nullptr)
+            removed->decReferenceCount();
         helpers.wake(); // the window of jobs to work on ahead has moved on
     }
     helpers.stop();
@@ -128,6 +133,14 @@ SamplePreparationJob::Ptr SamplePreparationThread::claimJobToPrepareAhead()
 
 void SamplePreparationThread::jobDone (SamplePreparationJob* job)
 {
+    // Outside the lock: the queue's reference may be the last, and a job's destructor may
+    // free a sample.
+    if (auto* removed = takeOutOfQueue (job))
+        removed->decReferenceCount();
+}
+
+SamplePreparationJob* SamplePreparationThread::takeOutOfQueue (SamplePreparationJob* job)
+{
     SamplePreparationJob* removed = nullptr;
     {
         const juce::ScopedLock lock (queueLock);
@@ -149,10 +162,7 @@ void SamplePreparationThread::jobDone (SamplePreparationJob* job)
             updateProgress();
         }
     }
-    // Outside the lock: the queue's reference may be the last, and a job's destructor may
-    // free a sample.
-    if (removed != nullptr)
-        removed->decReferenceCount();
+    return removed;
 }
 
 int SamplePreparationThread::getNumQueuedJobs() const

@@ -65,6 +65,9 @@ public:
     tvnControllableHandle::IntParamDefHandle progress;
 
 private:
+    /** Removes a job from the queue and updates the progress; returns it, still holding the
+        queue's reference, or null when it was not queued. */
+    SamplePreparationJob* takeOutOfQueue (SamplePreparationJob* job);
     /** The first job within the window of jobs that can work ahead that no helper has
         claimed yet, claimed for the calling helper; null when there is none. */
     SamplePreparationJob::Ptr claimJobToPrepareAhead();
