@@ -28,6 +28,13 @@ public:
 
     /** The event's action. */
     virtual void perform() = 0;
+
+    /** Whether performing the event now changes what the chain plays. An event that would
+        change nothing audible (it only keeps books, or writes values its targets hold
+        already) says so, and a chain that fades across events leaves its fade out: fading
+        from the audio before the event into the same audio after it only costs a second
+        rendering. Asked on the rendering thread just before the event fires. */
+    virtual bool changesAudio() const { return true; }
 };
 
 /** An event with a time on its queue's timeline and a fixed priority: at one time the higher

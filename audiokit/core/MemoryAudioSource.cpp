@@ -154,15 +154,22 @@ void MemoryAudioSource::setBuffer (juce::AudioBuffer<float>* newBuffer, bool del
 
 juce::AudioBuffer<float>* MemoryAudioSource::createReversedBuffer (const juce::AudioBuffer<float>& source)
 {
+    auto* reversed = new juce::AudioBuffer<float> (source.getNumChannels(), source.getNumSamples());
+    reverseInto (source, *reversed);
+    return reversed;
+}
+
+void MemoryAudioSource::reverseInto (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination)
+{
+    jassert (destination.getNumChannels() == source.getNumChannels()
+             && destination.getNumSamples() == source.getNumSamples());
     const int n = source.getNumSamples();
-    auto* reversed = new juce::AudioBuffer<float> (source.getNumChannels(), n);
     for (int c = 0; c < source.getNumChannels(); ++c)
     {
         const float* in = source.getReadPointer (c);
-        float* out = reversed->getWritePointer (c);
+        float* out = destination.getWritePointer (c);
         for (int i = 0; i < n; ++i)
             out[i] = in[n - 1 - i];
     }
-    return reversed;
 }
 } // namespace tvnControllableAudio

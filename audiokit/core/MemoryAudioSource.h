@@ -56,6 +56,10 @@ public:
     /** A new buffer holding every channel of buffer in reverse order; the caller owns it. */
     static juce::AudioBuffer<float>* createReversedBuffer (const juce::AudioBuffer<float>& buffer);
 
+    /** Writes every channel of source in reverse order into destination, which has the same
+        channel count and length. */
+    static void reverseInto (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination);
+
 protected:
     juce::CriticalSection lock;
     juce::AudioBuffer<float>* buffer = nullptr;

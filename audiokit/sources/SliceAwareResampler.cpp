@@ -136,6 +136,18 @@ void SliceAwareResampler::setSliceReverseFlags (tvnControllableAPI::Parameter* f
     sliceReverseLock = flagsLock;
 }
 
+bool SliceAwareResampler::restartKeepsPosition() const
+{
+    if (totalLength.get() <= 0)
+        return true;
+    if (getRatio() != 1.0)
+        return false;
+    static const juce::CriticalSection unshared;
+    const juce::ScopedTryLock flagsHeld (sliceReverseLock != nullptr ? *sliceReverseLock : unshared);
+    auto* list = sliceReverseFlags != nullptr && flagsHeld.isLocked() ? sliceReverseFlags->getValueList() : nullptr;
+    return list != nullptr && list->size() > 0;
+}
+
 void SliceAwareResampler::restartAt (double position)
 {
     const int length = totalLength.get();

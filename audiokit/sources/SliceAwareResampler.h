@@ -61,6 +61,11 @@ public:
         while the source is empty. */
     void restartAt (double position);
 
+    /** Whether restartAt would leave the read position where it is, wherever it restarts: an
+        empty source, or a ratio of 1 with the slice reverse flags there to read (a restart
+        then finds its target in place). Rendering thread. */
+    bool restartKeepsPosition() const;
+
     /** Sets the timeline time of the next repeat: the first multiple of the resampled slice
         length after the slice start that lies more than one output sample ahead. */
     void scheduleNextRepeat();

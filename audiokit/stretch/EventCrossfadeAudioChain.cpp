@@ -79,7 +79,8 @@ void EventCrossfadeAudioChain::fireEvent (AbstractAudioEvent* event, juce::Audio
     const bool skip = std::exchange (skipNextCrossfade, false);
     // Silence before the event leaves nothing to fade from: the audio after it starts as the
     // chain makes it (a loop's envelope ramps it up from its own silence), not faded in again.
-    if (length >= 1 && crossfadeRemaining == 0 && ! skip && ! playsSilenceBeforeEvent())
+    if (length >= 1 && crossfadeRemaining == 0 && ! skip && ! playsSilenceBeforeEvent()
+        && event->changesAudio())
     {
         if (! buffer.hasBeenCleared())
             buffer.clear (0, length);

@@ -11,12 +11,13 @@ namespace tvnControllableAudio
     have played, with every member's state saved before and restored after (each member's
     crossfadeRendering flag is set in between), fades them out, fires the event and then fades
     the new audio in over the same length while adding the faded-out samples, so that the two
-    sum to unity gain. When the derived chain knows that it would play silence without the
-    event (playsSilenceBeforeEvent), there is nothing to fade from and the event fires without
-    a fade: the audio after it is not faded in (a loop whose envelope silenced it ramps it up
-    itself). A fade may span pieces and blocks; an event during a running fade fires without
-    another one. A running fade finishes with the length it started with, whatever the
-    parameter does meanwhile.
+    sum to unity gain. An event that changes nothing audible (AudioEvent::changesAudio) fires
+    without a fade: the audio after it is the audio before it. When the derived chain knows
+    that it would play silence without the event (playsSilenceBeforeEvent), there is nothing
+    to fade from and the event fires without a fade: the audio after it is not faded in (a
+    loop whose envelope silenced it ramps it up itself). A fade may span pieces and blocks; an
+    event during a running fade fires without another one. A running fade finishes with the
+    length it started with, whatever the parameter does meanwhile.
 
     Every member must be crossfadeable; plain sources are wrapped in the crossfadable
     adapters by setRootAudioSource and addFilterAudioSource.

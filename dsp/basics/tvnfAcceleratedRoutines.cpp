@@ -108,11 +108,40 @@ void nop()
 {
 }
 
+// atan2 without branches, so that the compiler can do eight bins at a time: the angle of the
+// smaller over the larger magnitude on [0, 1] from a degree-15 odd polynomial (absolute error
+// below 1e-7), then the octant and quadrant. Within 2 ulp of the correctly rounded angle, and
+// exact on the axes: atan2 (+-0, x < 0) and atan2 (+-0, -0) give +-pi, x = 0 gives +-pi/2.
+inline float angleOf (float y, float x)
+{
+    const float ax = std::fabs (x), ay = std::fabs (y);
+    const bool steep = ay > ax;
+    const float num = steep ? ax : ay;
+    const float den = steep ? ay : ax;
+    // num is 0 when den is: the division by 1 then gives 0 without a branch around it.
+    const float t = num / (den > 0.0f ? den : 1.0f);
+    const float s = t * t;
+    float u = 0.00282363896258175373077393f;
+    u = u * s - 0.0159569028764963150024414f;
+    u = u * s + 0.0425049886107444763183594f;
+    u = u * s - 0.0748900920152664184570312f;
+    u = u * s + 0.106347933411598205566406f;
+    u = u * s - 0.142027363181114196777344f;
+    u = u * s + 0.199926957488059997558594f;
+    u = u * s - 0.333331018686294555664062f;
+    const float a = u * s * t + t;
+    const float octant = steep ? k::halfPi - a : a;
+    const float quadrant = std::signbit (x) ? k::pi - octant : octant;
+    return std::copysign (quadrant, y);
+}
+
 void phase (float* ph, const float* spectrum, int numBins)
 {
     ph[0] = std::atan2 (0.0f, spectrum[0]);
+    const float* re = spectrum;
+    const float* im = spectrum + numBins;
     for (int i = 1; i < numBins; ++i)
-        ph[i] = std::atan2 (spectrum[numBins + i], spectrum[i]);
+        ph[i] = angleOf (im[i], re[i]);
 }
 
 // Bin 0 is taken as the single complex number (DC + i·Nyquist).

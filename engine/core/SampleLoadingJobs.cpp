@@ -4,6 +4,7 @@
 #include "engine/core/SonivoLoopPreRenderChain.h"
 #include "engine/core/SonivoLoopPreRenderJob.h"
 #include "engine/samples/PreparedSampleKey.h"
+#include "engine/samples/SamplePoolManager.h"
 #include "engine/samples/SamplePreparationThread.h"
 #include "engine/samples/SonivoSampleManager.h"
 #include "library/database/SonivoSampleLibrary.h"
@@ -12,6 +13,7 @@
 
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -71,6 +73,20 @@ LoadFromFileJob::LoadFromFileJob (const juce::String& u, SonivoSampleManager* m,
 }
 
 int LoadFromFileJob::run (SamplePoolManager* pool)
+{
+    // Decoded ahead: the result is in place already.
+    if (std::exchange (loadedAhead, false))
+        return aheadCode;
+    return load (pool);
+}
+
+void LoadFromFileJob::prepareAhead (SamplePoolManager* pool)
+{
+    aheadCode = load (pool);
+    loadedAhead = true;
+}
+
+int LoadFromFileJob::load (SamplePoolManager* pool)
 {
     const auto key = makePreparedSampleKey (url, {});
     if (pool != nullptr)
@@ -143,13 +159,12 @@ int LoadFromFileJob::decode (juce::AudioFormatReader* reader, SamplePoolManager*
     try
     {
         const int frames = (int)reader->lengthInSamples;
-        auto forward =
-            std::make_unique<juce::AudioBuffer<float>> ((int)reader->numChannels, frames);
+        auto* recycler = pool != nullptr ? &pool->getBufferRecycler () : nullptr;
+        auto forward = SampleBufferRecycler::take (recycler, (int)reader->numChannels, frames);
         reader->read (forward.get (), 0, frames, 0, true, true);
         if (reader->sampleRate > 0.0 && reader->sampleRate != targetRate)
             *forward = convertRate (*forward, reader->sampleRate);
-        std::unique_ptr<juce::AudioBuffer<float>> reversed (
-            tvnControllableAudio::MemoryAudioSource::createReversedBuffer (*forward));
+        auto reversed = SampleBufferRecycler::takeReversedCopy (recycler, *forward);
         result = new PreparedSample (key, pool, std::move (forward), std::move (reversed));
     }
     catch (const std::bad_alloc&)

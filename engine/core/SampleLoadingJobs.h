@@ -40,8 +40,10 @@ private:
     installed, a path that is neither "sonivo:" nor absolute); 2 no channels; 3 no frames;
     4 too long for a 32-bit frame count, or no memory for it.
 
-    Lifecycle: owns its callback. Threads: preparation thread; the library is used only
-    inside the manager's useLibrary, so a withdrawn library is never touched. */
+    The decoding is work a helper of the preparation thread may do ahead of the job's turn.
+
+    Lifecycle: owns its callback. Threads: preparation thread and its helpers; the library is
+    used only inside the manager's useLibrary, so a withdrawn library is never touched. */
 class LoadFromFileJob : public SamplePreparationJob
 {
 public:
@@ -53,16 +55,23 @@ public:
 
     int run (SamplePoolManager* pool) override;
     int getProgressWeight () const override { return 20; }
+    bool canPrepareAhead () const override { return true; }
 
     /** A buffer at targetRate with the audio of buffer at rate (same duration). */
     static juce::AudioBuffer<float> convertRate (const juce::AudioBuffer<float>& buffer,
                                                  double rate);
 
+protected:
+    void prepareAhead (SamplePoolManager* pool) override;
+
 private:
+    int load (SamplePoolManager* pool);
     int decode (juce::AudioFormatReader* reader, SamplePoolManager* pool, const juce::String& key);
 
     const juce::String url;
     SonivoSampleManager* const manager;
+    bool loadedAhead = false;
+    int aheadCode = 0;
 };
 
 /** After a load: gives the loaded sample (or, after a failure, nothing) to the loop's

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 std::atomic<int> SonivoLoopPreRenderJob::renderCount{0};
 
@@ -78,6 +79,10 @@ void SonivoLoopPreRenderJob::applyFades (juce::AudioBuffer<float>& buffer, int l
 
 int SonivoLoopPreRenderJob::run (SamplePoolManager* pool)
 {
+    // Held until the end: a sample the work ahead found stays in the pool for the look-up.
+    const PreparedSample::Ptr ahead = std::exchange (aheadSample, nullptr);
+    const bool aheadIsRendering = std::exchange (renderedAhead, false);
+
     const auto raw = chain.getRawSample ();
     if (raw == nullptr)
     {
@@ -86,6 +91,13 @@ int SonivoLoopPreRenderJob::run (SamplePoolManager* pool)
     }
 
     const auto key = makePreparedSampleKey (chain.getSampleUrl (), chain.makeCacheKey ());
+    if (aheadIsRendering && ahead != nullptr && ahead->key == key)
+    {
+        result = ahead; // rendered ahead for the settings that still hold
+        chain.setRawSample ({}, nullptr);
+        return 0;
+    }
+
     if (pool != nullptr)
         if (auto found = pool->lookup (key))
         {
@@ -100,13 +112,43 @@ int SonivoLoopPreRenderJob::run (SamplePoolManager* pool)
         return 0;
     }
 
+    const int code = render (pool, key, result, false);
+    chain.setRawSample ({}, nullptr);
+    return code;
+}
+
+void SonivoLoopPreRenderJob::prepareAhead (SamplePoolManager* pool)
+{
+    aheadSample = nullptr;
+    renderedAhead = false;
+    if (chain.getRawSample () == nullptr)
+        return;
+    const auto key = makePreparedSampleKey (chain.getSampleUrl (), chain.makeCacheKey ());
+    if (pool != nullptr)
+        if (auto found = pool->lookup (key))
+        {
+            aheadSample = found; // read from disk now; the turn's look-up finds it in memory
+            return;
+        }
+    if (hasNeutralSettings ())
+        return;
+    PreparedSample::Ptr rendered;
+    if (render (pool, key, rendered, true) == 0)
+    {
+        aheadSample = rendered;
+        renderedAhead = true;
+    }
+}
+
+int SonivoLoopPreRenderJob::render (SamplePoolManager* pool, const juce::String& key,
+                                    PreparedSample::Ptr& rendered, bool ahead)
+{
     auto& memory = chain.getMemorySource ();
     auto* looping = memory.findParameter ("sourceLooping")->getValue ();
     const bool wasLooping = looping->getAsBool ();
     const auto finish = [&] (int code)
     {
         looping->setAsBool (wasLooping);
-        chain.setRawSample ({}, nullptr);
         return code;
     };
     looping->setAsBool (false);
@@ -114,37 +156,44 @@ int SonivoLoopPreRenderJob::run (SamplePoolManager* pool)
     const double frames = std::nearbyint (stretchFactorValue.get () * totalLengthValue.get ());
     if (!(frames >= 1.0) || frames > (double)std::numeric_limits<int>::max ())
     {
-        result = nullptr;
+        rendered = nullptr;
         return finish (1);
     }
 
-    std::unique_ptr<juce::AudioBuffer<float>> rendered;
-    std::unique_ptr<juce::AudioBuffer<float>> reversed;
+    auto* recycler = pool != nullptr ? &pool->getBufferRecycler () : nullptr;
+    SampleBufferRecycler::Buffer buffer, reversed;
     try
     {
-        rendered = std::make_unique<juce::AudioBuffer<float>> (2, (int)frames);
-        rendered->clear ();
+        buffer = SampleBufferRecycler::take (recycler, 2, (int)frames);
+        buffer->clear ();
 
         readPositionValue.set (0);
         if (auto* timeline = chain.getTimeline ())
             timeline->setPosition (0.0);
         chain.prepareToPlay (renderBlockSize, renderSampleRate);
-        for (int start = 0; start < rendered->getNumSamples (); start += renderBlockSize)
+        for (int start = 0; start < buffer->getNumSamples (); start += renderBlockSize)
         {
-            const int n = juce::jmin (renderBlockSize, rendered->getNumSamples () - start);
-            chain.getNextAudioBlock (juce::AudioSourceChannelInfo (rendered.get (), start, n));
+            // A helper asked to exit leaves the rendering to the job's turn.
+            if (ahead && juce::Thread::currentThreadShouldExit ())
+            {
+                chain.releaseResources ();
+                rendered = nullptr;
+                return finish (1);
+            }
+            const int n = juce::jmin (renderBlockSize, buffer->getNumSamples () - start);
+            chain.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer.get (), start, n));
         }
         chain.releaseResources ();
 
-        if (!rendered->hasBeenCleared ())
-            applyFades (*rendered, fadeLength);
-        reversed.reset (tvnControllableAudio::MemoryAudioSource::createReversedBuffer (*rendered));
-        result = new PreparedSample (key, pool, std::move (rendered), std::move (reversed));
+        if (!buffer->hasBeenCleared ())
+            applyFades (*buffer, fadeLength);
+        reversed = SampleBufferRecycler::takeReversedCopy (recycler, *buffer);
+        rendered = new PreparedSample (key, pool, std::move (buffer), std::move (reversed));
     }
     catch (const std::bad_alloc&)
     {
         chain.releaseResources ();
-        result = nullptr;
+        rendered = nullptr;
         return finish (1);
     }
     ++renderCount;

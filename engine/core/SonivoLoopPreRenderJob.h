@@ -18,8 +18,14 @@ class SonivoLoopPreRenderChain;
     shorter rendering). Result codes: 0 a sample; 1 no raw sample, a length beyond a 32-bit
     count or memory that could not be had.
 
+    Ahead of its turn a helper of the preparation thread renders (or finds in the pool or on
+    disk) what the chain's settings of that moment ask for; the turn takes that rendering when
+    its key is still the chain's and otherwise does the work again with the settings it finds.
+
     Lifecycle: one per loop, made by the loop's sample source (its callback) and queued again
-    for each preparation. Threads: run on the preparation thread only.
+    for each preparation. Threads: run on the preparation thread; the work ahead on the one
+    helper that claimed the job, before its turn (no other job of the loop's chain runs
+    meanwhile: the loop's next preparation starts only after this one's hand-over).
 */
 class SonivoLoopPreRenderJob : public SamplePreparationJob
 {
@@ -29,6 +35,7 @@ public:
 
     int run (SamplePoolManager* pool) override;
     int getProgressWeight () const override { return 300; }
+    bool canPrepareAhead () const override { return true; }
 
     SonivoLoopPreRenderChain& getChain () const noexcept { return chain; }
 
@@ -39,8 +46,16 @@ public:
         fall towards 0; both shortened to the buffer's length. */
     static void applyFades (juce::AudioBuffer<float>& buffer, int fadeLength);
 
+protected:
+    void prepareAhead (SamplePoolManager* pool) override;
+
 private:
     bool hasNeutralSettings ();
+    /** Renders the chain's raw sample into a new prepared sample with the key; keeps the raw
+        sample. Returns 0, or 1 when the length is out of range, memory could not be had or
+        (ahead of the turn) the helper was asked to exit. */
+    int render (SamplePoolManager* pool, const juce::String& key, PreparedSample::Ptr& rendered,
+                bool ahead);
 
     SonivoLoopPreRenderChain& chain;
     const int fadeLength;
@@ -48,4 +63,7 @@ private:
     tvnControllableLib::IntShortcutValue readPositionValue;
     tvnControllableLib::FloatShortcutValue stretchFactorValue;
     tvnControllableAudio::DurmixAudioSource::Ptr stretchSource;
+    // What the work ahead found or rendered, and whether it rendered it.
+    PreparedSample::Ptr aheadSample;
+    bool renderedAhead = false;
 };

@@ -131,11 +131,36 @@ void ReverseSliceEvent::perform ()
     targetBool.set (reversed);
 }
 
+bool ReverseSliceEvent::changesAudio () const
+{
+    // As perform: with neither this slice nor the one before it reversed (nor the source),
+    // it writes false over false and leaves the read position alone.
+    const juce::ScopedTryLock tl (sequencerLock);
+    if (!tl.isLocked ())
+        return false;
+    const auto* item = findSliceItem (index);
+    if (item == nullptr || getQueue () == nullptr)
+        return false;
+    return item->getAsBool () || slicesBool.get () || targetBool.get ();
+}
+
 ResamplerSliceEvent::ResamplerSliceEvent (int sliceIndex, const juce::CriticalSection& lockToUse,
                                           Parameter* slicesParameter,
                                           tvnControllableAudio::SliceAwareResampler& r, double time)
     : SliceEvent (sliceIndex, lockToUse, slicesParameter, nullptr, time, 2), resampler (&r)
 {
+}
+
+bool ResamplerSliceEvent::changesAudio () const
+{
+    const juce::ScopedTryLock tl (sequencerLock);
+    if (!tl.isLocked () || getQueue () == nullptr || getSliceCount () < 1)
+        return false; // perform does nothing either
+    if (!isFloat || resampler->isSilenced ())
+        return true;
+    if (const auto* item = findSliceItem (index); item != nullptr && item->getAsDouble () != slicesFloat.get ())
+        return true;
+    return resampler->getMode () != 0 && !resampler->restartKeepsPosition ();
 }
 
 void ResamplerSliceEvent::perform ()

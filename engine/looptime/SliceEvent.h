@@ -51,6 +51,7 @@ protected:
     (or leaving one) moves the sample source's read position to where that slice's audio lies
     in the playing direction, then writes the slice's flag into the current flag and into the
     source's "reverse". Priority 1, so it follows the other slice events at the same time.
+    Between two forward slices it changes nothing audible (changesAudio).
 */
 class ReverseSliceEvent : public SliceEvent
 {
@@ -61,6 +62,7 @@ public:
 
     bool isActive () const override { return true; }
     void perform () override;
+    bool changesAudio () const override;
 
 private:
     tvnControllableLib::IntShortcutValue lengthReader, positionWriter;
@@ -68,7 +70,9 @@ private:
 
 /** The slice event of the resampling ratio: hands the resampler the slice it enters, re-times
     its repeat event and restarts it at the position, then writes the slice's ratio. Always
-    fires. */
+    fires; it changes nothing audible (changesAudio) when the slice keeps the ratio, the
+    resampler is not silenced and its restart leaves the read position in place (mode 0, or a
+    ratio of 1). */
 class ResamplerSliceEvent : public SliceEvent
 {
 public:
@@ -78,6 +82,7 @@ public:
 
     bool isActive () const override { return true; }
     void perform () override;
+    bool changesAudio () const override;
 
     tvnControllableAudio::SliceAwareResampler& getResampler () const noexcept { return *resampler; }
 

@@ -24,7 +24,14 @@ PreparedSample::~PreparedSample()
     if (auto observer = destructionObserver.load())
         observer (*this);
     if (pool != nullptr)
+    {
         pool->unregisterSample (*this);
+        // The buffers' memory serves the pool's next samples. Moving a const member is allowed
+        // here: an object's constness ends when its destructor starts.
+        auto& recycler = pool->getBufferRecycler();
+        recycler.give (std::move (const_cast<std::unique_ptr<juce::AudioBuffer<float>>&> (forwardBuffer)));
+        recycler.give (std::move (const_cast<std::unique_ptr<juce::AudioBuffer<float>>&> (reversedBuffer)));
+    }
 }
 
 bool PreparedSample::tryIncReferenceCount() noexcept

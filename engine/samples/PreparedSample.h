@@ -16,7 +16,8 @@ class SamplePoolManager;
     reference is being dropped is never handed out again.
 
     Lifecycle: built by loading, rendering or a disk-cache read, which registers it in the
-    pool; removes its own entry in its destructor, so the pool must outlive it.
+    pool; removes its own entry in its destructor and gives its buffers to the pool's
+    recycler, so the pool must outlive it.
     Threads: the audio data is written only while the sample is built; afterwards any thread
     may read it. The last reference may be dropped on any thread but the audio thread.
 */

@@ -71,7 +71,7 @@ PreparedSample::Ptr SamplePoolManager::lookup (const juce::String& key)
     if (file == juce::File() || ! file.existsAsFile())
         return nullptr;
 
-    auto contents = RawSampleFile::read (file);
+    auto contents = RawSampleFile::read (file, &recycler);
     if (contents.forward == nullptr)
     {
         file.deleteFile(); // damaged or short: a miss, and it would fail again

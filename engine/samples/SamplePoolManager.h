@@ -2,6 +2,7 @@
 
 #include "controllable/api/ParameterChangeListener.h"
 #include "engine/samples/PreparedSample.h"
+#include "engine/samples/SampleBufferRecycler.h"
 #include "engine/samples/SampleCacheSettings.h"
 
 #include <juce_core/juce_core.h>
@@ -74,6 +75,8 @@ public:
     int getNumPooledSamples() const;
 
     SamplePreparationThread& getPreparationThread() { return *preparationThread; }
+    /** Where the buffers of samples that go wait for new samples. */
+    SampleBufferRecycler& getBufferRecycler() noexcept { return recycler; }
     HousekeepingThread& getHousekeepingThread() { return *housekeepingThread; }
 
     /** Follows "renderCacheDirectoryName"; an old folder left empty is deleted. */
@@ -92,6 +95,7 @@ private:
     juce::Array<PreparedSample*> samples;
     juce::File cacheFolder;
     const SampleCacheSettings settings;
+    SampleBufferRecycler recycler; // before the threads: their jobs' samples give it buffers
     std::unique_ptr<SamplePreparationThread> preparationThread;
     std::unique_ptr<HousekeepingThread> housekeepingThread;
 

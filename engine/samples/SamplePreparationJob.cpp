@@ -26,6 +26,45 @@ void SamplePreparationJob::perform (SamplePoolManager* pool)
     }
 }
 
+bool SamplePreparationJob::claimAhead() noexcept
+{
+    int expected = waiting;
+    return aheadState.compare_exchange_strong (expected, claimed);
+}
+
+void SamplePreparationJob::workAhead (SamplePoolManager* pool)
+{
+    try
+    {
+        prepareAhead (pool);
+    }
+    catch (...)
+    {
+        // Nothing kept: the turn does the work itself and reports what it finds then.
+    }
+    aheadState.store (prepared);
+    aheadDone.signal();
+}
+
+void SamplePreparationJob::beginTurn()
+{
+    for (;;)
+    {
+        int state = aheadState.load();
+        if (state == claimed)
+        {
+            // The helper signals when it is done; the time-out only re-reads the state.
+            aheadDone.wait (50);
+            continue;
+        }
+        if (aheadState.compare_exchange_strong (state, turnTaken))
+        {
+            aheadDone.reset();
+            return;
+        }
+    }
+}
+
 juce::int64 SamplePreparationJob::currentTimeMs()
 {
     using namespace std::chrono;

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-SamplePreparationThread::SamplePreparationThread (SamplePoolManager* owner, int queueCapacity)
+SamplePreparationThread::SamplePreparationThread (SamplePoolManager* owner, int queueCapacity, int numHelpers)
     : juce::Thread ("SonivoSamplePreparer"),
       progress ("jobQueueProgress"),
       pool (owner),
       reservedCapacity ((size_t) juce::jmax (1, queueCapacity)),
-      clock (&SamplePreparationJob::currentTimeMs)
+      clock (&SamplePreparationJob::currentTimeMs),
+      helpers (numHelpers, owner, [this] { return claimJobToPrepareAhead(); })
 {
     queue.reserve (reservedCapacity);
     progress.defaultValue.set (1);
@@ -37,6 +38,7 @@ SamplePreparationThread::~SamplePreparationThread()
 
 void SamplePreparationThread::run()
 {
+    helpers.start();
     while (! threadShouldExit())
     {
         auto job = getNextJob();
@@ -46,6 +48,7 @@ void SamplePreparationThread::run()
             continue;
         }
 
+        job->beginTurn();
         job->perform (pool);
         if (job->callback != nullptr)
         {
@@ -59,8 +62,16 @@ void SamplePreparationThread::run()
                 // A failing callback must not end the thread that serves every loop.
             }
         }
-        jobDone (job.get());
+        // Out of the queue first, so that no helper claims it again, then its turn ends; the
+        // reference held here goes before the queue's, which is then the last but a caller's.
+        auto* removed = takeOutOfQueue (job.get());
+        job->endTurn();
+        job = nullptr;
+        if (removed != nullptr)
+            removed->decReferenceCount();
+        helpers.wake(); // the window of jobs to work on ahead has moved on
     }
+    helpers.stop();
 }
 
 SamplePreparationJob::Ptr SamplePreparationThread::getNextJob()
@@ -78,21 +89,57 @@ void SamplePreparationThread::addJob (SamplePreparationJob* job, bool atFront)
     if (job == nullptr)
         return;
 
+    bool ahead = false;
+    {
+        const juce::ScopedLock lock (queueLock);
+        if (std::find (queue.begin(), queue.end(), job) != queue.end())
+            return;
+        // Asked here: once the lock is released, the job may have run and gone.
+        ahead = job->canPrepareAhead();
+
+        job->incReferenceCount();
+        if (atFront)
+            queue.insert (queue.begin(), job);
+        else
+            queue.push_back (job);
+
+        progressMaximum.set (progressMaximum.get() + job->getProgressWeight());
+        updateProgress();
+    }
+    // Jobs that work ahead are never queued by the audio thread, which must not take the
+    // helpers' locks.
+    if (ahead)
+        helpers.wake();
+}
+
+SamplePreparationJob::Ptr SamplePreparationThread::claimJobToPrepareAhead()
+{
+    // Two per helper: a helper finds the next job claimable while the turn of the last one it
+    // prepared has not come yet, and no more than that many results wait for their turns.
+    const int window = 2 * helpers.size();
     const juce::ScopedLock lock (queueLock);
-    if (std::find (queue.begin(), queue.end(), job) != queue.end())
-        return;
-
-    job->incReferenceCount();
-    if (atFront)
-        queue.insert (queue.begin(), job);
-    else
-        queue.push_back (job);
-
-    progressMaximum.set (progressMaximum.get() + job->getProgressWeight());
-    updateProgress();
+    int seen = 0;
+    for (auto* job : queue)
+    {
+        if (! job->canPrepareAhead())
+            continue;
+        if (++seen > window)
+            break;
+        if (job->claimAhead())
+            return job;
+    }
+    return nullptr;
 }
 
 void SamplePreparationThread::jobDone (SamplePreparationJob* job)
+{
+    // Outside the lock: the queue's reference may be the last, and a job's destructor may
+    // free a sample.
+    if (auto* removed = takeOutOfQueue (job))
+        removed->decReferenceCount();
+}
+
+SamplePreparationJob* SamplePreparationThread::takeOutOfQueue (SamplePreparationJob* job)
 {
     SamplePreparationJob* removed = nullptr;
     {
@@ -115,10 +162,7 @@ void SamplePreparationThread::jobDone (SamplePreparationJob* job)
             updateProgress();
         }
     }
-    // Outside the lock: the queue's reference may be the last, and a job's destructor may
-    // free a sample.
-    if (removed != nullptr)
-        removed->decReferenceCount();
+    return removed;
 }
 
 int SamplePreparationThread::getNumQueuedJobs() const

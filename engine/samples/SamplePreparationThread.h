@@ -3,6 +3,7 @@
 #include "controllable/handle/ParamDefHandles.h"
 #include "controllable/lib/BasicControllable.h"
 #include "controllable/lib/ShortcutValues.h"
+#include "engine/samples/SamplePreparationHelpers.h"
 #include "engine/samples/SamplePreparationJob.h"
 
 #include <juce_core/juce_core.h>
@@ -19,6 +20,13 @@
     its own controllable: maximum = weight queued since the queue was last empty (plus 1),
     value = maximum - weight still queued; an idle queue reads 1 of 1.
 
+    Helpers: jobs that can do their heavy work ahead of their turn (decoding, rendering) have
+    it done by the thread's helpers (SamplePreparationHelpers) while they wait in the queue,
+    at most two per helper at a time, in queue order. Each job still runs in its turn, which
+    waits for work ahead that is still going on; the order, the callbacks, the progress and
+    the dropping of queued jobs are those without helpers. The helpers run while the thread
+    runs: it starts them and stops them (waiting for them) before run returns.
+
     Lifecycle: owned by the sample pool, which starts it (low priority), asks it to exit and
     waits for it before deleting it. The destructor drops the jobs still queued, last to
     first, without running them or calling their callbacks.
@@ -34,7 +42,8 @@ public:
     /** Queue slots reserved so that adding jobs allocates nothing. */
     static constexpr int defaultQueueCapacity = 1024;
 
-    explicit SamplePreparationThread (SamplePoolManager* pool, int queueCapacity = defaultQueueCapacity);
+    explicit SamplePreparationThread (SamplePoolManager* pool, int queueCapacity = defaultQueueCapacity,
+                                      int numHelpers = SamplePreparationHelpers::defaultNumHelpers());
     ~SamplePreparationThread() override;
 
     void run() override;
@@ -48,6 +57,7 @@ public:
     virtual void jobDone (SamplePreparationJob* job);
 
     int getNumQueuedJobs() const;
+    int getNumHelpers() const noexcept { return helpers.size(); }
 
     /** Replaces the wall clock that decides when a delayed job is due (before start only). */
     void setClock (std::function<juce::int64()> clockToUse);
@@ -55,6 +65,12 @@ public:
     tvnControllableHandle::IntParamDefHandle progress;
 
 private:
+    /** Removes a job from the queue and updates the progress; returns it, still holding the
+        queue's reference, or null when it was not queued. */
+    SamplePreparationJob* takeOutOfQueue (SamplePreparationJob* job);
+    /** The first job within the window of jobs that can work ahead that no helper has
+        claimed yet, claimed for the calling helper; null when there is none. */
+    SamplePreparationJob::Ptr claimJobToPrepareAhead();
     void updateProgress();
     void releaseUnusedStorage();
 
@@ -65,6 +81,7 @@ private:
     tvnControllableLib::IntShortcutValue progressValue;
     tvnControllableLib::IntShortcutValue progressMaximum;
     std::function<juce::int64()> clock;
+    SamplePreparationHelpers helpers;
 
     JUCE_DECLARE_NON_COPYABLE (SamplePreparationThread)
 };

@@ -85,6 +85,18 @@ public:
     const int to;
 };
 
+/** Counts its firings and says that it changes nothing audible. */
+class InaudibleEvent : public AbstractAudioEvent
+{
+public:
+    InaudibleEvent (int& firedCount, double time) : AbstractAudioEvent (0), fired (firedCount) { setTime (time); }
+    juce::String describe() override { return "InaudibleEvent"; }
+    void perform() override { ++fired; }
+    bool changesAudio() const override { return false; }
+
+    int& fired;
+};
+
 /** A ramp source (sample k holds k) at the root, a flag recorder as member. */
 struct Fixture
 {
@@ -259,6 +271,21 @@ TEST (EventCrossfadeAudioChain, ASkippedCrossfadeFiresTheNextEventAloneAndTheOne
     for (int i = 10; i < 300; ++i)
         ASSERT_EQ (out.getSample (0, i), (float) (20000 + i - 10));
     expectMix (out, 300 + 64, 20290 + 64, 30000 + 64, 64, 128);
+}
+
+TEST (EventCrossfadeAudioChain, AnEventThatChangesNothingAudibleFiresWithoutAFadeAndTheNextOneFades)
+{
+    Fixture f;
+    int fired = 0;
+    f.chain->addEvent (new InaudibleEvent (fired, 10.0));
+    f.jumpAt (300.0, 30000);
+    juce::AudioBuffer<float> out (2, 512);
+    f.render (out, 512);
+    EXPECT_EQ (fired, 1);
+    EXPECT_EQ (f.recorder.count (FlagRecorder::save), 1) << "only the jump pre-renders";
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ (out.getSample (0, i), (float) i) << "the ramp plays on untouched";
+    expectMix (out, 300 + 64, 300 + 64, 30000 + 64, 64, 128);
 }
 
 TEST (EventCrossfadeAudioChain, ShrinkingTheLengthDuringAFadeFinishesItWithTheLengthItStartedWith)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // The program compiles its sources in combined units: this file's helpers and tests live in
@@ -268,6 +269,51 @@ TEST_P (DspBothTables, PhaseAndMagnitudeFollowTheLayoutAndConventions)
     EXPECT_FLOAT_EQ (mag[1], 1.0f);
     EXPECT_FLOAT_EQ (mag[2], 1.0f);
     EXPECT_FLOAT_EQ (mag[3], 5.0f);
+}
+
+TEST (DspRoutineTable, TheAcceleratedPhaseIsWithinTwoUlpOfAtan2InEveryDirection)
+{
+    tvnfInstallAcceleratedTable();
+    const auto ulpsApart = [] (float a, float b) {
+        if (a == b)
+            return 0;
+        if (std::signbit (a) != std::signbit (b))
+            return std::numeric_limits<int>::max();
+        int32_t ia = 0, ib = 0;
+        std::memcpy (&ia, &a, sizeof (float));
+        std::memcpy (&ib, &b, sizeof (float));
+        return std::abs (ia - ib);
+    };
+    // Every bin of a spectrum at once, as the vocoder asks: angles all round the circle, at
+    // magnitudes from 1e-6 to 1e6, and the axes and the zero bin.
+    std::vector<float> re, im;
+    for (int a = 0; a < 3600; ++a)
+        for (float magnitude : { 1e-6f, 0.37f, 1.0f, 5e3f, 1e6f })
+        {
+            const double angle = 2.0 * 3.14159265358979 * a / 3600.0 - 3.14159265358979;
+            re.push_back (magnitude * (float) std::cos (angle));
+            im.push_back (magnitude * (float) std::sin (angle));
+        }
+    const float axes[][2] = { { 1.0f, 0.0f }, { -1.0f, 0.0f }, { 0.0f, 1.0f }, { 0.0f, -1.0f },
+                              { 0.0f, 0.0f }, { -0.0f, 0.0f }, { -1.0f, -0.0f }, { 3.0f, 4.0f } };
+    for (const auto& axis : axes)
+    {
+        re.push_back (axis[0]);
+        im.push_back (axis[1]);
+    }
+    const int bins = (int) re.size() + 1;
+    std::vector<float> spectrum ((std::size_t) (2 * bins), 0.0f), phase ((std::size_t) bins);
+    for (int k = 1; k < bins; ++k)
+    {
+        spectrum[(std::size_t) tvnfRealIndex (k, bins)] = re[(std::size_t) k - 1];
+        spectrum[(std::size_t) tvnfImagIndex (k, bins)] = im[(std::size_t) k - 1];
+    }
+    tvnfPhase (phase.data(), spectrum.data(), bins);
+    for (int k = 1; k < bins; ++k)
+    {
+        const float y = im[(std::size_t) k - 1], x = re[(std::size_t) k - 1];
+        ASSERT_LE (ulpsApart (phase[(std::size_t) k], std::atan2 (y, x)), 2) << "atan2 (" << y << ", " << x << ")";
+    }
 }
 
 TEST_P (DspBothTables, SpectrumPackAndUnpackAreInverse)

@@ -62,6 +62,22 @@ private:
     const bool throwsOnRun;
 };
 
+/** Holds the preparation thread in its turn until released, so that what stands behind it
+    in the queue waits (and a helper may work ahead on it). */
+class HoldingJob : public SamplePreparationJob
+{
+public:
+    int run (SamplePoolManager*) override
+    {
+        started.signal();
+        released.wait();
+        return 0;
+    }
+    int getProgressWeight() const override { return 0; }
+
+    juce::WaitableEvent started { true }, released { true };
+};
+
 /** Three free-standing cache settings (no bounds, so a limit of 0 is possible) and a
     temporary cache folder, with a pool whose threads do not run: tests drive the queue and
     the housekeeping ticks themselves. */
