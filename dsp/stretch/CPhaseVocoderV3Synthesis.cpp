@@ -20,6 +20,10 @@ void CPhaseVocoderV3::computePeakRotations()
     auto* state = transientState[0];
     const float f = previousFactor;
     const bool fresh = previousStep < currentStep;
+    // The first frame after a reset has no earlier synthesis phases to advance from: every peak
+    // starts from its analysis phase, as an onset does. Advancing from the cleared phases would
+    // give the peaks arbitrary phases and spread a transient there over the frame.
+    const bool first = analysedFrames <= 1;
     float* rotations = peakScratch[0];
     float* sines = peakScratch[1];
     float* cosines = peakScratch[2];
@@ -27,9 +31,9 @@ void CPhaseVocoderV3::computePeakRotations()
     {
         const int p = peaks[i];
         float theta;
-        if (state[p] == kTransientOnset && fresh)
+        if ((state[p] == kTransientOnset && fresh) || first)
         {
-            // Reset the onset's phases to the analysis phases.
+            // Reset the peak's phases to the analysis phases.
             omega[p] = princArg (phi0[p] - sigma0[p] - e[p]) + e[p];
             theta = omega[p] + sigma0[p];
         }

@@ -139,12 +139,13 @@ TEST (StretchLevel, EachMaterialKeepsItsLevelThroughTheStretch)
 }
 
 // After a reset the first frames are normalised by the window sum of the frames that exist so
-// far, and an onset there is placed and weighted like any later one: a click near the start
-// comes out within a decibel of the same click on the input.
-TEST (StretchLevel, AClickInTheFirstFrameAfterAResetKeepsItsLevel)
+// far, the first frame starts from the analysis phases, and an onset there is placed and
+// weighted like any later one: a click anywhere in the first frames comes out within a decibel
+// of the same click on the input.
+TEST (StretchLevel, AClickInTheFirstFramesAfterAResetKeepsItsLevel)
 {
-    for (float stretch : { 0.714285714f, 0.857142857f, 1.2f })
-        for (int lead : { 0, 50, 128, 200, 300 })
+    for (float stretch : { 0.714285714f, 0.857142857f, 1.2f, 1.4f })
+        for (int lead : { 0, 7, 20, 50, 90, 128, 160, 200, 300 })
         {
             SCOPED_TRACE (testing::Message() << "stretch " << stretch << ", first click at " << lead);
             const auto x = clickTrain (lead, 4);
