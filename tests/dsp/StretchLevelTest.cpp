@@ -37,7 +37,10 @@ double energyDb (const std::vector<float>& y, int from, int to)
 {
     double sum = 1e-20;
     for (int i = std::max (0, from); i < std::min (to, static_cast<int> (y.size())); ++i)
-        sum += static_cast<double> (y[static_cast<std::size_t> (i)]) * y[static_cast<std::size_t> (i)];
+    {
+        const double v = y[static_cast<std::size_t> (i)];
+        sum += v * v;
+    }
     return 10.0 * std::log10 (sum);
 }
 
@@ -49,7 +52,8 @@ double clickEnergyDb (const std::vector<float>& y, int expected)
     const int to = std::min (static_cast<int> (y.size()), expected + 3000);
     int top = from;
     for (int i = from; i < to; ++i)
-        if (std::fabs (y[static_cast<std::size_t> (i)]) > std::fabs (y[static_cast<std::size_t> (top)]))
+        if (std::fabs (y[static_cast<std::size_t> (i)])
+            > std::fabs (y[static_cast<std::size_t> (top)]))
             top = i;
     return energyDb (y, std::max (from, top - 1000), std::min (to, top + 1000));
 }
@@ -78,9 +82,11 @@ std::vector<float> makeMaterial (Material m, int frames)
     std::mt19937 random (7);
     std::normal_distribution<float> gauss (0.0f, 0.2f);
     for (int i = 0; i < frames; ++i)
-        x[static_cast<std::size_t> (i)] = m == Material::sine
-                                              ? static_cast<float> (0.5 * std::sin (2.0 * stretchPi * 440.0 * i / rate))
-                                              : gauss (random);
+    {
+        const double sine = 0.5 * std::sin (2.0 * stretchPi * 440.0 * i / rate);
+        const float v = m == Material::sine ? static_cast<float> (sine) : gauss (random);
+        x[static_cast<std::size_t> (i)] = v;
+    }
     return x;
 }
 
@@ -107,10 +113,11 @@ TEST (StretchLevel, EachMaterialKeepsItsLevelThroughTheStretch)
         float stretch;
     };
     const Row rows[] = {
-        { Material::clicks, 0.714285714f }, { Material::clicks, 0.857142857f }, { Material::clicks, 1.2f },
-        { Material::clicks, 1.4f },         { Material::sine, 0.714285714f },   { Material::sine, 1.25f },
-        { Material::chord, 0.714285714f },  { Material::chord, 1.25f },         { Material::noise, 0.8f },
-        { Material::noise, 1.25f },
+        { Material::clicks, 0.714285714f }, { Material::clicks, 0.857142857f },
+        { Material::clicks, 1.2f },         { Material::clicks, 1.4f },
+        { Material::sine, 0.714285714f },   { Material::sine, 1.25f },
+        { Material::chord, 0.714285714f },  { Material::chord, 1.25f },
+        { Material::noise, 0.8f },          { Material::noise, 1.25f },
     };
     const int frames = 10 * clickPeriod;
     for (const auto& row : rows)
@@ -123,18 +130,21 @@ TEST (StretchLevel, EachMaterialKeepsItsLevelThroughTheStretch)
         // sound spread over the time is stretched with it, the clicks are not: its energy is
         // compared per second, theirs per click.
         const int from = 300 + clickPeriod / 2, to = from + 8 * clickPeriod;
-        const double spread = row.material == Material::clicks ? 0.0 : 10.0 * std::log10 (row.stretch);
+        const bool clicks = row.material == Material::clicks;
+        const double spread = clicks ? 0.0 : 10.0 * std::log10 (row.stretch);
         const double in = energyDb (x, from, to);
         const double out = energyDb (run.left, static_cast<int> (from * row.stretch),
                                      static_cast<int> (to * row.stretch))
                            - spread;
         EXPECT_NEAR (out, in, 0.5);
-        if (row.material != Material::clicks)
+        if (! clicks)
             continue;
         const double click = clickEnergyDb (x, 300);
         for (int k = 1; k < 9; ++k)
-            EXPECT_NEAR (clickEnergyDb (run.left, static_cast<int> ((300 + k * clickPeriod) * row.stretch)), click, 1.0)
-                << "click " << k;
+        {
+            const int at = static_cast<int> ((300 + k * clickPeriod) * row.stretch);
+            EXPECT_NEAR (clickEnergyDb (run.left, at), click, 1.0) << "click " << k;
+        }
     }
 }
 
@@ -147,11 +157,12 @@ TEST (StretchLevel, AClickInTheFirstFramesAfterAResetKeepsItsLevel)
     for (float stretch : { 0.714285714f, 0.857142857f, 1.2f, 1.4f })
         for (int lead : { 0, 7, 20, 50, 90, 128, 160, 200, 300 })
         {
-            SCOPED_TRACE (testing::Message() << "stretch " << stretch << ", first click at " << lead);
+            SCOPED_TRACE (testing::Message() << "stretch " << stretch << ", click at " << lead);
             const auto x = clickTrain (lead, 4);
             const auto run = renderStretch (proMode, x, x, stretch, 1.0f, 128);
             ASSERT_EQ (run.status, 0);
-            EXPECT_NEAR (clickEnergyDb (run.left, static_cast<int> (lead * stretch)), clickEnergyDb (x, lead), 1.0);
+            const int at = static_cast<int> (lead * stretch);
+            EXPECT_NEAR (clickEnergyDb (run.left, at), clickEnergyDb (x, lead), 1.0);
         }
 }
 } // namespace dsp_stretch_level_test
