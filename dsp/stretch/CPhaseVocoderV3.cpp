@@ -249,12 +249,6 @@ void CPhaseVocoderV3::setParameters (int L2, int Ha2, int Hs2, float factor)
         frameLength = L2;
         timeFactor = factor;
 
-        double s1 = 0.0, s2 = 0.0;
-        for (int i = L / 2; i < L; ++i)
-            s1 += aw[i];
-        for (int i = L / 2; i < std::min (L, L / 2 + Hs2); ++i)
-            s2 += aw[i];
-        onsetGain = s2 > 0.0 ? static_cast<float> (std::min (4.0, s1 / s2)) : 4.0f;
         recomputeReducedPosition();
         if (mobile)
             rebuildGainTable();

@@ -60,7 +60,6 @@ public:
     const float* getAnalysisWindow() const { return windows[0]; }
     const float* getSynthesisWindow() const { return windows[1]; }
     const float* getWindowProduct() const { return windows[2]; }
-    float getOnsetGain() const { return onsetGain; }
 
 protected:
     /** The mobile vocoder shares this machinery with its own windows, normalisation, peak
@@ -76,6 +75,7 @@ private:
     void classifyTransients();
     void buildSynthesisSpectrum (int c, bool split, bool sideActive);
     void synthesiseFrame (int c, float* out, bool sideActive);
+    float onsetCompensation (int offset, float factor) const;
     void updateAnalysisWindow (bool plain, float factor);
     void buildSideWindow (int halfWidth);
     void recomputeReducedPosition();
@@ -95,7 +95,7 @@ private:
     int32_t frameLength = 0, halfFrame = 0, outputHop = 0, analysisHop = 0, synthesisHop = 0;
     int32_t numChannels = 0, processedBins = 0, splitBin = 0, fftSize = 0, analysedFrames = 0;
     int32_t numPeaks = 0, currentStep = 0, previousStep = 0, windowCountdown = 0;
-    float previousFactor = 0.0f, timeFactor = 1.0f, onsetGain = 1.0f;
+    float previousFactor = 0.0f, timeFactor = 1.0f;
     int32_t externalPosition = 0, externalReduced = 0, transientOffset = 0;
     bool perBinMode = false, splitMode = false, sideInputEnabled = false, bypass = true;
     bool externalPositionEnabled = true;

@@ -20,6 +20,10 @@ void CPhaseVocoderV3::computePeakRotations()
     auto* state = transientState[0];
     const float f = previousFactor;
     const bool fresh = previousStep < currentStep;
+    // The first frame after a reset has no earlier synthesis phases to advance from: every peak
+    // starts from its analysis phase, as an onset does. Advancing from the cleared phases would
+    // give the peaks arbitrary phases and spread a transient there over the frame.
+    const bool first = analysedFrames <= 1;
     float* rotations = peakScratch[0];
     float* sines = peakScratch[1];
     float* cosines = peakScratch[2];
@@ -27,9 +31,9 @@ void CPhaseVocoderV3::computePeakRotations()
     {
         const int p = peaks[i];
         float theta;
-        if (state[p] == kTransientOnset && fresh)
+        if ((state[p] == kTransientOnset && fresh) || first)
         {
-            // Reset the onset's phases to the analysis phases.
+            // Reset the peak's phases to the analysis phases.
             omega[p] = princArg (phi0[p] - sigma0[p] - e[p]) + e[p];
             theta = omega[p] + sigma0[p];
         }
@@ -89,8 +93,6 @@ void CPhaseVocoderV3::buildSynthesisSpectrum (int c, bool split, bool sideActive
         classifyTransients();
     if (c == 0 && mobile)
         bypass = previousFactor == 1.0f && ! perBinMode;
-    if (analysedFrames <= 1)
-        transientOffset = 0;
     const int offset = transientOffset;
     float* Y = synthesisSpectrum[0];
     const float f = previousFactor;
@@ -131,10 +133,7 @@ void CPhaseVocoderV3::buildSynthesisSpectrum (int c, bool split, bool sideActive
         }
         else
         {
-            const float* product = windows[2];
-            const int at = std::clamp (L / 2 + offset, 0, L - 1);
-            const float ratio = product[at] > 0.0f ? product[L / 2] / product[at] : 1.5f;
-            const float onsetScale = onsetGain * std::min (1.5f, ratio);
+            const float onsetScale = onsetCompensation (offset, f);
             const float delta = static_cast<float> (offset) * (1.0f - f);
             for (int k = 1; k < M; ++k)
             {
@@ -203,6 +202,50 @@ void CPhaseVocoderV3::buildSynthesisSpectrum (int c, bool split, bool sideActive
         tvnfMul (work[0], masks[0], N);
         tvnfMul (Y, masks[1], N);
     }
+}
+
+float CPhaseVocoderV3::onsetCompensation (int offset, float factor) const
+{
+    // The frames before an onset hold the spectrum from before it, so of the overlapping
+    // frames the output is normalised by, only this one and the later ones carry the onset.
+    // Its phases are reset here and the later frames propagate them, which keeps the onset at
+    // one place in the output: there it is weighted by the analysis window at its place in
+    // each frame (moving by the analysis hop) times the synthesis window (moving by the
+    // synthesis hop). This frame makes up the difference to the normalising sum, so that the
+    // onset keeps its level: the sum of every frame in steady running, and after a reset or
+    // a hop change the running sum of the frames that exist, which the start-up correction
+    // divides by.
+    const int L = frameLength;
+    const int half = L / 2;
+    const int Ha = analysisHop;
+    const int Hs = outputHop;
+    if (Ha <= 0 || Hs <= 0)
+        return 1.0f;
+    const float* aw = windows[0];
+    const float* sw = windows[1];
+    const float* product = windows[2];
+    const int a = std::clamp (half + offset, 0, L - 1);
+    const int s = std::clamp (half + static_cast<int> (std::lround (offset * factor)), 0, L - 1);
+    const double own = static_cast<double> (aw[a]) * sw[s];
+    double later = 0.0;
+    for (int k = 1; a - k * Ha >= 0 && s - k * Hs >= 0; ++k)
+        later += static_cast<double> (aw[a - k * Ha]) * sw[s - k * Hs];
+    double sum = 0.0;
+    if (windowCountdown > -half)
+    {
+        sum = normaliser[1][s];
+        for (int k = 0; s - k * Hs >= 0; ++k)
+            sum += product[s - k * Hs];
+    }
+    else
+        for (int q = s % Hs; q < L; q += Hs)
+            sum += product[q];
+    // An onset at the very edge of the frame has next to no weight here: it is left as it is
+    // rather than multiplied into noise. The bounds keep a misplaced onset from being boosted
+    // or muted more than a few decibels.
+    if (own <= 1e-6)
+        return 1.0f;
+    return static_cast<float> (std::clamp ((sum - later) / own, 0.25, 4.0));
 }
 
 void CPhaseVocoderV3::synthesiseFrame (int c, float* out, bool sideActive)

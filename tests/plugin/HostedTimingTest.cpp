@@ -253,18 +253,10 @@ TEST (HostedClickLoop, NotesInsideBlocksStartTheLoopOnTheBeatAndTheFirstClickKee
                 clicks.push_back (hearClick (audio, expected, row.rate));
                 EXPECT_NEAR (clicks.back ().onset, expected, 0.001 * row.rate) << "click " << b;
             }
-            // The loop's first click against the same click on the second and third passes.
+            // The loop's first click against the same click on the second and third passes,
+            // also where a stretch starts afresh at the note and then runs on.
             const double first = clicks[0].energyDb;
-            const double later = std::min (clicks[8].energyDb, clicks[16].energyDb);
-            if (stretchedLive)
-            {
-                // A stretch that starts afresh at the note renders the click's phases aligned,
-                // which a running stretch does not: the first click may come out louder (but
-                // never lost), by as much as the running stretch varies the click by itself.
-                EXPECT_GE (first, later - 1.0);
-                EXPECT_LE (first, std::max (clicks[8].energyDb, clicks[16].energyDb) + 2.0);
-            }
-            else if (loop == 0)
+            if (loop == 0)
             {
                 EXPECT_NEAR (first, clicks[8].energyDb, 1.0);
                 EXPECT_NEAR (first, clicks[16].energyDb, 1.0);
@@ -295,7 +287,7 @@ TEST_P (HostedTempoChange, StretchingKeepsTheBeatAndTheLevelAndWithoutItTheLoops
         ASSERT_NE (player.plugin, nullptr) << player.error;
         ASSERT_TRUE (player.waitUntilItPlaysTheBeat (0));
         const auto audio = player.play ((int)(10 * fast), {{0, 0, true}});
-        unstretchedDb = energyDb (audio, (int)(5 * fast), (int)(4 * fast));
+        unstretchedDb = energyDb (audio, (int)(4.5 * fast), (int)(4 * fast));
     }
 
     // Stretching on: 100 -> 140 -> 100 bpm while the loop plays. The content's beat goes on
@@ -306,8 +298,9 @@ TEST_P (HostedTempoChange, StretchingKeepsTheBeatAndTheLevelAndWithoutItTheLoops
         ASSERT_NE (player.plugin, nullptr) << player.error;
         ASSERT_TRUE (player.waitUntilItPlaysTheBeat (0));
         const int start = 3 * block + 200;
-        const int toFast = 40 * block,
-                  toSlow = toFast + 90 * block; // block starts: the tempo is read per block
+        // Block starts (the tempo is read per block); the fast part is long enough to measure
+        // eight beats of it once the stretch has settled.
+        const int toFast = 40 * block, toSlow = toFast + 420 * block;
         const int frames = toSlow + (int)(7 * slow);
         const auto audio = player.play (
             frames, {{start, 0, true}},
@@ -338,14 +331,13 @@ TEST_P (HostedTempoChange, StretchingKeepsTheBeatAndTheLevelAndWithoutItTheLoops
             EXPECT_NEAR (hearClick (audio, expected, rate).onset, expected, 0.002 * rate)
                 << "beat " << b;
         }
-        // The mix stretched to 140 bpm is about as loud as the loop rendered for 140 bpm. The
-        // stretch engine moves a click's energy by up to about 1.5 dB with where the click falls
-        // in its hops, and here the clicks pass it twice (the loop's rendering for 100 bpm,
-        // then the live stretch) where without stretching they pass it once; the fault this
-        // guards against took 6 to 8 dB.
-        const int settled = toFast + (int)(2 * fast);
-        EXPECT_NEAR (energyDb (audio, settled + (int)(4 * fast), (int)(4 * fast)), unstretchedDb,
-                     2.0);
+        // The mix stretched to 140 bpm is as loud as the loop rendered for 140 bpm: the energy
+        // of eight beats (the loop's two bars, from whichever beat), half a beat off the clicks
+        // in both, from the second beat after the change on.
+        const double firstBeat = toFast + (std::floor (beatsAtFast) + 2.0 - beatsAtFast) * fast;
+        ASSERT_LT (firstBeat + 7.5 * fast, toSlow);
+        EXPECT_NEAR (energyDb (audio, (int)(firstBeat + 3.5 * fast), (int)(4 * fast)),
+                     unstretchedDb, 0.5);
     }
 
     // Stretching off: the playing loop stops at a tempo change (its rendering no longer
