@@ -7,6 +7,7 @@
 #include "library/items/SoundbankSample.h"
 #include "library/schema/HandleUnknownInstrumentsPatch.h"
 #include "library/schema/LibraryStatistics.h"
+#include "library/schema/SampleSearchIndex.h"
 #include "library/sqlite/SQLiteConnection.h"
 #include "library/sqlite/SQLiteDatabase.h"
 #include "library/sqlite/SQLiteStatement.h"
@@ -129,6 +130,12 @@ private:
         if (auto error = rootFolder->insertRow (transaction); error.isNotEmpty())
             return fail (transaction, error);
 
+        // Indexed for search once all samples are written (SampleSearchIndex): on a failure the
+        // rollback brings the per-row indexing back.
+        const auto indexingSuspended = SampleSearchIndex::suspendSampleIndexing (transaction);
+        if (connection.hasErrors())
+            return fail (transaction, connection.getErrorText());
+
         report (0.2);
         const auto numMembers = reader.entryPaths.size();
         for (int i = 0; i < numMembers; ++i)
@@ -141,6 +148,9 @@ private:
             if (! writeSample (transaction, path))
                 return fail (transaction, connection.getErrorText());
         }
+
+        if (indexingSuspended && SampleSearchIndex::resumeSampleIndexing (transaction, soundbank->getId()) != 0)
+            return fail (transaction, connection.getErrorText());
 
         HandleUnknownInstrumentsPatch::addUnknownInstruments (transaction);
         if (beforeCommit != nullptr && ! connection.hasErrors())
