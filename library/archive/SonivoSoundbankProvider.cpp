@@ -8,6 +8,7 @@
 #include "library/schema/HandleUnknownInstrumentsPatch.h"
 #include "library/schema/LibraryStatistics.h"
 #include "library/schema/SampleSearchIndex.h"
+#include "library/schema/SampleSearchRevision.h"
 #include "library/sqlite/SQLiteConnection.h"
 #include "library/sqlite/SQLiteDatabase.h"
 #include "library/sqlite/SQLiteStatement.h"
@@ -130,9 +131,12 @@ private:
         if (auto error = rootFolder->insertRow (transaction); error.isNotEmpty())
             return fail (transaction, error);
 
-        // Indexed for search once all samples are written (SampleSearchIndex): on a failure the
-        // rollback brings the per-row indexing back.
+        // The search's triggers on sample insertions are left out while the samples are written
+        // and do their work once after the last (SampleSearchIndex, SampleSearchRevision); on a
+        // failure the rollback brings them back.
         const auto indexingSuspended = SampleSearchIndex::suspendSampleIndexing (transaction);
+        const auto revisionSuspended = ! connection.hasErrors()
+                                       && SampleSearchRevision::suspendForSampleInsertions (transaction);
         if (connection.hasErrors())
             return fail (transaction, connection.getErrorText());
 
@@ -149,7 +153,8 @@ private:
                 return fail (transaction, connection.getErrorText());
         }
 
-        if (indexingSuspended && SampleSearchIndex::resumeSampleIndexing (transaction, soundbank->getId()) != 0)
+        if ((indexingSuspended && SampleSearchIndex::resumeSampleIndexing (transaction, soundbank->getId()) != 0)
+            || (revisionSuspended && SampleSearchRevision::resumeAfterSampleInsertions (transaction) != 0))
             return fail (transaction, connection.getErrorText());
 
         HandleUnknownInstrumentsPatch::addUnknownInstruments (transaction);

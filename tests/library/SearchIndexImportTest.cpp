@@ -1,7 +1,7 @@
-// How imports keep the search index: they index their samples in one statement at their end,
-// so a library's index must afterwards hold exactly what the per-row triggers would have
-// written, the triggers must be back for the edits that follow, and a failed import must leave
-// index and triggers as they were.
+// How imports keep the search index and revision: they index their samples and raise the
+// revision once at their end, so a library's index must afterwards hold exactly what the
+// per-row triggers would have written, the revision must have moved, the triggers must be back
+// for the edits that follow, and a failed import must leave all of it as it was.
 
 #include "library/archive/SonivoSoundbankProvider.h"
 #include "library/filters/LibraryConditionFilters.h"
@@ -82,11 +82,13 @@ protected:
                           " FROM SampleTag WHERE sampleId=s.id), '') FROM Sample s ORDER BY s.id");
     }
 
-    juce::StringArray schemaOfTheIndex() const
+    juce::StringArray searchSchema() const
     {
         return db.column ("SELECT type || ' ' || name || ': ' || sql FROM sqlite_master WHERE name LIKE 'SampleSearch%'"
                           " ORDER BY name");
     }
+
+    juce::int64 revision() const { return db.scalar ("SELECT revision FROM SampleSearchRevision"); }
 
     juce::StringArray idsOf (const juce::String& nameLike) const
     {
@@ -96,25 +98,29 @@ protected:
 
 TEST_F (SearchIndexImport, AnImportIsFoundAtOnceAndTheEditsAfterItStillReachTheIndex)
 {
-    const auto schemaBefore = schemaOfTheIndex();
+    const auto schemaBefore = searchSchema();
+    const auto revisionBefore = revision();
     ASSERT_TRUE (SampleSearchIndex::isPresent());
 
     const auto result = importFresh();
     ASSERT_TRUE (result.wasSuccessful()) << result.errorText;
+    EXPECT_GT (revision(), revisionBefore);
 
     EXPECT_EQ (searchIds ("quartz"), idsOf ("%Quartz%"));
     EXPECT_EQ (searchIds ("quartz").size(), 2);
     EXPECT_EQ (searchIds ("Quartzbass"), idsOf ("%Quartzbass%"));
     EXPECT_EQ (indexRows(), rowsOfEverySample()) << "exactly the rows the per-row triggers write";
-    EXPECT_EQ (schemaOfTheIndex(), schemaBefore) << "the insertion trigger is back as it was";
+    EXPECT_EQ (searchSchema(), schemaBefore) << "the insertion trigger is back as it was";
     db.exec ("INSERT INTO SampleSearch (SampleSearch) VALUES ('integrity-check');");
 
     // Edits outside imports: a tag, a rename, a sample written by another program.
+    const auto revisionAfterImport = revision();
     db.exec ("INSERT INTO SampleTag (sampleId, tag) SELECT id, 'glassy' FROM Sample WHERE name LIKE '%Quartzline%';"
              "UPDATE Sample SET name='02bse100_Onyxbass_C_1.wav' WHERE name LIKE '%Quartzbass%';"
              "INSERT INTO Sample (name, url, soundbankId, parentId, instrAbbr, bpm, bpmGroup, key, sampleType,"
              " folderType, rating) SELECT 'Quartz Pad.wav', 'x/pad', soundbankId, parentId, 'pad', 0, 0, 'C', 3, 2, 0"
              " FROM Sample WHERE name LIKE '%Quartzline%';");
+    EXPECT_EQ (revision(), revisionAfterImport + 3) << "one raise per edit";
     EXPECT_EQ (searchIds ("glassy"), idsOf ("%Quartzline%"));
     EXPECT_TRUE (searchIds ("Quartzbass").isEmpty());
     EXPECT_EQ (searchIds ("Onyxbass"), idsOf ("%Onyxbass%"));
@@ -185,7 +191,8 @@ TEST_F (SearchIndexImport, AFailedImportLeavesTheIndexAndItsTriggersAsTheyWere)
     };
 
     const auto rowsBefore = indexRows();
-    const auto schemaBefore = schemaOfTheIndex();
+    const auto schemaBefore = searchSchema();
+    const auto revisionBefore = revision();
     ASSERT_EQ (rowsBefore, rowsOfEverySample());
 
     for (const auto& c : cases)
@@ -197,12 +204,14 @@ TEST_F (SearchIndexImport, AFailedImportLeavesTheIndexAndItsTriggersAsTheyWere)
         EXPECT_EQ (result.errorCode, SoundbankImportResult::databaseFailed);
         EXPECT_TRUE (searchIds ("quartz").isEmpty());
         EXPECT_EQ (indexRows(), rowsBefore);
-        EXPECT_EQ (schemaOfTheIndex(), schemaBefore);
+        EXPECT_EQ (searchSchema(), schemaBefore);
+        EXPECT_EQ (revision(), revisionBefore);
     }
 
     // The per-row trigger still works: a sample written afterwards is found.
     db.exec ("INSERT INTO Sample (name, url, soundbankId, parentId, instrAbbr, bpm, bpmGroup, key, sampleType,"
              " folderType, rating) VALUES ('Quartz Late.wav', 'x/late', 1, 1, 'pad', 0, 0, 'C', 3, 2, 0);");
+    EXPECT_EQ (revision(), revisionBefore + 1);
     EXPECT_EQ (searchIds ("quartz"), idsOf ("Quartz Late%"));
     EXPECT_EQ (indexRows(), rowsOfEverySample());
 }
