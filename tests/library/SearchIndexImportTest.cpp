@@ -3,8 +3,6 @@
 // per-row triggers would have written, the revision must have moved, the triggers must be back
 // for the edits that follow, and a failed import must leave all of it as it was.
 
-#include "library/archive/SonivoSoundbankProvider.h"
-#include "library/filters/LibraryConditionFilters.h"
 #include "library/schema/SampleSearchIndex.h"
 #include "library/sqlite/SQLiteConnection.h"
 #include "library/sqlite/SQLiteStatement.h"
@@ -26,48 +24,12 @@ protected:
     /** Imports an archive of two samples whose names nothing else in the library holds. */
     SoundbankImportResult importFresh (const SonivoSoundbankProvider::RowsStep& beforeCommit = {})
     {
-        sonivo::test::ArchiveTree tree;
-        juce::StringPairArray info;
-        info.set ("title", "Mineral Import");
-        info.set ("serial", "90050001");
-        tree.add ("Info.plist", sonivo::test::makeInfoPlist (info));
-        tree.add ("Loops/01drm100_Quartzline_1.wav", sonivo::test::makeSineWav (100.0, 0.05));
-        tree.add ("Loops/02bse100_Quartzbass_C_1.wav", sonivo::test::makeSineWav (100.0, 0.05));
-        const auto archive = files.file ("quartz.sonivo");
-        EXPECT_TRUE (tree.writeTo (archive));
-
-        sonivo::test::StderrCapture quiet; // the grammar's diagnostics
-        auto result = SonivoSoundbankProvider::loadFromArchive (archive, [] (double) {}, beforeCommit);
-        if (result.wasSuccessful())
-            result.soundbank->releaseRootFolder();
-        return result;
+        return importBank ("Mineral Import", "90050001",
+                           { "Loops/01drm100_Quartzline_1.wav", "Loops/02bse100_Quartzbass_C_1.wav" }, beforeCommit);
     }
 
     /** The ids of the samples the browser's search finds for the text through the index. */
-    static juce::StringArray searchIds (const juce::String& text)
-    {
-        LibraryFilterSearch search;
-        search.text = text;
-        search.useIndex = true;
-        FilterQuery query;
-        query.columns = "s.id";
-        query.setFrom ("Sample", "s");
-        search.prepareQuery (query);
-        query.setWhere (search.getCondition());
-        query.orderBy = "s.id";
-
-        juce::StringArray ids;
-        SQLiteTransaction transaction;
-        {
-            SQLiteStatement statement (transaction, query.build());
-            query.bindTo (statement);
-            statement.next();
-            while (statement.getResult().moveNext())
-                ids.add (statement.getResult().getText (0));
-        }
-        transaction.end();
-        return ids;
-    }
+    static juce::StringArray searchIds (const juce::String& text) { return sonivo::test::searchSampleIds (text, true); }
 
     /** Every row of the index: id, name and tags. */
     juce::StringArray indexRows() const
