@@ -38,8 +38,8 @@ struct SampleSearchIndex
 
     /** For a writer that inserts a soundbank's samples in one transaction (an import). Indexing
         each inserted sample through its trigger makes the full-text table take a savepoint for
-        every row, which costs more than all else of an import; instead the trigger is dropped
-        for the insertions and the samples are indexed in one statement at their end.
+        every row, a third of an import's work; instead the trigger is dropped for the
+        insertions and the samples are indexed in one statement at their end.
 
         suspendSampleIndexing drops the insertion trigger in the transaction when the index is
         present and returns whether it did (false also on a failure, reported on the
