@@ -7,6 +7,8 @@
 #include "library/items/SoundbankSample.h"
 #include "library/schema/HandleUnknownInstrumentsPatch.h"
 #include "library/schema/LibraryStatistics.h"
+#include "library/schema/SampleSearchIndex.h"
+#include "library/schema/SampleSearchRevision.h"
 #include "library/sqlite/SQLiteConnection.h"
 #include "library/sqlite/SQLiteDatabase.h"
 #include "library/sqlite/SQLiteStatement.h"
@@ -129,6 +131,15 @@ private:
         if (auto error = rootFolder->insertRow (transaction); error.isNotEmpty())
             return fail (transaction, error);
 
+        // The search's triggers on sample insertions are left out while the samples are written
+        // and do their work once after the last (SampleSearchIndex, SampleSearchRevision); on a
+        // failure the rollback brings them back.
+        const auto indexingSuspended = SampleSearchIndex::suspendSampleIndexing (transaction);
+        const auto revisionSuspended = ! connection.hasErrors()
+                                       && SampleSearchRevision::suspendForSampleInsertions (transaction);
+        if (connection.hasErrors())
+            return fail (transaction, connection.getErrorText());
+
         report (0.2);
         const auto numMembers = reader.entryPaths.size();
         for (int i = 0; i < numMembers; ++i)
@@ -141,6 +152,10 @@ private:
             if (! writeSample (transaction, path))
                 return fail (transaction, connection.getErrorText());
         }
+
+        if ((indexingSuspended && SampleSearchIndex::resumeSampleIndexing (transaction, soundbank->getId()) != 0)
+            || (revisionSuspended && SampleSearchRevision::resumeAfterSampleInsertions (transaction) != 0))
+            return fail (transaction, connection.getErrorText());
 
         HandleUnknownInstrumentsPatch::addUnknownInstruments (transaction);
         if (beforeCommit != nullptr && ! connection.hasErrors())

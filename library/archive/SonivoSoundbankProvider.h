@@ -40,6 +40,10 @@ struct SoundbankImportResult
     the soundbank is written; an error it leaves on the transaction's connection fails the
     import like any other, so a killed process leaves all of those rows or none.
 
+    The samples reach the search index, and raise the search revision, in one statement each
+    after the last of them, in the same transaction (SampleSearchIndex::suspendSampleIndexing,
+    SampleSearchRevision::suspendForSampleInsertions).
+
     Once committed, SQLite's statistics are gathered again when the import left them outdated
     (LibraryStatistics), so that the browser's queries keep their indexes as the library grows.
 

@@ -9,7 +9,8 @@ class SQLiteTransaction;
     and the sample's tags, one per line.
 
     The index is kept current inside the database by triggers on Sample and SampleTag, so every
-    program and every writer (imports, tag edits, removals) updates it with the rows it writes.
+    program and every writer (tag edits, renames, removals) updates it with the rows it writes;
+    an import indexes its samples in one statement in its own transaction instead (below).
     Folder, instrument and family names are not indexed: their tables are small and the search
     matches them directly.
 
@@ -34,6 +35,22 @@ struct SampleSearchIndex
 
     /** Whether the file's index is present, asked in a transaction of its own. */
     static bool isPresent();
+
+    /** For a writer that inserts a soundbank's samples in one transaction (an import). Indexing
+        each inserted sample through its trigger makes the full-text table take a savepoint for
+        every row, a third of an import's work; instead the trigger is dropped for the
+        insertions and the samples are indexed in one statement at their end.
+
+        suspendSampleIndexing drops the insertion trigger in the transaction when the index is
+        present and returns whether it did (false also on a failure, reported on the
+        connection). resumeSampleIndexing, called in the same transaction after the last
+        insertion and before the commit, indexes every sample of the soundbank that has no
+        index row and creates the trigger again; it returns 0 or the SQLite result code. A
+        transaction that ends without resuming must roll back: it then restores the trigger
+        with everything else, so a failed import leaves the index as it was. Renames, removals
+        and tag edits keep their triggers throughout. */
+    static bool suspendSampleIndexing (SQLiteTransaction& transaction);
+    static int resumeSampleIndexing (SQLiteTransaction& transaction, juce::int64 soundbankId);
 };
 
 /** Brings an existing library to the search index. */

@@ -43,13 +43,42 @@ void SampleSearchRevision::insertDefaultContent (SQLiteTransaction& transaction)
     create (transaction);
 }
 
+namespace
+{
+const char* const raiseRevision = "UPDATE SampleSearchRevision SET revision=revision+1;";
+
+juce::String triggerStatement (const RevisionTrigger& trigger)
+{
+    return juce::String ("CREATE TRIGGER ") + trigger.name + " AFTER " + trigger.event + " BEGIN " + raiseRevision
+           + " END;";
+}
+} // namespace
+
 juce::StringArray SampleSearchRevision::getTriggerStatements()
 {
     juce::StringArray statements;
     for (const auto& trigger : revisionTriggers)
-        statements.add (juce::String ("CREATE TRIGGER ") + trigger.name + " AFTER " + trigger.event
-                        + " BEGIN UPDATE SampleSearchRevision SET revision=revision+1; END;");
+        statements.add (triggerStatement (trigger));
     return statements;
+}
+
+bool SampleSearchRevision::suspendForSampleInsertions (SQLiteTransaction& transaction)
+{
+    if (! isPresent (transaction))
+        return false;
+
+    SQLiteStatement drop (transaction, juce::String ("DROP TRIGGER ") + revisionTriggers[0].name + ";");
+    return drop.execute() == 0;
+}
+
+int SampleSearchRevision::resumeAfterSampleInsertions (SQLiteTransaction& transaction)
+{
+    SQLiteStatement raise (transaction, raiseRevision);
+    if (const auto result = raise.execute())
+        return result;
+
+    SQLiteStatement create (transaction, triggerStatement (revisionTriggers[0]));
+    return create.execute();
 }
 
 juce::String SampleSearchRevision::create (SQLiteTransaction& transaction)

@@ -38,6 +38,18 @@ public:
         success. On failure the transaction is marked failed. */
     static juce::String create (SQLiteTransaction& transaction);
 
+    /** For a writer that inserts many samples in one transaction (an import): a trigger on
+        the sample insertions makes SQLite keep a statement journal for every row, which costs
+        an import a quarter of its time. suspendForSampleInsertions drops the insertion trigger
+        in the transaction when the table and its triggers are present and returns whether it
+        did (false also on a failure, reported on the connection). resumeAfterSampleInsertions,
+        called in the same transaction after the last insertion and before the commit, raises
+        the revision once for them all and creates the trigger again; it returns 0 or the
+        SQLite result code. A transaction that ends without resuming must roll back, which
+        restores the trigger. */
+    static bool suspendForSampleInsertions (SQLiteTransaction& transaction);
+    static int resumeAfterSampleInsertions (SQLiteTransaction& transaction);
+
     /** Whether the table, its row and all its triggers are in the file. */
     static bool isPresent (SQLiteTransaction& transaction);
 

@@ -1,6 +1,9 @@
 #include "tests/library/FilterFixture.h"
 
 #include "library/archive/SonivoSoundbankProvider.h"
+#include "library/filters/LibraryConditionFilters.h"
+#include "library/sqlite/SQLiteStatement.h"
+#include "library/sqlite/SQLiteTransaction.h"
 #include "tests/support/StderrCapture.h"
 
 namespace sonivo::test
@@ -67,5 +70,51 @@ juce::StringArray FilterFixture::namesOf (const SonivoLibraryItem::Array& items)
     for (auto* item : items)
         texts.add (item->getName());
     return texts;
+}
+
+SoundbankImportResult FilterFixture::importBank (const juce::String& title, const juce::String& serial,
+                                                const juce::StringArray& wavPaths,
+                                                const SonivoSoundbankProvider::RowsStep& beforeCommit)
+{
+    juce::StringPairArray info;
+    info.set ("title", title);
+    info.set ("serial", serial);
+    ArchiveTree tree;
+    tree.add ("Info.plist", makeInfoPlist (info));
+    for (const auto& path : wavPaths)
+        tree.add (path, makeSineWav (100.0, 0.05));
+    const auto archive = files.file (title + ".sonivo");
+    EXPECT_TRUE (tree.writeTo (archive));
+
+    StderrCapture quiet;
+    auto result = SonivoSoundbankProvider::loadFromArchive (archive, [] (double) {}, beforeCommit);
+    if (result.wasSuccessful())
+        result.soundbank->releaseRootFolder();
+    return result;
+}
+
+juce::StringArray searchSampleIds (const juce::String& text, bool useIndex)
+{
+    LibraryFilterSearch search;
+    search.text = text;
+    search.useIndex = useIndex;
+    FilterQuery query;
+    query.columns = "s.id";
+    query.setFrom ("Sample", "s");
+    search.prepareQuery (query);
+    query.setWhere (search.getCondition());
+    query.orderBy = "s.id";
+
+    juce::StringArray ids;
+    SQLiteTransaction transaction;
+    {
+        SQLiteStatement statement (transaction, query.build());
+        query.bindTo (statement);
+        statement.next();
+        while (statement.getResult().moveNext())
+            ids.add (statement.getResult().getText (0));
+    }
+    transaction.end();
+    return ids;
 }
 } // namespace sonivo::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/archive/SonivoSoundbankProvider.h"
 #include "library/items/SonivoLibraryItem.h"
 #include "tests/library/TestSoundbanks.h"
 
@@ -27,7 +28,18 @@ protected:
     /** The names of the items. */
     static juce::StringArray namesOf (const SonivoLibraryItem::Array& items);
 
+    /** Writes an archive of that title and serial holding a short sine at each path and
+        imports it (the soundbank's root folder released); the grammar's diagnostics are
+        swallowed. */
+    SoundbankImportResult importBank (const juce::String& title, const juce::String& serial,
+                                      const juce::StringArray& wavPaths,
+                                      const SonivoSoundbankProvider::RowsStep& beforeCommit = {});
+
     SchemaDatabase db;
     TempFolder files;
 };
+
+/** The ids, in order, of the samples the browser's search condition selects for the text in
+    the default database, narrowed by the search index when useIndex is set. */
+juce::StringArray searchSampleIds (const juce::String& text, bool useIndex);
 } // namespace sonivo::test

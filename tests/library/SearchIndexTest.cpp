@@ -174,20 +174,10 @@ TEST_F (SearchIndexDifferential, IndexedSearchShowsWhatThePlainConditionShowsAft
     EXPECT_GT (copiesListingMatches, 0);
 
     // An import: its samples reach the index through the triggers.
-    sonivo::test::ArchiveTree tree;
-    juce::StringPairArray info;
-    info.set ("title", "Fresh Import");
-    info.set ("serial", "90040001");
-    tree.add ("Info.plist", sonivo::test::makeInfoPlist (info));
-    tree.add ("Ärger/01drm100_Groovy_1.wav", sonivo::test::makeSineWav (100.0, 0.05));
-    tree.add ("Ärger/02bse100_Deeper_C_1.wav", sonivo::test::makeSineWav (100.0, 0.05));
-    const auto archive = files.file ("fresh.sonivo");
-    ASSERT_TRUE (tree.writeTo (archive));
     {
-        sonivo::test::StderrCapture quiet;
-        auto result = SonivoSoundbankProvider::loadFromArchive (archive, [] (double) {});
+        const auto result = importBank ("Fresh Import", "90040001",
+                                        { "Ärger/01drm100_Groovy_1.wav", "Ärger/02bse100_Deeper_C_1.wav" });
         ASSERT_TRUE (result.wasSuccessful()) << result.errorText;
-        result.soundbank->releaseRootFolder();
     }
     EXPECT_TRUE (finds ("Groovy"));
     EXPECT_TRUE (finds ("Groovy", Form::copied));
@@ -327,25 +317,7 @@ TEST_F (SearchIndexPatch, APatchFailingHalfwayKeepsTheOldRevisionAndEveryRowAndS
     EXPECT_FALSE (SampleSearchIndex::isPresent());
 
     // What the library then searches with: the plain condition, over every row.
-    LibraryFilterSearch search;
-    search.text = "groov";
-    search.useIndex = SampleSearchIndex::isPresent();
-    FilterQuery query;
-    query.columns = "s.id";
-    query.setFrom ("Sample", "s");
-    search.prepareQuery (query);
-    query.setWhere (search.getCondition());
-    query.orderBy = "s.id";
-    juce::StringArray ids;
-    SQLiteTransaction transaction;
-    {
-        SQLiteStatement statement (transaction, query.build());
-        query.bindTo (statement);
-        statement.next();
-        while (statement.getResult().moveNext())
-            ids.add (statement.getResult().getText (0));
-    }
-    transaction.end();
+    const auto ids = sonivo::test::searchSampleIds ("groov", SampleSearchIndex::isPresent());
     EXPECT_EQ (ids, juce::StringArray ({ "1", "2", "3" }));
 }
 } // namespace
