@@ -1,0 +1,113 @@
+#pragma once
+
+#include "engine/core/SonivoEngine.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <thread>
+#include <vector>
+
+/** What the engine benchmark's rows share: the generated loops, the rendering thread and how
+    a block is timed and printed. */
+namespace engineBench
+{
+constexpr double internalRate = 44100.0;
+constexpr int numLoops = SonivoEngine::numLoops;
+constexpr int twoBars = 4 * 44100; // 8 beats at 120 bpm
+constexpr double secondsPerRow = 10.0;
+
+/** Two bars of a chord of three sines with a decaying click on every beat, per loop its own
+    root so that no two loops are alike. */
+juce::AudioBuffer<float> makeTwoBars (int loop);
+
+/** Writes loop n's two bars as a 16-bit WAV named with the tempo; returns its path. */
+juce::String writeLoopFile (const juce::File& folder, int loop);
+
+/** Delivers messages until done. */
+void pumpUntil (const std::function<bool()>& done);
+
+/** Processor time of every thread of the process so far, and its page faults. */
+double processCpuMillis();
+long processPageFaults();
+std::size_t heapInUse();
+
+/** A row's blocks: wall clock (what the output's deadline sees, with the engine's workers'
+    help) and the rendering thread's own processor time. */
+struct Timing
+{
+    double total = 0.0, worst = 0.0;       // wall clock, seconds
+    double cpuTotal = 0.0, cpuWorst = 0.0; // the rendering thread's processor time
+    int blocks = 0, frames = 0;
+    std::size_t allocations = 0;
+    long pageFaults = 0;
+    int worstRepeat = -1;             // note-on rows: the repetition whose block was the worst
+    std::vector<double> noteOnBlocks; // note-on rows: the wall time of each note-on block
+};
+
+/** Times blocks into a Timing and paces the rendering thread to half of a core, as a host's
+    audio thread leaves room: a real-time thread that hardly sleeps uses up what the kernel
+    allows real-time threads per core, and they are stopped for the rest of the second. */
+class BlockTimer
+{
+public:
+    template <typename Block>
+    double time (Timing& t, Block&& block)
+    {
+        const double wallStart = wallSeconds(), cpuStart = threadCpuSeconds();
+        block();
+        const double wall = wallSeconds() - wallStart, cpu = threadCpuSeconds() - cpuStart;
+        t.total += wall;
+        t.cpuTotal += cpu;
+        t.worst = std::max (t.worst, wall);
+        t.cpuWorst = std::max (t.cpuWorst, cpu);
+        ++t.blocks;
+        pace (wall);
+        return wall;
+    }
+
+    static double wallSeconds();
+    static double threadCpuSeconds();
+
+private:
+    void pace (double wall);
+    double busy = 0.0;
+};
+
+/** Gives the calling thread a real-time priority (SCHED_FIFO 70), as a host's audio thread
+    has; it needs the privilege, and without it the thread stays a normal one. */
+void makeThisThreadRealtime();
+
+/** Whether the rendering threads got their real-time priority. */
+bool renderingThreadsAreRealtime();
+
+/** Runs the work on a thread of its own, the rendering thread (real-time when allowed),
+    while this (the message) thread delivers what the engine posts to it; returns when the
+    work has finished. */
+template <typename Work>
+auto onRenderingThread (Work&& work)
+{
+    std::atomic<bool> done { false };
+    decltype (work()) result {};
+    std::thread renderer (
+        [&]
+        {
+            makeThisThreadRealtime();
+            result = work();
+            done = true;
+        });
+    while (! done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    renderer.join();
+    return result;
+}
+
+/** One line: real-time factor, mean and worst block against the deadline (wall clock), the
+    worst on the rendering thread's own clock, allocations and page faults while rendering,
+    and for note-on rows the typical, first and worst later note-on block. */
+void printRow (const char* name, const Timing& t, double rate, const Timing* peer,
+               const char* peerName = "the peer's time");
+} // namespace engineBench
