@@ -1,11 +1,13 @@
-# sonivo_add_suite_tests(<target> [TIMEOUT_PER_TEST <seconds>] [PROPERTIES <name> <value>...])
+# sonivo_add_suite_tests(<target> [TIMEOUT_PER_TEST <seconds>] [SKIP_SUITES <suite>...]
+#                        [PROPERTIES <name> <value>...])
 # Registers a GoogleTest program with CTest as one test per test suite, each running the
 # suite's tests in one process (--gtest_filter=<Suite>.*); small suites listed one after another
 # share an entry (--gtest_filter=<Suite>.*:<Suite>.*...). The ThreadSanitizer build uses it:
 # there a process's start-up (JUCE's message manager, fonts, the X connection, all
 # instrumented) costs about as much as a test, and one process per test spent most of the
 # run starting processes. The suites are listed after each build of the program, as
-# gtest_discover_tests does for single tests.
+# gtest_discover_tests does for single tests. SKIP_SUITES names suites that are not registered
+# (suites whose tests start no thread: the sanitizer has nothing to watch in them).
 #
 # A failing test fails its suite's entry, and GoogleTest's output names it ("[  FAILED  ]"
 # lines at the end, or the "[ RUN      ]" line just before a sanitizer report that ended the
@@ -23,7 +25,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     set(SONIVO_SUITE_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
     function(sonivo_add_suite_tests target)
-        cmake_parse_arguments(ARG "" "TIMEOUT_PER_TEST" "PROPERTIES" ${ARGN})
+        cmake_parse_arguments(ARG "" "TIMEOUT_PER_TEST" "PROPERTIES;SKIP_SUITES" ${ARGN})
         if(NOT ARG_TIMEOUT_PER_TEST)
             set(ARG_TIMEOUT_PER_TEST 120)
         endif()
@@ -36,6 +38,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
                     -D "WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
                     -D "TIMEOUT_PER_TEST=${ARG_TIMEOUT_PER_TEST}"
                     -D "PROPERTIES=${ARG_PROPERTIES}"
+                    -D "SKIP_SUITES=${ARG_SKIP_SUITES}"
                     -D "OUTPUT=${tests_file}"
                     -D "COSTS=${PROJECT_SOURCE_DIR}/tests/thread-test-costs.txt"
                     -P "${SONIVO_SUITE_TESTS_SCRIPT}"
@@ -56,8 +59,8 @@ endif()
 
 cmake_minimum_required(VERSION 3.22)
 
-# Script mode: PROGRAM, WORKING_DIR, TIMEOUT_PER_TEST, PROPERTIES, OUTPUT and COSTS are given
-# with -D.
+# Script mode: PROGRAM, WORKING_DIR, TIMEOUT_PER_TEST, PROPERTIES, SKIP_SUITES, OUTPUT and
+# COSTS are given with -D.
 execute_process(
     COMMAND "${PROGRAM}" --gtest_list_tests
     WORKING_DIRECTORY "${WORKING_DIR}"
@@ -89,39 +92,16 @@ if(NOT suites)
     message(FATAL_ERROR "${PROGRAM} lists no tests:\n${listing}")
 endif()
 
-# Small suites share a process: a suite of fewer than SMALL_SUITE tests joins the small suites
-# listed before it until their tests reach GROUP_TESTS; a bigger suite keeps an entry of its own.
-# Start-up and tear-down of an instrumented process cost one to three seconds of processor
-# time, more than many one-test suites take, and a third of the suites hold one test. Each entry
-# still runs whole suites, so a suite's tests keep sharing a process as before.
-set(SMALL_SUITE 5)
-set(GROUP_TESTS 8)
-set(entries "")
-set(entry_counts "")
-set(group "")
-set(group_count 0)
-foreach(suite IN LISTS suites)
-    if(count_${suite} GREATER_EQUAL SMALL_SUITE)
-        list(APPEND entries "${suite}")
-        list(APPEND entry_counts ${count_${suite}})
-        continue()
+# Suites left to the unsanitized suite build are dropped here; a name that matches no suite is
+# an error, so that a renamed suite cannot leave a stale entry behind.
+foreach(skipped IN LISTS SKIP_SUITES)
+    if(NOT skipped IN_LIST suites)
+        message(FATAL_ERROR "${PROGRAM} holds no suite ${skipped} to leave out")
     endif()
-    if(NOT group STREQUAL "" AND group_count GREATER_EQUAL GROUP_TESTS)
-        list(APPEND entries "${group}")
-        list(APPEND entry_counts ${group_count})
-        set(group "")
-        set(group_count 0)
-    endif()
-    if(NOT group STREQUAL "")
-        string(APPEND group ":${suite}")
-    else()
-        set(group "${suite}")
-    endif()
-    math(EXPR group_count "${group_count} + ${count_${suite}}")
+    list(REMOVE_ITEM suites "${skipped}")
 endforeach()
-if(NOT group STREQUAL "")
-    list(APPEND entries "${group}")
-    list(APPEND entry_counts ${group_count})
+if(NOT suites)
+    message(FATAL_ERROR "${PROGRAM} has no suite left to run under the sanitizer")
 endif()
 
 # Entries are named "<program>:<Suite>.*[:<Suite>.*...]": two programs may hold suites of the
@@ -148,21 +128,69 @@ set(default_ms 1000)
 if(listed_tests GREATER 0)
     math(EXPR default_ms "${listed_ms} / ${listed_tests}")
 endif()
+foreach(suite IN LISTS suites)
+    set(ms ${default_ms})
+    if(DEFINED ms_${suite})
+        set(ms ${ms_${suite}})
+    endif()
+    math(EXPR cost_ms_${suite} "${ms} * ${count_${suite}}")
+endforeach()
+
+# Small suites share a process: a suite of fewer than SMALL_SUITE tests that costs less than
+# SOLO_MS joins the small suites listed before it until their tests reach GROUP_TESTS or their
+# cost GROUP_MS; a bigger or costlier suite keeps an entry of its own. Start-up and tear-down
+# of an instrumented process cost one to three seconds of processor time, more than many
+# one-test suites take, and a third of the suites hold one test. The cost bounds keep a few
+# one-test suites that each build whole players from adding up to an entry far longer than the
+# others, which leaves one core idle while it ends; and a short entry is dealt out more easily
+# between two cores. Each entry still runs whole suites, so a suite's tests keep sharing a
+# process as before.
+set(SMALL_SUITE 5)
+set(GROUP_TESTS 8)
+set(SOLO_MS 30000)
+set(GROUP_MS 30000)
+set(entries "")
+set(entry_counts "")
+set(entry_costs "")
+set(group "")
+set(group_count 0)
+set(group_ms 0)
+foreach(suite IN LISTS suites)
+    if(count_${suite} GREATER_EQUAL SMALL_SUITE OR cost_ms_${suite} GREATER_EQUAL SOLO_MS)
+        list(APPEND entries "${suite}")
+        list(APPEND entry_counts ${count_${suite}})
+        list(APPEND entry_costs ${cost_ms_${suite}})
+        continue()
+    endif()
+    math(EXPR joined_ms "${group_ms} + ${cost_ms_${suite}}")
+    if(NOT group STREQUAL "" AND
+       (group_count GREATER_EQUAL GROUP_TESTS OR joined_ms GREATER GROUP_MS))
+        list(APPEND entries "${group}")
+        list(APPEND entry_counts ${group_count})
+        list(APPEND entry_costs ${group_ms})
+        set(group "")
+        set(group_count 0)
+        set(group_ms 0)
+    endif()
+    if(NOT group STREQUAL "")
+        string(APPEND group ":${suite}")
+    else()
+        set(group "${suite}")
+    endif()
+    math(EXPR group_count "${group_count} + ${count_${suite}}")
+    math(EXPR group_ms "${group_ms} + ${cost_ms_${suite}}")
+endforeach()
+if(NOT group STREQUAL "")
+    list(APPEND entries "${group}")
+    list(APPEND entry_counts ${group_count})
+    list(APPEND entry_costs ${group_ms})
+endif()
 
 set(script "")
-foreach(entry count IN ZIP_LISTS entries entry_counts)
+foreach(entry count cost_ms IN ZIP_LISTS entries entry_counts entry_costs)
     string(REPLACE ":" ".*:" filter "${entry}.*")
     set(name "${program_name}:${filter}")
     math(EXPR timeout "60 + ${TIMEOUT_PER_TEST} * ${count}")
-    string(REPLACE ":" ";" entry_suites "${entry}")
-    set(cost_ms 0)
-    foreach(suite IN LISTS entry_suites)
-        set(ms ${default_ms})
-        if(DEFINED ms_${suite})
-            set(ms ${ms_${suite}})
-        endif()
-        math(EXPR cost_ms "${cost_ms} + ${ms} * ${count_${suite}}")
-    endforeach()
     math(EXPR cost "(${cost_ms} + 999) / 1000")
     if(cost LESS 1)
         set(cost 1)

@@ -193,9 +193,14 @@ function(sonivo_add_test_fixtures name)
     sonivo_unity(${name})
 endfunction()
 
-# sonivo_add_test(<name> SOURCES ... LIBS ... [TSAN] [GUI_PCH | OWN_PCH [PCH <header>...]])
+# sonivo_add_test(<name> SOURCES ... LIBS ... [TSAN [SINGLE_THREADED_SUITES <suite>...]]
+#                 [GUI_PCH | OWN_PCH [PCH <header>...]])
 # One GoogleTest program per subsystem. TSAN marks programs whose tests exercise threads:
-# only those are built in the ThreadSanitizer build, where every test they hold runs.
+# only those are built in the ThreadSanitizer build, where every test they hold runs except
+# the suites SINGLE_THREADED_SUITES names. Those start no thread, timer, worker queue, host or
+# player, and touch nothing another thread shares, so the sanitizer has nothing to find in them;
+# they still run in the suite build like every other test, where each of their tests fails when
+# it starts a thread. A suite that comes to start one must leave that list.
 # The common test main points HOME at a fresh temporary folder and starts JUCE's message
 # manager, so tests never touch the real user's files. A program reuses the test programs'
 # shared precompiled header: GoogleTest with JUCE's core modules, or with its GUI and audio
@@ -206,7 +211,8 @@ endfunction()
 # LOCK names a resource its tests hold while they run; LOCKED_TESTS narrows it to the tests that
 # GoogleTest filter patterns (such as Suite.Test or Suite.*) select.
 function(sonivo_add_test name)
-    cmake_parse_arguments(ARG "TSAN;GUI_PCH;OWN_PCH" "LOCK" "SOURCES;LIBS;PCH;LOCKED_TESTS" ${ARGN})
+    cmake_parse_arguments(ARG "TSAN;GUI_PCH;OWN_PCH" "LOCK"
+        "SOURCES;LIBS;PCH;LOCKED_TESTS;SINGLE_THREADED_SUITES" ${ARGN})
     if(SONIVO_TSAN_BUILD AND NOT ARG_TSAN)
         return()
     endif()
@@ -248,8 +254,16 @@ function(sonivo_add_test name)
     # suite runs in one process, and every one holds the lock. Elsewhere each test
     # runs alone, so a failure names one test; with LOCKED_TESTS the program is listed twice,
     # once for the tests that hold the lock and once for the others.
+    # The suites SINGLE_THREADED_SUITES names run with SONIVO_TEST_NO_THREADS set in the suite
+    # build: each of their tests fails when it starts a thread (tests/support/ThreadStartCheck.h).
+    if(ARG_SINGLE_THREADED_SUITES AND ARG_LOCKED_TESTS)
+        message(FATAL_ERROR "sonivo_add_test(${name}): LOCKED_TESTS and SINGLE_THREADED_SUITES "
+                            "cannot be combined")
+    endif()
     if(SONIVO_TSAN_BUILD)
-        sonivo_add_suite_tests(${name} PROPERTIES LABELS ${label} ${lock})
+        sonivo_add_suite_tests(${name}
+            SKIP_SUITES ${ARG_SINGLE_THREADED_SUITES}
+            PROPERTIES LABELS ${label} ${lock})
     elseif(ARG_LOCKED_TESTS)
         list(JOIN ARG_LOCKED_TESTS ":" locked)
         gtest_discover_tests(${name}
@@ -260,6 +274,17 @@ function(sonivo_add_test name)
             DISCOVERY_TIMEOUT 60
             TEST_FILTER "-${locked}"
             PROPERTIES LABELS ${label} TIMEOUT 600)
+    elseif(ARG_SINGLE_THREADED_SUITES)
+        list(TRANSFORM ARG_SINGLE_THREADED_SUITES APPEND ".*" OUTPUT_VARIABLE patterns)
+        list(JOIN patterns ":" single)
+        gtest_discover_tests(${name}
+            DISCOVERY_TIMEOUT 60
+            TEST_FILTER "${single}"
+            PROPERTIES LABELS ${label} TIMEOUT 600 ENVIRONMENT SONIVO_TEST_NO_THREADS=1 ${lock})
+        gtest_discover_tests(${name}
+            DISCOVERY_TIMEOUT 60
+            TEST_FILTER "-${single}"
+            PROPERTIES LABELS ${label} TIMEOUT 600 ${lock})
     else()
         gtest_discover_tests(${name}
             DISCOVERY_TIMEOUT 60

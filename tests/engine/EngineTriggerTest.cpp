@@ -1,6 +1,7 @@
 #include "tests/engine/EngineCoreTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/ThreadSanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -157,11 +158,17 @@ TEST (EngineTrigger, ALoopStartsAtItsOwnLevelAndVelocityShapedOnlyByItsAttack)
     {
         int attack;
         float velocities[3];
+        bool underSanitizer;
     };
-    const Case cases[] = {
-        {0, {1.0f, 0.25f, 0.8f}}, {16, {1.0f, 0.25f, 0.8f}}, {100, {0.5f, 1.0f, 0.5f}}};
+    // The sanitizer build plays one attack: the others take the same threads with other
+    // numbers.
+    const Case cases[] = {{0, {1.0f, 0.25f, 0.8f}, false},
+                          {16, {1.0f, 0.25f, 0.8f}, true},
+                          {100, {0.5f, 1.0f, 0.5f}, false}};
     for (const auto& c : cases)
     {
+        if (sonivo::test::underThreadSanitizer && !c.underSanitizer)
+            continue;
         SCOPED_TRACE ("attack " + juce::String (c.attack));
         EngineFixture f (false, 0);
         juce::AudioBuffer<float> level (2, 1 << 15);

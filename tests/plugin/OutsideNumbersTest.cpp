@@ -8,6 +8,7 @@
 #include "tests/plugin/HostedPlayerState.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/StderrCapture.h"
+#include "tests/support/ThreadSanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -117,12 +118,15 @@ TEST (OutsideNumbers, NonFiniteNumbersAreRefusedAndLoggedOnEveryPathAndPastTheRa
         double pan;         // what loop 0's pan holds afterwards (it held 0.25)
         double panFromHost;
         bool refused;
+        bool underSanitizer;
     };
+    // The sanitizer build reads one number of each kind (not a number, infinite, past the top
+    // and past the bottom of the ranges) through every path: the others take the same threads.
     const Number numbers[] = {
-        {"nan", 120.0, 0.25, 0.25, true},  {"-nan", 120.0, 0.25, 0.25, true},
-        {"inf", 120.0, 0.25, 1.0, true},   {"-inf", 120.0, 0.25, -1.0, true},
-        {"1e999", 120.0, 0.25, 1.0, true}, {"1e300", 300.0, 1.0, 1.0, false},
-        {"5", 30.0, 1.0, 1.0, false},      {"-1e300", noTempoRow, -1.0, -1.0, false},
+        {"nan", 120.0, 0.25, 0.25, true, true},     {"-nan", 120.0, 0.25, 0.25, true, false},
+        {"inf", 120.0, 0.25, 1.0, true, true},      {"-inf", 120.0, 0.25, -1.0, true, false},
+        {"1e999", 120.0, 0.25, 1.0, true, false},   {"1e300", 300.0, 1.0, 1.0, false, true},
+        {"5", 30.0, 1.0, 1.0, false, false},        {"-1e300", noTempoRow, -1.0, -1.0, false, true},
     };
     struct Target
     {
@@ -137,6 +141,8 @@ TEST (OutsideNumbers, NonFiniteNumbersAreRefusedAndLoggedOnEveryPathAndPastTheRa
         for (const auto& number : numbers)
             for (const auto& target : targets)
             {
+                if (sonivo::test::underThreadSanitizer && !number.underSanitizer)
+                    continue;
                 if (target.tempo && (!path.tempo || number.outputTempo == noTempoRow))
                     continue;
                 const juce::String name = target.path;

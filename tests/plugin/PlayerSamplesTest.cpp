@@ -23,6 +23,7 @@
 #include "tests/plugin/HostedPlugin.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/ThreadSanitizer.h"
 #include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
@@ -490,15 +491,20 @@ TEST (PlayerWithoutHostTempo, AUserbankOfTheUsersOwnLoopsPlaysAtTheTempoTheirNam
         const char* storedTempo; // empty: as the saving player had it
         double expectedBeatBpm;
         bool fromFile; // the userbank saved to a file and loaded from there instead
+        bool underSanitizer;
     };
-    const Case cases[] = {{"Beat_096_mine.wav", 96.0, "", 96.0, false},
-                          {"Beat_096_mine.wav", 96.0, "0", 96.0, false},
-                          {"Beat_096_mine.wav", 96.0, "120", 120.0, false},
-                          {"untitled groove.wav", 90.0, "", 90.0, false},
-                          {"Beat_096_mine.wav", 96.0, "0", 96.0, true}};
+    // The sanitizer build loads one userbank from the library and one from a file: the other
+    // cases take the same threads and differ only in the tempo stored or named.
+    const Case cases[] = {{"Beat_096_mine.wav", 96.0, "", 96.0, false, true},
+                          {"Beat_096_mine.wav", 96.0, "0", 96.0, false, false},
+                          {"Beat_096_mine.wav", 96.0, "120", 120.0, false, false},
+                          {"untitled groove.wav", 90.0, "", 90.0, false, false},
+                          {"Beat_096_mine.wav", 96.0, "0", 96.0, true, true}};
     int count = 0;
     for (const auto& c : cases)
     {
+        if (sonivo::test::underThreadSanitizer && ! c.underSanitizer)
+            continue;
         SCOPED_TRACE (juce::String (c.fileName) + " stored tempo '" + c.storedTempo + "'" +
                       (c.fromFile ? " in a file" : ""));
         const auto file = sonivo::test::writeWav (folder.getChildFile (c.fileName),
@@ -591,11 +597,17 @@ TEST (PlayerWithoutHostTempo, EveryBeatOfAHeldClickLoopSoundsOnEveryPass)
     struct Case
     {
         double rate, bpm;
+        bool underSanitizer;
     };
-    for (const auto& c : {Case{48000.0, 100.0}, Case{44100.0, 100.0}, Case{48000.0, 140.0},
-                          Case{48000.0, 80.0}, Case{44100.0, 79.0}, Case{48000.0, 120.0},
-                          Case{44100.0, 120.0}})
+    // The sanitizer build plays one case of each path (stretched or not, at the engine's rate
+    // or converted to another): the others take the same threads with other factors.
+    for (const auto& c : {Case{48000.0, 100.0, true}, Case{44100.0, 100.0, true},
+                          Case{48000.0, 140.0, false}, Case{48000.0, 80.0, false},
+                          Case{44100.0, 79.0, false}, Case{48000.0, 120.0, true},
+                          Case{44100.0, 120.0, true}})
     {
+        if (sonivo::test::underThreadSanitizer && ! c.underSanitizer)
+            continue;
         SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.bpm) + " bpm");
         auto processor = sonivo::test::makePlayerProcessor ();
         processor->prepareToPlay (c.rate, 512);

@@ -8,6 +8,7 @@
 // built programs in the same HOME) names the folder in SONIVO_TEST_HOME: it is made fresh
 // there and kept afterwards.
 
+#include "tests/support/ThreadStartCheck.h"
 #include "tests/support/XErrors.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,12 @@ int main (int argc, char** argv)
     // handler, which ends the process on the first X protocol error.
     sonivo::test::ignoreXProtocolErrors();
     ::testing::InitGoogleTest (&argc, argv);
+    if (! sonivo::test::ThreadStartCheck::install())
+    {
+        std::fprintf (stderr, "SONIVO_TEST_NO_THREADS: this build cannot count the threads "
+                              "tests start\n");
+        return 2;
+    }
 
     int result = 0;
     {
@@ -129,6 +136,8 @@ int main (int argc, char** argv)
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         result = RUN_ALL_TESTS();
     }
+    if (sonivo::test::ThreadStartCheck::failed())
+        result = 1;
 
     return result;
 }
