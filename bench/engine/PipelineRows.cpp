@@ -31,6 +31,27 @@ long pageFaultsOfThisThread ()
     return usage.ru_minflt + usage.ru_majflt;
 }
 
+/** Loop 0 of a new engine at the given stretch, its sample loaded from a generated loop file,
+    ready for its pre-render job to run on this thread. Loop 0 has no sample of its own, so its
+    timer starts nothing meanwhile. */
+struct LoadedLoopZero
+{
+    LoadedLoopZero (const juce::File& folder, double stretchFactor)
+        : engine (new SonivoEngine (nullptr)),
+          url (writeLoopFile (folder, 0)),
+          load (url, engine->getSampleManager (), nullptr)
+    {
+        engine->getLoop (0)->getControllable ()->findParameter ("stretchFactor")->getValue ()
+            ->setAsDouble (stretchFactor);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+        load.perform (engine->getSampleManager ());
+    }
+
+    SonivoEngine::Ptr engine;
+    juce::String url;
+    LoadFromFileJob load;
+};
+
 /** The key of the rendering loop i's settings and the URL ask for now. */
 juce::String wantedKey (SonivoEngine& engine, int i, const juce::String& url)
 {
@@ -122,18 +143,14 @@ void printPipeline (const juce::File& folder)
                      waits[waits.size () / 2], idle, cpu);
     }
 
-    // Render speed per stretch mode, on loop 0's own chain and job, on this thread. Loop 0
-    // has no sample of its own, so its timer starts nothing meanwhile and no rendering of
-    // these settings is pooled yet.
-    SonivoEngine::Ptr engine (new SonivoEngine (nullptr));
+    // Render speed per stretch mode, on loop 0's own chain and job, on this thread. No
+    // rendering of these settings is pooled yet.
+    LoadedLoopZero loopZero (folder, 1.2);
+    auto& engine = loopZero.engine;
     auto& manager = *engine->getSampleManager ();
-    const auto url = writeLoopFile (folder, 0);
+    const auto& url = loopZero.url;
+    auto& load = loopZero.load;
     auto* loop = engine->getLoop (0)->getControllable ();
-    loop->findParameter ("stretchFactor")->getValue ()->setAsDouble (1.2);
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
-
-    LoadFromFileJob load (url, &manager, nullptr);
-    load.perform (&manager);
     auto& source = engine->getLoop (0)->getSampleSource ();
     auto& chain = source.getPreRenderChain ();
     auto& job = source.getPreRenderJob ();
@@ -178,14 +195,11 @@ void printPipeline (const juce::File& folder)
 void printRenderings (const juce::File& folder, int times)
 {
     folder.createDirectory ();
-    SonivoEngine::Ptr engine (new SonivoEngine (nullptr));
+    LoadedLoopZero loopZero (folder, 0.96);
+    auto& engine = loopZero.engine;
     auto& manager = *engine->getSampleManager ();
-    const auto url = writeLoopFile (folder, 0);
-    engine->getLoop (0)->getControllable ()->findParameter ("stretchFactor")->getValue ()->setAsDouble (
-        0.96);
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
-    LoadFromFileJob load (url, &manager, nullptr);
-    load.perform (&manager);
+    const auto& url = loopZero.url;
+    auto& load = loopZero.load;
     auto& source = engine->getLoop (0)->getSampleSource ();
     auto& chain = source.getPreRenderChain ();
     auto& job = source.getPreRenderJob ();
