@@ -16,8 +16,8 @@
 //
 // The goal rows ("goals"): five runs, each with new engines, of the peer and the 128-frame
 // steady row, the note-on for every loop at 128 frames, and every block at 64 and 32 frames
-// (10 s each: every slice boundary and loop begin of the loops in step included); each run's
-// worst blocks and their medians.
+// (10 s each: every slice boundary and loop begin of the loops in step included), each with
+// the peer at the same block size beside it; each run's worst blocks and their medians.
 //
 // Notes inside blocks ("notes"): every block some loops switch on or off at frames spread over
 // the block, which is rendered in pieces split at those frames as the processor does, against
@@ -99,7 +99,9 @@ void printGoals (int runs)
         { "peer: plain JUCE sources, 128 frames", 0.0 },
         { "engine, 128 frames, every block", 0.0 },
         { "note-on for every loop at once, 128 frames", 0.35 },
+        { "peer: plain JUCE sources, 64 frames", 0.0 },
         { "engine, 64 frames, every block", 0.5 },
+        { "peer: plain JUCE sources, 32 frames", 0.0 },
         { "engine, 32 frames, every block", 1.0 },
     };
     const auto record = [] (Goal& goal, const Timing& t, int block)
@@ -116,10 +118,15 @@ void printGoals (int runs)
             record (goals[1], e.run (secondsPerRow), 128);
             record (goals[2], e.runNoteOns (40), 128);
         }
+        // Each small block size has the peer beside it: a VM or a busy machine stalls a
+        // thread now and then, and a stall longer than a 32-frame deadline shows in the
+        // peer's worst block as much as in the engine's.
         for (int block : { 64, 32 })
         {
+            const int row = block == 64 ? 3 : 5;
+            record (goals[row], runPeer (block, secondsPerRow), block);
             BenchEngine e (false, internalRate, block);
-            record (goals[block == 64 ? 3 : 4], e.run (secondsPerRow), block);
+            record (goals[row + 1], e.run (secondsPerRow), block);
         }
     }
     std::printf ("Worst block of each of %d runs (wall clock), and the median:\n", runs);
