@@ -104,7 +104,7 @@ SonivoSampleAudioSource::SonivoSampleAudioSource (SonivoLoop* owner, SonivoEngin
     for (auto* p : messageThreadSources)
         if (p != nullptr)
             p->addListener (this, false);
-    startTimer (150);
+    startTimer (pollMs);
 }
 
 SonivoSampleAudioSource::~SonivoSampleAudioSource ()
@@ -294,18 +294,38 @@ void SonivoSampleAudioSource::parameterChanged (const tvnControllableAPI::Parame
 
 void SonivoSampleAudioSource::timerCallback ()
 {
-    if (!preRenderChain->adjusting.value.get () ||
-        juce::Time::getMillisecondCounter () - lastAdjustingMs.load () < 201 ||
-        loading.value.get () || renderingValue.get ())
+    if (!preRenderChain->adjusting.value.get () || loading.value.get () || renderingValue.get ())
+    {
+        pollAt (pollMs);
         return;
+    }
+    // Signed: a change stamped by another thread after the counter was read is quiet time 0,
+    // not a wrapped-around eternity.
+    const auto quiet =
+        (juce::int32)(juce::Time::getMillisecondCounter () - lastAdjustingMs.load ());
+    if (quiet < settleMs)
+    {
+        // Back exactly when the quiet ends, not at the next poll: the poll only has to notice
+        // a change before then, which it does, its period being shorter than the quiet.
+        pollAt (settleMs - juce::jmax (0, quiet));
+        return;
+    }
+    pollAt (pollMs);
     preRenderChain->adjusting.value.set (false);
 
     const auto url = fileName.value.get ();
     if (url.isEmpty () || sampleManager == nullptr)
         return;
     renderingValue.set (true);
-    sampleManager->getPreparationThread ().addJob (
-        new CacheLookupJob (url, *preRenderJob, *sampleManager, *this), false);
+    auto& thread = sampleManager->getPreparationThread ();
+    thread.addJob (new CacheLookupJob (url, *preRenderJob, *sampleManager, *this), false);
+    thread.notify (); // the message thread may wake it: the look-up starts now, not at its poll
+}
+
+void SonivoSampleAudioSource::pollAt (int milliseconds)
+{
+    if (getTimerInterval () != milliseconds)
+        startTimer (milliseconds);
 }
 
 void SonivoSampleAudioSource::jobFinished (PreparedSample::Ptr& sample, int)
