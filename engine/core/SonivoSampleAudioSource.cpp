@@ -299,15 +299,16 @@ void SonivoSampleAudioSource::timerCallback ()
         pollAt (pollMs);
         return;
     }
-    // Signed: a change stamped by another thread after the counter was read is quiet time 0,
-    // not a wrapped-around eternity.
-    const auto quiet =
-        (juce::int32)(juce::Time::getMillisecondCounter () - lastAdjustingMs.load ());
-    if (quiet < settleMs)
+    // The stamp is read before the clock, so the clock is never behind it: the other way
+    // round, a change stamped by another thread in between made the difference wrap around
+    // to 49 days of quiet, and the preparation started at once.
+    const juce::uint32 last = lastAdjustingMs.load ();
+    const juce::uint32 quiet = juce::Time::getMillisecondCounter () - last;
+    if (quiet < (juce::uint32)settleMs)
     {
         // Back exactly when the quiet ends, not at the next poll: the poll only has to notice
         // a change before then, which it does, its period being shorter than the quiet.
-        pollAt (settleMs - juce::jmax (0, quiet));
+        pollAt (settleMs - (int)quiet);
         return;
     }
     pollAt (pollMs);
