@@ -135,12 +135,15 @@ void printPipeline (const juce::File& folder)
         const double idle = wallMillis () - start;
         const double cpu = processCpuMillis () - cpuStart;
         std::sort (waits.begin (), waits.end ());
+        // Processor time spread over the available cores next to the wall-clock wait tells
+        // whether the wait is work or idle gaps.
         std::printf ("  tempo 100 -> 125 bpm, %2d loops: all play their new renderings after %6.0f ms "
-                     "(goal < %4.0f ms; the first after %4.0f ms, half after %5.0f ms; timer "
-                     "settling 201-351 ms included); queue idle after %6.0f ms; %6.0f ms of "
-                     "processor time meanwhile\n",
+                     "(goal < %4.0f ms; the first after %4.0f ms, half after %5.0f ms; the 201 ms "
+                     "of settling included); queue idle after %6.0f ms; %6.0f ms of processor "
+                     "time meanwhile, %5.0f ms per available core\n",
                      loops, waits.back (), loops <= 8 ? 500.0 : 2000.0, waits.front (),
-                     waits[waits.size () / 2], idle, cpu);
+                     waits[waits.size () / 2], idle, cpu,
+                     cpu / juce::jmax (1, ProcessorCores::getAvailable ()));
     }
 
     // Render speed per stretch mode, on loop 0's own chain and job, on this thread. No

@@ -59,10 +59,12 @@ void CacheLookupJob::jobFinished (PreparedSample::Ptr& sample, int resultCode)
         result = nullptr;
         return;
     }
-    manager.getPreparationThread ().addJob (
-        new LoadFromFileJob (url, &manager,
-                             new RenderAfterLoadCallback (manager, url, preRenderJob)),
-        false);
+    auto* load = new LoadFromFileJob (url, &manager,
+                                      new RenderAfterLoadCallback (manager, url, preRenderJob));
+    // Due at once: made in the millisecond the queue is next looked at, it would be passed
+    // over for the pre-render jobs of loops whose look-ups came after this one.
+    load->notBeforeMs = SamplePreparationJob::currentTimeMs () - 1;
+    manager.getPreparationThread ().addJob (load, false);
 }
 
 LoadFromFileJob::LoadFromFileJob (const juce::String& u, SonivoSampleManager* m,

@@ -9,8 +9,8 @@ class SonivoSampleManager;
 
 /** The first job of a loop's preparation: looks for the loop's finished rendering (pool or
     disk cache) of a soundbank member whose soundbank is present. A hit goes straight to the
-    sample source; a miss queues a LoadFromFileJob whose callback queues the pre-render job.
-    Weight 20; it is its own callback.
+    sample source; a miss queues a LoadFromFileJob, due at once, whose callback queues the
+    pre-render job. Weight 20; it is its own callback.
 
     Lifecycle: made by the sample source for one preparation. Threads: preparation thread. */
 class CacheLookupJob : public SamplePreparationJob, public SamplePreparationCallback

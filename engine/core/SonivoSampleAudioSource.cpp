@@ -104,7 +104,7 @@ SonivoSampleAudioSource::SonivoSampleAudioSource (SonivoLoop* owner, SonivoEngin
     for (auto* p : messageThreadSources)
         if (p != nullptr)
             p->addListener (this, false);
-    startTimer (150);
+    startTimer (pollMs);
 }
 
 SonivoSampleAudioSource::~SonivoSampleAudioSource ()
@@ -294,18 +294,39 @@ void SonivoSampleAudioSource::parameterChanged (const tvnControllableAPI::Parame
 
 void SonivoSampleAudioSource::timerCallback ()
 {
-    if (!preRenderChain->adjusting.value.get () ||
-        juce::Time::getMillisecondCounter () - lastAdjustingMs.load () < 201 ||
-        loading.value.get () || renderingValue.get ())
+    if (!preRenderChain->adjusting.value.get () || loading.value.get () || renderingValue.get ())
+    {
+        pollAt (pollMs);
         return;
+    }
+    // The stamp is read before the clock, so the clock is never behind it: the other way
+    // round, a change stamped by another thread in between made the difference wrap around
+    // to 49 days of quiet, and the preparation started at once.
+    const juce::uint32 last = lastAdjustingMs.load ();
+    const juce::uint32 quiet = juce::Time::getMillisecondCounter () - last;
+    if (quiet < (juce::uint32)settleMs)
+    {
+        // Back exactly when the quiet ends, not at the next poll: the poll only has to notice
+        // a change before then, which it does, its period being shorter than the quiet.
+        pollAt (settleMs - (int)quiet);
+        return;
+    }
+    pollAt (pollMs);
     preRenderChain->adjusting.value.set (false);
 
     const auto url = fileName.value.get ();
     if (url.isEmpty () || sampleManager == nullptr)
         return;
     renderingValue.set (true);
-    sampleManager->getPreparationThread ().addJob (
-        new CacheLookupJob (url, *preRenderJob, *sampleManager, *this), false);
+    auto& thread = sampleManager->getPreparationThread ();
+    thread.addJob (new CacheLookupJob (url, *preRenderJob, *sampleManager, *this), false);
+    thread.notify (); // the message thread may wake it: the look-up starts now, not at its poll
+}
+
+void SonivoSampleAudioSource::pollAt (int milliseconds)
+{
+    if (getTimerInterval () != milliseconds)
+        startTimer (milliseconds);
 }
 
 void SonivoSampleAudioSource::jobFinished (PreparedSample::Ptr& sample, int)

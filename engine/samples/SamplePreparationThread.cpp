@@ -44,7 +44,7 @@ void SamplePreparationThread::run()
         auto job = getNextJob();
         if (job == nullptr)
         {
-            wait (100);
+            wait (getMillisecondsUntilDue());
             continue;
         }
 
@@ -163,6 +163,19 @@ SamplePreparationJob* SamplePreparationThread::takeOutOfQueue (SamplePreparation
         }
     }
     return removed;
+}
+
+int SamplePreparationThread::getMillisecondsUntilDue() const
+{
+    // A job is due once the clock has passed its time: one made in the millisecond that the
+    // queue was last looked at is due a millisecond later, not at the next 100 ms poll.
+    constexpr juce::int64 poll = 100;
+    const juce::ScopedLock lock (queueLock);
+    const auto now = clock();
+    juce::int64 wait = poll;
+    for (auto* job : queue)
+        wait = std::min (wait, job->notBeforeMs - now + 1);
+    return (int) std::max<juce::int64> (1, wait);
 }
 
 int SamplePreparationThread::getNumQueuedJobs() const

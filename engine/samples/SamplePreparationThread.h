@@ -20,6 +20,11 @@
     its own controllable: maximum = weight queued since the queue was last empty (plus 1),
     value = maximum - weight still queued; an idle queue reads 1 of 1.
 
+    Sleeping: with no job due the thread sleeps until the earliest queued job falls due, at
+    most 100 ms. addJob does not wake it (the audio thread queues jobs too, and waking takes a
+    lock of the thread's event); a caller off the audio thread whose job should start at once
+    calls notify after adding it.
+
     Helpers: jobs that can do their heavy work ahead of their turn (decoding, rendering) have
     it done by the thread's helpers (SamplePreparationHelpers) while they wait in the queue,
     at most two per helper at a time, in queue order. Each job still runs in its turn, which
@@ -71,6 +76,9 @@ private:
     /** The first job within the window of jobs that can work ahead that no helper has
         claimed yet, claimed for the calling helper; null when there is none. */
     SamplePreparationJob::Ptr claimJobToPrepareAhead();
+    /** How long the thread may sleep when no job is due: until the earliest queued job is
+        due, at least 1 and at most 100 ms (the poll of an idle queue). */
+    int getMillisecondsUntilDue() const;
     void updateProgress();
     void releaseUnusedStorage();
 

@@ -1,5 +1,5 @@
 // Loading a loop's sample, following the master tempo through the offline stretch, the disk
-// cache of renderings, the settling of bursts of changes and the failures that end in silence.
+// cache of renderings and the failures that end in silence.
 
 #include "engine/core/SonivoLoopPreRenderJob.h"
 #include "library/database/SonivoLibraryDatabase.h"
@@ -15,24 +15,6 @@ namespace sonivo::test
 {
 namespace
 {
-constexpr int twoBars = 176400; // two bars of 4/4 at 120 bpm
-
-juce::File pipelineFolder ()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                      .getChildFile ("pipeline-samples");
-    folder.createDirectory ();
-    return folder;
-}
-
-juce::File loopFile ()
-{
-    const auto file = pipelineFolder ().getChildFile ("Loop_120_x.wav");
-    if (!file.existsAsFile ())
-        writeWav (file, makeBeatAudio (twoBars, 120.0));
-    return file;
-}
-
 juce::Array<juce::File> cacheFiles (SonivoSampleManager& manager)
 {
     return manager.getCacheFolder ().findChildFiles (juce::File::findFiles, false, "*.rawsample");
@@ -283,57 +265,6 @@ TEST_F (SamplePipeline, RenderingsAreSharedAndFoundAgainInThePoolAndOnDisk)
     EXPECT_EQ (again.source (0).getCurrentSample ()->key, key);
     EXPECT_EQ (again.loopParam (0, "totalLength")->getValue ()->getAsInt (), 211680);
     EXPECT_EQ (SonivoLoopPreRenderJob::renderCount.load (), renders + 1);
-}
-
-TEST_F (SamplePipeline, ABurstOfChangesStartsOnePreparationAfterItSettles)
-{
-    ASSERT_TRUE (e.load (3, loopFile ().getFullPathName ()));
-
-    struct StartRecorder : tvnControllableAPI::ParameterChangeListener
-    {
-        void parameterChanged (const tvnControllableAPI::Parameter::Ptr& p) override
-        {
-            if (p->getValue ()->getAsBool ())
-                starts.push_back (juce::Time::getMillisecondCounterHiRes ());
-        }
-        std::vector<double> starts;
-    } recorder;
-    auto* rendering = e.source (3).getPreRenderChain ().rendering.def;
-    rendering->addListener (&recorder, true);
-
-    // The burst's changes come 40 ms apart, well inside the 200 ms the pipeline waits for
-    // changes to settle. A loaded machine can stall the test between two of them for longer
-    // than that: such a burst shows nothing of the settling, so it is made again.
-    double lastChange = 0.0;
-    bool burstHeld = false;
-    for (int attempt = 0; attempt < 5 && !burstHeld; ++attempt)
-    {
-        recorder.starts.clear ();
-        burstHeld = true;
-        double previousStart = 0.0;
-        for (double relative : {0.5, 2.0, 1.5})
-        {
-            const auto start = juce::Time::getMillisecondCounterHiRes ();
-            if (previousStart > 0.0 && start - previousStart >= 150.0)
-                burstHeld = false;
-            previousStart = start;
-            lastChange = juce::Time::getMillisecondCounterHiRes ();
-            e.setDouble (3, "relativeBpm", relative);
-            pumpMessagesFor (40);
-        }
-        pumpMessagesFor (600);
-        ASSERT_TRUE (e.waitUntilSettled (3));
-    }
-    rendering->removeListener (&recorder, true);
-    ASSERT_TRUE (burstHeld) << "every burst was stalled past the settling time";
-
-    // The pipeline keeps the time it learns of a change (in setDouble or later) in whole
-    // milliseconds and starts once 201 of them have passed: more than 200 ms after the moment
-    // before the last change.
-    ASSERT_EQ (recorder.starts.size (), 1u);
-    EXPECT_GT (recorder.starts[0] - lastChange, 200.0);
-    EXPECT_NEAR (e.source (3).getCurrentSample ()->forwardBuffer->getNumSamples (), twoBars / 1.5,
-                 1.0);
 }
 
 TEST_F (SamplePipeline, FailedLoadsEndInSilenceWithRenderingCleared)

@@ -19,6 +19,8 @@ namespace sonivo::test
 inline constexpr double pipelineRate = 44100.0;
 inline constexpr double sineHz = 440.0;
 
+inline constexpr int twoBars = 176400; // two bars of 4/4 at 120 bpm
+
 /** Stereo audio: a sine under a short click on every beat of the tempo. */
 inline juce::AudioBuffer<float> makeBeatAudio (int frames, double bpm, double rate = pipelineRate,
                                                double hz = sineHz)
@@ -73,6 +75,24 @@ inline double measureFrequency (const float* data, int from, int to, double rate
 inline double cents (double measured, double expected)
 {
     return 1200.0 * std::log2 (measured / expected);
+}
+
+/** The folder of generated sample files, in the test's home folder. */
+inline juce::File pipelineFolder ()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                      .getChildFile ("pipeline-samples");
+    folder.createDirectory ();
+    return folder;
+}
+
+/** A two-bar loop at 120 bpm, written once. */
+inline juce::File loopFile ()
+{
+    const auto file = pipelineFolder ().getChildFile ("Loop_120_x.wav");
+    if (!file.existsAsFile ())
+        writeWav (file, makeBeatAudio (twoBars, 120.0));
+    return file;
 }
 
 /** An engine (over a library or none) with helpers to load samples into loops and wait for
