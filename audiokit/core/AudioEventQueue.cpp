@@ -167,6 +167,10 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int ho
     if (start > n)
         return nullptr;
 
+    // Nothing in the search moves the position: a timeline that can be measured is read once
+    // here instead of once per event (a loop end asks a dozen events at one time).
+    AudioEventTimeline::ScaledMeasure measure;
+    const bool measured = timeline->getScaledMeasure (measure);
     int beyondHorizon = -1;
     for (int i = start; i <= n; ++i)
     {
@@ -175,9 +179,9 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int ho
         const int index = i == n ? 0 : i;
         auto* event = events.getObjectPointerUnchecked (index);
         const double time = event->getTime();
-        if (! timeline->isAhead (time))
+        if (! (measured ? measure.isAhead (time) : timeline->isAhead (time)))
             continue;
-        const int d = timeline->samplesUntil (time);
+        const int d = measured ? measure.samplesUntil (time) : timeline->samplesUntil (time);
         if (d >= horizon)
         {
             // Every later event lies at least as far ahead: only the first one remains.
