@@ -15,17 +15,12 @@ bool comesBefore (const AbstractAudioEvent* a, const AbstractAudioEvent* b) noex
         return ta < tb;
     return a->getPriority() > b->getPriority();
 }
-
-// Events are few (a handful per chain); the fired set starts with room for this many.
-constexpr int initialFiredCapacity = 16;
 } // namespace
 
 AudioEventQueue::AudioEventQueue (AudioEventTimeline* timelineToUse)
     : timeline (timelineToUse != nullptr ? timelineToUse : new SampleEventTimeline())
 {
     timeline->queue = this;
-    firedSet.ensureStorageAllocated (initialFiredCapacity);
-    firedCapacity = initialFiredCapacity;
 }
 
 AudioEventQueue::~AudioEventQueue()
@@ -34,7 +29,6 @@ AudioEventQueue::~AudioEventQueue()
     for (auto* event : events)
         event->queue.store (nullptr, std::memory_order_release);
     events.clear();
-    firedSet.clear();
     if (timeline->queue == this)
         timeline->queue = nullptr;
 }
@@ -47,7 +41,7 @@ void AudioEventQueue::setTimeline (AudioEventTimeline* newTimeline)
         timeline->queue = nullptr;
     timeline = next;
     timeline->queue = this;
-    firedSet.clearQuick();
+    ++firedRound; // a new timeline starts with nothing fired
     sortEvents();
 }
 
@@ -115,21 +109,13 @@ void AudioEventQueue::positionMovedBack()
     cursor.store (-1);
 }
 
-void AudioEventQueue::reserveFiredSet()
-{
-    const juce::ScopedLock sl (lock);
-    firedCapacity = juce::jmax (firedCapacity, events.size());
-    firedSet.ensureStorageAllocated (firedCapacity);
-}
-
 void AudioEventQueue::markFired (AbstractAudioEvent* event)
 {
-    // Under the lock: a slice sequencer rebuilding its events on another thread grows the
-    // fired set (reserveFiredSet) while the rendering thread fires.
-    const juce::ScopedLock sl (lock);
+    // Rendering thread only, like every other reader and writer of the marks: no lock. An
+    // event fired again before the set is cleared is simply marked in the same round.
     firedStamp = *timeline->getCycleCounter();
-    // A set: an event whose position never changes between fires is kept once.
-    firedSet.addIfNotAlreadyThere (event);
+    event->firedIn = this;
+    event->firedRound = firedRound;
 }
 
 void AudioEventQueue::prefetchEvents() const noexcept
@@ -155,12 +141,12 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int ho
         return nullptr;
 
     if (*timeline->getCycleCounter() != firedStamp)
-        firedSet.clearQuick();
-    // Grows only when events were added since the last reserve (never in a prepared chain).
-    if (firedCapacity < n)
     {
-        firedCapacity = n;
-        firedSet.ensureStorageAllocated (n);
+        // The position moved since the last fire: the set is cleared by starting a new round.
+        // Stamped too, so that the next search does not clear it again (as an empty set would
+        // stay empty).
+        firedStamp = *timeline->getCycleCounter();
+        ++firedRound;
     }
 
     const int start = juce::jmax (cursor.load(), 0);
@@ -195,7 +181,7 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int ho
         // An event at the position fires once until the position changes; so does one that a
         // timeline reports behind it, which would otherwise fire again and again without a
         // frame rendered in between.
-        if (d <= 0 && firedSet.contains (event))
+        if (d <= 0 && hasFired (event))
             continue;
         if (! event->isActive())
             continue;
