@@ -15,6 +15,9 @@ bool comesBefore (const AbstractAudioEvent* a, const AbstractAudioEvent* b) noex
         return ta < tb;
     return a->getPriority() > b->getPriority();
 }
+
+// A loop's events at one time: the first slice of each of its sequencers and its end events.
+constexpr int prefetchedLeadingEvents = 16;
 } // namespace
 
 AudioEventQueue::AudioEventQueue (AudioEventTimeline* timelineToUse)
@@ -124,13 +127,21 @@ void AudioEventQueue::prefetchEvents() const noexcept
     if (! tl.isLocked())
         return;
     // Two lines per event: the time and priority a search compares, and what an event's
-    // activity check reads next.
-    for (auto* event : events)
+    // activity check reads next. Only the events a search from the start meets first (those
+    // at the loop start, where a note-on sends a loop) and the last one, which the search
+    // visits when it jumps past the horizon: a loop holds a hundred slice events, and asking
+    // for all of them pushed out of the cache what the block was about to read.
+    const int n = events.size();
+    const auto ask = [] (const AbstractAudioEvent* event)
     {
         const auto* start = reinterpret_cast<const char*> (event);
         __builtin_prefetch (start);
         __builtin_prefetch (start + 64);
-    }
+    };
+    for (int i = 0; i < juce::jmin (n, prefetchedLeadingEvents); ++i)
+        ask (events.getObjectPointerUnchecked (i));
+    if (n > prefetchedLeadingEvents)
+        ask (events.getObjectPointerUnchecked (n - 1));
 }
 
 AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int horizon)

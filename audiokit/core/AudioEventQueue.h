@@ -65,8 +65,9 @@ public:
         Kept for the callers that prepare a queue before rendering. Any thread. */
     void reserveFiredSet() noexcept {}
 
-    /** Asks the cache for the queued events a search will look at; never waits (a queue
-        being edited is passed over). Only a hint: changes nothing. */
+    /** Asks the cache for the queued events a search from the start looks at first (the
+        leading ones and the last); never waits (a queue being edited is passed over). Only a
+        hint: changes nothing. */
     void prefetchEvents() const noexcept;
 
     /** Index of the event found by the last search; -1 when the next search starts at the
