@@ -2,6 +2,9 @@
 
 #include "controllable/lib/BasicControllable.h"
 
+#include <atomic>
+#include <cstdint>
+
 namespace tvnControllableAudio
 {
 class AudioEventQueue;
@@ -75,6 +78,11 @@ private:
     std::atomic<AudioEventQueue*> queue { nullptr };
     std::atomic<double> time { 0.0 };
     std::atomic<bool> active { true };
+    // Where and in which round of its queue's fired set the event last fired: the set is kept
+    // in the events themselves (see AudioEventQueue). Rendering thread only. After the fields
+    // every search reads, so that those stay where they were.
+    const AudioEventQueue* firedIn = nullptr;
+    std::uint64_t firedRound = 0;
 
     JUCE_DECLARE_NON_COPYABLE (AbstractAudioEvent)
 };

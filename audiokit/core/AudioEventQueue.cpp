@@ -16,16 +16,14 @@ bool comesBefore (const AbstractAudioEvent* a, const AbstractAudioEvent* b) noex
     return a->getPriority() > b->getPriority();
 }
 
-// Events are few (a handful per chain); the fired set starts with room for this many.
-constexpr int initialFiredCapacity = 16;
+// A loop's events at one time: the first slice of each of its sequencers and its end events.
+constexpr int prefetchedLeadingEvents = 16;
 } // namespace
 
 AudioEventQueue::AudioEventQueue (AudioEventTimeline* timelineToUse)
     : timeline (timelineToUse != nullptr ? timelineToUse : new SampleEventTimeline())
 {
     timeline->queue = this;
-    firedSet.ensureStorageAllocated (initialFiredCapacity);
-    firedCapacity = initialFiredCapacity;
 }
 
 AudioEventQueue::~AudioEventQueue()
@@ -34,7 +32,6 @@ AudioEventQueue::~AudioEventQueue()
     for (auto* event : events)
         event->queue.store (nullptr, std::memory_order_release);
     events.clear();
-    firedSet.clear();
     if (timeline->queue == this)
         timeline->queue = nullptr;
 }
@@ -47,7 +44,7 @@ void AudioEventQueue::setTimeline (AudioEventTimeline* newTimeline)
         timeline->queue = nullptr;
     timeline = next;
     timeline->queue = this;
-    firedSet.clearQuick();
+    ++firedRound; // a new timeline starts with nothing fired
     sortEvents();
 }
 
@@ -115,21 +112,13 @@ void AudioEventQueue::positionMovedBack()
     cursor.store (-1);
 }
 
-void AudioEventQueue::reserveFiredSet()
-{
-    const juce::ScopedLock sl (lock);
-    firedCapacity = juce::jmax (firedCapacity, events.size());
-    firedSet.ensureStorageAllocated (firedCapacity);
-}
-
 void AudioEventQueue::markFired (AbstractAudioEvent* event)
 {
-    // Under the lock: a slice sequencer rebuilding its events on another thread grows the
-    // fired set (reserveFiredSet) while the rendering thread fires.
-    const juce::ScopedLock sl (lock);
+    // Rendering thread only, like every other reader and writer of the marks: no lock. An
+    // event fired again before the set is cleared is simply marked in the same round.
     firedStamp = *timeline->getCycleCounter();
-    // A set: an event whose position never changes between fires is kept once.
-    firedSet.addIfNotAlreadyThere (event);
+    event->firedIn = this;
+    event->firedRound = firedRound;
 }
 
 void AudioEventQueue::prefetchEvents() const noexcept
@@ -138,13 +127,21 @@ void AudioEventQueue::prefetchEvents() const noexcept
     if (! tl.isLocked())
         return;
     // Two lines per event: the time and priority a search compares, and what an event's
-    // activity check reads next.
-    for (auto* event : events)
+    // activity check reads next. Only the events a search from the start meets first (those
+    // at the loop start, where a note-on sends a loop) and the last one, which the search
+    // visits when it jumps past the horizon: a loop holds a hundred slice events, and asking
+    // for all of them pushed out of the cache what the block was about to read.
+    const int n = events.size();
+    const auto ask = [] (const AbstractAudioEvent* event)
     {
         const auto* start = reinterpret_cast<const char*> (event);
         __builtin_prefetch (start);
         __builtin_prefetch (start + 64);
-    }
+    };
+    for (int i = 0; i < juce::jmin (n, prefetchedLeadingEvents); ++i)
+        ask (events.getObjectPointerUnchecked (i));
+    if (n > prefetchedLeadingEvents)
+        ask (events.getObjectPointerUnchecked (n - 1));
 }
 
 AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int horizon)
@@ -155,18 +152,22 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int ho
         return nullptr;
 
     if (*timeline->getCycleCounter() != firedStamp)
-        firedSet.clearQuick();
-    // Grows only when events were added since the last reserve (never in a prepared chain).
-    if (firedCapacity < n)
     {
-        firedCapacity = n;
-        firedSet.ensureStorageAllocated (n);
+        // The position moved since the last fire: the set is cleared by starting a new round.
+        // Stamped too, so that the next search does not clear it again (as an empty set would
+        // stay empty).
+        firedStamp = *timeline->getCycleCounter();
+        ++firedRound;
     }
 
     const int start = juce::jmax (cursor.load(), 0);
     if (start > n)
         return nullptr;
 
+    // Nothing in the search moves the position: a timeline that can be measured is read once
+    // here instead of once per event (a loop end asks a dozen events at one time).
+    AudioEventTimeline::ScaledMeasure measure;
+    const bool measured = timeline->getScaledMeasure (measure);
     int beyondHorizon = -1;
     for (int i = start; i <= n; ++i)
     {
@@ -175,9 +176,9 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int ho
         const int index = i == n ? 0 : i;
         auto* event = events.getObjectPointerUnchecked (index);
         const double time = event->getTime();
-        if (! timeline->isAhead (time))
+        if (! (measured ? measure.isAhead (time) : timeline->isAhead (time)))
             continue;
-        const int d = timeline->samplesUntil (time);
+        const int d = measured ? measure.samplesUntil (time) : timeline->samplesUntil (time);
         if (d >= horizon)
         {
             // Every later event lies at least as far ahead: only the first one remains.
@@ -191,7 +192,7 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int ho
         // An event at the position fires once until the position changes; so does one that a
         // timeline reports behind it, which would otherwise fire again and again without a
         // frame rendered in between.
-        if (d <= 0 && firedSet.contains (event))
+        if (d <= 0 && hasFired (event))
             continue;
         if (! event->isActive())
             continue;

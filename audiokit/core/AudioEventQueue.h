@@ -17,10 +17,14 @@ namespace tvnControllableAudio
 
     Lifecycle: reference counted; created by a chain with a timeline (a new SampleEventTimeline
     when none is given), whose queue back pointer it sets.
+    The fired set lives in the events: each one records the queue and the round of the set
+    in which it fired, and clearing the set starts a new round. Marking an event fired so
+    writes one event and needs neither room (nothing to allocate) nor the lock.
+
     Threads: addEvent, removeEvent, event re-timing and the backward jump take the lock
     (recursive, so an event's perform may call them). findNextDueEvent runs under the lock on
-    the rendering thread; the fired set and its stamp are written by that thread, under the
-    lock too, because reserveFiredSet may grow the set from another thread.
+    the rendering thread; the fired marks, the round and its stamp are written by that thread
+    only.
 */
 class AudioEventQueue : public juce::ReferenceCountedObject
 {
@@ -56,12 +60,14 @@ public:
     AbstractAudioEvent::Ptr findNextDueEvent (int& distance,
                                               int horizon = std::numeric_limits<int>::max());
 
-    /** Makes room in the fired set for every queued event, so that firing does not allocate.
-        Call on the rendering thread or before rendering starts. */
-    void reserveFiredSet();
+    /** Prepares the fired set for every queued event. The set is kept in the events, so there
+        is nothing to make room for: firing never allocates, whether or not this was called.
+        Kept for the callers that prepare a queue before rendering. Any thread. */
+    void reserveFiredSet() noexcept {}
 
-    /** Asks the cache for the queued events a search will look at; never waits (a queue
-        being edited is passed over). Only a hint: changes nothing. */
+    /** Asks the cache for the queued events a search from the start looks at first (the
+        leading ones and the last); never waits (a queue being edited is passed over). Only a
+        hint: changes nothing. */
     void prefetchEvents() const noexcept;
 
     /** Index of the event found by the last search; -1 when the next search starts at the
@@ -83,8 +89,12 @@ private:
     AudioEventTimeline::Ptr timeline;
     std::atomic<int> cursor { -1 };
     std::uint64_t firedStamp = 0;
-    juce::Array<AbstractAudioEvent*> firedSet; // never shrunk: clearQuick keeps the storage
-    int firedCapacity = 0;
+    std::uint64_t firedRound = 1; // events start in round 0: fired in none
+
+    bool hasFired (const AbstractAudioEvent* event) const noexcept
+    {
+        return event->firedIn == this && event->firedRound == firedRound;
+    }
     juce::ReferenceCountedArray<AbstractAudioEvent> events;
 
     JUCE_DECLARE_NON_COPYABLE (AudioEventQueue)

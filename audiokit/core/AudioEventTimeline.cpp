@@ -50,6 +50,11 @@ const std::uint64_t* AudioEventTimeline::getCycleCounter() const noexcept
     return &changeCounter;
 }
 
+bool AudioEventTimeline::getScaledMeasure (ScaledMeasure&) const noexcept
+{
+    return false;
+}
+
 int SampleEventTimeline::samplesUntil (const double& time) const
 {
     return static_cast<int> (time - getPosition());

@@ -55,6 +55,31 @@ public:
     virtual void advanceBy (const int& numSamples) = 0;
     virtual bool isAhead (const double& time) const = 0;
 
+    /** The rules of a timeline whose unit spans `length` source frames played `ratio` times
+        slower: one output frame is ratio ÷ length of a unit, an event lies ahead when it is
+        after the point one output frame before the position, and its distance is rounded to
+        the nearest frame. Read once, it answers isAhead and samplesUntil for every event of a
+        search without a virtual call and three atomic reads per event. */
+    struct ScaledMeasure
+    {
+        double position = 0.0;
+        double scale = -1.0; // below 0 without a sample: nothing lies ahead
+        double length = 0.0;
+        double ratio = 1.0;
+
+        bool isAhead (double time) const noexcept { return scale > 0.0 && scale > position - time; }
+        int samplesUntil (double time) const noexcept
+        {
+            // The tiny excess keeps an exact half from flipping down.
+            return (int) (length * (time - position) / ratio + 0.500000001);
+        }
+    };
+
+    /** Fills measure and returns true when this timeline follows the ScaledMeasure rules
+        (its isAhead and samplesUntil give exactly what the measure gives); false otherwise,
+        and searches then ask the timeline event by event. Rendering thread. */
+    virtual bool getScaledMeasure (ScaledMeasure& measure) const noexcept;
+
     /** The queue that uses this timeline (a back pointer), or null. */
     AudioEventQueue* getQueue() const noexcept { return queue; }
 

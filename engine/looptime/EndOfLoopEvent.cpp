@@ -151,7 +151,9 @@ void EndOfLoopEvent::writeBeginSliceValues (double begin)
     for (int s = 0; s < loop.getNumSliceSequencers (); ++s)
     {
         auto* sequencer = loop.getSliceSequencer (s);
-        if (sequencer == nullptr)
+        // A begin on the first slice start (the usual case) leaves nothing to write: settled
+        // without the lock, which would otherwise be taken and released for nothing.
+        if (sequencer == nullptr || sequencer->isFirstSliceStart (begin))
             continue;
         // Never waits on the audio thread: a sequencer being rebuilt is passed over.
         const juce::ScopedTryLock tl (sequencer->getLock ());

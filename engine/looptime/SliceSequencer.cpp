@@ -74,9 +74,9 @@ bool SliceSequencer::findValueInsideSlice (double position, double& value) const
     // every loop at once). A begin on a slice start, the usual case, is settled here without
     // a look at the value list.
     int slice = 0;
-    if (startsRising)
+    if (startsRising.load (std::memory_order_relaxed))
     {
-        if (position == firstStart)
+        if (position == firstStart.load (std::memory_order_relaxed))
             return false;
         const double* starts = sliceStarts.begin ();
         slice = juce::jmax (0, (int)(std::upper_bound (starts, starts + n, position) - starts) - 1);
@@ -143,11 +143,16 @@ void SliceSequencer::rebuildSliceEvents ()
             queue.addEvent (event);
         sliceEvents.swapWith (fresh);
         sliceStarts.swapWith (freshStarts);
-        firstStart = sliceStarts.isEmpty () ? 0.0 : sliceStarts.getFirst ();
-        startsRising = true;
+        bool rising = true;
         for (int i = 1; i < sliceStarts.size (); ++i)
-            startsRising =
-                startsRising && sliceStarts.getUnchecked (i - 1) < sliceStarts.getUnchecked (i);
+            rising = rising && sliceStarts.getUnchecked (i - 1) < sliceStarts.getUnchecked (i);
+        // Cleared first and set last, so that a lock-free reader racing the swap mostly finds
+        // the order unknown; whatever it finds, it only passes the sequencer by, which is what
+        // its try-lock would have done during the rebuild.
+        startsRising.store (false, std::memory_order_relaxed);
+        firstStart.store (sliceStarts.isEmpty () ? 0.0 : sliceStarts.getFirst (),
+                          std::memory_order_relaxed);
+        startsRising.store (rising, std::memory_order_release);
     }
     // Room for every queued event in the fired set, so that firing them does not allocate.
     queue.reserveFiredSet ();

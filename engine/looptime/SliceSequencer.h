@@ -6,6 +6,8 @@
 #include "engine/looptime/FloatValueCombiner.h"
 #include "engine/looptime/LoopTimeHost.h"
 
+#include <atomic>
+
 /** Varies one parameter of a loop slice by slice: the sample is cut into equal slices by a
     snap grid and each slice carries its own value. The sequencer owns the per-slice values
     (the value list of target + ".slices", whose current value is the value of the slice
@@ -67,6 +69,17 @@ public:
 
     const juce::CriticalSection& getLock () const noexcept { return lock; }
 
+    /** True when position is the start of the first slice of strictly rising slices, where
+        findValueInsideSlice has nothing to write (slice 0's own event writes it). Reads two
+        atomics and takes no lock, so a loop end passes such a sequencer by without locking
+        it; a value read during a rebuild is as good as the skip a failed try-lock gives.
+        Any thread. */
+    bool isFirstSliceStart (double position) const noexcept
+    {
+        return startsRising.load (std::memory_order_acquire) &&
+               position == firstStart.load (std::memory_order_relaxed);
+    }
+
     /** Asks the memory system for what a loop end reads first (the lock and the fields beside
         it), so that a loop end touching several sequencers waits for their memory once. Reads
         nothing; any thread. */
@@ -86,11 +99,12 @@ protected:
     juce::CriticalSection lock;
     juce::ReferenceCountedArray<tvnControllableAudio::AbstractAudioEvent> sliceEvents;
     juce::Array<double> sliceStarts; // the events' times, index by index (slice events never move)
-    // Kept beside the lock, which a loop end takes anyway: with strictly rising starts, a
-    // position on the first start (a loop begin at the sample start, the usual case) is
-    // settled without a look at the starts array, and any other by a binary search.
-    double firstStart = 0.0;
-    bool startsRising = false;
+    // Kept beside the lock: with strictly rising starts, a position on the first start (a loop
+    // begin at the sample start, the usual case) is settled without a look at the starts
+    // array, and any other by a binary search. Atomic, so that a loop end can settle that
+    // usual case before it takes the lock at all (isFirstSliceStart).
+    std::atomic<double> firstStart { 0.0 };
+    std::atomic<bool> startsRising { false };
     juce::ReferenceCountedObjectPtr<ParameterDef> slices;
     juce::ReferenceCountedObjectPtr<ParameterDef> snapTimes;
     juce::ReferenceCountedObjectPtr<ParameterDef> snapMode;

@@ -39,3 +39,13 @@ bool SonivoLoopTimeline::isAhead (const double& time) const
     const double scale = getTimeScale ();
     return scale > 0.0 && scale > getPosition () - time;
 }
+
+bool SonivoLoopTimeline::getScaledMeasure (ScaledMeasure& measure) const noexcept
+{
+    const int length = lengthValue.get ();
+    measure.position = getPosition ();
+    measure.length = (double)length;
+    measure.ratio = ratioValue.get ();
+    measure.scale = length < 1 ? -1.0 : measure.ratio / measure.length;
+    return true;
+}

@@ -30,6 +30,9 @@ public:
     /** True when time lies after the point one output frame before the position. */
     bool isAhead (const double& time) const override;
 
+    /** The loop's rules are the scaled ones over "totalLength" and the resampling ratio. */
+    bool getScaledMeasure (ScaledMeasure& measure) const noexcept override;
+
 private:
     tvnControllableLib::IntShortcutValue lengthValue;
     tvnControllableLib::FloatShortcutValue ratioValue;

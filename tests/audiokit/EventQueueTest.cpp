@@ -1,6 +1,7 @@
 #include "audiokit/core/AudioEventQueue.h"
 #include "tests/audiokit/AudioKitTestSupport.h"
 #include "tests/controllable/ParameterTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,25 @@ TEST_F (EventChain, EqualTimesFireByDescendingPriorityBackToBackAndNoneTwice)
     render (32);
     render (32);
     EXPECT_EQ (log, (std::vector<Firing> { { "p3", 5 }, { "p2", 5 }, { "p1", 5 } }));
+}
+
+TEST_F (EventChain, ManyEventsAtOneTimeAddedAfterPreparingFireOnceEachWithoutAllocating)
+{
+    // More events than any room made in advance, and the queue never asked to reserve: the
+    // marks that keep each from firing twice must still cost the rendering thread nothing.
+    chain->prepareToPlay (64, 44100.0);
+    std::vector<RecordingEvent::Ptr> events;
+    for (int i = 0; i < 40; ++i)
+        events.push_back (add ("e" + juce::String (i), i, 5.0));
+    {
+        sonivo::test::AllocationCounter counter;
+        render (32);
+        render (32);
+        EXPECT_EQ (counter.count(), 0);
+    }
+    ASSERT_EQ (log.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ (log[(size_t) i], (Firing { "e" + juce::String (39 - i), 5 })) << i;
 }
 
 TEST_F (EventChain, AnEventReportedBehindThePositionFiresOncePerPosition)

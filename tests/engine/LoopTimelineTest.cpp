@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace sonivo::test;
 
 namespace
@@ -27,6 +29,14 @@ struct TimelineFixture : ::testing::Test
 
     SnapFactoryAdapter snap;
     TimeLoop::Ptr loop;
+};
+
+/** A loop timeline over a length and a ratio parameter of its own. */
+struct TimelineOverParameters
+{
+    tvnControllableHandle::IntParamDefHandle length { "totalLength" };
+    tvnControllableHandle::FloatParamDefHandle ratio { "resamplingLengthRatio" };
+    SonivoLoopTimeline::Ptr timeline { new SonivoLoopTimeline (length.def, ratio.def) };
 };
 } // namespace
 
@@ -69,6 +79,42 @@ TEST (SonivoLoopTimeline, CountsInFractionsOfTheSampleAtTheLengthRatio)
     EXPECT_EQ (timeline->getPosition (), 0.25);
     for (double time : {0.0, 0.25, 0.5, 1.0, 16.0})
         EXPECT_FALSE (timeline->isAhead (time)) << time;
+}
+
+TEST (SonivoLoopTimeline, ItsSearchMeasureGivesExactlyItsOwnAnswers)
+{
+    // A queue's search reads the measure once and answers every event from it; any
+    // difference from isAhead or samplesUntil would fire an event a frame early or late.
+    TimelineOverParameters parts;
+    auto& timeline = *parts.timeline;
+
+    // Position, then sample frames and length ratio; 0 frames: no sample.
+    const std::tuple<double, int, double> cases[] = {
+        {0.0, 176400, 1.0},   {0.9999, 176400, 1.0}, {0.5, 1000, 2.0}, {0.25, 441, 0.5},
+        {0.1, 44100, 1.0 / 3.0}, {0.71, 7, 3.0},     {0.25, 0, 1.0},   {0.0625, 176400, 0.8}};
+    const double times[] = {0.0, 0.0625, 0.1, 0.25, 0.25 + 1e-9, 0.5, 0.71, 0.9999, 1.0, 16.0};
+    for (const auto& [at, frames, lengthRatio] : cases)
+    {
+        SCOPED_TRACE (juce::String (frames) + " frames, ratio " + juce::String (lengthRatio) +
+                      " at " + juce::String (at));
+        parts.length.value.set (frames);
+        parts.ratio.value.set (lengthRatio);
+        timeline.setPosition (at);
+        tvnControllableAudio::AudioEventTimeline::ScaledMeasure measure;
+        ASSERT_TRUE (timeline.getScaledMeasure (measure));
+        // Half an output frame either side of each time as well: the rounding edges.
+        const double frame = frames > 0 ? lengthRatio / frames : 0.0;
+        for (double time : times)
+            for (double t : {time, time - 0.5 * frame, time + 0.5 * frame, time - frame})
+            {
+                const bool ahead = timeline.isAhead (t);
+                EXPECT_EQ (measure.isAhead (t), ahead) << t;
+                if (ahead)
+                {
+                    EXPECT_EQ (measure.samplesUntil (t), timeline.samplesUntil (t)) << t;
+                }
+            }
+    }
 }
 
 TEST_F (TimelineFixture, EventsDescribeThemselvesAndFireByPriorityAtOneTime)
