@@ -14,6 +14,25 @@
 
 namespace engineBench
 {
+namespace
+{
+/** Renders that many blocks of blockSize frames, timing each, and counts the allocations
+    and page faults made meanwhile. */
+Timing timeEachBlock (int blocks, int blockSize, const std::function<void (int)>& renderBlock)
+{
+    Timing t;
+    BlockTimer timer;
+    sonivo::test::AllocationCounter counter;
+    const long faultsBefore = processPageFaults();
+    for (int i = 0; i < blocks; ++i)
+        timer.time (t, [&] { renderBlock (i); });
+    t.allocations = counter.count();
+    t.pageFaults = processPageFaults() - faultsBefore;
+    t.frames = t.blocks * blockSize;
+    return t;
+}
+} // namespace
+
 BenchEngine::BenchEngine (bool realtimeStretching, double hostRate, int block)
     : rate (hostRate), blockSize (block)
 {
@@ -65,17 +84,7 @@ Timing BenchEngine::timeBlocks (double seconds, const std::function<void (int)>&
 {
     for (int i = 0; i < 50; ++i)
         engine->getAudioSource()->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, blockSize));
-    Timing t;
-    BlockTimer timer;
-    const int blocks = (int) (seconds * rate / blockSize);
-    sonivo::test::AllocationCounter counter;
-    const long faultsBefore = processPageFaults();
-    for (int i = 0; i < blocks; ++i)
-        timer.time (t, [&] { renderBlock (i); });
-    t.allocations = counter.count();
-    t.pageFaults = processPageFaults() - faultsBefore;
-    t.frames = t.blocks * blockSize;
-    return t;
+    return timeEachBlock ((int) (seconds * rate / blockSize), blockSize, renderBlock);
 }
 
 Timing BenchEngine::render (double seconds)
@@ -242,17 +251,8 @@ Timing runPeer (int blockSize, double seconds)
         {
             for (int i = 0; i < 50; ++i)
                 block();
-            Timing t;
-            BlockTimer timer;
-            const int blocks = (int) (seconds * internalRate / blockSize);
-            sonivo::test::AllocationCounter counter;
-            const long faultsBefore = processPageFaults();
-            for (int i = 0; i < blocks; ++i)
-                timer.time (t, block);
-            t.allocations = counter.count();
-            t.pageFaults = processPageFaults() - faultsBefore;
-            t.frames = t.blocks * blockSize;
-            return t;
+            return timeEachBlock ((int) (seconds * internalRate / blockSize), blockSize,
+                                  [&] (int) { block(); });
         });
 }
 } // namespace engineBench
