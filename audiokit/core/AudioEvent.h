@@ -22,6 +22,10 @@ public:
     /** Every event kind names itself. */
     juce::String describe() override = 0;
 
+    /** Whether the event fires when its time comes; inactive events are passed over. Like
+        changesAudio, it may also be asked ahead of the event's time only to bring what it
+        reads into the cache (AudioEventQueue::touchEventsAhead), so neither may change
+        anything. Rendering thread. */
     virtual bool isActive() const = 0;
     virtual double getTime() const noexcept = 0;
     virtual int getPriority() const noexcept = 0;
@@ -36,7 +40,8 @@ public:
         change nothing audible (it only keeps books, or writes values its targets hold
         already) says so, and a chain that fades across events leaves its fade out: fading
         from the audio before the event into the same audio after it only costs a second
-        rendering. Asked on the rendering thread just before the event fires. */
+        rendering. Asked on the rendering thread just before the event fires (and, with
+        the answer discarded, ahead of it). */
     virtual bool changesAudio() const { return true; }
 };
 

@@ -97,6 +97,7 @@ void AudioEventQueue::sortEvents()
             std::sort (first, last, comesBefore);
     }
     cursor.store (-1);
+    aheadOfLastHorizon.store (std::numeric_limits<int>::min(), std::memory_order_relaxed);
 }
 
 void AudioEventQueue::eventsRetimed()
@@ -110,6 +111,7 @@ void AudioEventQueue::positionMovedBack()
     // sends the next search to the first event again.
     const juce::ScopedLock sl (lock);
     cursor.store (-1);
+    aheadOfLastHorizon.store (std::numeric_limits<int>::min(), std::memory_order_relaxed);
 }
 
 void AudioEventQueue::markFired (AbstractAudioEvent* event)
@@ -144,6 +146,60 @@ void AudioEventQueue::prefetchEvents() const noexcept
         ask (events.getObjectPointerUnchecked (n - 1));
 }
 
+namespace
+{
+void touch (const AbstractAudioEvent& event) noexcept
+{
+    // Both are side-effect free checks the rendering thread makes before firing anyway.
+    [[maybe_unused]] const bool active = event.isActive();
+    [[maybe_unused]] const bool changes = event.changesAudio();
+}
+} // namespace
+
+bool AudioEventQueue::touchEventsAhead (int from, int to) const noexcept
+{
+    if (from >= to || ! mayHoldEventsBefore (to))
+        return false;
+    const juce::ScopedTryLock tl (lock);
+    if (! tl.isLocked())
+        return false;
+    const int n = events.size();
+    AudioEventTimeline::ScaledMeasure measure;
+    const bool measured = timeline->getScaledMeasure (measure);
+    // From the cursor, where the next search starts: the events before it lie behind.
+    const int start = juce::jmax (cursor.load(), 0);
+    bool touched = false;
+    for (int i = start; i < n && i < start + maxTouchedEvents; ++i)
+    {
+        const auto* event = events.getObjectPointerUnchecked (i);
+        const double time = event->getTime();
+        if (! (measured ? measure.isAhead (time) : timeline->isAhead (time)))
+            continue;
+        const int d = measured ? measure.samplesUntil (time) : timeline->samplesUntil (time);
+        if (d >= to)
+            break; // the later events lie further ahead still
+        if (d >= from)
+        {
+            touch (*event);
+            touched = true;
+        }
+    }
+    return touched;
+}
+
+void AudioEventQueue::touchEventsAt (double time) const noexcept
+{
+    const juce::ScopedTryLock tl (lock);
+    if (! tl.isLocked())
+        return;
+    auto* const* first = events.begin();
+    auto* const* last = first + events.size();
+    auto* const* at = std::lower_bound (first, last, time,
+                                        [] (const AbstractAudioEvent* e, double t) { return e->getTime() < t; });
+    for (int count = 0; at != last && (*at)->getTime() == time && count < maxTouchedEvents; ++at, ++count)
+        touch (**at);
+}
+
 AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int horizon)
 {
     const juce::ScopedLock sl (lock);
@@ -169,6 +225,7 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int ho
     AudioEventTimeline::ScaledMeasure measure;
     const bool measured = timeline->getScaledMeasure (measure);
     int beyondHorizon = -1;
+    int beyondDistance = 0;
     for (int i = start; i <= n; ++i)
     {
         // After the last event the first one is examined once more: a cyclic timeline can
@@ -185,6 +242,7 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int ho
             if (beyondHorizon < 0 && i < n)
             {
                 beyondHorizon = index;
+                beyondDistance = d;
                 i = n - 1;
             }
             continue;
@@ -202,6 +260,8 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int ho
     }
     if (beyondHorizon >= 0)
         cursor.store (beyondHorizon);
+    aheadOfLastHorizon.store (beyondHorizon >= 0 ? beyondDistance - horizon : std::numeric_limits<int>::max(),
+                              std::memory_order_relaxed);
     return nullptr;
 }
 } // namespace tvnControllableAudio

@@ -70,6 +70,32 @@ public:
         hint: changes nothing. */
     void prefetchEvents() const noexcept;
 
+    /** Asks each queued event that lies at least from and less than to samples ahead whether
+        it is active and whether it changes the audio, and forgets the answers. What those
+        checks read (and firing reads again) is then in the cache when the events fall due:
+        events that come due together, such as every slice event of a loop at a slice
+        boundary, otherwise have their memory fetched one piece after the other in the block
+        that reaches them. Looks at no more than maxTouchedEvents events; never waits (a
+        queue being edited is passed over); changes nothing. Returns whether it touched an
+        event. When the last search of the block saw its first event ahead at or beyond the
+        window, it returns at once, without the lock (what a steady block meets).
+        Rendering thread. */
+    bool touchEventsAhead (int from, int to) const noexcept;
+
+    /** False when the last search of the block saw its first event ahead at or beyond to
+        samples past the block's end: a window before to holds no event then, and a caller
+        can skip touchEventsAhead without calling it. Rendering thread. */
+    bool mayHoldEventsBefore (int to) const noexcept
+    {
+        return aheadOfLastHorizon.load (std::memory_order_relaxed) < to;
+    }
+
+    /** The same for the events whose time is exactly time (a loop's events at its begin,
+        which a jump back to the begin reaches in the block of the jump). */
+    void touchEventsAt (double time) const noexcept;
+
+    static constexpr int maxTouchedEvents = 32;
+
     /** Index of the event found by the last search; -1 when the next search starts at the
         first event. */
     int getCursor() const noexcept { return cursor.load(); }
@@ -88,6 +114,11 @@ private:
     juce::CriticalSection lock;
     AudioEventTimeline::Ptr timeline;
     std::atomic<int> cursor { -1 };
+    // How far past the end of the last search's horizon its first event at or beyond the
+    // horizon lay (the largest int: none; the smallest: not known, after an edit or a jump
+    // back). Written by the search and by whatever sends the next search to the start,
+    // read by touchEventsAhead.
+    std::atomic<int> aheadOfLastHorizon { std::numeric_limits<int>::min() };
     std::uint64_t firedStamp = 0;
     std::uint64_t firedRound = 1; // events start in round 0: fired in none
 

@@ -304,6 +304,31 @@ void SonivoLoop::prefetchForTriggerChange () const noexcept
         sequencer->prefetchForLoopEnd ();
 }
 
+void SonivoLoop::touchEventsAhead (int from, int to) const noexcept
+{
+    // Nothing in the window (what a steady block meets): the end events are queued events
+    // too, so the end cannot lie there either.
+    auto& queue = *getEventQueue ();
+    if (!queue.touchEventsAhead (from, to))
+        return;
+
+    tvnControllableAudio::AudioEventTimeline::ScaledMeasure measure;
+    if (!getTimeline ()->getScaledMeasure (measure))
+        return;
+    const auto liesAhead = [&] (const tvnControllableAudio::AbstractAudioEvent& event)
+    {
+        const double time = event.getTime ();
+        if (!measure.isAhead (time))
+            return false;
+        const int d = measure.samplesUntil (time);
+        return d >= from && d < to;
+    };
+    if (endOfLoop->isActive () && liesAhead (*endOfLoop))
+        queue.touchEventsAt (loopBegin.get ());
+    else if (liesAhead (*endOfSample))
+        queue.touchEventsAt (0.0);
+}
+
 void SonivoLoop::requestTrigger (bool on, float velocity) noexcept
 {
     triggerRequestVelocity.store (velocity);

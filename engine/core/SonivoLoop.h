@@ -103,6 +103,15 @@ public:
         Audio thread. */
     void prefetchForTriggerChange () const noexcept;
 
+    /** Asks the loop's events that lie at least from and less than to samples ahead for what
+        they read when they fire (AudioEventQueue::touchEventsAhead); when the loop end or
+        the sample end lies there, also the events at the position the end sends the loop
+        back to, which fire in the same block. The mixer asks every loop it renders, each
+        about a window of its own a few blocks ahead: a boundary that many loops cross
+        together then finds their events in the cache, and the blocks before it share the
+        fetch. Only a hint: changes nothing. Audio thread. */
+    void touchEventsAhead (int from, int to) const noexcept;
+
     /** Neither playing nor triggered, with its timeline at the loop begin. Audio thread. */
     bool isParkedAtBegin () const noexcept;
 

@@ -225,6 +225,11 @@ void SonivoLoopMixer::renderPiece (const juce::AudioSourceChannelInfo& info, boo
     scratch.setSize (2, info.numSamples, false, false, true);
     const juce::AudioSourceChannelInfo piece (&scratch, 0, info.numSamples);
     const int count = loops.size ();
+    // Every loop asks for its events a few blocks ahead, each loop about a window of its own
+    // (SonivoLoop::touchEventsAhead): loops in step cross slice boundaries and their loop
+    // begin together, and the fetch of all their events would otherwise land on one block.
+    // Small blocks spread it over up to four blocks before, large ones look one block ahead.
+    const int touchSpread = juce::jlimit (1, 4, touchedFramesAhead / juce::jmax (info.numSamples, 1));
     for (int index = 0; index < count; ++index)
     {
         auto* loop = loops.getObjectPointerUnchecked (index);
@@ -240,6 +245,9 @@ void SonivoLoopMixer::renderPiece (const juce::AudioSourceChannelInfo& info, boo
         if (loop->isParkedAtBegin ())
             continue;
         loop->getNextAudioBlock (piece);
+        const int touchFrom = (1 + index % touchSpread) * info.numSamples;
+        if (loop->getEventQueue ()->mayHoldEventsBefore (touchFrom + info.numSamples))
+            loop->touchEventsAhead (touchFrom, touchFrom + info.numSamples);
 
         const int i = findLoopIndex (*loop);
         const bool known = juce::isPositiveAndBelow (i, maxLoops);

@@ -91,6 +91,10 @@ public:
     double getSyncBeatPosition () const noexcept;
 
 private:
+    /** The frames over which the loops' windows for asking ahead are spread: up to four
+        blocks of up to 128 frames; blocks of 512 frames and more look one block ahead. */
+    static constexpr int touchedFramesAhead = 512;
+
     using Bits = std::array<std::atomic<std::uint64_t>, maxLoops / 64>;
 
     static bool testBit (const Bits& bits, int index) noexcept;

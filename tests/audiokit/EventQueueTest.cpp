@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -446,6 +447,145 @@ TEST (AudioEventQueue, ASearchWithinAHorizonStopsAtTheFirstEventBeyondIt)
         }
         EXPECT_EQ (events[3]->asked > 0, c.farAsked);
     }
+}
+
+TEST (AudioEventQueue, TouchingEventsAheadAsksExactlyThoseInTheWindowAndChangesNothing)
+{
+    struct Case
+    {
+        double position;
+        int from, to;
+        std::vector<int> asked; // indexes into the events below
+    };
+    // Events at 10, 20 (inactive), 30, 30 (a second one at the same time) and 100.
+    const Case cases[] = {
+        { 0.0, 15, 40, { 1, 2, 3 } },
+        { 0.0, 0, 10, {} }, // at the window's end is not within it
+        { 0.0, 10, 11, { 0 } },
+        { 15.0, 0, 85, { 1, 2, 3 } }, // the event at 10 lies behind
+        { 15.0, 0, 86, { 1, 2, 3, 4 } },
+        { 15.0, 40, 20, {} }, // an empty window
+        { 120.0, 0, 1000, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.position) + ": " + juce::String (c.from) + ".." + juce::String (c.to));
+        AudioEventQueue::Ptr queue (new AudioEventQueue());
+        ActivityCountingEvent::Ptr events[] = { new ActivityCountingEvent (10.0, true),
+                                                new ActivityCountingEvent (20.0, false),
+                                                new ActivityCountingEvent (30.0, true),
+                                                new ActivityCountingEvent (30.0, true),
+                                                new ActivityCountingEvent (100.0, true) };
+        for (auto& e : events)
+            queue->addEvent (e.get());
+        queue->getTimeline()->setPosition (c.position);
+        const int cursorBefore = queue->getCursor();
+
+        queue->touchEventsAhead (c.from, c.to);
+        for (int i = 0; i < 5; ++i)
+        {
+            const bool expected = std::find (c.asked.begin(), c.asked.end(), i) != c.asked.end();
+            EXPECT_EQ (events[i]->asked, expected ? 1 : 0) << i;
+        }
+        EXPECT_EQ (queue->getCursor(), cursorBefore);
+
+        // The search afterwards finds what it finds without the touch.
+        for (auto& e : events)
+            e->asked = 0;
+        int distance = -1;
+        const auto found = queue->findNextDueEvent (distance);
+        const double expectedTime = c.position <= 10.0 ? 10.0 : c.position <= 30.0 ? 30.0 : c.position <= 100.0 ? 100.0 : -1.0;
+        if (expectedTime < 0.0)
+            EXPECT_EQ (found, nullptr);
+        else
+        {
+            ASSERT_NE (found, nullptr);
+            EXPECT_EQ (found->getTime(), expectedTime);
+            EXPECT_EQ (distance, (int) (expectedTime - c.position));
+        }
+    }
+}
+
+TEST (AudioEventQueue, TouchingAfterABlockFindsWhatLiesInTheWindowFromTheBlockEnd)
+{
+    AudioEventQueue::Ptr queue (new AudioEventQueue());
+    ActivityCountingEvent::Ptr near (new ActivityCountingEvent (10.0, true));
+    ActivityCountingEvent::Ptr far (new ActivityCountingEvent (100.0, true));
+    queue->addEvent (near.get());
+    queue->addEvent (far.get());
+
+    // A block of 8 frames: its search sees the event at 10 beyond its end.
+    int distance = -1;
+    EXPECT_EQ (queue->findNextDueEvent (distance, 8), nullptr);
+    queue->getTimeline()->setPosition (8.0);
+    near->asked = far->asked = 0;
+    EXPECT_FALSE (queue->touchEventsAhead (3, 50)); // the near event lies 2 ahead, the far one 92
+    EXPECT_EQ (near->asked + far->asked, 0);
+    EXPECT_TRUE (queue->touchEventsAhead (2, 3));
+    EXPECT_EQ (near->asked, 1);
+
+    // A block that ends at 16 sees the far event 84 beyond its end.
+    queue->getTimeline()->setPosition (16.0);
+    EXPECT_EQ (queue->findNextDueEvent (distance, 0), nullptr);
+    near->asked = far->asked = 0;
+    EXPECT_FALSE (queue->touchEventsAhead (0, 84));
+    EXPECT_EQ (near->asked + far->asked, 0);
+    EXPECT_TRUE (queue->touchEventsAhead (84, 85));
+    EXPECT_EQ (far->asked, 1);
+
+    // A jump back makes the next search start over, and touching looks again.
+    queue->getTimeline()->setPosition (0.0);
+    far->asked = 0;
+    EXPECT_TRUE (queue->touchEventsAhead (0, 11));
+    EXPECT_EQ (near->asked, 1);
+}
+
+TEST (AudioEventQueue, TouchingEventsAtATimeAsksOnlyThoseAtExactlyThatTime)
+{
+    AudioEventQueue::Ptr queue (new AudioEventQueue());
+    ActivityCountingEvent::Ptr events[] = { new ActivityCountingEvent (0.0, true),
+                                            new ActivityCountingEvent (20.0, true),
+                                            new ActivityCountingEvent (20.0, false),
+                                            new ActivityCountingEvent (20.5, true) };
+    for (auto& e : events)
+        queue->addEvent (e.get());
+    queue->getTimeline()->setPosition (50.0); // behind the position or not: asked all the same
+
+    queue->touchEventsAt (20.0);
+    EXPECT_EQ (events[0]->asked, 0);
+    EXPECT_EQ (events[1]->asked, 1);
+    EXPECT_EQ (events[2]->asked, 1);
+    EXPECT_EQ (events[3]->asked, 0);
+
+    queue->touchEventsAt (7.0);
+    queue->touchEventsAt (100.0);
+    int total = 0;
+    for (auto& e : events)
+        total += e->asked;
+    EXPECT_EQ (total, 2);
+}
+
+TEST (AudioEventQueueEditedElsewhere, TouchingPassesTheQueueOverWithoutWaiting)
+{
+    AudioEventQueue::Ptr queue (new AudioEventQueue());
+    ActivityCountingEvent::Ptr event (new ActivityCountingEvent (10.0, true));
+    queue->addEvent (event.get());
+
+    juce::WaitableEvent locked, release;
+    std::thread editor ([&] {
+        const juce::ScopedLock sl (queue->getLock());
+        locked.signal();
+        release.wait (10000);
+    });
+    ASSERT_TRUE (locked.wait (10000));
+    queue->touchEventsAhead (0, 100);
+    queue->touchEventsAt (10.0);
+    release.signal();
+    editor.join();
+    EXPECT_EQ (event->asked, 0);
+
+    queue->touchEventsAhead (0, 100);
+    EXPECT_EQ (event->asked, 1);
 }
 
 TEST (AbstractAudioEvent, FiringAnEventInNoQueueDoesNothing)
