@@ -17,15 +17,26 @@ namespace engineBench
 namespace
 {
 /** Renders that many blocks of blockSize frames, timing each, and counts the allocations
-    and page faults made meanwhile. */
-Timing timeEachBlock (int blocks, int blockSize, const std::function<void (int)>& renderBlock)
+    and page faults made meanwhile. With the frame the loops had reached before the first
+    block (firstFrame, counted from their start), splits the worst block by whether a block
+    crosses a slice boundary or loop begin. */
+Timing timeEachBlock (int blocks, int blockSize, const std::function<void (int)>& renderBlock,
+                      long long firstFrame = -1)
 {
     Timing t;
     BlockTimer timer;
     sonivo::test::AllocationCounter counter;
     const long faultsBefore = processPageFaults();
     for (int i = 0; i < blocks; ++i)
-        timer.time (t, [&] { renderBlock (i); });
+    {
+        const double wall = timer.time (t, [&] { renderBlock (i); });
+        if (firstFrame < 0)
+            continue;
+        const long long start = firstFrame + (long long) i * blockSize;
+        const long long nextBoundary = (start + sliceFrames - 1) / sliceFrames * sliceFrames;
+        auto& worst = nextBoundary < start + blockSize ? t.worstAtBoundary : t.worstElsewhere;
+        worst = std::max (worst, wall);
+    }
     t.allocations = counter.count();
     t.pageFaults = processPageFaults() - faultsBefore;
     t.frames = t.blocks * blockSize;
@@ -82,9 +93,12 @@ Timing BenchEngine::runNotesInBlocks (double seconds, int notesPerBlock, bool at
 
 Timing BenchEngine::timeBlocks (double seconds, const std::function<void (int)>& renderBlock)
 {
-    for (int i = 0; i < 50; ++i)
+    constexpr int warmUpBlocks = 50;
+    for (int i = 0; i < warmUpBlocks; ++i)
         engine->getAudioSource()->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, blockSize));
-    return timeEachBlock ((int) (seconds * rate / blockSize), blockSize, renderBlock);
+    // At the host's own rate the loops' frames are the host's (the split needs them to be).
+    const long long firstFrame = rate == internalRate ? (long long) warmUpBlocks * blockSize : -1;
+    return timeEachBlock ((int) (seconds * rate / blockSize), blockSize, renderBlock, firstFrame);
 }
 
 Timing BenchEngine::render (double seconds)

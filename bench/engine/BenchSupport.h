@@ -18,6 +18,9 @@ namespace engineBench
 constexpr double internalRate = 44100.0;
 constexpr int numLoops = SonivoEngine::numLoops;
 constexpr int twoBars = 4 * 44100; // 8 beats at 120 bpm
+// The loops' slice length: their slice boundaries and loop begins lie on its multiples, counted
+// from the first block an engine renders, where the loops start in step.
+constexpr int sliceFrames = twoBars / 16;
 constexpr double secondsPerRow = 10.0;
 
 /** Two bars of a chord of three sines with a decaying click on every beat, per loop its own
@@ -46,6 +49,10 @@ struct Timing
     long pageFaults = 0;
     int worstRepeat = -1;             // note-on rows: the repetition whose block was the worst
     std::vector<double> noteOnBlocks; // note-on rows: the wall time of each note-on block
+    // Steady rows: the worst block among those that cross the loops' slice boundaries or loop
+    // begin, and among the others, which do a steady block's work (a stall of the machine
+    // shows there); both 0 for rows not split so.
+    double worstAtBoundary = 0.0, worstElsewhere = 0.0;
 };
 
 /** Times blocks into a Timing and paces the rendering thread to half of a core, as a host's

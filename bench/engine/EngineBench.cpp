@@ -17,7 +17,10 @@
 // The goal rows ("goals"): five runs, each with new engines, of the peer and the 128-frame
 // steady row, the note-on for every loop at 128 frames, and every block at 64 and 32 frames
 // (10 s each: every slice boundary and loop begin of the loops in step included), each with
-// the peer at the same block size beside it; each run's worst blocks and their medians.
+// the peer at the same block size beside it; each run's worst blocks and their medians. The
+// engine's steady rows also give the worst of the blocks that cross the loops' slice
+// boundaries or loop begin, and of the others: those do a steady block's work, so a worst block
+// there far above the mean is a stall of the machine, as the peer's row shows too.
 //
 // Notes inside blocks ("notes"): every block some loops switch on or off at frames spread over
 // the block, which is rendered in pieces split at those frames as the processor does, against
@@ -92,7 +95,7 @@ void printGoals (int runs)
         Goal (const char* n, double share) : name (n), deadlineShare (share) {}
         const char* name;
         double deadlineShare; // of the block's deadline; 0: no goal of its own
-        std::vector<double> worst, mean;
+        std::vector<double> worst, mean, atBoundary, elsewhere;
         double deadline = 0.0;
     };
     Goal goals[] = {
@@ -109,6 +112,11 @@ void printGoals (int runs)
         goal.deadline = 1.0e6 * block / internalRate;
         goal.worst.push_back (1.0e6 * t.worst);
         goal.mean.push_back (1.0e6 * t.total / t.blocks);
+        if (t.worstAtBoundary > 0.0)
+        {
+            goal.atBoundary.push_back (1.0e6 * t.worstAtBoundary);
+            goal.elsewhere.push_back (1.0e6 * t.worstElsewhere);
+        }
     };
     for (int run = 0; run < runs; ++run)
     {
@@ -140,6 +148,20 @@ void printGoals (int runs)
         if (goal.deadlineShare > 0.0)
             std::printf (" (goal <= %.0f%%)", 100.0 * goal.deadlineShare);
         std::printf ("; mean block %.1f us\n", median (goal.mean));
+        if (! goal.atBoundary.empty())
+        {
+            // Split: the blocks where all loops cross a slice boundary or their loop begin
+            // together, and the steady ones, where a worst block far above the mean is the
+            // machine's stall (as in the peer's row).
+            const double b = median (goal.atBoundary), e = median (goal.elsewhere);
+            std::printf ("    at slice boundaries and loop begins:");
+            for (double w : goal.atBoundary)
+                std::printf (" %7.1f", w);
+            std::printf ("  median %7.1f us = %5.1f%%\n    elsewhere:                         ", b, 100.0 * b / goal.deadline);
+            for (double w : goal.elsewhere)
+                std::printf (" %7.1f", w);
+            std::printf ("  median %7.1f us = %5.1f%%\n", e, 100.0 * e / goal.deadline);
+        }
     }
 }
 
