@@ -115,7 +115,8 @@ void SonivoLoop::buildEvents ()
     auto* length = sampleSource->getTotalLengthParameter ();
     endOfLoop = new EndOfLoopEvent (*this, engine.getSnapFactory (), position, length);
     addEvent (endOfLoop.get ());
-    endOfSample = new EndOfSampleEvent (position);
+    endOfSample =
+        new EndOfSampleEvent (position, length, sampleSource->findParameter ("sourceLooping"));
     addEvent (endOfSample.get ());
     singleShotEnd =
         new SingleShotEndEvent (*this, *endOfLoop, trigger.def, playing.def, position, length);

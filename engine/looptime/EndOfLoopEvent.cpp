@@ -140,6 +140,36 @@ void EndOfLoopEvent::perform ()
     writeBeginSliceValues (begin);
 }
 
+bool EndOfLoopEvent::changesAudio () const
+{
+    // As perform, step by step, without writing anything; any step that would write counts.
+    const double b = beginLoopFraction.direct->load ();
+    const double e = endLoopFraction.direct->load ();
+    if (beginCounted (b) != b || b != appliedBegin || e != appliedEnd)
+        return true;
+    if (beginCounted (nextBeginLoop.direct->load ()) != b || nextEndLoop.direct->load () != e)
+        return true;
+
+    const int length = lengthReader.get ();
+    if (length < 1)
+        return false;
+    if (auto* queue = getQueue ())
+    {
+        const auto* timeline = queue->getTimeline ();
+        if (std::abs (timeline->getPosition () - b) >= timeline->getTimeScale ())
+            return true;
+    }
+    if ((int)std::nearbyint (b * (double)length) != positionWriter.get ())
+        return true;
+    for (int s = 0; s < loop.getNumSliceSequencers (); ++s)
+    {
+        const auto* sequencer = loop.getSliceSequencer (s);
+        if (sequencer != nullptr && !sequencer->isFirstSliceStart (b))
+            return true;
+    }
+    return false;
+}
+
 void EndOfLoopEvent::writeBeginSliceValues (double begin)
 {
     // A note-on for every loop at once reaches here with each loop's sequencers out of the

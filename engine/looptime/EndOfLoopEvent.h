@@ -39,6 +39,12 @@ public:
     juce::String describe () override;
     bool isActive () const override;
     void perform () override;
+
+    /** False when performing would change nothing: no range to apply, the timeline within
+        a frame of the begin, the read position on the begin frame and every slice
+        sequencer's begin on its first slice start (a loop over the whole sample, which the
+        end-of-sample event has just sent to frame 0). True otherwise. */
+    bool changesAudio () const override;
     void parameterChanged (const Parameter::Ptr& parameter) override;
 
     tvnControllableHandle::BoolParamDefHandle loopingEnabled{"loopingEnabled"};

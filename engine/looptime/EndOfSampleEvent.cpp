@@ -9,6 +9,25 @@ EndOfSampleEvent::EndOfSampleEvent (tvnControllableAPI::Parameter* nextReadPosit
     setTime (1.0);
 }
 
+EndOfSampleEvent::EndOfSampleEvent (tvnControllableAPI::Parameter* nextReadPosition,
+                                    tvnControllableAPI::Parameter* totalLength,
+                                    tvnControllableAPI::Parameter* sourceLooping)
+    : AbstractAudioEvent (2), knowsSource (true)
+{
+    readPosition.attach (nextReadPosition->getValue ());
+    lengthReader.attach (totalLength->getValue ());
+    loopingReader.attach (sourceLooping->getValue ());
+    setTime (1.0);
+}
+
+bool EndOfSampleEvent::changesAudio () const
+{
+    if (!knowsSource)
+        return true;
+    const int length = lengthReader.get ();
+    return !(loopingReader.get () && length > 0 && readPosition.get () % length == 0);
+}
+
 juce::String EndOfSampleEvent::describe ()
 {
     return "EndOfSampleEvent (Priority=" + juce::String (getPriority ()) + ")";

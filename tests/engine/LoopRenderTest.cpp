@@ -120,6 +120,34 @@ TEST (LoopChain, GainThenBalanceThenFilterShapeTheSample)
     EXPECT_GT (20.0 * std::log10 (passBand), -3.0);
 }
 
+TEST (LoopChain, ALoopOverTheWholeSampleRepeatsSeamlesslyThroughItsFilter)
+{
+    // A 441 Hz sine of exactly 441 periods through a low-pass: once the filter has settled,
+    // every frame equals the one a period (100 frames) earlier, across the sample end too.
+    // A cross-fade at the wrap would restart the filter and fade the same audio in again.
+    LoopRenderFixture f;
+    auto sine = makeLoopSine (441.0);
+    auto& loop = f.play (0, *sine);
+    f.loopParam (0, "filterType")->getValue ()->setFromString ("Low");
+    f.loopParam (0, "filterFrequency")->getValue ()->setAsDouble (1000.0);
+
+    // 64-frame blocks from the loop start to 1024 frames past its second wrap.
+    constexpr int frames = 64, length = 44100, total = 2 * length + 1024;
+    juce::AudioBuffer<float> out (2, total + frames);
+    for (int done = 0; done < total; done += frames)
+    {
+        loop.getNextAudioBlock (juce::AudioSourceChannelInfo (&f.block, 0, frames));
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, done, f.block, c, 0, frames);
+    }
+    ASSERT_GT (out.getRMSLevel (0, length - 4096, 4096), 0.1);
+    for (const int wrap : { length, 2 * length })
+        for (int i = wrap - 200; i < wrap + 1024; ++i)
+            for (int c = 0; c < 2; ++c)
+                ASSERT_NEAR (out.getSample (c, i), out.getSample (c, i - 100), 1.0e-4)
+                    << "frame " << i << " channel " << c;
+}
+
 TEST (LoopChain, AFifthLoopCannotSwitchIntonixOnWithALimitOfFour)
 {
     LoopRenderFixture f;

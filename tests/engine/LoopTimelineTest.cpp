@@ -145,6 +145,80 @@ TEST_F (TimelineFixture, EventsDescribeThemselvesAndFireByPriorityAtOneTime)
     EXPECT_FALSE (loop->fired.contains ("EndOfSampleEvent (Priority=2)"));
 }
 
+TEST_F (TimelineFixture, TheLoopEndChangesTheAudioOnlyWhenItMovesOrWritesSomething)
+{
+    struct Case
+    {
+        const char* name;
+        double timelinePosition;
+        int readPosition;
+        double nextBegin; // below 0: none pending
+        bool changes;
+    };
+    // The loop plays the whole sample (begin 0, end 0), already applied.
+    const Case cases[] = {
+        { "at its begin, read position there", 0.0, 0, -1.0, false },
+        { "within a frame of its begin", 0.0004, 0, -1.0, false },
+        { "away from its begin", 0.5, 0, -1.0, true },
+        { "read position elsewhere", 0.0, 4, -1.0, true },
+        { "a next range pending", 0.0, 0, 0.25, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        param (end ().beginLoopFraction, 0.0);
+        param (end ().endLoopFraction, 0.0);
+        param (end ().nextBeginLoop, 0.0);
+        param (end ().nextLoopLength, 1.0);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return end ().nextEndLoop.value.get () == 0.0; }));
+        end ().fire (); // applies the range
+
+        loop->timeline->setPosition (c.timelinePosition);
+        loop->positionParameter ()->getValue ()->setAsInt (c.readPosition);
+        if (c.nextBegin >= 0.0)
+            param (end ().nextBeginLoop, c.nextBegin);
+        EXPECT_EQ (end ().changesAudio (), c.changes);
+    }
+}
+
+TEST (EndOfSampleEvent, TheWrapChangesTheAudioUnlessTheLoopingSourceWrapsByItself)
+{
+    struct Case
+    {
+        bool looping;
+        int readPosition;
+        bool changes;
+    };
+    const Case cases[] = {
+        { true, 1000, false }, // read exactly to its end: goes on at 0 by itself
+        { true, 0, false },
+        { true, 1004, true }, // read past the end: sent back 4 frames
+        { true, 996, true },
+        { false, 1000, true }, // silence past the end without looping
+    };
+    juce::AudioBuffer<float> sample (2, 1000);
+    sample.clear ();
+    tvnControllableAudio::MemoryAudioSource::Ptr source (new tvnControllableAudio::MemoryAudioSource ());
+    source->setBuffer (&sample, false);
+    auto* position = source->findParameter ("nextReadPosition");
+    auto* looping = source->findParameter ("sourceLooping");
+    const EndOfSampleEvent::Ptr wrap (
+        new EndOfSampleEvent (position, source->findParameter ("totalLength"), looping));
+    const EndOfSampleEvent::Ptr withoutSource (new EndOfSampleEvent (position));
+    // Written as the source writes it while rendering, past the parameter's range if it reads on.
+    tvnControllableLib::IntShortcutValue readPosition;
+    readPosition.attach (position->getValue ());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.readPosition) + (c.looping ? " looping" : " not looping"));
+        looping->getValue ()->setAsBool (c.looping);
+        readPosition.set (c.readPosition);
+        ASSERT_EQ (readPosition.get (), c.readPosition);
+        EXPECT_EQ (wrap->changesAudio (), c.changes);
+        EXPECT_TRUE (withoutSource->changesAudio ());
+    }
+}
+
 TEST_F (TimelineFixture, NextRangeValuesFollowEachOther)
 {
     param (end ().nextBeginLoop, 0.75);
