@@ -400,6 +400,21 @@ public:
     const bool active;
     mutable int asked = 0;
 };
+
+/** A queue over counting events of the given times and activities, kept in the order given. */
+struct CountingQueue
+{
+    CountingQueue (std::initializer_list<std::pair<double, bool>> timesAndActivity)
+    {
+        for (const auto& [time, active] : timesAndActivity)
+        {
+            events.push_back (new ActivityCountingEvent (time, active));
+            queue->addEvent (events.back().get());
+        }
+    }
+    AudioEventQueue::Ptr queue { new AudioEventQueue() };
+    std::vector<ActivityCountingEvent::Ptr> events;
+};
 } // namespace
 
 TEST (AudioEventQueue, ASearchWithinAHorizonStopsAtTheFirstEventBeyondIt)
@@ -425,13 +440,9 @@ TEST (AudioEventQueue, ASearchWithinAHorizonStopsAtTheFirstEventBeyondIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.position) + " within " + juce::String (c.horizon));
-        AudioEventQueue::Ptr queue (new AudioEventQueue());
-        ActivityCountingEvent::Ptr events[] = { new ActivityCountingEvent (10.0, true),
-                                                new ActivityCountingEvent (20.0, false),
-                                                new ActivityCountingEvent (30.0, true),
-                                                new ActivityCountingEvent (100.0, true) };
-        for (auto& e : events)
-            queue->addEvent (e.get());
+        CountingQueue counting { { 10.0, true }, { 20.0, false }, { 30.0, true }, { 100.0, true } };
+        auto& queue = counting.queue;
+        auto& events = counting.events;
         queue->getTimeline()->setPosition (c.position);
 
         int distance = -1;
@@ -470,14 +481,9 @@ TEST (AudioEventQueue, TouchingEventsAheadAsksExactlyThoseInTheWindowAndChangesN
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.position) + ": " + juce::String (c.from) + ".." + juce::String (c.to));
-        AudioEventQueue::Ptr queue (new AudioEventQueue());
-        ActivityCountingEvent::Ptr events[] = { new ActivityCountingEvent (10.0, true),
-                                                new ActivityCountingEvent (20.0, false),
-                                                new ActivityCountingEvent (30.0, true),
-                                                new ActivityCountingEvent (30.0, true),
-                                                new ActivityCountingEvent (100.0, true) };
-        for (auto& e : events)
-            queue->addEvent (e.get());
+        CountingQueue counting { { 10.0, true }, { 20.0, false }, { 30.0, true }, { 30.0, true }, { 100.0, true } };
+        auto& queue = counting.queue;
+        auto& events = counting.events;
         queue->getTimeline()->setPosition (c.position);
         const int cursorBefore = queue->getCursor();
 
@@ -542,13 +548,9 @@ TEST (AudioEventQueue, TouchingAfterABlockFindsWhatLiesInTheWindowFromTheBlockEn
 
 TEST (AudioEventQueue, TouchingEventsAtATimeAsksOnlyThoseAtExactlyThatTime)
 {
-    AudioEventQueue::Ptr queue (new AudioEventQueue());
-    ActivityCountingEvent::Ptr events[] = { new ActivityCountingEvent (0.0, true),
-                                            new ActivityCountingEvent (20.0, true),
-                                            new ActivityCountingEvent (20.0, false),
-                                            new ActivityCountingEvent (20.5, true) };
-    for (auto& e : events)
-        queue->addEvent (e.get());
+    CountingQueue counting { { 0.0, true }, { 20.0, true }, { 20.0, false }, { 20.5, true } };
+    auto& queue = counting.queue;
+    auto& events = counting.events;
     queue->getTimeline()->setPosition (50.0); // behind the position or not: asked all the same
 
     queue->touchEventsAt (20.0);
