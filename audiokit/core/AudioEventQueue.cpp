@@ -164,8 +164,7 @@ bool AudioEventQueue::touchEventsAhead (int from, int to) const noexcept
     if (! tl.isLocked())
         return false;
     const int n = events.size();
-    AudioEventTimeline::ScaledMeasure measure;
-    const bool measured = timeline->getScaledMeasure (measure);
+    const AudioEventTimeline::Distances distances (*timeline);
     // From the cursor, where the next search starts: the events before it lie behind.
     const int start = juce::jmax (cursor.load(), 0);
     bool touched = false;
@@ -173,9 +172,9 @@ bool AudioEventQueue::touchEventsAhead (int from, int to) const noexcept
     {
         const auto* event = events.getObjectPointerUnchecked (i);
         const double time = event->getTime();
-        if (! (measured ? measure.isAhead (time) : timeline->isAhead (time)))
+        if (! distances.isAhead (time))
             continue;
-        const int d = measured ? measure.samplesUntil (time) : timeline->samplesUntil (time);
+        const int d = distances.samplesUntil (time);
         if (d >= to)
             break; // the later events lie further ahead still
         if (d >= from)
@@ -222,8 +221,7 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int ho
 
     // Nothing in the search moves the position: a timeline that can be measured is read once
     // here instead of once per event (a loop end asks a dozen events at one time).
-    AudioEventTimeline::ScaledMeasure measure;
-    const bool measured = timeline->getScaledMeasure (measure);
+    const AudioEventTimeline::Distances distances (*timeline);
     int beyondHorizon = -1;
     int beyondDistance = 0;
     for (int i = start; i <= n; ++i)
@@ -233,9 +231,9 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int ho
         const int index = i == n ? 0 : i;
         auto* event = events.getObjectPointerUnchecked (index);
         const double time = event->getTime();
-        if (! (measured ? measure.isAhead (time) : timeline->isAhead (time)))
+        if (! distances.isAhead (time))
             continue;
-        const int d = measured ? measure.samplesUntil (time) : timeline->samplesUntil (time);
+        const int d = distances.samplesUntil (time);
         if (d >= horizon)
         {
             // Every later event lies at least as far ahead: only the first one remains.

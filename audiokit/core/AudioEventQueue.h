@@ -60,11 +60,6 @@ public:
     AbstractAudioEvent::Ptr findNextDueEvent (int& distance,
                                               int horizon = std::numeric_limits<int>::max());
 
-    /** Prepares the fired set for every queued event. The set is kept in the events, so there
-        is nothing to make room for: firing never allocates, whether or not this was called.
-        Kept for the callers that prepare a queue before rendering. Any thread. */
-    void reserveFiredSet() noexcept {}
-
     /** Asks the cache for the queued events a search from the start looks at first (the
         leading ones and the last); never waits (a queue being edited is passed over). Only a
         hint: changes nothing. */

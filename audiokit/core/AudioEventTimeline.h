@@ -80,6 +80,28 @@ public:
         and searches then ask the timeline event by event. Rendering thread. */
     virtual bool getScaledMeasure (ScaledMeasure& measure) const noexcept;
 
+    /** isAhead and samplesUntil as of now: through the scaled measure, read once, when the
+        timeline has one, and asked of the timeline otherwise. For a pass over many events
+        while the position stays. */
+    class Distances
+    {
+    public:
+        explicit Distances (const AudioEventTimeline& t) noexcept
+            : timeline (t), measured (t.getScaledMeasure (measure))
+        {
+        }
+        bool isAhead (double time) const { return measured ? measure.isAhead (time) : timeline.isAhead (time); }
+        int samplesUntil (double time) const
+        {
+            return measured ? measure.samplesUntil (time) : timeline.samplesUntil (time);
+        }
+
+    private:
+        const AudioEventTimeline& timeline;
+        ScaledMeasure measure;
+        bool measured;
+    };
+
     /** The queue that uses this timeline (a back pointer), or null. */
     AudioEventQueue* getQueue() const noexcept { return queue; }
 

@@ -31,7 +31,6 @@ void AudioSourceChain::prepareToPlay (int samplesPerBlockExpected, double rate)
     for (auto* member : members)
         if (auto* source = member->getAudioSource())
             source->prepareToPlay (samplesPerBlockExpected, rate);
-    queue->reserveFiredSet();
     sampleRate = rate;
 }
 

@@ -313,15 +313,13 @@ void SonivoLoop::touchEventsAhead (int from, int to) const noexcept
     if (!queue.touchEventsAhead (from, to))
         return;
 
-    tvnControllableAudio::AudioEventTimeline::ScaledMeasure measure;
-    if (!getTimeline ()->getScaledMeasure (measure))
-        return;
+    const tvnControllableAudio::AudioEventTimeline::Distances distances (*getTimeline ());
     const auto liesAhead = [&] (const tvnControllableAudio::AbstractAudioEvent& event)
     {
         const double time = event.getTime ();
-        if (!measure.isAhead (time))
+        if (!distances.isAhead (time))
             return false;
-        const int d = measure.samplesUntil (time);
+        const int d = distances.samplesUntil (time);
         return d >= from && d < to;
     };
     if (endOfLoop->isActive () && liesAhead (*endOfLoop))

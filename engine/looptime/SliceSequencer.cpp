@@ -154,8 +154,6 @@ void SliceSequencer::rebuildSliceEvents ()
                           std::memory_order_relaxed);
         startsRising.store (rising, std::memory_order_release);
     }
-    // Room for every queued event in the fired set, so that firing them does not allocate.
-    queue.reserveFiredSet ();
 }
 
 void SliceSequencer::parameterChanged (const Parameter::Ptr& parameter)

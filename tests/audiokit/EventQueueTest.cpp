@@ -103,8 +103,8 @@ TEST_F (EventChain, EqualTimesFireByDescendingPriorityBackToBackAndNoneTwice)
 
 TEST_F (EventChain, ManyEventsAtOneTimeAddedAfterPreparingFireOnceEachWithoutAllocating)
 {
-    // More events than any room made in advance, and the queue never asked to reserve: the
-    // marks that keep each from firing twice must still cost the rendering thread nothing.
+    // Many events added after the chain was prepared: the marks that keep each from firing
+    // twice must still cost the rendering thread nothing.
     chain->prepareToPlay (64, 44100.0);
     std::vector<RecordingEvent::Ptr> events;
     for (int i = 0; i < 40; ++i)
@@ -467,16 +467,17 @@ TEST (AudioEventQueue, TouchingEventsAheadAsksExactlyThoseInTheWindowAndChangesN
         double position;
         int from, to;
         std::vector<int> asked; // indexes into the events below
+        double searchFinds;     // the time of the event the next search finds; -1: none
     };
     // Events at 10, 20 (inactive), 30, 30 (a second one at the same time) and 100.
     const Case cases[] = {
-        { 0.0, 15, 40, { 1, 2, 3 } },
-        { 0.0, 0, 10, {} }, // at the window's end is not within it
-        { 0.0, 10, 11, { 0 } },
-        { 15.0, 0, 85, { 1, 2, 3 } }, // the event at 10 lies behind
-        { 15.0, 0, 86, { 1, 2, 3, 4 } },
-        { 15.0, 40, 20, {} }, // an empty window
-        { 120.0, 0, 1000, {} },
+        { 0.0, 15, 40, { 1, 2, 3 }, 10.0 },
+        { 0.0, 0, 10, {}, 10.0 }, // at the window's end is not within it
+        { 0.0, 10, 11, { 0 }, 10.0 },
+        { 15.0, 0, 85, { 1, 2, 3 }, 30.0 }, // the event at 10 lies behind
+        { 15.0, 0, 86, { 1, 2, 3, 4 }, 30.0 },
+        { 15.0, 40, 20, {}, 30.0 }, // an empty window
+        { 120.0, 0, 1000, {}, -1.0 },
     };
     for (const auto& c : cases)
     {
@@ -500,14 +501,13 @@ TEST (AudioEventQueue, TouchingEventsAheadAsksExactlyThoseInTheWindowAndChangesN
             e->asked = 0;
         int distance = -1;
         const auto found = queue->findNextDueEvent (distance);
-        const double expectedTime = c.position <= 10.0 ? 10.0 : c.position <= 30.0 ? 30.0 : c.position <= 100.0 ? 100.0 : -1.0;
-        if (expectedTime < 0.0)
+        if (c.searchFinds < 0.0)
             EXPECT_EQ (found, nullptr);
         else
         {
             ASSERT_NE (found, nullptr);
-            EXPECT_EQ (found->getTime(), expectedTime);
-            EXPECT_EQ (distance, (int) (expectedTime - c.position));
+            EXPECT_EQ (found->getTime(), c.searchFinds);
+            EXPECT_EQ (distance, (int) (c.searchFinds - c.position));
         }
     }
 }

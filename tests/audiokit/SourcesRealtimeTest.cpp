@@ -44,7 +44,6 @@ struct LoopChain
         chain->appendProvider (limiter.get());
         limiter->setMaxBlockSize (128);
         resampler->setSliceLength (0.125);
-        chain->getEventQueue()->reserveFiredSet();
         chain->getAudioSource()->prepareToPlay (512, 44100.0);
     }
     ~LoopChain() { memory->setBuffer (nullptr, false); }

@@ -76,7 +76,6 @@ public:
         envelope = new TriggerEnvelopeSource (*this, playing.def, trigger.def, *endOfLoop, sync);
         appendProvider (envelope.get ());
         positionReader.attach (positionParameter ()->getValue ());
-        queue->reserveFiredSet ();
     }
 
     tvnControllableAPI::Parameter* positionParameter () const

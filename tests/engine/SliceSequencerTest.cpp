@@ -56,7 +56,6 @@ struct SliceFixture : ::testing::Test
                                        loop->lengthParameter (), loop->positionParameter ());
         loop->sequencers.add (reverseSequencer.get ());
         reverseSequencer->rebuildSliceEvents ();
-        loop->getEventQueue ()->reserveFiredSet ();
     }
     void setMode (SliceSequencer& s, int mode)
     {
