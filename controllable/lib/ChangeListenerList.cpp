@@ -1,6 +1,7 @@
 #include "controllable/lib/ChangeListenerList.h"
 
 #include <functional>
+#include <thread>
 
 namespace tvnControllableLib
 {
@@ -32,6 +33,19 @@ void ChangeListenerList::remove (ParameterChangeListener* listener)
     const juce::ScopedLock sl (lock);
     listeners.removeValue (listener);
     count.store (listeners.size(), std::memory_order_release);
+
+    // A walk on another thread may have taken the listener before it left the set and be
+    // calling it now; the caller may destroy the listener once this returns. The wait lasts
+    // one listener call; yielding spares the calling threads (the audio thread among them) a
+    // signal to send after every call.
+    const auto self = juce::Thread::getCurrentThreadId();
+    if (isWalking (self))
+        return;
+    while (isCalledElsewhere (listener, self))
+    {
+        const juce::ScopedUnlock ul (lock);
+        std::this_thread::yield();
+    }
 }
 
 bool ChangeListenerList::isEmpty() const
@@ -49,15 +63,21 @@ void ChangeListenerList::callListeners (Parameter* parameter)
     const juce::ScopedLock sl (lock);
     pendingMessage = false;
 
+    // Declared after the lock: unlinked with the mutex held again even when a listener throws
+    // (the unlock scope below re-locks first).
+    Walk walk (walks);
+
     for (int i = listeners.size() - 1; i >= 0;)
     {
         auto* listener = listeners.getUnchecked (i);
+        walk.calling = listener;
         {
             const juce::ScopedUnlock ul (lock);
             if (counted == nullptr)
                 counted = parameter;
             listener->parameterChanged (counted);
         }
+        walk.calling = nullptr;
         // Go on below the listener just called, found again by its address: the set may have
         // grown or shrunk during the call, and stepping by index alone could call a listener
         // twice (one added below it shifts it up) or skip one.
@@ -78,6 +98,42 @@ int ChangeListenerList::countBelow (ParameterChangeListener* listener) const
             high = middle;
     }
     return low;
+}
+
+ChangeListenerList::Walk::Walk (Walk*& chainToJoin)
+    : chain (chainToJoin), thread (juce::Thread::getCurrentThreadId()), next (chainToJoin)
+{
+    chain = this;
+}
+
+ChangeListenerList::Walk::~Walk()
+{
+    // Walks of different threads end in any order.
+    for (auto** link = &chain; *link != nullptr; link = &(*link)->next)
+    {
+        if (*link == this)
+        {
+            *link = next;
+            return;
+        }
+    }
+}
+
+bool ChangeListenerList::isCalledElsewhere (ParameterChangeListener* listener,
+                                            juce::Thread::ThreadID self) const
+{
+    for (auto* walk = walks; walk != nullptr; walk = walk->next)
+        if (walk->calling == listener && walk->thread != self)
+            return true;
+    return false;
+}
+
+bool ChangeListenerList::isWalking (juce::Thread::ThreadID thread) const
+{
+    for (auto* walk = walks; walk != nullptr; walk = walk->next)
+        if (walk->thread == thread)
+            return true;
+    return false;
 }
 
 void ChangeListenerList::postChangeMessage (Parameter* parameter)

@@ -124,6 +124,60 @@ TEST (ParameterStress, WritersOnManyThreadsAndTheMessageThreadLoseNoReportAndRac
     }
 }
 
+TEST (ParameterStress, AListenerRemovedWhileWritersNotifyIsNeverCalledAfterTheRemovalReturns)
+{
+    // Stands for a listener that removes itself and is then destroyed while other threads
+    // keep changing the parameter: a call that outlives the removal would run on a dead object.
+    struct GuardedListener : public tvnControllableAPI::ParameterChangeListener
+    {
+        void parameterChanged (const Parameter::Ptr&) override
+        {
+            ++calls;
+            std::this_thread::yield(); // lets the removal on the other thread go ahead
+            if (removed.load())
+                ++(*lateCalls);
+        }
+        std::atomic<int> calls { 0 };
+        std::atomic<bool> removed { false };
+        std::atomic<int>* lateCalls = nullptr;
+    };
+
+    constexpr int writerCount = 3;
+    constexpr int listenerCount = 300;
+    const ParameterTypeInt::Ptr type (new ParameterTypeInt());
+    auto parameter = sonivo::test::makeParameter (*type, "p");
+    std::atomic<int> lateCalls { 0 };
+    std::vector<GuardedListener> listeners (listenerCount);
+
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> writers;
+    for (int w = 0; w < writerCount; ++w)
+        writers.emplace_back ([&, w]
+        {
+            for (int i = 0; ! stop.load(); ++i)
+                parameter->getValue()->setAsInt ((w + 1) * 100000000 + i);
+        });
+
+    int removedAfterACall = 0;
+    for (auto& listener : listeners)
+    {
+        listener.lateCalls = &lateCalls;
+        parameter->addListener (&listener, true);
+        // Removed once it has been called, so that calls are under way when it goes.
+        for (int spins = 0; listener.calls.load() == 0 && spins < 100000; ++spins)
+            std::this_thread::yield();
+        removedAfterACall += listener.calls.load() > 0 ? 1 : 0;
+        parameter->removeListener (&listener, true);
+        listener.removed = true;
+    }
+    stop = true;
+    for (auto& writer : writers)
+        writer.join();
+
+    EXPECT_EQ (lateCalls.load(), 0) << "calls of removed listeners";
+    EXPECT_GT (removedAfterACall, listenerCount / 2) << "too few removals met a running walk";
+}
+
 TEST (ParameterStress, CancellingQueuedChangesWhileWritersPushLeavesNothingBehind)
 {
     const ParameterTypeInt::Ptr type (new ParameterTypeInt());
