@@ -305,6 +305,14 @@ void SonivoLoop::prefetchForTriggerChange () const noexcept
         sequencer->prefetchForLoopEnd ();
 }
 
+void SonivoLoop::keepNoteOnStateCached () const noexcept
+{
+    // Both are side-effect free reads the note-on makes first.
+    [[maybe_unused]] const bool pending = envelope->hasTriggerChangePending ();
+    [[maybe_unused]] const bool silent = envelope->rendersSilenceForCrossfade ();
+    getEventQueue ()->touchEventsAt (loopBegin.get ());
+}
+
 void SonivoLoop::touchEventsAhead (int from, int to) const noexcept
 {
     // Nothing in the window (what a steady block meets): the end events are queued events

@@ -112,6 +112,14 @@ public:
         fetch. Only a hint: changes nothing. Audio thread. */
     void touchEventsAhead (int from, int to) const noexcept;
 
+    /** Reads what a note-on of this parked loop reads first: the envelope's trigger state and
+        the events at the loop begin with their checks (AudioEventQueue::touchEventsAt). A
+        loop waits parked for as long as the user likes while the loops that play stream
+        their samples through the caches; the mixer asks its parked loops in turn, so that a
+        note-on for many of them at once finds this state in the caches instead of fetching
+        it from main memory piece by piece. Changes nothing and never waits. Audio thread. */
+    void keepNoteOnStateCached () const noexcept;
+
     /** Neither playing nor triggered, with its timeline at the loop begin. Audio thread. */
     bool isParkedAtBegin () const noexcept;
 

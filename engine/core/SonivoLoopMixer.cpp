@@ -230,6 +230,7 @@ void SonivoLoopMixer::renderPiece (const juce::AudioSourceChannelInfo& info, boo
     // begin together, and the fetch of all their events would otherwise land on one block.
     // Small blocks spread it over up to four blocks before, large ones look one block ahead.
     const int touchSpread = juce::jlimit (1, 4, touchedFramesAhead / juce::jmax (info.numSamples, 1));
+    int parked = 0;
     for (int index = 0; index < count; ++index)
     {
         auto* loop = loops.getObjectPointerUnchecked (index);
@@ -243,7 +244,10 @@ void SonivoLoopMixer::renderPiece (const juce::AudioSourceChannelInfo& info, boo
                 next->prefetchNextBlock (info.numSamples);
         }
         if (loop->isParkedAtBegin ())
+        {
+            ++parked;
             continue;
+        }
         loop->getNextAudioBlock (piece);
         const int touchFrom = (1 + index % touchSpread) * info.numSamples;
         if (loop->getEventQueue ()->mayHoldEventsBefore (touchFrom + info.numSamples))
@@ -260,11 +264,33 @@ void SonivoLoopMixer::renderPiece (const juce::AudioSourceChannelInfo& info, boo
             addToBus (info, routeByBus ? loop->getOutputBus () : 0, info.numSamples);
     }
 
+    if (parked > 0)
+        askParkedLoops (parked, info.numSamples);
+
     if (prelisten != nullptr)
     {
         prelisten->getNextAudioBlock (piece);
         scratch.applyGain (0, info.numSamples, (float)prelistenLevel.get ());
         addToBus (info, routeByBus ? prelistenBus.get () : 0, info.numSamples);
+    }
+}
+
+void SonivoLoopMixer::askParkedLoops (int parked, int frames) noexcept
+{
+    // A few parked loops per piece, going on from where the last piece stopped, so that each
+    // is asked about once per round of parkedRoundFrames whatever the block size.
+    const int count = loops.size ();
+    const int wanted = (parked * frames + parkedRoundFrames - 1) / parkedRoundFrames;
+    for (int asked = 0, visited = 0; asked < wanted && visited < count; ++visited)
+    {
+        if (nextParkedToAsk >= count)
+            nextParkedToAsk = 0;
+        auto* loop = loops.getObjectPointerUnchecked (nextParkedToAsk++);
+        if (loop->isParkedAtBegin ())
+        {
+            loop->keepNoteOnStateCached ();
+            ++asked;
+        }
     }
 }
 

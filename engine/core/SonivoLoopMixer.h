@@ -95,6 +95,11 @@ private:
         blocks of up to 128 frames; blocks of 512 frames and more look one block ahead. */
     static constexpr int touchedFramesAhead = 512;
 
+    /** The frames over which every parked loop is asked once for its note-on state: about
+        23 ms, well within the time the streamed samples of playing loops take to push it out
+        of the caches; 72 parked loops are asked 9 a block at 128 frames, 3 at 32. */
+    static constexpr int parkedRoundFrames = 1024;
+
     using Bits = std::array<std::atomic<std::uint64_t>, maxLoops / 64>;
 
     static bool testBit (const Bits& bits, int index) noexcept;
@@ -107,6 +112,9 @@ private:
     int findLoopIndex (SonivoLoop& loop) const noexcept;
     void renderPiece (const juce::AudioSourceChannelInfo& info, bool routeByBus);
     void addToBus (const juce::AudioSourceChannelInfo& info, int bus, int frames);
+    /** Asks the next few of the parked loops (parked of them in this piece of frames), in
+        turn, to keep their note-on state in the caches (SonivoLoop::keepNoteOnStateCached). */
+    void askParkedLoops (int parked, int frames) noexcept;
 
     const juce::ReferenceCountedArray<SonivoLoop>& loops;
     SonivoPrelistenChain* prelisten = nullptr;
@@ -115,6 +123,7 @@ private:
     tvnControllableLib::IntShortcutValue prelistenBus;
     juce::AudioBuffer<float> scratch;
     int scratchCapacity = 0;
+    int nextParkedToAsk = 0; // the loop from which askParkedLoops goes on; audio thread
     tvnControllableLib::FloatShortcutValue masterTempo;
     tvnControllableLib::BoolShortcutValue realtimeStretching;
     Bits mutedLoops{}, soloedLoops{};

@@ -29,6 +29,21 @@ struct DirectReportCounter : tvnControllableAPI::ParameterChangeListener
     int reports = 0;
 };
 
+/** An event that counts how often it is asked whether it is active; never active. */
+struct AskCountingEvent : tvnControllableAudio::AbstractAudioEvent
+{
+    using Ptr = juce::ReferenceCountedObjectPtr<AskCountingEvent>;
+    explicit AskCountingEvent (double time) : AbstractAudioEvent (0) { setTime (time); }
+    juce::String describe () override { return "AskCountingEvent"; }
+    void perform () override {}
+    bool isActive () const override
+    {
+        ++asked;
+        return false;
+    }
+    mutable std::atomic<int> asked{0};
+};
+
 /** Four loops playing the fixture's sine, each on its own output bus (0, 1, 2, 3), mixed
     into a 32-channel block. */
 struct MixerFixture : EngineFixture
@@ -246,6 +261,60 @@ TEST (LoopMixer, StoppedLoopsParkedAtTheirBeginAreNotRendered)
     f.mix ();
     EXPECT_EQ (loop->getSamplesPlayedInLoop (), played);
     EXPECT_EQ (loop->getTimeline ()->getPosition (), 0.0);
+}
+
+TEST (LoopMixer, ParkedLoopsAreAskedForTheirNoteOnStateInTurnAndNeverWaitedFor)
+{
+    // Every loop parked: 72 of them in 128-frame blocks are asked 9 a block, each once in 8.
+    MixerFixture f;
+    for (int i = 0; i < 4; ++i)
+        f.setPlaying (i, false);
+    f.mix ();
+    juce::ReferenceCountedArray<AskCountingEvent> events;
+    for (int i = 0; i < SonivoEngine::numLoops; ++i)
+    {
+        auto* loop = f.engine->getLoop (i);
+        ASSERT_TRUE (loop->isParkedAtBegin ()) << "loop " << i;
+        events.add (new AskCountingEvent (loop->getTimeline ()->getPosition ()));
+        loop->getEventQueue ()->addEvent (events.getLast ().get ());
+    }
+    const auto askedCounts = [&]
+    {
+        std::vector<int> counts;
+        for (auto* event : events)
+            counts.push_back (event->asked.load ());
+        return counts;
+    };
+
+    for (int block = 0; block < 16; ++block)
+        f.mix (32, 128);
+    EXPECT_EQ (askedCounts (), std::vector<int> (SonivoEngine::numLoops, 2));
+
+    // A loop whose queue another thread holds is passed over, not waited for.
+    auto* held = f.engine->getLoop (5)->getEventQueue ();
+    juce::WaitableEvent locked, release;
+    std::thread editor (
+        [&]
+        {
+            const juce::ScopedLock sl (held->getLock ());
+            locked.signal ();
+            release.wait (10000);
+        });
+    ASSERT_TRUE (locked.wait (10000));
+    for (int block = 0; block < 8; ++block)
+        f.mix (32, 128);
+    release.signal ();
+    editor.join ();
+    auto expected = std::vector<int> (SonivoEngine::numLoops, 3);
+    expected[5] = 2;
+    EXPECT_EQ (askedCounts (), expected);
+
+    // Nothing the asking reads moves a parked loop.
+    for (int i = 0; i < SonivoEngine::numLoops; ++i)
+    {
+        EXPECT_TRUE (f.engine->getLoop (i)->isParkedAtBegin ()) << "loop " << i;
+        f.engine->getLoop (i)->getEventQueue ()->removeEvent (events[i].get ());
+    }
 }
 
 TEST (LoopMixer, PreparedEngineRendersWithoutAllocating)
