@@ -90,7 +90,10 @@ public:
             : timeline (t), measured (t.getScaledMeasure (measure))
         {
         }
-        bool isAhead (double time) const { return measured ? measure.isAhead (time) : timeline.isAhead (time); }
+        bool isAhead (double time) const
+        {
+            return measured ? measure.isAhead (time) : timeline.isAhead (time);
+        }
         int samplesUntil (double time) const
         {
             return measured ? measure.samplesUntil (time) : timeline.samplesUntil (time);

@@ -126,18 +126,28 @@ void EndOfLoopEvent::perform ()
         return;
 
     const double begin = beginLoopFraction.direct->load ();
-    if (auto* queue = getQueue ())
-    {
-        auto* timeline = queue->getTimeline ();
-        // Within one output frame the loop is at its begin already.
-        if (std::abs (timeline->getPosition () - begin) >= timeline->getTimeScale ())
-            timeline->setPosition (begin);
-    }
-    const int frame = (int)std::nearbyint (begin * (double)length);
+    if (auto* timeline = timelineAwayFrom (begin))
+        timeline->setPosition (begin);
+    const int frame = frameAt (begin, length);
     if (frame != positionWriter.get ())
         positionWriter.set (frame);
 
     writeBeginSliceValues (begin);
+}
+
+tvnControllableAudio::AudioEventTimeline* EndOfLoopEvent::timelineAwayFrom (double begin) const
+{
+    auto* queue = getQueue ();
+    if (queue == nullptr)
+        return nullptr;
+    auto* timeline = queue->getTimeline ();
+    return std::abs (timeline->getPosition () - begin) >= timeline->getTimeScale () ? timeline
+                                                                                     : nullptr;
+}
+
+int EndOfLoopEvent::frameAt (double begin, int length) noexcept
+{
+    return (int)std::nearbyint (begin * (double)length);
 }
 
 bool EndOfLoopEvent::changesAudio () const
@@ -153,13 +163,7 @@ bool EndOfLoopEvent::changesAudio () const
     const int length = lengthReader.get ();
     if (length < 1)
         return false;
-    if (auto* queue = getQueue ())
-    {
-        const auto* timeline = queue->getTimeline ();
-        if (std::abs (timeline->getPosition () - b) >= timeline->getTimeScale ())
-            return true;
-    }
-    if ((int)std::nearbyint (b * (double)length) != positionWriter.get ())
+    if (timelineAwayFrom (b) != nullptr || frameAt (b, length) != positionWriter.get ())
         return true;
     for (int s = 0; s < loop.getNumSliceSequencers (); ++s)
     {

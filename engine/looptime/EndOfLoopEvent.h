@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audiokit/core/AudioEvent.h"
+#include "audiokit/core/AudioEventTimeline.h"
 #include "controllable/handle/ParamDefHandles.h"
 #include "controllable/lib/ShortcutValues.h"
 #include "engine/looptime/LoopTimeHost.h"
@@ -57,6 +58,11 @@ public:
 
 private:
     void applyNextRange ();
+    /** The queue's timeline when it lies a frame or more away from begin, else null: within
+        one output frame the loop is at its begin already. */
+    tvnControllableAudio::AudioEventTimeline* timelineAwayFrom (double begin) const;
+    /** The read position of begin in a sample of length frames. */
+    static int frameAt (double begin, int length) noexcept;
     void writeBeginSliceValues (double begin);
 
     LoopTimeHost& loop;

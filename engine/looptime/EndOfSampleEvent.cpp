@@ -2,21 +2,17 @@
 
 #include "audiokit/core/AudioEventQueue.h"
 
-EndOfSampleEvent::EndOfSampleEvent (tvnControllableAPI::Parameter* nextReadPosition)
-    : AbstractAudioEvent (2)
-{
-    readPosition.attach (nextReadPosition->getValue ());
-    setTime (1.0);
-}
-
 EndOfSampleEvent::EndOfSampleEvent (tvnControllableAPI::Parameter* nextReadPosition,
                                     tvnControllableAPI::Parameter* totalLength,
                                     tvnControllableAPI::Parameter* sourceLooping)
-    : AbstractAudioEvent (2), knowsSource (true)
+    : AbstractAudioEvent (2), knowsSource (totalLength != nullptr && sourceLooping != nullptr)
 {
     readPosition.attach (nextReadPosition->getValue ());
-    lengthReader.attach (totalLength->getValue ());
-    loopingReader.attach (sourceLooping->getValue ());
+    if (knowsSource)
+    {
+        lengthReader.attach (totalLength->getValue ());
+        loopingReader.attach (sourceLooping->getValue ());
+    }
     setTime (1.0);
 }
 

@@ -16,10 +16,10 @@
 class EndOfSampleEvent : public tvnControllableAudio::AbstractAudioEvent
 {
 public:
-    explicit EndOfSampleEvent (tvnControllableAPI::Parameter* nextReadPosition);
-    EndOfSampleEvent (tvnControllableAPI::Parameter* nextReadPosition,
-                      tvnControllableAPI::Parameter* totalLength,
-                      tvnControllableAPI::Parameter* sourceLooping);
+    /** Without the source's length and looping flag the wrap always counts as audible. */
+    explicit EndOfSampleEvent (tvnControllableAPI::Parameter* nextReadPosition,
+                               tvnControllableAPI::Parameter* totalLength = nullptr,
+                               tvnControllableAPI::Parameter* sourceLooping = nullptr);
 
     juce::String describe () override;
     bool isActive () const override { return true; }
@@ -33,5 +33,5 @@ public:
 private:
     tvnControllableLib::IntShortcutValue readPosition, lengthReader;
     tvnControllableLib::BoolShortcutValue loopingReader;
-    const bool knowsSource = false;
+    const bool knowsSource;
 };

@@ -91,6 +91,26 @@ public:
     std::function<void()> action;
 };
 
+/** An event that counts how often it is asked whether it is active, and does nothing. */
+class ActivityCountingEvent : public tvnControllableAudio::AbstractAudioEvent
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<ActivityCountingEvent>;
+    ActivityCountingEvent (double time, bool activeToUse) : AbstractAudioEvent (0), active (activeToUse)
+    {
+        setTime (time);
+    }
+    juce::String describe() override { return "ActivityCountingEvent"; }
+    void perform() override {}
+    bool isActive() const override
+    {
+        ++asked;
+        return active;
+    }
+    const bool active;
+    mutable int asked = 0;
+};
+
 /** A timeline measured in fractions of a source of a given length: position and event
     times run from 0 to 1, one output sample is 1 / length. */
 class FractionTimeline : public tvnControllableAudio::AudioEventTimeline

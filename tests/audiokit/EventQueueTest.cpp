@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace tvnControllableAudio;
+using sonivo::test::ActivityCountingEvent;
 using sonivo::test::Firing;
 using sonivo::test::RampSource;
 using sonivo::test::RecordingEvent;
@@ -381,26 +382,6 @@ TEST (SampleEventTimeline, MovingBackRestartsTheSearchMovingForwardKeepsTheCurso
 
 namespace
 {
-/** An event that counts how often a search asks whether it is active. */
-class ActivityCountingEvent : public tvnControllableAudio::AbstractAudioEvent
-{
-public:
-    using Ptr = juce::ReferenceCountedObjectPtr<ActivityCountingEvent>;
-    ActivityCountingEvent (double time, bool activeToUse) : AbstractAudioEvent (0), active (activeToUse)
-    {
-        setTime (time);
-    }
-    juce::String describe() override { return "ActivityCountingEvent"; }
-    void perform() override {}
-    bool isActive() const override
-    {
-        ++asked;
-        return active;
-    }
-    const bool active;
-    mutable int asked = 0;
-};
-
 /** A queue over counting events of the given times and activities, kept in the order given. */
 struct CountingQueue
 {

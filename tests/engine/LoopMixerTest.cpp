@@ -1,3 +1,4 @@
+#include "tests/audiokit/AudioKitTestSupport.h"
 #include "tests/engine/EngineCoreTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MessagePump.h"
@@ -27,21 +28,6 @@ struct DirectReportCounter : tvnControllableAPI::ParameterChangeListener
     }
     tvnControllableAPI::Parameter::Ptr parameter;
     int reports = 0;
-};
-
-/** An event that counts how often it is asked whether it is active; never active. */
-struct AskCountingEvent : tvnControllableAudio::AbstractAudioEvent
-{
-    using Ptr = juce::ReferenceCountedObjectPtr<AskCountingEvent>;
-    explicit AskCountingEvent (double time) : AbstractAudioEvent (0) { setTime (time); }
-    juce::String describe () override { return "AskCountingEvent"; }
-    void perform () override {}
-    bool isActive () const override
-    {
-        ++asked;
-        return false;
-    }
-    mutable std::atomic<int> asked{0};
 };
 
 /** Four loops playing the fixture's sine, each on its own output bus (0, 1, 2, 3), mixed
@@ -270,19 +256,19 @@ TEST (LoopMixer, ParkedLoopsAreAskedForTheirNoteOnStateInTurnAndNeverWaitedFor)
     for (int i = 0; i < 4; ++i)
         f.setPlaying (i, false);
     f.mix ();
-    juce::ReferenceCountedArray<AskCountingEvent> events;
+    juce::ReferenceCountedArray<ActivityCountingEvent> events; // asked on this thread only
     for (int i = 0; i < SonivoEngine::numLoops; ++i)
     {
         auto* loop = f.engine->getLoop (i);
         ASSERT_TRUE (loop->isParkedAtBegin ()) << "loop " << i;
-        events.add (new AskCountingEvent (loop->getTimeline ()->getPosition ()));
+        events.add (new ActivityCountingEvent (loop->getTimeline ()->getPosition (), false));
         loop->getEventQueue ()->addEvent (events.getLast ().get ());
     }
     const auto askedCounts = [&]
     {
         std::vector<int> counts;
         for (auto* event : events)
-            counts.push_back (event->asked.load ());
+            counts.push_back (event->asked);
         return counts;
     };
 
