@@ -8,6 +8,7 @@
 #define SONIVO_BENCH_CALLGRIND 1
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -24,18 +25,31 @@ Timing timeEachBlock (int blocks, int blockSize, const std::function<void (int)>
                       long long firstFrame = -1)
 {
     Timing t;
+    // Sized before the allocations are counted.
+    t.boundaryBlocks.reserve ((std::size_t) blocks);
+    t.otherBlocks.reserve ((std::size_t) blocks);
     BlockTimer timer;
     sonivo::test::AllocationCounter counter;
     const long faultsBefore = processPageFaults();
     for (int i = 0; i < blocks; ++i)
     {
+        const double cpuBefore = t.cpuTotal;
         const double wall = timer.time (t, [&] { renderBlock (i); });
         if (firstFrame < 0)
             continue;
         const long long start = firstFrame + (long long) i * blockSize;
+        if (wall > t.slowest.back().wall)
+        {
+            auto at = std::find_if (t.slowest.begin(), t.slowest.end(),
+                                    [&] (const Timing::Slow& s) { return wall > s.wall; });
+            std::move_backward (at, t.slowest.end() - 1, t.slowest.end());
+            *at = { wall, t.cpuTotal - cpuBefore, start };
+        }
         const long long nextBoundary = (start + sliceFrames - 1) / sliceFrames * sliceFrames;
-        auto& worst = nextBoundary < start + blockSize ? t.worstAtBoundary : t.worstElsewhere;
+        const bool atBoundary = nextBoundary < start + blockSize;
+        auto& worst = atBoundary ? t.worstAtBoundary : t.worstElsewhere;
         worst = std::max (worst, wall);
+        (atBoundary ? t.boundaryBlocks : t.otherBlocks).push_back (wall);
     }
     t.allocations = counter.count();
     t.pageFaults = processPageFaults() - faultsBefore;

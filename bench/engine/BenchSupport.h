@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <thread>
@@ -53,6 +54,18 @@ struct Timing
     // begin, and among the others, which do a steady block's work (a stall of the machine
     // shows there); both 0 for rows not split so.
     double worstAtBoundary = 0.0, worstElsewhere = 0.0;
+    // Steady rows: the slowest blocks, slowest first, each with its wall and thread time and the
+    // frame it starts at, counted from the loops' start. A block whose thread time is far below
+    // its wall time waited for the processor; a VM's stolen time counts as thread time, though.
+    struct Slow
+    {
+        double wall = 0.0, cpu = 0.0;
+        long long frame = -1;
+    };
+    std::array<Slow, 8> slowest {};
+    // Steady rows: every block's wall time, split as the worst ones above. Their medians show
+    // what the boundary blocks cost when no stall hits them.
+    std::vector<double> boundaryBlocks, otherBlocks;
 };
 
 /** Times blocks into a Timing and paces the rendering thread to half of a core, as a host's

@@ -83,6 +83,8 @@ void printSetting()
 
 double median (std::vector<double> values)
 {
+    if (values.empty())
+        return 0.0;
     std::sort (values.begin(), values.end());
     return values[values.size() / 2];
 }
@@ -95,7 +97,7 @@ void printGoals (int runs)
         Goal (const char* n, double share) : name (n), deadlineShare (share) {}
         const char* name;
         double deadlineShare; // of the block's deadline; 0: no goal of its own
-        std::vector<double> worst, mean, atBoundary, elsewhere;
+        std::vector<double> worst, mean, atBoundary, elsewhere, typicalBoundary;
         double deadline = 0.0;
     };
     Goal goals[] = {
@@ -116,6 +118,7 @@ void printGoals (int runs)
         {
             goal.atBoundary.push_back (1.0e6 * t.worstAtBoundary);
             goal.elsewhere.push_back (1.0e6 * t.worstElsewhere);
+            goal.typicalBoundary.push_back (1.0e6 * median (t.boundaryBlocks));
         }
     };
     for (int run = 0; run < runs; ++run)
@@ -161,7 +164,38 @@ void printGoals (int runs)
             for (double w : goal.elsewhere)
                 std::printf (" %7.1f", w);
             std::printf ("  median %7.1f us = %5.1f%%\n", e, 100.0 * e / goal.deadline);
+            // What a boundary block costs when no stall hits it: each run's median one.
+            const double typical = median (goal.typicalBoundary);
+            std::printf ("    median boundary block of each run:  ");
+            for (double w : goal.typicalBoundary)
+                std::printf (" %7.1f", w);
+            std::printf ("  median %7.1f us = %5.1f%%\n", typical, 100.0 * typical / goal.deadline);
         }
+    }
+}
+
+/** Three steady runs at one block size, each with the peer beside it: the median boundary
+    block and the median other block, and the slowest blocks with their thread time and where
+    in the loops they fall (a boundary block lies at a slice offset just under sliceFrames or
+    at 0). Tells the engine's own slow blocks from the machine's stalls. */
+void printSlowestBlocks (int block)
+{
+    for (int run = 0; run < 3; ++run)
+    {
+        const Timing peer = runPeer (block, secondsPerRow);
+        BenchEngine e (false, internalRate, block);
+        const Timing t = e.run (secondsPerRow);
+        std::printf ("run %d, %d frames: peer's worst block %.0f us; engine's mean block %.1f us, "
+                     "median block at slice boundaries and loop begins %.1f us (of %zu), "
+                     "median other block %.1f us\n",
+                     run + 1, block, 1.0e6 * peer.worst, 1.0e6 * t.total / t.blocks,
+                     1.0e6 * median (t.boundaryBlocks), t.boundaryBlocks.size(),
+                     1.0e6 * median (t.otherBlocks));
+        for (const auto& slow : t.slowest)
+            std::printf ("  %7.1f us (thread %7.1f us) at frame %lld: slice offset %lld, "
+                         "loop offset %lld\n",
+                         1.0e6 * slow.wall, 1.0e6 * slow.cpu, slow.frame, slow.frame % sliceFrames,
+                         slow.frame % twoBars);
     }
 }
 
@@ -238,7 +272,8 @@ int main (int argc, char** argv)
     // 128-frame note-on row, on an engine that has played nothing before, as in the full run;
     // "notes" only the rows with notes inside blocks; "steady [seconds]" the steady 44.1 kHz
     // 128 and 512 and 48 kHz 128-frame rows and the notes rows, that long each (to count
-    // instructions under callgrind); "goals [runs]" the goal rows, five runs (or runs); "construction" only the construction
+    // instructions under callgrind); "goals [runs]" the goal rows, five runs (or runs); "slowest
+    // [block size]" where a steady row's slowest blocks fall; "construction" only the construction
     // rows; "renderings [n]" one loop's offline rendering n times; "callgrind [block size]"
     // the blocks BenchEngine::profileWithCallgrind names, for valgrind --tool=callgrind
     // --collect-atstart=no.
@@ -298,6 +333,10 @@ int main (int argc, char** argv)
         {
             printGoals (count > 0 ? count : 5);
             printSetting();
+        }
+        else if (mode == "slowest")
+        {
+            printSlowestBlocks (count > 0 ? count : 32);
         }
         else if (mode == "blocks")
         {
