@@ -8,7 +8,6 @@
 #define SONIVO_BENCH_CALLGRIND 1
 #endif
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -19,15 +18,14 @@ namespace
 {
 /** Renders that many blocks of blockSize frames, timing each, and counts the allocations
     and page faults made meanwhile. With the frame the loops had reached before the first
-    block (firstFrame, counted from their start), splits the worst block by whether a block
-    crosses a slice boundary or loop begin. */
+    block (firstFrame, counted from their start), keeps every block's times and whether it
+    crosses a slice boundary or loop begin (Timing::steadyBlocks). */
 Timing timeEachBlock (int blocks, int blockSize, const std::function<void (int)>& renderBlock,
                       long long firstFrame = -1)
 {
     Timing t;
-    // Sized before the allocations are counted.
-    t.boundaryBlocks.reserve ((std::size_t) blocks);
-    t.otherBlocks.reserve ((std::size_t) blocks);
+    if (firstFrame >= 0)
+        t.steadyBlocks.reserve ((std::size_t) blocks); // before the allocations are counted
     BlockTimer timer;
     sonivo::test::AllocationCounter counter;
     const long faultsBefore = processPageFaults();
@@ -38,18 +36,9 @@ Timing timeEachBlock (int blocks, int blockSize, const std::function<void (int)>
         if (firstFrame < 0)
             continue;
         const long long start = firstFrame + (long long) i * blockSize;
-        if (wall > t.slowest.back().wall)
-        {
-            auto at = std::find_if (t.slowest.begin(), t.slowest.end(),
-                                    [&] (const Timing::Slow& s) { return wall > s.wall; });
-            std::move_backward (at, t.slowest.end() - 1, t.slowest.end());
-            *at = { wall, t.cpuTotal - cpuBefore, start };
-        }
         const long long nextBoundary = (start + sliceFrames - 1) / sliceFrames * sliceFrames;
         const bool atBoundary = nextBoundary < start + blockSize;
-        auto& worst = atBoundary ? t.worstAtBoundary : t.worstElsewhere;
-        worst = std::max (worst, wall);
-        (atBoundary ? t.boundaryBlocks : t.otherBlocks).push_back (wall);
+        t.steadyBlocks.push_back ({ wall, t.cpuTotal - cpuBefore, start, atBoundary });
     }
     t.allocations = counter.count();
     t.pageFaults = processPageFaults() - faultsBefore;

@@ -6,7 +6,6 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <array>
 #include <cstddef>
 #include <functional>
 #include <thread>
@@ -50,22 +49,22 @@ struct Timing
     long pageFaults = 0;
     int worstRepeat = -1;             // note-on rows: the repetition whose block was the worst
     std::vector<double> noteOnBlocks; // note-on rows: the wall time of each note-on block
-    // Steady rows: the worst block among those that cross the loops' slice boundaries or loop
-    // begin, and among the others, which do a steady block's work (a stall of the machine
-    // shows there); both 0 for rows not split so.
-    double worstAtBoundary = 0.0, worstElsewhere = 0.0;
-    // Steady rows: the slowest blocks, slowest first, each with its wall and thread time and the
-    // frame it starts at, counted from the loops' start. A block whose thread time is far below
+    // Steady rows: every block with its wall and thread time, the frame it starts at (counted
+    // from the loops' start) and whether it crosses the loops' slice boundaries or loop begin.
+    // The others do a steady block's work, so a worst block there far above the mean is a
+    // stall of the machine, as the peer's row shows too. A block whose thread time is far below
     // its wall time waited for the processor; a VM's stolen time counts as thread time, though.
-    struct Slow
+    // Empty for rows not split so.
+    struct Block
     {
         double wall = 0.0, cpu = 0.0;
-        long long frame = -1;
+        long long frame = 0;
+        bool atBoundary = false;
     };
-    std::array<Slow, 8> slowest {};
-    // Steady rows: every block's wall time, split as the worst ones above. Their medians show
-    // what the boundary blocks cost when no stall hits them.
-    std::vector<double> boundaryBlocks, otherBlocks;
+    std::vector<Block> steadyBlocks;
+
+    /** The wall times of the steady blocks that cross a boundary, or of the others. */
+    std::vector<double> steadyWalls (bool atBoundary) const;
 };
 
 /** Times blocks into a Timing and paces the rendering thread to half of a core, as a host's

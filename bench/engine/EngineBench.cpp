@@ -89,6 +89,11 @@ double median (std::vector<double> values)
     return values[values.size() / 2];
 }
 
+double largest (const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::max_element (values.begin(), values.end());
+}
+
 /** Each goal row runs times times on new engines: every run's worst block, and the median. */
 void printGoals (int runs)
 {
@@ -114,11 +119,12 @@ void printGoals (int runs)
         goal.deadline = 1.0e6 * block / internalRate;
         goal.worst.push_back (1.0e6 * t.worst);
         goal.mean.push_back (1.0e6 * t.total / t.blocks);
-        if (t.worstAtBoundary > 0.0)
+        if (! t.steadyBlocks.empty())
         {
-            goal.atBoundary.push_back (1.0e6 * t.worstAtBoundary);
-            goal.elsewhere.push_back (1.0e6 * t.worstElsewhere);
-            goal.typicalBoundary.push_back (1.0e6 * median (t.boundaryBlocks));
+            const auto boundary = t.steadyWalls (true);
+            goal.atBoundary.push_back (1.0e6 * largest (boundary));
+            goal.elsewhere.push_back (1.0e6 * largest (t.steadyWalls (false)));
+            goal.typicalBoundary.push_back (1.0e6 * median (boundary));
         }
     };
     for (int run = 0; run < runs; ++run)
@@ -185,17 +191,24 @@ void printSlowestBlocks (int block)
         const Timing peer = runPeer (block, secondsPerRow);
         BenchEngine e (false, internalRate, block);
         const Timing t = e.run (secondsPerRow);
+        const auto boundary = t.steadyWalls (true);
         std::printf ("run %d, %d frames: peer's worst block %.0f us; engine's mean block %.1f us, "
                      "median block at slice boundaries and loop begins %.1f us (of %zu), "
                      "median other block %.1f us\n",
                      run + 1, block, 1.0e6 * peer.worst, 1.0e6 * t.total / t.blocks,
-                     1.0e6 * median (t.boundaryBlocks), t.boundaryBlocks.size(),
-                     1.0e6 * median (t.otherBlocks));
-        for (const auto& slow : t.slowest)
+                     1.0e6 * median (boundary), boundary.size(),
+                     1.0e6 * median (t.steadyWalls (false)));
+        auto slowest = t.steadyBlocks;
+        const auto count = std::min<std::ptrdiff_t> (8, (std::ptrdiff_t) slowest.size());
+        const auto shown = slowest.begin() + count;
+        std::partial_sort (slowest.begin(), shown, slowest.end(),
+                           [] (const Timing::Block& a, const Timing::Block& b)
+                           { return a.wall > b.wall; });
+        for (auto it = slowest.begin(); it != shown; ++it)
             std::printf ("  %7.1f us (thread %7.1f us) at frame %lld: slice offset %lld, "
                          "loop offset %lld\n",
-                         1.0e6 * slow.wall, 1.0e6 * slow.cpu, slow.frame, slow.frame % sliceFrames,
-                         slow.frame % twoBars);
+                         1.0e6 * it->wall, 1.0e6 * it->cpu, it->frame, it->frame % sliceFrames,
+                         it->frame % twoBars);
     }
 }
 
