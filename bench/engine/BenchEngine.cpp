@@ -38,7 +38,7 @@ Timing timeEachBlock (int blocks, int blockSize, const std::function<void (int)>
         const long long start = firstFrame + (long long) i * blockSize;
         const long long nextBoundary = (start + sliceFrames - 1) / sliceFrames * sliceFrames;
         const bool atBoundary = nextBoundary < start + blockSize;
-        t.steadyBlocks.push_back ({ wall, t.cpuTotal - cpuBefore, start, atBoundary });
+        t.steadyBlocks.push_back ({ wall, t.cpuTotal - cpuBefore, start, atBoundary, timer.followedRest() });
     }
     t.allocations = counter.count();
     t.pageFaults = processPageFaults() - faultsBefore;

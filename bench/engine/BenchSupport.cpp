@@ -30,6 +30,15 @@ std::vector<double> Timing::steadyWalls (bool atBoundary) const
     return walls;
 }
 
+std::vector<double> Timing::wallsAfterRest() const
+{
+    std::vector<double> walls;
+    for (const auto& block : steadyBlocks)
+        if (block.afterRest && ! block.atBoundary)
+            walls.push_back (block.wall);
+    return walls;
+}
+
 juce::AudioBuffer<float> makeTwoBars (int loop)
 {
     juce::AudioBuffer<float> b (2, twoBars);
@@ -100,8 +109,34 @@ double BlockTimer::threadCpuSeconds()
     return benchClock::threadSeconds();
 }
 
+namespace
+{
+double hostPeriod = 0.0;
+}
+
+void BlockTimer::paceAsHost (double periodSeconds)
+{
+    hostPeriod = periodSeconds;
+}
+
 void BlockTimer::pace (double wall)
 {
+    if (hostPeriod > 0.0)
+    {
+        const double now = wallSeconds();
+        nextStart = nextStart < 0.0 ? now - wall + hostPeriod : nextStart + hostPeriod;
+        if (nextStart <= now)
+        {
+            nextStart = now; // late: the next block comes at once, as a host catching up
+            return;
+        }
+        const auto until = std::chrono::steady_clock::now()
+                           + std::chrono::duration<double> (nextStart - now);
+        std::this_thread::sleep_until (until);
+        rested = true;
+        return;
+    }
+
     // Rests as long as it rendered, every 5 ms: the kernel lets real-time threads take 95 % of
     // a core, counted per core, and a rendering thread that took nearly all of it would have
     // the engine's workers on its core stopped for the rest of the second.
@@ -110,6 +145,7 @@ void BlockTimer::pace (double wall)
     {
         std::this_thread::sleep_for (std::chrono::microseconds ((int) (1.0e6 * busy)));
         busy = 0.0;
+        rested = true;
     }
 }
 

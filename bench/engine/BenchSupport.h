@@ -60,22 +60,30 @@ struct Timing
         double wall = 0.0, cpu = 0.0;
         long long frame = 0;
         bool atBoundary = false;
+        bool afterRest = false; // the first block after the rendering thread slept
     };
     std::vector<Block> steadyBlocks;
 
     /** The wall times of the steady blocks that cross a boundary, or of the others. */
     std::vector<double> steadyWalls (bool atBoundary) const;
+    /** The wall times of the blocks rendered first after the thread rested, boundary blocks
+        left out. */
+    std::vector<double> wallsAfterRest() const;
 };
 
 /** Times blocks into a Timing and paces the rendering thread to half of a core, as a host's
     audio thread leaves room: a real-time thread that hardly sleeps uses up what the kernel
-    allows real-time threads per core, and they are stopped for the rest of the second. */
+    allows real-time threads per core, and they are stopped for the rest of the second. Blocks
+    so rendered come in bursts of 5 ms and mostly find their memory in the cache; paced as a
+    host (paceAsHost), every block comes after a sleep, as a host's callbacks come. */
 class BlockTimer
 {
 public:
     template <typename Block>
     double time (Timing& t, Block&& block)
     {
+        lastFollowedRest = rested;
+        rested = false;
         const double wallStart = wallSeconds(), cpuStart = threadCpuSeconds();
         block();
         const double wall = wallSeconds() - wallStart, cpu = threadCpuSeconds() - cpuStart;
@@ -88,12 +96,30 @@ public:
         return wall;
     }
 
+    /** Whether the block timed last was the first after the thread rested (slept). */
+    bool followedRest() const { return lastFollowedRest; }
+
     static double wallSeconds();
     static double threadCpuSeconds();
 
+    /** With a period, every timer paces its thread as a host's audio callback comes: each
+        block starts one period after the one before (or at once when late), and the thread
+        sleeps in between. Without (0, the default), it rests as long as it rendered every 5 ms. */
+    static void paceAsHost (double periodSeconds);
+
+    /** Paces every timer as a host while it lives. */
+    struct HostPacing
+    {
+        explicit HostPacing (double periodSeconds) { paceAsHost (periodSeconds); }
+        ~HostPacing() { paceAsHost (0.0); }
+        HostPacing (const HostPacing&) = delete;
+        HostPacing& operator= (const HostPacing&) = delete;
+    };
+
 private:
     void pace (double wall);
-    double busy = 0.0;
+    double busy = 0.0, nextStart = -1.0;
+    bool rested = true, lastFollowedRest = false;
 };
 
 /** Gives the calling thread a real-time priority (SCHED_FIFO 70), as a host's audio thread

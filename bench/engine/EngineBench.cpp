@@ -21,6 +21,10 @@
 // engine's steady rows also give the worst of the blocks that cross the loops' slice
 // boundaries or loop begin, and of the others: those do a steady block's work, so a worst block
 // there far above the mean is a stall of the machine, as the peer's row shows too.
+// Last in each run, the peer and the engine at 32 frames paced as a host calls them, one block
+// every 726 µs with the thread asleep in between (the other rows render in bursts of 5 ms): what
+// a user's host meets when other work evicts the engine's memory between callbacks, and the
+// machine's stalls over as long a time for the peer as for the engine.
 //
 // Notes inside blocks ("notes"): every block some loops switch on or off at frames spread over
 // the block, which is rendered in pieces split at those frames as the processor does, against
@@ -113,6 +117,8 @@ void printGoals (int runs)
         { "engine, 64 frames, every block", 0.5 },
         { "peer: plain JUCE sources, 32 frames", 0.0 },
         { "engine, 32 frames, every block", 1.0 },
+        { "peer, paced as a host, 32 frames", 0.0 },
+        { "engine, paced as a host, 32 frames", 0.0 },
     };
     const auto record = [] (Goal& goal, const Timing& t, int block)
     {
@@ -145,6 +151,13 @@ void printGoals (int runs)
             BenchEngine e (false, internalRate, block);
             record (goals[row + 1], e.run (secondsPerRow), block);
         }
+        // As a host calls: a 32-frame block every 726 us, the thread asleep in between, so
+        // that every block may find its memory evicted by whatever ran meanwhile. The peer
+        // here is exposed to the machine's stalls for as long as the engine.
+        const BlockTimer::HostPacing hostPacing (32 / internalRate);
+        record (goals[7], runPeer (32, secondsPerRow), 32);
+        BenchEngine e (false, internalRate, 32);
+        record (goals[8], e.run (secondsPerRow), 32);
     }
     std::printf ("Worst block of each of %d runs (wall clock), and the median:\n", runs);
     for (auto& goal : goals)
@@ -194,10 +207,11 @@ void printSlowestBlocks (int block)
         const auto boundary = t.steadyWalls (true);
         std::printf ("run %d, %d frames: peer's worst block %.0f us; engine's mean block %.1f us, "
                      "median block at slice boundaries and loop begins %.1f us (of %zu), "
-                     "median other block %.1f us\n",
+                     "median other block %.1f us, of those the first after a rest %.1f us (of %zu)\n",
                      run + 1, block, 1.0e6 * peer.worst, 1.0e6 * t.total / t.blocks,
                      1.0e6 * median (boundary), boundary.size(),
-                     1.0e6 * median (t.steadyWalls (false)));
+                     1.0e6 * median (t.steadyWalls (false)), 1.0e6 * median (t.wallsAfterRest()),
+                     t.wallsAfterRest().size());
         auto slowest = t.steadyBlocks;
         const auto count = std::min<std::ptrdiff_t> (8, (std::ptrdiff_t) slowest.size());
         const auto shown = slowest.begin() + count;
@@ -206,9 +220,9 @@ void printSlowestBlocks (int block)
                            { return a.wall > b.wall; });
         for (auto it = slowest.begin(); it != shown; ++it)
             std::printf ("  %7.1f us (thread %7.1f us) at frame %lld: slice offset %lld, "
-                         "loop offset %lld\n",
+                         "loop offset %lld%s\n",
                          1.0e6 * it->wall, 1.0e6 * it->cpu, it->frame, it->frame % sliceFrames,
-                         it->frame % twoBars);
+                         it->frame % twoBars, it->afterRest ? ", first after a rest" : "");
     }
 }
 
@@ -286,7 +300,8 @@ int main (int argc, char** argv)
     // "notes" only the rows with notes inside blocks; "steady [seconds]" the steady 44.1 kHz
     // 128 and 512 and 48 kHz 128-frame rows and the notes rows, that long each (to count
     // instructions under callgrind); "goals [runs]" the goal rows, five runs (or runs); "slowest
-    // [block size]" where a steady row's slowest blocks fall; "construction" only the construction
+    // [block size]" where a steady row's slowest blocks fall, and "paced [block size]" the same
+    // with every block paced as a host calls it; "construction" only the construction
     // rows; "renderings [n]" one loop's offline rendering n times; "callgrind [block size]"
     // the blocks BenchEngine::profileWithCallgrind names, for valgrind --tool=callgrind
     // --collect-atstart=no.
@@ -350,6 +365,12 @@ int main (int argc, char** argv)
         else if (mode == "slowest")
         {
             printSlowestBlocks (count > 0 ? count : 32);
+        }
+        else if (mode == "paced")
+        {
+            const int block = count > 0 ? count : 32;
+            const BlockTimer::HostPacing hostPacing (block / internalRate);
+            printSlowestBlocks (block);
         }
         else if (mode == "blocks")
         {
