@@ -21,24 +21,6 @@ namespace
 std::atomic<int> realtimeState { -1 };
 } // namespace
 
-std::vector<double> Timing::steadyWalls (bool atBoundary) const
-{
-    std::vector<double> walls;
-    for (const auto& block : steadyBlocks)
-        if (block.atBoundary == atBoundary)
-            walls.push_back (block.wall);
-    return walls;
-}
-
-std::vector<double> Timing::wallsAfterRest() const
-{
-    std::vector<double> walls;
-    for (const auto& block : steadyBlocks)
-        if (block.afterRest && ! block.atBoundary)
-            walls.push_back (block.wall);
-    return walls;
-}
-
 juce::AudioBuffer<float> makeTwoBars (int loop)
 {
     juce::AudioBuffer<float> b (2, twoBars);

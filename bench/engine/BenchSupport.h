@@ -65,10 +65,27 @@ struct Timing
     std::vector<Block> steadyBlocks;
 
     /** The wall times of the steady blocks that cross a boundary, or of the others. */
-    std::vector<double> steadyWalls (bool atBoundary) const;
+    std::vector<double> steadyWalls (bool atBoundary) const
+    {
+        return wallsOf ([atBoundary] (const Block& b) { return b.atBoundary == atBoundary; });
+    }
     /** The wall times of the blocks rendered first after the thread rested, boundary blocks
         left out. */
-    std::vector<double> wallsAfterRest() const;
+    std::vector<double> wallsAfterRest() const
+    {
+        return wallsOf ([] (const Block& b) { return b.afterRest && ! b.atBoundary; });
+    }
+
+private:
+    template <typename Keep>
+    std::vector<double> wallsOf (Keep keep) const
+    {
+        std::vector<double> walls;
+        for (const auto& block : steadyBlocks)
+            if (keep (block))
+                walls.push_back (block.wall);
+        return walls;
+    }
 };
 
 /** Times blocks into a Timing and paces the rendering thread to half of a core, as a host's

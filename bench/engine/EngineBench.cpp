@@ -205,13 +205,14 @@ void printSlowestBlocks (int block)
         BenchEngine e (false, internalRate, block);
         const Timing t = e.run (secondsPerRow);
         const auto boundary = t.steadyWalls (true);
+        const auto afterRest = t.wallsAfterRest();
         std::printf ("run %d, %d frames: peer's worst block %.0f us; engine's mean block %.1f us, "
                      "median block at slice boundaries and loop begins %.1f us (of %zu), "
                      "median other block %.1f us, of those the first after a rest %.1f us (of %zu)\n",
                      run + 1, block, 1.0e6 * peer.worst, 1.0e6 * t.total / t.blocks,
                      1.0e6 * median (boundary), boundary.size(),
-                     1.0e6 * median (t.steadyWalls (false)), 1.0e6 * median (t.wallsAfterRest()),
-                     t.wallsAfterRest().size());
+                     1.0e6 * median (t.steadyWalls (false)), 1.0e6 * median (afterRest),
+                     afterRest.size());
         auto slowest = t.steadyBlocks;
         const auto count = std::min<std::ptrdiff_t> (8, (std::ptrdiff_t) slowest.size());
         const auto shown = slowest.begin() + count;

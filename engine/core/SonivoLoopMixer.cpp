@@ -4,6 +4,8 @@
 #include "engine/core/SonivoPrelistenChain.h"
 #include "engine/looptime/TriggerSyncMasterSource.h"
 
+#include <algorithm>
+
 namespace
 {
 // The scratch pair holds at least this many frames, whatever block size is announced.
@@ -245,7 +247,8 @@ void SonivoLoopMixer::renderPiece (const juce::AudioSourceChannelInfo& info, boo
         }
         if (loop->isParkedAtBegin ())
         {
-            ++parked;
+            if (parked < maxLoops)
+                parkedLoops[(size_t)parked++] = index;
             continue;
         }
         loop->getNextAudioBlock (piece);
@@ -277,20 +280,19 @@ void SonivoLoopMixer::renderPiece (const juce::AudioSourceChannelInfo& info, boo
 
 void SonivoLoopMixer::askParkedLoops (int parked, int frames) noexcept
 {
-    // A few parked loops per piece, going on from where the last piece stopped, so that each
-    // is asked about once per round of parkedRoundFrames whatever the block size.
-    const int count = loops.size ();
-    const int wanted = (parked * frames + parkedRoundFrames - 1) / parkedRoundFrames;
-    for (int asked = 0, visited = 0; asked < wanted && visited < count; ++visited)
+    // A few of this piece's parked loops (parkedLoops, in loop order), going on from where the
+    // last piece stopped, so that each is asked about once per round of parkedRoundFrames
+    // whatever the block size.
+    const int wanted = juce::jmin (parked, (parked * frames + parkedRoundFrames - 1) / parkedRoundFrames);
+    const auto* first = parkedLoops.data ();
+    auto next = (int)(std::lower_bound (first, first + parked, nextParkedToAsk) - first);
+    for (int asked = 0; asked < wanted; ++asked)
     {
-        if (nextParkedToAsk >= count)
-            nextParkedToAsk = 0;
-        auto* loop = loops.getObjectPointerUnchecked (nextParkedToAsk++);
-        if (loop->isParkedAtBegin ())
-        {
-            loop->keepNoteOnStateCached ();
-            ++asked;
-        }
+        if (next >= parked)
+            next = 0;
+        const int index = parkedLoops[(size_t)next++];
+        loops.getObjectPointerUnchecked (index)->keepNoteOnStateCached ();
+        nextParkedToAsk = index + 1;
     }
 }
 

@@ -112,7 +112,7 @@ private:
     int findLoopIndex (SonivoLoop& loop) const noexcept;
     void renderPiece (const juce::AudioSourceChannelInfo& info, bool routeByBus);
     void addToBus (const juce::AudioSourceChannelInfo& info, int bus, int frames);
-    /** Asks the next few of the parked loops (parked of them in this piece of frames), in
+    /** Asks the next few of the piece's parked loops (the first parked of parkedLoops), in
         turn, to keep their note-on state in the caches (SonivoLoop::keepNoteOnStateCached). */
     void askParkedLoops (int parked, int frames) noexcept;
 
@@ -124,6 +124,7 @@ private:
     juce::AudioBuffer<float> scratch;
     int scratchCapacity = 0;
     int nextParkedToAsk = 0; // the loop from which askParkedLoops goes on; audio thread
+    std::array<int, maxLoops> parkedLoops{}; // the piece's parked loops, in order; audio thread
     tvnControllableLib::FloatShortcutValue masterTempo;
     tvnControllableLib::BoolShortcutValue realtimeStretching;
     Bits mutedLoops{}, soloedLoops{};
