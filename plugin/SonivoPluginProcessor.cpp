@@ -1,5 +1,6 @@
 #include "plugin/SonivoPluginProcessor.h"
 
+#include "controllable/lib/AudioThreadScope.h"
 #include "engine/samples/SonivoSampleManager.h"
 #include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoSampleLibrary.h"
@@ -149,6 +150,9 @@ void SonivoPluginProcessor::followTempo (double hostTempo)
 void SonivoPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    // The notes below change parameters before the engine renders: their reports, too, must
+    // not write to a stream on the host's audio thread.
+    const tvnControllableLib::AudioThreadScope audioThread;
 
     if (auto* playHead = getPlayHead ())
     {

@@ -84,6 +84,19 @@ Timing BenchEngine::run (double seconds)
     return onRenderingThread ([&] { return render (seconds); });
 }
 
+Timing BenchEngine::runWithMessageThreadStalled (double seconds)
+{
+    Timing result;
+    std::thread renderer (
+        [&]
+        {
+            makeThisThreadRealtime();
+            result = render (seconds);
+        });
+    renderer.join();
+    return result;
+}
+
 Timing BenchEngine::runNoteOns (int repeats)
 {
     return onRenderingThread ([&] { return renderNoteOns (repeats); });

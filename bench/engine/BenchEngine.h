@@ -18,6 +18,11 @@ struct BenchEngine
     /** The loops playing for that much audio, block by block on the rendering thread. */
     Timing run (double seconds);
 
+    /** As run, with the message thread stalled meanwhile (it only waits for the rendering
+        thread, as a host's message thread busy loading or scanning): the change FIFOs fill
+        and every later change report overruns them. */
+    Timing runWithMessageThreadStalled (double seconds);
+
     /** Every loop stopped, then repeatedly: a note-on for every loop at once (through the
         trigger requests, as MIDI arrives), the note-on block and the three after it timed,
         then a note-off for all and the release rendered untimed, while the message thread

@@ -38,14 +38,22 @@
 #include "bench/BenchClocks.h"
 #include "bench/engine/BenchEngine.h"
 #include "bench/engine/PipelineRows.h"
+#include "controllable/lib/ParameterTypeBool.h"
+#include "controllable/lib/ParameterTypeFloat.h"
+#include "controllable/lib/ParameterTypeInt.h"
+#include "controllable/lib/ParameterTypeString.h"
 #include "engine/settings/ProcessorCores.h"
 #include "engine/settings/SonivoSettings.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -227,6 +235,95 @@ void printSlowestBlocks (int block)
     }
 }
 
+/** Standard error as a pipe with a reader that keeps up, as a terminal or a host's log
+    collector, for as long as it lives; counts the lines that came through. */
+class StderrReader
+{
+public:
+    StderrReader()
+    {
+        int ends[2] = { -1, -1 };
+        if (pipe (ends) != 0)
+            return;
+        std::fflush (stderr);
+        saved = dup (2);
+        dup2 (ends[1], 2);
+        close (ends[1]);
+        readEnd = ends[0];
+        reader = std::thread ([this]
+        {
+            char chunk[4096];
+            for (ssize_t n; (n = read (readEnd, chunk, sizeof (chunk))) > 0;)
+                lines += std::count (chunk, chunk + n, '\n');
+        });
+    }
+    ~StderrReader()
+    {
+        if (saved < 0)
+            return;
+        std::fflush (stderr);
+        dup2 (saved, 2); // the write end closes with it, and the reader sees the end
+        close (saved);
+        reader.join();
+        close (readEnd);
+    }
+    StderrReader (const StderrReader&) = delete;
+    StderrReader& operator= (const StderrReader&) = delete;
+
+    long long linesRead() const { return lines.load(); }
+
+private:
+    int saved = -1, readEnd = -1;
+    std::atomic<long long> lines { 0 };
+    std::thread reader;
+};
+
+/** Every change FIFO empty and every overrun line written (the message thread caught up). */
+bool changeReportsCaughtUp()
+{
+    using namespace tvnControllableLib;
+    ParameterTypeImpl* const types[] = {
+        ParameterTypeFloat::instance.get(),  ParameterTypeFloat::volatileInstance.get(),
+        ParameterTypeString::instance.get(), ParameterTypeString::volatileInstance.get(),
+        ParameterTypeInt::instance.get(),    ParameterTypeInt::volatileInstance.get(),
+        ParameterTypeBool::instance.get(),   ParameterTypeBool::volatileInstance.get()
+    };
+    for (auto* type : types)
+        if (type->getNumQueuedChanges() > 0 || type->getNumOwedOverrunLines() > 0)
+            return false;
+    return true;
+}
+
+/** The engine's blocks while the message thread stalls, so that its change FIFOs fill within
+    the first second and every change report after that overruns them, against the same engine
+    with the message thread running; standard error is a pipe with a reader that keeps up. */
+void printStalledMessageThread (int block)
+{
+    constexpr double stalledSeconds = 4.0;
+    for (int run = 0; run < 3; ++run)
+    {
+        BenchEngine e (false, internalRate, block);
+        const Timing running = e.run (stalledSeconds);
+        Timing stalled;
+        long long linesDuring = 0, linesAfter = 0;
+        {
+            StderrReader stderrReader;
+            stalled = e.runWithMessageThreadStalled (stalledSeconds);
+            linesDuring = stderrReader.linesRead();
+            pumpUntil (changeReportsCaughtUp);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            linesAfter = stderrReader.linesRead() - linesDuring;
+        }
+        std::printf ("run %d, %d frames: message thread running: mean block %.1f us, worst %.1f us; "
+                     "stalled: mean block %.1f us, worst %.1f us (%.0f%% of %.0f us); overrun lines "
+                     "written while rendering %lld, after the message thread ran again %lld\n",
+                     run + 1, block, 1.0e6 * running.total / running.blocks, 1.0e6 * running.worst,
+                     1.0e6 * stalled.total / stalled.blocks, 1.0e6 * stalled.worst,
+                     100.0 * stalled.worst / (block / internalRate), 1.0e6 * block / internalRate,
+                     linesDuring, linesAfter);
+    }
+}
+
 /** Notes inside blocks, split at their frames, against the same notes at the block start in
     the same run: the cost of the split. */
 void printNotesInBlocks (double seconds = secondsPerRow / 2)
@@ -302,7 +399,8 @@ int main (int argc, char** argv)
     // 128 and 512 and 48 kHz 128-frame rows and the notes rows, that long each (to count
     // instructions under callgrind); "goals [runs]" the goal rows, five runs (or runs); "slowest
     // [block size]" where a steady row's slowest blocks fall, and "paced [block size]" the same
-    // with every block paced as a host calls it; "construction" only the construction
+    // with every block paced as a host calls it; "stalled [block size]" the blocks while the
+    // message thread stalls and the change reports overrun; "construction" only the construction
     // rows; "renderings [n]" one loop's offline rendering n times; "callgrind [block size]"
     // the blocks BenchEngine::profileWithCallgrind names, for valgrind --tool=callgrind
     // --collect-atstart=no.
@@ -362,6 +460,10 @@ int main (int argc, char** argv)
         {
             printGoals (count > 0 ? count : 5);
             printSetting();
+        }
+        else if (mode == "stalled")
+        {
+            printStalledMessageThread (count > 0 ? count : 32);
         }
         else if (mode == "slowest")
         {

@@ -1,6 +1,11 @@
 #include "controllable/lib/LockFreeParameterFifo.h"
 
+#include "controllable/lib/AudioThreadScope.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 
 namespace tvnControllableLib
 {
@@ -28,7 +33,48 @@ void LockFreeParameterFifo::push (Parameter* parameter)
         return;
     }
 
+    if (AudioThreadScope::isRenderingAudio())
+    {
+        // Saturates rather than wraps: a reader that never runs must not turn the count negative.
+        int owed = owedOverrunLines.load (std::memory_order_relaxed);
+        while (owed < std::numeric_limits<int>::max()
+               && ! owedOverrunLines.compare_exchange_weak (owed, owed + 1, std::memory_order_relaxed))
+        {
+        }
+        return;
+    }
     std::fprintf (stderr, "overrun in LockFreeParameterFifo, freespace is %d/%d\n", freeSpace - 1, capacity);
+}
+
+void LockFreeParameterFifo::writeOwedOverrunLines (int maxLines)
+{
+    int owed = owedOverrunLines.load (std::memory_order_relaxed);
+    int lines = 0;
+    do
+        lines = std::min (owed, maxLines);
+    while (lines > 0 && ! owedOverrunLines.compare_exchange_weak (owed, owed - lines, std::memory_order_relaxed));
+    if (lines <= 0)
+        return;
+
+    // A full ring has one free cell, so every counted line reads as the writer's would have.
+    char line[80];
+    const int length = std::snprintf (line, sizeof (line), "overrun in LockFreeParameterFifo, freespace is %d/%d\n", 0, capacity);
+    constexpr int linesPerWrite = 64;
+    char chunk[sizeof (line) * linesPerWrite];
+    while (lines > 0)
+    {
+        const int n = std::min (lines, linesPerWrite);
+        for (int i = 0; i < n; ++i)
+            std::memcpy (chunk + i * length, line, (size_t) length);
+        std::fwrite (chunk, 1, (size_t) (n * length), stderr);
+        lines -= n;
+    }
+    std::fflush (stderr);
+}
+
+int LockFreeParameterFifo::getNumOwedOverrunLines() const noexcept
+{
+    return owedOverrunLines.load (std::memory_order_relaxed);
 }
 
 bool LockFreeParameterFifo::pop (Parameter*& parameter)

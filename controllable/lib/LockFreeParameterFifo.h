@@ -14,7 +14,10 @@ namespace tvnControllableLib
     most 65535 entries are queued. Writers (any thread) are serialised by a recursive,
     priority-inheriting mutex; the single reader (the message thread) takes no lock. A null
     cell is a cancelled entry. When the ring is full, the entry is dropped and a line is
-    written to the standard error stream.
+    written to the standard error stream. A writer inside an AudioThreadScope only counts the
+    line: a write to the stream can wait on whoever reads it, and a message thread stalled long
+    enough to fill the ring would otherwise have the audio thread write a line for every
+    change of every block. The reader writes the counted lines (writeOwedOverrunLines).
 
     Cancelling (forget, reset) writes cells of queued entries, so it takes the writer lock to
     keep out writers that are storing into the ring at the same moment.
@@ -36,6 +39,13 @@ public:
         Allocates nothing. */
     void push (Parameter* parameter);
 
+    /** Writes up to maxLines of the overrun lines counted for writers that were rendering
+        audio, and keeps the rest for the next call. Reader thread. */
+    void writeOwedOverrunLines (int maxLines);
+
+    /** The overrun lines counted and not yet written. */
+    int getNumOwedOverrunLines() const noexcept;
+
     /** Takes the oldest entry (null when it was cancelled); false when the FIFO is empty. */
     bool pop (Parameter*& parameter);
 
@@ -54,6 +64,7 @@ private:
     juce::CriticalSection writerLock;
     std::atomic<int> readIndex { 0 };
     std::atomic<int> writeIndex { 0 };
+    std::atomic<int> owedOverrunLines { 0 };
     std::unique_ptr<std::atomic<Parameter*>[]> cells;
 
     JUCE_DECLARE_NON_COPYABLE (LockFreeParameterFifo)

@@ -92,6 +92,10 @@ void ParameterTypeImpl::stopAsyncUpdates()
 
 void ParameterTypeImpl::deliverPendingChanges()
 {
+    // The overrun lines that rendering threads left to this thread, a bounded number per tick
+    // so that a long backlog cannot hold up the message thread.
+    if (timer != nullptr && timer->isTimerRunning())
+        fifo.writeOwedOverrunLines (owedOverrunLinesPerTick);
     Parameter* parameter = nullptr;
     while (timer != nullptr && timer->isTimerRunning() && fifo.pop (parameter))
         if (parameter != nullptr)
@@ -101,5 +105,10 @@ void ParameterTypeImpl::deliverPendingChanges()
 int ParameterTypeImpl::getNumQueuedChanges() const noexcept
 {
     return fifo.getNumQueued();
+}
+
+int ParameterTypeImpl::getNumOwedOverrunLines() const noexcept
+{
+    return fifo.getNumOwedOverrunLines();
 }
 } // namespace tvnControllableLib

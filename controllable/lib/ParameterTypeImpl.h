@@ -16,7 +16,8 @@ namespace tvnControllableLib
     Changes made off the message thread are pushed into the FIFO; while the update timer runs,
     each tick takes every queued entry and reports it on the message thread, which posts (at
     most) one message per parameter for its message-thread listeners. Without a running timer
-    entries accumulate and are delivered after the next start.
+    entries accumulate and are delivered after the next start. Each tick also writes the FIFO
+    overrun lines that threads rendering audio left for it.
 
     Lifecycle: reference counted; the eight process-wide types live for the whole process.
     A type created elsewhere (for example by a test) has a FIFO and timer of its own.
@@ -54,6 +55,12 @@ public:
 
     /** The number of queued change entries, cancelled ones included. */
     int getNumQueuedChanges() const noexcept;
+
+    /** Overrun lines of rendering threads not yet written (LockFreeParameterFifo). */
+    int getNumOwedOverrunLines() const noexcept;
+
+    /** How many of those lines each tick writes at most. */
+    static constexpr int owedOverrunLinesPerTick = 1000;
 
 protected:
     bool stringFlag = false;

@@ -2,6 +2,7 @@
 
 #include "audiokit/core/OutputBpmConverter.h"
 #include "controllable/api/ParameterDef.h"
+#include "controllable/lib/AudioThreadScope.h"
 #include "controllable/lib/ForwardToFirstStrategy.h"
 #include "controllable/lib/MessageThreadCheck.h"
 #include "engine/core/SnapParameterFactory.h"
@@ -152,6 +153,8 @@ void SonivoMasterChain::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
     // Every parameter the block changes asks whether it runs on the message thread; the
     // rendering thread's answer holds for the whole block.
     const tvnControllableLib::ScopedMessageThreadCheck threadCheck;
+    // Nothing the block changes may write a diagnostic line on this thread (see AudioThreadScope).
+    const tvnControllableLib::AudioThreadScope audioThread;
     // A pre-render nested in setLoopTriggered must not apply further requests: they would be
     // applied inside another loop's trigger change and their fades lost.
     if (!renderingCrossfade)

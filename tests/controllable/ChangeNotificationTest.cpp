@@ -1,3 +1,4 @@
+#include "controllable/lib/AudioThreadScope.h"
 #include "controllable/lib/MessageThreadCheck.h"
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "controllable/lib/ParameterTypeInt.h"
@@ -207,33 +208,58 @@ TEST_F (ChangeNotification, AWorkerChangeIsQueuedOnlyWhileAMessageThreadListener
 
 TEST_F (ChangeNotification, AFullFifoDropsChangesWithAnOverrunLineEach)
 {
-    auto parameter = makeParameter (*type, "p");
-    parameter->addListener (&onMessageThread, false);
-
-    std::string errors;
+    // A thread rendering audio must not write to the stream (it can wait on its reader): its
+    // lines are written by the message thread's next ticks instead, the same lines in all.
+    struct Case
     {
-        sonivo::test::StderrCapture capture;
-        onWorkerThread ([&]
+        const char* what;
+        bool renderingAudio;
+    };
+    for (const auto& c : { Case { "worker thread", false }, Case { "thread rendering audio", true } })
+    {
+        SCOPED_TRACE (c.what);
+        const ParameterTypeInt::Ptr ownType { new ParameterTypeInt() };
+        RecordingListener listener;
+        auto parameter = makeParameter (*ownType, "p");
+        parameter->addListener (&listener, false);
+
+        std::string atChange;
         {
-            for (int i = 1; i <= 70000; ++i)
-                parameter->getValue()->setAsInt (i);
-        });
-        errors = capture.text();
+            sonivo::test::StderrCapture capture;
+            onWorkerThread ([&]
+            {
+                std::optional<AudioThreadScope> audio;
+                if (c.renderingAudio)
+                    audio.emplace();
+                for (int i = 1; i <= 70000; ++i)
+                    parameter->getValue()->setAsInt (i);
+            });
+            atChange = capture.text();
+        }
+        EXPECT_EQ (ownType->getNumQueuedChanges(), 65535);
+
+        std::string expected;
+        for (int i = 0; i < 70000 - 65535; ++i)
+            expected += "overrun in LockFreeParameterFifo, freespace is 0/65536\n";
+        EXPECT_EQ (ownType->getNumOwedOverrunLines(), c.renderingAudio ? 70000 - 65535 : 0);
+
+        std::string atTicks;
+        {
+            sonivo::test::StderrCapture capture;
+            ScopedAsyncUpdates updates (*ownType);
+            ASSERT_TRUE (pumpMessagesUntil ([&]
+                                            { return listener.count() > 0 && ownType->getNumOwedOverrunLines() == 0; }));
+            pumpMessagesFor (60);
+            atTicks = capture.text();
+        }
+        const std::string& written = c.renderingAudio ? atTicks : atChange;
+        EXPECT_EQ (written.size(), expected.size());
+        EXPECT_TRUE (written == expected);
+        EXPECT_EQ ((c.renderingAudio ? atChange : atTicks), "");
+        EXPECT_EQ (listener.count(), 1);
+        EXPECT_EQ (ownType->getNumQueuedChanges(), 0);
+        parameter->removeListener (&listener, false);
     }
-    EXPECT_EQ (type->getNumQueuedChanges(), 65535);
-
-    std::string expected;
-    for (int i = 0; i < 70000 - 65535; ++i)
-        expected += "overrun in LockFreeParameterFifo, freespace is 0/65536\n";
-    EXPECT_EQ (errors.size(), expected.size());
-    EXPECT_TRUE (errors == expected);
-
-    ScopedAsyncUpdates updates (*type);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return onMessageThread.count() > 0; }));
-    pumpMessagesFor (60);
-    EXPECT_EQ (onMessageThread.count(), 1);
-    EXPECT_EQ (type->getNumQueuedChanges(), 0);
-    parameter->removeListener (&onMessageThread, false);
 }
 
 TEST_F (ChangeNotification, AParameterDestroyedWhileQueuedIsSkipped)

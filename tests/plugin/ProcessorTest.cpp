@@ -1,6 +1,12 @@
+#include "controllable/lib/ParameterTypeBool.h"
+#include "controllable/lib/ParameterTypeFloat.h"
+#include "controllable/lib/ParameterTypeInt.h"
+#include "controllable/lib/ParameterTypeString.h"
 #include "engine/settings/SonivoSettings.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +300,70 @@ TEST_F (PlayerFixture, ProcessBlockAllocatesNothing)
         });
     audio.join ();
     EXPECT_EQ (allocations, 0u);
+}
+
+TEST_F (PlayerFixture, AMessageThreadTooBusyToTakeChangesCostsTheAudioThreadNoWrites)
+{
+    // A host whose message thread stalls until the change FIFOs are full: every change the
+    // notes make overruns them. Their lines could wait on whoever reads standard error, so the
+    // audio thread leaves them to the message thread, which writes them once it runs again.
+    using namespace tvnControllableLib;
+    ParameterTypeImpl* const types[] = {
+        ParameterTypeFloat::instance.get (),  ParameterTypeFloat::volatileInstance.get (),
+        ParameterTypeString::instance.get (), ParameterTypeString::volatileInstance.get (),
+        ParameterTypeInt::instance.get (),    ParameterTypeInt::volatileInstance.get (),
+        ParameterTypeBool::instance.get (),   ParameterTypeBool::volatileInstance.get ()};
+    const auto owedLines = [&]
+    {
+        int owed = 0;
+        for (auto* type : types)
+            owed += type->getNumOwedOverrunLines ();
+        return owed;
+    };
+    render ();
+    // Cancelled entries: the ticks skip them.
+    for (auto* type : types)
+        while (type->getNumQueuedChanges () < LockFreeParameterFifo::capacity - 1)
+            type->pushChangedParameter (nullptr);
+
+    juce::MidiBuffer on = notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)100),
+                                  juce::MidiMessage::noteOn (1, 60, (juce::uint8)90)});
+    juce::MidiBuffer off =
+        notes ({juce::MidiMessage::noteOff (1, 36), juce::MidiMessage::noteOff (1, 60)});
+    std::string duringBlocks;
+    {
+        sonivo::test::StderrCapture capture;
+        std::thread audio (
+            [&]
+            {
+                for (int i = 0; i < 8; ++i)
+                    processor->processBlock (buffer, i % 2 == 0 ? on : off);
+            });
+        audio.join ();
+        duringBlocks = capture.text ();
+    }
+    const int owed = owedLines ();
+    EXPECT_GT (owed, 0); // the notes' changes did overrun
+    EXPECT_EQ (duringBlocks, "");
+
+    std::string afterwards;
+    {
+        sonivo::test::StderrCapture capture;
+        EXPECT_TRUE (sonivo::test::pumpMessagesUntil (
+            [&]
+            {
+                for (auto* type : types)
+                    if (type->getNumQueuedChanges () > 0)
+                        return false;
+                return owedLines () == 0;
+            }));
+        afterwards = capture.text ();
+    }
+    std::string expected;
+    for (int i = 0; i < owed; ++i)
+        expected += "overrun in LockFreeParameterFifo, freespace is 0/65536\n";
+    EXPECT_EQ (afterwards.size (), expected.size ());
+    EXPECT_TRUE (afterwards == expected);
 }
 
 TEST_F (PlayerFixture, StateHoldsOnlySavedParametersAndRestoresInAFreshInstance)
