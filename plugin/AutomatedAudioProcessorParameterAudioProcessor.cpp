@@ -1,10 +1,7 @@
 #include "plugin/AutomatedAudioProcessorParameterAudioProcessor.h"
 
 #include "controllable/lib/AudioParameter2CtrlParameterBridge.h"
-#include "controllable/lib/ParameterTypeBool.h"
-#include "controllable/lib/ParameterTypeFloat.h"
-#include "controllable/lib/ParameterTypeInt.h"
-#include "controllable/lib/ParameterTypeString.h"
+#include "controllable/lib/ParameterTypeInstances.h"
 #include "controllable/toolbox/CategoryLogger.h"
 #include "plugin/PluginMessageThreadLock.h"
 #include "plugin/XmlStateBlob.h"
@@ -13,17 +10,6 @@ namespace tvnControllableToolbox
 {
 namespace
 {
-/** The eight parameter types: float, string, int and bool, plain then list-valued. */
-juce::Array<tvnControllableAPI::ParameterType*> allParameterTypes ()
-{
-    using namespace tvnControllableLib;
-    return {
-        ParameterTypeFloat::instance.get (),         ParameterTypeString::instance.get (),
-        ParameterTypeInt::instance.get (),           ParameterTypeBool::instance.get (),
-        ParameterTypeFloat::volatileInstance.get (), ParameterTypeString::volatileInstance.get (),
-        ParameterTypeInt::volatileInstance.get (),   ParameterTypeBool::volatileInstance.get ()};
-}
-
 constexpr int refusalLogPeriodMs = 1000;
 } // namespace
 
@@ -50,7 +36,7 @@ AutomatedAudioProcessorParameterAudioProcessor::AutomatedAudioProcessorParameter
     // The types' update timers run on the message thread; they start and stop only while it
     // is held, as a host may create and free the processor on a thread of its own.
     const auto messageThreadLock = lockPluginMessageThreadUnlessOnIt ();
-    for (auto* type : allParameterTypes ())
+    for (auto* type : tvnControllableLib::processWideParameterTypes ())
         type->startAsyncUpdates ();
     refusalLogTimer = std::make_unique<RefusalLogTimer> (*this);
     refusalLogTimer->startTimer (refusalLogPeriodMs);
@@ -61,7 +47,7 @@ AutomatedAudioProcessorParameterAudioProcessor::~AutomatedAudioProcessorParamete
     const auto messageThreadLock = lockPluginMessageThreadUnlessOnIt ();
     refusalLogTimer.reset ();
     releaseHostParameters ();
-    for (auto* type : allParameterTypes ())
+    for (auto* type : tvnControllableLib::processWideParameterTypes ())
         type->stopAsyncUpdates ();
 }
 

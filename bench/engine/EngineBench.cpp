@@ -38,10 +38,7 @@
 #include "bench/BenchClocks.h"
 #include "bench/engine/BenchEngine.h"
 #include "bench/engine/PipelineRows.h"
-#include "controllable/lib/ParameterTypeBool.h"
-#include "controllable/lib/ParameterTypeFloat.h"
-#include "controllable/lib/ParameterTypeInt.h"
-#include "controllable/lib/ParameterTypeString.h"
+#include "controllable/lib/ParameterTypeInstances.h"
 #include "engine/settings/ProcessorCores.h"
 #include "engine/settings/SonivoSettings.h"
 
@@ -281,14 +278,7 @@ private:
 /** Every change FIFO empty and every overrun line written (the message thread caught up). */
 bool changeReportsCaughtUp()
 {
-    using namespace tvnControllableLib;
-    ParameterTypeImpl* const types[] = {
-        ParameterTypeFloat::instance.get(),  ParameterTypeFloat::volatileInstance.get(),
-        ParameterTypeString::instance.get(), ParameterTypeString::volatileInstance.get(),
-        ParameterTypeInt::instance.get(),    ParameterTypeInt::volatileInstance.get(),
-        ParameterTypeBool::instance.get(),   ParameterTypeBool::volatileInstance.get()
-    };
-    for (auto* type : types)
+    for (auto* type : tvnControllableLib::processWideParameterTypes())
         if (type->getNumQueuedChanges() > 0 || type->getNumOwedOverrunLines() > 0)
             return false;
     return true;

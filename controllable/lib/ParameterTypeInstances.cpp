@@ -1,6 +1,8 @@
 // The eight process-wide parameter types. They are defined in this one file so that they are
 // built in this order at static initialisation.
 
+#include "controllable/lib/ParameterTypeInstances.h"
+
 #include "controllable/lib/ParameterTypeBool.h"
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "controllable/lib/ParameterTypeInt.h"
@@ -16,4 +18,12 @@ ParameterTypeFloat::Ptr ParameterTypeFloat::volatileInstance (new ParameterTypeF
 ParameterTypeString::Ptr ParameterTypeString::volatileInstance (new ParameterTypeString (true));
 ParameterTypeInt::Ptr ParameterTypeInt::volatileInstance (new ParameterTypeInt (true));
 ParameterTypeBool::Ptr ParameterTypeBool::volatileInstance (new ParameterTypeBool (true));
+
+std::array<ParameterTypeImpl*, 8> processWideParameterTypes()
+{
+    return { ParameterTypeFloat::instance.get(),         ParameterTypeString::instance.get(),
+             ParameterTypeInt::instance.get(),           ParameterTypeBool::instance.get(),
+             ParameterTypeFloat::volatileInstance.get(), ParameterTypeString::volatileInstance.get(),
+             ParameterTypeInt::volatileInstance.get(),   ParameterTypeBool::volatileInstance.get() };
+}
 } // namespace tvnControllableLib

@@ -1,7 +1,4 @@
-#include "controllable/lib/ParameterTypeBool.h"
-#include "controllable/lib/ParameterTypeFloat.h"
-#include "controllable/lib/ParameterTypeInt.h"
-#include "controllable/lib/ParameterTypeString.h"
+#include "controllable/lib/ParameterTypeInstances.h"
 #include "engine/settings/SonivoSettings.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/AllocationCounter.h"
@@ -307,12 +304,7 @@ TEST_F (PlayerFixture, AMessageThreadTooBusyToTakeChangesCostsTheAudioThreadNoWr
     // A host whose message thread stalls until the change FIFOs are full: every change the
     // notes make overruns them. Their lines could wait on whoever reads standard error, so the
     // audio thread leaves them to the message thread, which writes them once it runs again.
-    using namespace tvnControllableLib;
-    ParameterTypeImpl* const types[] = {
-        ParameterTypeFloat::instance.get (),  ParameterTypeFloat::volatileInstance.get (),
-        ParameterTypeString::instance.get (), ParameterTypeString::volatileInstance.get (),
-        ParameterTypeInt::instance.get (),    ParameterTypeInt::volatileInstance.get (),
-        ParameterTypeBool::instance.get (),   ParameterTypeBool::volatileInstance.get ()};
+    const auto types = tvnControllableLib::processWideParameterTypes ();
     const auto owedLines = [&]
     {
         int owed = 0;
@@ -323,7 +315,7 @@ TEST_F (PlayerFixture, AMessageThreadTooBusyToTakeChangesCostsTheAudioThreadNoWr
     render ();
     // Cancelled entries: the ticks skip them.
     for (auto* type : types)
-        while (type->getNumQueuedChanges () < LockFreeParameterFifo::capacity - 1)
+        while (type->getNumQueuedChanges () < tvnControllableLib::LockFreeParameterFifo::capacity - 1)
             type->pushChangedParameter (nullptr);
 
     juce::MidiBuffer on = notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)100),
