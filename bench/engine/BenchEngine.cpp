@@ -86,15 +86,7 @@ Timing BenchEngine::run (double seconds)
 
 Timing BenchEngine::runWithMessageThreadStalled (double seconds)
 {
-    Timing result;
-    std::thread renderer (
-        [&]
-        {
-            makeThisThreadRealtime();
-            result = render (seconds);
-        });
-    renderer.join();
-    return result;
+    return onRenderingThread ([&] { return render (seconds); }, false);
 }
 
 Timing BenchEngine::runNoteOns (int repeats)

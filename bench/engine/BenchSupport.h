@@ -147,10 +147,11 @@ void makeThisThreadRealtime();
 bool renderingThreadsAreRealtime();
 
 /** Runs the work on a thread of its own, the rendering thread (real-time when allowed),
-    while this (the message) thread delivers what the engine posts to it; returns when the
-    work has finished. */
+    while this (the message) thread delivers what the engine posts to it, or with
+    deliverMessages false only waits, as a stalled message thread; returns when the work has
+    finished. */
 template <typename Work>
-auto onRenderingThread (Work&& work)
+auto onRenderingThread (Work&& work, bool deliverMessages = true)
 {
     std::atomic<bool> done { false };
     decltype (work()) result {};
@@ -161,7 +162,7 @@ auto onRenderingThread (Work&& work)
             result = work();
             done = true;
         });
-    while (! done)
+    while (deliverMessages && ! done)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
     renderer.join();
     return result;

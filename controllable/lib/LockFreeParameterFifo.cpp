@@ -12,6 +12,24 @@ namespace tvnControllableLib
 static_assert ((LockFreeParameterFifo::capacity & (LockFreeParameterFifo::capacity - 1)) == 0,
                "the ring wraps by masking");
 
+namespace
+{
+/** Writes one line for each of count dropped entries, up to 64 lines to a write. An entry is
+    dropped only when the ring has its one free cell left, which the line reports as 0. */
+void writeOverrunLines (int count)
+{
+    char line[80];
+    const int length = std::snprintf (line, sizeof (line), "overrun in LockFreeParameterFifo, freespace is %d/%d\n",
+                                      0, LockFreeParameterFifo::capacity);
+    constexpr int linesPerWrite = 64;
+    char chunk[sizeof (line) * linesPerWrite];
+    for (int i = 0; i < std::min (count, linesPerWrite); ++i)
+        std::memcpy (chunk + i * length, line, (size_t) length);
+    for (int left = count; left > 0; left -= linesPerWrite)
+        std::fwrite (chunk, (size_t) length, (size_t) std::min (left, linesPerWrite), stderr);
+}
+} // namespace
+
 LockFreeParameterFifo::LockFreeParameterFifo() : cells (new std::atomic<Parameter*>[capacity])
 {
     for (int i = 0; i < capacity; ++i)
@@ -33,43 +51,25 @@ void LockFreeParameterFifo::push (Parameter* parameter)
         return;
     }
 
-    if (AudioThreadScope::isRenderingAudio())
+    if (! AudioThreadScope::isRenderingAudio())
     {
-        // Saturates rather than wraps: a reader that never runs must not turn the count negative.
-        int owed = owedOverrunLines.load (std::memory_order_relaxed);
-        while (owed < std::numeric_limits<int>::max()
-               && ! owedOverrunLines.compare_exchange_weak (owed, owed + 1, std::memory_order_relaxed))
-        {
-        }
+        writeOverrunLines (1);
         return;
     }
-    std::fprintf (stderr, "overrun in LockFreeParameterFifo, freespace is %d/%d\n", freeSpace - 1, capacity);
+    // Writers hold the lock and the reader only takes lines off, so the count stops at the
+    // limit instead of wrapping past it when no reader ever runs.
+    if (owedOverrunLines.load (std::memory_order_relaxed) < std::numeric_limits<int>::max())
+        owedOverrunLines.fetch_add (1, std::memory_order_relaxed);
 }
 
 void LockFreeParameterFifo::writeOwedOverrunLines (int maxLines)
 {
-    int owed = owedOverrunLines.load (std::memory_order_relaxed);
-    int lines = 0;
-    do
-        lines = std::min (owed, maxLines);
-    while (lines > 0 && ! owedOverrunLines.compare_exchange_weak (owed, owed - lines, std::memory_order_relaxed));
+    // Writers only add to the count meanwhile, so taking these lines off leaves it non-negative.
+    const int lines = std::min (owedOverrunLines.load (std::memory_order_relaxed), maxLines);
     if (lines <= 0)
         return;
-
-    // A full ring has one free cell, so every counted line reads as the writer's would have.
-    char line[80];
-    const int length = std::snprintf (line, sizeof (line), "overrun in LockFreeParameterFifo, freespace is %d/%d\n", 0, capacity);
-    constexpr int linesPerWrite = 64;
-    char chunk[sizeof (line) * linesPerWrite];
-    while (lines > 0)
-    {
-        const int n = std::min (lines, linesPerWrite);
-        for (int i = 0; i < n; ++i)
-            std::memcpy (chunk + i * length, line, (size_t) length);
-        std::fwrite (chunk, 1, (size_t) (n * length), stderr);
-        lines -= n;
-    }
-    std::fflush (stderr);
+    owedOverrunLines.fetch_sub (lines, std::memory_order_relaxed);
+    writeOverrunLines (lines);
 }
 
 int LockFreeParameterFifo::getNumOwedOverrunLines() const noexcept
