@@ -198,6 +198,31 @@ void printGoals (int runs)
     }
 }
 
+/** One engine at 128 frames rendered in passes of 2 s of audio, each right after a peer pass
+    of the same length: when the engine's mean block changes from pass to pass while the peer's
+    stays put, the slow spells belong to what the machine does to a larger working set, not to
+    where one engine's memory happened to land (new engines in new runs cannot tell the two
+    apart). */
+void printPasses (int passes)
+{
+    constexpr double seconds = 2.0;
+    BenchEngine e (false, internalRate, 128);
+    std::vector<double> ratios;
+    for (int pass = 1; pass <= passes; ++pass)
+    {
+        const Timing peer = runPeer (128, seconds);
+        const Timing t = e.run (seconds);
+        const double peerMean = peer.total / peer.blocks, engineMean = t.total / t.blocks;
+        ratios.push_back (engineMean / peerMean);
+        std::printf ("  pass %2d: peer's mean block %6.1f us, engine's %6.1f us, %.2fx the peer's\n", pass,
+                     1.0e6 * peerMean, 1.0e6 * engineMean, ratios.back());
+        std::fflush (stdout);
+    }
+    std::sort (ratios.begin(), ratios.end());
+    std::printf ("one engine over %d passes: %.2fx to %.2fx the peer's mean block, median %.2fx\n", passes,
+                 ratios.front(), ratios.back(), median (ratios));
+}
+
 /** Three steady runs at one block size, each with the peer beside it: the median boundary
     block and the median other block, and the slowest blocks with their thread time and where
     in the loops they fall (a boundary block lies at a slice offset just under sliceFrames or
@@ -389,7 +414,8 @@ int main (int argc, char** argv)
     // 128 and 512 and 48 kHz 128-frame rows and the notes rows, that long each (to count
     // instructions under callgrind); "goals [runs]" the goal rows, five runs (or runs); "slowest
     // [block size]" where a steady row's slowest blocks fall, and "paced [block size]" the same
-    // with every block paced as a host calls it; "stalled [block size]" the blocks while the
+    // with every block paced as a host calls it; "passes [n]" one engine's mean block in n
+    // passes (12), each beside the peer's; "stalled [block size]" the blocks while the
     // message thread stalls and the change reports overrun; "construction" only the construction
     // rows; "renderings [n]" one loop's offline rendering n times; "callgrind [block size]"
     // the blocks BenchEngine::profileWithCallgrind names, for valgrind --tool=callgrind
@@ -458,6 +484,11 @@ int main (int argc, char** argv)
         else if (mode == "slowest")
         {
             printSlowestBlocks (count > 0 ? count : 32);
+        }
+        else if (mode == "passes")
+        {
+            printPasses (count > 0 ? count : 12);
+            printSetting();
         }
         else if (mode == "paced")
         {
