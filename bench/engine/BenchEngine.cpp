@@ -24,8 +24,9 @@ Timing timeEachBlock (int blocks, int blockSize, const std::function<void (int)>
                       long long firstFrame = -1)
 {
     Timing t;
+    t.spans.reserve ((std::size_t) blocks); // before the allocations are counted
     if (firstFrame >= 0)
-        t.steadyBlocks.reserve ((std::size_t) blocks); // before the allocations are counted
+        t.steadyBlocks.reserve ((std::size_t) blocks);
     BlockTimer timer;
     sonivo::test::AllocationCounter counter;
     const long faultsBefore = processPageFaults();
@@ -147,6 +148,7 @@ Timing BenchEngine::renderNoteOns (int repeats)
     Timing t;
     BlockTimer timer;
     t.noteOnBlocks.reserve ((std::size_t) repeats); // nothing allocates while counted
+    t.spans.reserve ((std::size_t) repeats * 4);
     for (int r = 0; r < repeats; ++r)
     {
         for (int i = 0; i < 20; ++i)

@@ -131,6 +131,60 @@ void BlockTimer::pace (double wall)
     }
 }
 
+FreezeWatch::FreezeWatch() : watcher ([this] { watch(); })
+{
+}
+
+FreezeWatch::~FreezeWatch()
+{
+    stopping = true;
+    watcher.join();
+}
+
+void FreezeWatch::watch()
+{
+    double lastWall = BlockTimer::wallSeconds(), lastCpu = BlockTimer::threadCpuSeconds();
+    while (! stopping.load (std::memory_order_relaxed))
+    {
+        const double wall = BlockTimer::wallSeconds(), cpu = BlockTimer::threadCpuSeconds();
+        const double gap = wall - lastWall;
+        // Half the gap as processor time at least: the loop itself spends part of each turn in
+        // the kernel reading the thread's clock, which counts either way.
+        if (gap >= minimumSeconds && cpu - lastCpu >= 0.5 * gap)
+            if (const int n = logged.load (std::memory_order_relaxed); n < capacity)
+            {
+                log[(std::size_t) n] = { lastWall, wall };
+                logged.store (n + 1, std::memory_order_release);
+            }
+        lastWall = wall;
+        lastCpu = cpu;
+    }
+}
+
+std::vector<FreezeWatch::Freeze> FreezeWatch::getFreezes() const
+{
+    const int n = logged.load (std::memory_order_acquire);
+    return { log.begin(), log.begin() + n };
+}
+
+double FreezeWatch::worstClearBlock (const Timing& t, int& frozenBlocks) const
+{
+    const auto freezes = getFreezes();
+    frozenBlocks = 0;
+    double worst = 0.0;
+    for (const auto& span : t.spans)
+    {
+        const double end = span.start + span.wall;
+        const bool hit = std::any_of (freezes.begin(), freezes.end(),
+                                      [&] (const Freeze& f) { return f.start < end && f.end > span.start; });
+        if (hit)
+            ++frozenBlocks;
+        else
+            worst = std::max (worst, span.wall);
+    }
+    return worst;
+}
+
 void makeThisThreadRealtime()
 {
     sched_param param {};

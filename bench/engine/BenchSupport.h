@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -64,6 +65,14 @@ struct Timing
     };
     std::vector<Block> steadyBlocks;
 
+    /** Every timed block's start (on the wall clock, BlockTimer::wallSeconds) and wall time,
+        kept only as far as room was reserved beforehand: nothing allocates while timing. */
+    struct Span
+    {
+        double start = 0.0, wall = 0.0;
+    };
+    std::vector<Span> spans;
+
     /** The wall times of the steady blocks that cross a boundary, or of the others. */
     std::vector<double> steadyWalls (bool atBoundary) const
     {
@@ -109,6 +118,8 @@ public:
         t.worst = std::max (t.worst, wall);
         t.cpuWorst = std::max (t.cpuWorst, cpu);
         ++t.blocks;
+        if (t.spans.size() < t.spans.capacity())
+            t.spans.push_back ({ wallStart, wall });
         pace (wall);
         return wall;
     }
@@ -137,6 +148,47 @@ private:
     void pace (double wall);
     double busy = 0.0, nextStart = -1.0;
     bool rested = true, lastFollowedRest = false;
+};
+
+/** Watches, while it lives, for the machine freezing: a thread of its own (on a core the
+    rendering thread leaves it) reads the wall clock and its own processor time over and over. A virtual
+    machine's host that stops the guest's processors stops this thread too, and the guest counts
+    the lost time as the thread's own, so a gap in the wall clock with as much processor time
+    beside it is the machine frozen; a thread only preempted gets no processor time meanwhile,
+    and its gaps are left out. Each freeze of at least minimumSeconds is logged with its start
+    and end on the clock BlockTimer times blocks with, so that a block the machine froze in can
+    be told from a block the engine took long over. Only freezes that reach the watcher's core
+    are seen: a host that stops the rendering thread's core alone leaves no trace here, and a
+    guest without processor counters cannot tell that stop from work. The watcher runs at
+    normal priority: it leaves the rendering thread's core alone. */
+class FreezeWatch
+{
+public:
+    static constexpr double minimumSeconds = 100.0e-6;
+
+    struct Freeze
+    {
+        double start = 0.0, end = 0.0;
+    };
+
+    FreezeWatch();
+    ~FreezeWatch();
+
+    /** The freezes logged so far, oldest first. */
+    std::vector<Freeze> getFreezes() const;
+
+    /** The worst block of the row that no logged freeze overlaps (0 when every block was hit
+        or no span was kept), and how many blocks one did overlap. */
+    double worstClearBlock (const Timing& t, int& frozenBlocks) const;
+
+private:
+    void watch();
+
+    static constexpr int capacity = 4096; // freezes come about every 10 s on the VMs seen
+    std::array<Freeze, capacity> log {};
+    std::atomic<int> logged { 0 };
+    std::atomic<bool> stopping { false };
+    std::thread watcher;
 };
 
 /** Gives the calling thread a real-time priority (SCHED_FIFO 70), as a host's audio thread

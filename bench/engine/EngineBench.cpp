@@ -24,7 +24,9 @@
 // Last in each run, the peer and the engine at 32 frames paced as a host calls them, one block
 // every 726 µs with the thread asleep in between (the other rows render in bursts of 5 ms): what
 // a user's host meets when other work evicts the engine's memory between callbacks, and the
-// machine's stalls over as long a time for the peer as for the engine.
+// machine's stalls over as long a time for the peer as for the engine. Meanwhile a watching
+// thread on the other core logs the machine's freezes that reach it (FreezeWatch): every row
+// also gives its worst block clear of them, and how many of its blocks one hit.
 //
 // Notes inside blocks ("notes"): every block some loops switch on or off at frames spread over
 // the block, which is rendered in pieces split at those frames as the processor does, against
@@ -103,6 +105,17 @@ double largest (const std::vector<double>& values)
     return values.empty() ? 0.0 : *std::max_element (values.begin(), values.end());
 }
 
+/** Part of a goal row's line: the label, each run's value and their median against the
+    deadline. */
+void printRuns (const char* label, const std::vector<double>& values, double deadline)
+{
+    std::printf ("    %-36s", label);
+    for (double w : values)
+        std::printf (" %7.1f", w);
+    const double m = median (values);
+    std::printf ("  median %7.1f us = %5.1f%%", m, 100.0 * m / deadline);
+}
+
 /** Each goal row runs times times on new engines: every run's worst block, and the median. */
 void printGoals (int runs)
 {
@@ -111,7 +124,8 @@ void printGoals (int runs)
         Goal (const char* n, double share) : name (n), deadlineShare (share) {}
         const char* name;
         double deadlineShare; // of the block's deadline; 0: no goal of its own
-        std::vector<double> worst, mean, atBoundary, elsewhere, typicalBoundary;
+        std::vector<double> worst, mean, atBoundary, elsewhere, typicalBoundary, clear;
+        std::vector<int> frozenBlocks;
         double deadline = 0.0;
     };
     Goal goals[] = {
@@ -125,10 +139,16 @@ void printGoals (int runs)
         { "peer, paced as a host, 32 frames", 0.0 },
         { "engine, paced as a host, 32 frames", 0.0 },
     };
-    const auto record = [] (Goal& goal, const Timing& t, int block)
+    // Logs the machine's freezes while the rows run (FreezeWatch), so that each row's worst
+    // block can be set beside its worst block clear of them.
+    const FreezeWatch watch;
+    const auto record = [&watch] (Goal& goal, const Timing& t, int block)
     {
         goal.deadline = 1.0e6 * block / internalRate;
         goal.worst.push_back (1.0e6 * t.worst);
+        int frozen = 0;
+        goal.clear.push_back (1.0e6 * watch.worstClearBlock (t, frozen));
+        goal.frozenBlocks.push_back (frozen);
         goal.mean.push_back (1.0e6 * t.total / t.blocks);
         if (! t.steadyBlocks.empty())
         {
@@ -138,8 +158,10 @@ void printGoals (int runs)
             goal.typicalBoundary.push_back (1.0e6 * median (boundary));
         }
     };
+    std::vector<std::pair<double, double>> runTimes; // each run's start and end, wall clock
     for (int run = 0; run < runs; ++run)
     {
+        runTimes.emplace_back (BlockTimer::wallSeconds(), 0.0);
         record (goals[0], runPeer (128, secondsPerRow), 128);
         {
             BenchEngine e (false, internalRate, 128);
@@ -163,6 +185,7 @@ void printGoals (int runs)
         record (goals[7], runPeer (32, secondsPerRow), 32);
         BenchEngine e (false, internalRate, 32);
         record (goals[8], e.run (secondsPerRow), 32);
+        runTimes.back().second = BlockTimer::wallSeconds();
     }
     std::printf ("Worst block of each of %d runs (wall clock), and the median:\n", runs);
     for (auto& goal : goals)
@@ -175,27 +198,47 @@ void printGoals (int runs)
         if (goal.deadlineShare > 0.0)
             std::printf (" (goal <= %.0f%%)", 100.0 * goal.deadlineShare);
         std::printf ("; mean block %.1f us\n", median (goal.mean));
+        // The same row without the blocks a freeze seen on the other core overlapped: the line
+        // above may hold a freeze no code can shorten (this one still holds the freezes of
+        // the rendering core alone).
+        printRuns ("clear of freezes the other core saw:", goal.clear, goal.deadline);
+        std::printf ("; blocks a freeze hit:");
+        for (int n : goal.frozenBlocks)
+            std::printf (" %d", n);
+        std::printf ("\n");
         if (! goal.atBoundary.empty())
         {
             // Split: the blocks where all loops cross a slice boundary or their loop begin
             // together, and the steady ones, where a worst block far above the mean is the
             // machine's stall (as in the peer's row).
-            const double b = median (goal.atBoundary), e = median (goal.elsewhere);
-            std::printf ("    at slice boundaries and loop begins:");
-            for (double w : goal.atBoundary)
-                std::printf (" %7.1f", w);
-            std::printf ("  median %7.1f us = %5.1f%%\n    elsewhere:                         ", b, 100.0 * b / goal.deadline);
-            for (double w : goal.elsewhere)
-                std::printf (" %7.1f", w);
-            std::printf ("  median %7.1f us = %5.1f%%\n", e, 100.0 * e / goal.deadline);
+            printRuns ("at slice boundaries and loop begins:", goal.atBoundary, goal.deadline);
+            std::printf ("\n");
+            printRuns ("elsewhere:", goal.elsewhere, goal.deadline);
+            std::printf ("\n");
             // What a boundary block costs when no stall hits it: each run's median one.
-            const double typical = median (goal.typicalBoundary);
-            std::printf ("    median boundary block of each run:  ");
-            for (double w : goal.typicalBoundary)
-                std::printf (" %7.1f", w);
-            std::printf ("  median %7.1f us = %5.1f%%\n", typical, 100.0 * typical / goal.deadline);
+            printRuns ("median boundary block of each run:", goal.typicalBoundary, goal.deadline);
+            std::printf ("\n");
         }
     }
+    const auto freezes = watch.getFreezes();
+    std::printf ("Machine freezes seen on the other core (a watching thread's clock stood still for "
+                 "%.0f us or more while its processor time ran on), per run: count, over 726 us, "
+                 "longest:\n ",
+                 1.0e6 * FreezeWatch::minimumSeconds);
+    for (const auto& [start, end] : runTimes)
+    {
+        int count = 0, overDeadline = 0;
+        double longest = 0.0;
+        for (const auto& f : freezes)
+            if (f.start >= start && f.start < end)
+            {
+                ++count;
+                overDeadline += f.end - f.start > 726.0e-6 ? 1 : 0;
+                longest = std::max (longest, f.end - f.start);
+            }
+        std::printf ("  %d, %d, %.1f us;", count, overDeadline, 1.0e6 * longest);
+    }
+    std::printf ("\n");
 }
 
 /** One engine at 128 frames rendered in passes of 2 s of audio, each right after a peer pass
