@@ -151,16 +151,16 @@ private:
 };
 
 /** Watches, while it lives, for the machine freezing: a thread of its own (on a core the
-    rendering thread leaves it) reads the wall clock and its own processor time over and over. A virtual
-    machine's host that stops the guest's processors stops this thread too, and the guest counts
-    the lost time as the thread's own, so a gap in the wall clock with as much processor time
-    beside it is the machine frozen; a thread only preempted gets no processor time meanwhile,
-    and its gaps are left out. Each freeze of at least minimumSeconds is logged with its start
-    and end on the clock BlockTimer times blocks with, so that a block the machine froze in can
-    be told from a block the engine took long over. Only freezes that reach the watcher's core
-    are seen: a host that stops the rendering thread's core alone leaves no trace here, and a
-    guest without processor counters cannot tell that stop from work. The watcher runs at
-    normal priority: it leaves the rendering thread's core alone. */
+    rendering thread leaves it) reads the wall clock and its own processor time over and over.
+    A virtual machine's host that stops the guest's processors stops this thread too, and the
+    guest counts the lost time as the thread's own, so a gap in the wall clock with as much
+    processor time beside it is the machine frozen; a thread only preempted gets no processor
+    time meanwhile, and its gaps are left out. Each freeze of at least minimumSeconds is logged
+    with its start and end on the clock BlockTimer times blocks with, so that a block the
+    machine froze in can be told from a block the engine took long over. Only freezes that
+    reach the watcher's core are seen: a host that stops the rendering thread's core alone
+    leaves no trace here, and a guest without processor counters cannot tell that stop from
+    work. The watcher runs at normal priority: it leaves the rendering thread's core alone. */
 class FreezeWatch
 {
 public:
@@ -184,7 +184,7 @@ public:
 private:
     void watch();
 
-    static constexpr int capacity = 4096; // freezes come about every 10 s on the VMs seen
+    static constexpr int capacity = 4096; // the VMs seen logged up to about 100 a goal run
     std::array<Freeze, capacity> log {};
     std::atomic<int> logged { 0 };
     std::atomic<bool> stopping { false };

@@ -221,10 +221,11 @@ void printGoals (int runs)
         }
     }
     const auto freezes = watch.getFreezes();
+    const double shortestDeadline = goals[6].deadline * 1.0e-6; // the 32-frame rows'
     std::printf ("Machine freezes seen on the other core (a watching thread's clock stood still for "
-                 "%.0f us or more while its processor time ran on), per run: count, over 726 us, "
+                 "%.0f us or more while its processor time ran on), per run: count, over %.0f us, "
                  "longest:\n ",
-                 1.0e6 * FreezeWatch::minimumSeconds);
+                 1.0e6 * FreezeWatch::minimumSeconds, 1.0e6 * shortestDeadline);
     for (const auto& [start, end] : runTimes)
     {
         int count = 0, overDeadline = 0;
@@ -233,7 +234,7 @@ void printGoals (int runs)
             if (f.start >= start && f.start < end)
             {
                 ++count;
-                overDeadline += f.end - f.start > 726.0e-6 ? 1 : 0;
+                overDeadline += f.end - f.start > shortestDeadline ? 1 : 0;
                 longest = std::max (longest, f.end - f.start);
             }
         std::printf ("  %d, %d, %.1f us;", count, overDeadline, 1.0e6 * longest);
