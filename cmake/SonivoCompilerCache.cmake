@@ -5,6 +5,9 @@
 # folder is left out of the keys (debug information then names the first clone's folder,
 # which only a debugger ever reads). The cache lives in the user's cache folder with a
 # bounded size, so the developer's build and CI's fresh clone on one machine share it.
+# ccache finds that folder itself on every compile (CCACHE_DIR, else XDG_CACHE_HOME/ccache,
+# else ~/.cache/ccache): it is not written into the build folder, so configuring again under
+# another HOME (CI, sudo -H) leaves every build command as it was and rebuilds nothing.
 # Depend mode keys each result on the dependency file the compiler writes anyway, so a miss
 # costs one compile instead of a preprocessor run plus the compile.
 option(SONIVO_USE_CCACHE "Compile through ccache when it is installed" ON)
@@ -12,17 +15,9 @@ set(SONIVO_CCACHE_MAXSIZE "8G" CACHE STRING "Upper bound of the compiler cache's
 
 find_program(SONIVO_CCACHE_PROGRAM ccache)
 if(SONIVO_USE_CCACHE AND SONIVO_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-    if(DEFINED ENV{CCACHE_DIR})
-        set(sonivo_ccache_dir "$ENV{CCACHE_DIR}")
-    elseif(DEFINED ENV{XDG_CACHE_HOME})
-        set(sonivo_ccache_dir "$ENV{XDG_CACHE_HOME}/ccache")
-    else()
-        set(sonivo_ccache_dir "$ENV{HOME}/.cache/ccache")
-    endif()
     set(sonivo_launcher
         "${CMAKE_COMMAND}" -E env
         "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}"
-        "CCACHE_DIR=${sonivo_ccache_dir}"
         "CCACHE_MAXSIZE=${SONIVO_CCACHE_MAXSIZE}"
         CCACHE_NOHASHDIR=true
         CCACHE_DEPEND=true
@@ -30,5 +25,5 @@ if(SONIVO_USE_CCACHE AND SONIVO_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCH
         "${SONIVO_CCACHE_PROGRAM}")
     set(CMAKE_C_COMPILER_LAUNCHER ${sonivo_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${sonivo_launcher})
-    message(STATUS "Compiling through ccache (${sonivo_ccache_dir}, at most ${SONIVO_CCACHE_MAXSIZE})")
+    message(STATUS "Compiling through ccache (at most ${SONIVO_CCACHE_MAXSIZE})")
 endif()
