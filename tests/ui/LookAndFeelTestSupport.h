@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TextContrast.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -70,6 +72,22 @@ inline juce::Rectangle<int> boundsWhere (const juce::Image& image,
                 any = true;
             }
     return bounds;
+}
+
+/** How much the ink that one drawing adds to another stands out from what it covers: the
+    strongest contrast between a pixel of with and the same pixel of without, over the pixels of
+    area in which the two differ; 1 when they differ nowhere there. */
+inline float addedInkContrast (const juce::Image& with, const juce::Image& without,
+                               juce::Rectangle<int> area)
+{
+    float strongest = 1.0f;
+    area = area.getIntersection (with.getBounds ());
+    for (int y = area.getY (); y < area.getBottom (); ++y)
+        for (int x = area.getX (); x < area.getRight (); ++x)
+            strongest =
+                std::max (strongest, sonivo::test::contrastRatio (with.getPixelAt (x, y),
+                                                                  without.getPixelAt (x, y)));
+    return strongest;
 }
 
 inline int countWhere (const juce::Image& image, std::function<bool (juce::Colour)> test)
