@@ -265,11 +265,58 @@ TEST (VivaroFrames, FortySixFramesHoldOnTheSecondAndEndInTheInfinitySign)
     };
     const auto orange = [] (juce::Colour c)
     { return c.getAlpha () > 200 && c.getRed () > 200 && c.getBlue () < 60; };
-    EXPECT_GT (lafTest::countWhere (frames.getFirst (), grey), 1000);
-    EXPECT_EQ (lafTest::countWhere (frames.getFirst (), orange), 0);
+    // The enabled look (image 1, where the animation starts) is the whole grey wordmark.
+    EXPECT_GT (lafTest::countWhere (frames[1], grey), 1000);
+    EXPECT_EQ (lafTest::countWhere (frames[1], orange), 0);
     EXPECT_EQ (lafTest::countWhere (frames.getLast (), grey), 0);
     EXPECT_GT (lafTest::countWhere (frames.getLast (), orange), 1000);
     EXPECT_EQ (frames.getLast ().getPixelAt (0, 0).getAlpha (), 0);
+}
+
+TEST (VivaroFrames, TheDisabledLookIsTheWordmarkDimmedPlainlyApartFromTheEnabledOne)
+{
+    juce::Array<juce::Image> frames;
+    loadVivaroButtonFrames (frames);
+    ASSERT_EQ (frames.size (), 46);
+    // As the key area shows them: over its background.
+    const juce::Colour keyArea (0xff222324);
+    const auto shown = [&] (const juce::Image& frame)
+    {
+        return lafTest::render (
+            frame.getWidth (), frame.getHeight (),
+            [&] (juce::Graphics& g) { g.drawImageAt (frame, 0, 0); }, keyArea);
+    };
+    const auto background = lafTest::render (
+        500, 72, [] (juce::Graphics&) {}, keyArea);
+    const auto disabled = shown (frames[0]), enabled = shown (frames[1]);
+    const juce::Rectangle<int> whole (0, 0, 500, 72);
+
+    // The enabled wordmark reads as text; the disabled one is still there but below the 3 : 1
+    // that marks an active control.
+    EXPECT_GE (lafTest::addedInkContrast (enabled, background, whole), 4.5f);
+    const float disabledContrast = lafTest::addedInkContrast (disabled, background, whole);
+    EXPECT_GT (disabledContrast, 1.3f);
+    EXPECT_LT (disabledContrast, 3.0f);
+
+    // The same wordmark in the same place...
+    const auto inked = [&] (juce::Colour c) { return c != keyArea; };
+    const auto disabledInk = lafTest::boundsWhere (disabled, inked);
+    const auto enabledInk = lafTest::boundsWhere (enabled, inked);
+    EXPECT_LE (std::abs (disabledInk.getX () - enabledInk.getX ()), 2);
+    EXPECT_LE (std::abs (disabledInk.getRight () - enabledInk.getRight ()), 2);
+    // ...but most of its ink looks plainly different.
+    int ink = 0, differing = 0;
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < 500; ++x)
+        {
+            const auto a = disabled.getPixelAt (x, y), b = enabled.getPixelAt (x, y);
+            if (a == keyArea && b == keyArea)
+                continue;
+            ++ink;
+            differing += sonivo::test::contrastRatio (a, b) >= 1.5f ? 1 : 0;
+        }
+    ASSERT_GT (ink, 1000);
+    EXPECT_GT (differing, ink / 2) << differing << " of " << ink << " ink pixels differ";
 }
 
 TEST (VivaroFrames, LaterCallsHandOutTheFramesOfTheFirstInsteadOfDrawingThemAgain)

@@ -88,23 +88,37 @@ void drawFrame (juce::Graphics& g, float progress)
 
 namespace
 {
+/** Opacity of the disabled look: over the key area's 0xff222324 its grey comes out near
+    0xff51514f, still legible but plainly switched off beside the enabled 0xffbfbbb0. */
+constexpr float disabledOpacity = 0.3f;
+
+/** Frame 0 is the disabled look (the whole wordmark, dimmed), frame 1 the enabled look (the
+    whole wordmark), frames 2 to 45 the animation from the whole wordmark to the infinity sign,
+    the first of them the same image as frame 1. */
 void drawVivaroFrames (juce::Array<juce::Image>& frames)
 {
-    for (int i = 0; i < vivaroFrameCount; ++i)
+    const auto drawn = [] (float progress)
     {
-        if (i == 2)
-        {
-            frames.add (frames[1]); // the animation holds on the second frame
-            continue;
-        }
-        const int step = i < 2 ? i : i - 1;
         juce::Image frame (juce::Image::ARGB, vivaroFrameWidth, vivaroFrameHeight, true);
-        {
-            juce::Graphics g (frame);
-            drawFrame (g, (float)step / (float)(vivaroFrameCount - 2));
-        }
-        frames.add (frame);
+        juce::Graphics g (frame);
+        drawFrame (g, progress);
+        return frame;
+    };
+    const auto whole = drawn (0.0f);
+    juce::Image disabled (juce::Image::ARGB, vivaroFrameWidth, vivaroFrameHeight, true);
+    {
+        // Dimmed as one picture: the letters' slices overlap by a row, which a dimmed colour
+        // would show as lines.
+        juce::Graphics g (disabled);
+        g.setOpacity (disabledOpacity);
+        g.drawImageAt (whole, 0, 0);
     }
+    frames.add (disabled);
+    frames.add (whole);
+    frames.add (whole); // the animation starts on the enabled look
+    const int steps = vivaroFrameCount - 3;
+    for (int step = 1; step <= steps; ++step)
+        frames.add (drawn ((float)step / (float)steps));
 }
 
 /** The frames as first drawn, handed to every later caller until JUCE shuts down: every
