@@ -7,8 +7,8 @@
 
 namespace
 {
-using lafTest::orange;
 using lafTest::isOrange;
+using lafTest::orange;
 const juce::Colour white (0xffffffff);
 
 bool isWhite (juce::Colour c)
@@ -109,6 +109,30 @@ TEST (SonivoLookAndFeel, TickBoxIsWhiteBracketsAroundAnOrangeMarkFromXLessFive)
         }
         else
             EXPECT_TRUE (orangeArea.isEmpty ());
+    }
+}
+
+TEST (SonivoLookAndFeel, ATickBoxStaysOnOneLineWhenDrawnInTheDefaultFont)
+{
+    // As the device selector's channel list draws it: the graphics context's font is the
+    // framework's default, the one the box's text takes, so the box is exactly as wide as its
+    // text, and a blank mark must not break it into "[" above "]".
+    SonivoLookAndFeel lookAndFeel;
+    juce::ToggleButton toggle;
+    for (const bool ticked : {false, true})
+    {
+        SCOPED_TRACE (ticked ? "ticked" : "blank");
+        const auto image =
+            lafTest::render (120, 60,
+                             [&] (juce::Graphics& g) {
+                                 lookAndFeel.drawTickBox (g, toggle, 20.0f, 20.0f, 20.0f, 20.0f,
+                                                          ticked, true, false, false);
+                             });
+        const auto whiteArea = lafTest::boundsWhere (image, isWhite);
+        ASSERT_FALSE (whiteArea.isEmpty ());
+        EXPECT_LE (whiteArea.getHeight (), (int)std::ceil (juce::Font ().getHeight ()));
+        EXPECT_GE (whiteArea.getWidth (),
+                   (int)juce::Font ().getStringWidthFloat (ticked ? "[x]" : "[ ]") - 3);
     }
 }
 

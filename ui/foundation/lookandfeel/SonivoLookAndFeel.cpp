@@ -3,6 +3,7 @@
 #include "ui/foundation/drawing/DrawingFunctions.h"
 #include "ui/foundation/drawing/MonoFonts.h"
 #include "ui/foundation/lookandfeel/DocumentWindowButtons.h"
+#include "ui/foundation/lookandfeel/FrameworkDialogDrawing.h"
 
 #include <cmath>
 
@@ -49,6 +50,28 @@ SonivoLookAndFeel::SonivoLookAndFeel ()
         {juce::TooltipWindow::outlineColourId, orange},
     };
     for (const auto& [id, argb] : colours)
+        setColour (id, juce::Colour (argb));
+
+    // The framework's own dialogs under this look (the Standalone's audio settings window, the
+    // file chooser box): the base class leaves their texts black or their windows a mid grey,
+    // which cannot be read beside the dark panels above.
+    const std::pair<int, juce::uint32> dialogColours[] = {
+        {juce::ResizableWindow::backgroundColourId, panel.getARGB ()},
+        {juce::ComboBox::textColourId, 0xffdfdfdf},
+        // In place of the accent: the device selector's lists draw unticked channels and MIDI
+        // inputs at 60 % of this colour, where the accent cannot be read.
+        {juce::ListBox::textColourId, 0xffdfdfdf},
+        {juce::FileChooserDialogBox::titleTextColourId, 0xffffffff},
+        {juce::FileBrowserComponent::currentPathBoxBackgroundColourId, 0xff222324},
+        {juce::FileBrowserComponent::currentPathBoxTextColourId, 0xffdfdfdf},
+        {juce::FileBrowserComponent::currentPathBoxArrowColourId, 0xffbfbbb0},
+        {juce::FileBrowserComponent::filenameBoxBackgroundColourId, 0xff222324},
+        {juce::FileBrowserComponent::filenameBoxTextColourId, 0xffdfdfdf},
+        {juce::DirectoryContentsDisplayComponent::textColourId, 0xffdfdfdf},
+        {juce::DirectoryContentsDisplayComponent::highlightColourId, 0xffbfbbb0},
+        {juce::DirectoryContentsDisplayComponent::highlightedTextColourId, 0xff0d0d0d},
+    };
+    for (const auto& [id, argb] : dialogColours)
         setColour (id, juce::Colour (argb));
     popupFontHeight = 14.0f;
 }
@@ -142,7 +165,9 @@ void SonivoLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component&, float 
     box.append (ticked ? "x" : " ", juce::Colour (orange));
     box.append ("]", juce::Colour (0xffffffff));
     box.setJustification (juce::Justification::centredLeft);
-    box.setWordWrap (juce::AttributedString::byWord);
+    // One line always: a blank mark is a break opportunity, and the box is exactly as wide as
+    // its text, so wrapping would put the closing bracket on a line of its own.
+    box.setWordWrap (juce::AttributedString::none);
 
     const auto left = (float)std::lround (juce::jmax (0.0f, x - 5.0f));
     const auto top = (float)std::lround (y);
@@ -421,6 +446,24 @@ void SonivoLookAndFeel::drawImageButton (juce::Graphics& g, juce::Image* image, 
         g.setOrigin (1, 1);
     juce::LookAndFeel_V2::drawImageButton (g, image, imageX, imageY, imageW, imageH, overlayColour,
                                            imageOpacity, button);
+}
+
+void SonivoLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width,
+                                         int height, double progress,
+                                         const juce::String& textToShow)
+{
+    drawProductProgressBar (*this, g, bar, width, height, progress, textToShow);
+}
+
+void SonivoLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height,
+                                            const juce::File& file, const juce::String& filename,
+                                            juce::Image* icon, const juce::String& size,
+                                            const juce::String& time, bool isDirectory,
+                                            bool isItemSelected, int itemIndex,
+                                            juce::DirectoryContentsDisplayComponent& list)
+{
+    drawProductFileBrowserRow (*this, g, width, height, file, filename, icon, size, time,
+                               isDirectory, isItemSelected, itemIndex, list);
 }
 
 void SonivoLookAndFeel::drawTableHeaderBackground (juce::Graphics&, juce::TableHeaderComponent&) {}

@@ -7,6 +7,10 @@
 
     Every look-and-feel class of the player derives from it and overrides only the few drawing
     operations that differ; whatever it does not override is juce::LookAndFeel_V1's behaviour.
+    As the framework's default it also styles the framework's own dialogs that the player opens
+    (the Standalone's audio settings, file chooser boxes, message boxes, progress windows):
+    their windows, drop-down texts, file lists and progress texts get colours of the palette
+    that read on its dark panels.
     One instance is the process-wide framework default (ScopedDefaultLookAndFeel); views make
     their own instances for their widgets.
 
@@ -82,6 +86,17 @@ public:
     void drawImageButton (juce::Graphics&, juce::Image*, int imageX, int imageY, int imageW,
                           int imageH, const juce::Colour& overlayColour, float imageOpacity,
                           juce::ImageButton&) override;
+
+    /** The framework's progress bar with its text readable over both of its colours. */
+    void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height,
+                          double progress, const juce::String& textToShow) override;
+    /** The framework's file list row with the size and date in the colour of the name. */
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&,
+                             const juce::String& filename, juce::Image* icon,
+                             const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory,
+                             bool isItemSelected, int itemIndex,
+                             juce::DirectoryContentsDisplayComponent&) override;
 
     void drawTableHeaderBackground (juce::Graphics&, juce::TableHeaderComponent&) override;
     void drawTableHeaderColumn (juce::Graphics&, juce::TableHeaderComponent&,

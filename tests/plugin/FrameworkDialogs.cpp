@@ -1,0 +1,183 @@
+#include "tests/plugin/FrameworkDialogs.h"
+
+#include "tests/support/MessagePump.h"
+#include "tests/ui/SilentAudioDevice.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+// JUCE's Standalone window and its settings dialog are header-only classes of the plug-in
+// client module: the same code the Standalone program runs.
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+namespace sonivo::test
+{
+namespace
+{
+/** A task that holds its progress window open at 40 % until it is told to stop, made with the
+    arguments of the player's loop export. */
+class HeldTask : public juce::ThreadWithProgressWindow
+{
+public:
+    HeldTask () : juce::ThreadWithProgressWindow ("Exporting Loops", true, true)
+    {
+        setStatusMessage ("Exporting loop C1");
+    }
+    ~HeldTask () override { stopThread (2000); }
+
+    void run () override
+    {
+        setProgress (0.4);
+        while (!threadShouldExit ())
+            wait (20);
+    }
+};
+
+juce::Array<juce::Component*> desktopWindows ()
+{
+    juce::Array<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance ();
+    for (int i = 0; i < desktop.getNumComponents (); ++i)
+        windows.add (desktop.getComponent (i));
+    return windows;
+}
+
+/** Runs open and then the message loop until a window that was not there before shows (and
+    until ready holds for it); that window, or null after two seconds. */
+juce::Component* openNewWindow (const std::function<void ()>& open,
+                                const std::function<bool (juce::Component&)>& ready = {})
+{
+    const auto before = desktopWindows ();
+    open ();
+    juce::Component* found = nullptr;
+    pumpMessagesUntil (
+        [&]
+        {
+            for (auto* window : desktopWindows ())
+                if (!before.contains (window) && window->isVisible () &&
+                    (!ready || ready (*window)))
+                    found = window;
+            return found != nullptr;
+        },
+        2000);
+    // The window lays itself out and shows posted changes (list rows, texts) in a few messages.
+    pumpMessagesFor (50);
+    return found;
+}
+
+/** Whether a list box inside the component shows at least rows rows. */
+bool listsRows (juce::Component& component, int rows)
+{
+    if (auto* list = dynamic_cast<juce::ListBox*> (&component))
+        if (list->getModel () != nullptr && list->getModel ()->getNumRows () >= rows)
+            return true;
+    for (auto* child : component.getChildren ())
+        if (listsRows (*child, rows))
+            return true;
+    return false;
+}
+} // namespace
+
+struct FrameworkDialogs::Impl
+{
+    Impl ()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("framework-dialogs", ""))
+    {
+        // As JUCE's standalone application makes it: the window's colour is the framework
+        // default's from before the player (and with it the player's look) exists.
+        window = std::make_unique<juce::StandaloneFilterWindow> (
+            "Sonivo",
+            juce::LookAndFeel::getDefaultLookAndFeel ().findColour (
+                juce::ResizableWindow::backgroundColourId),
+            nullptr, false);
+        auto& devices = window->getDeviceManager ();
+        devices.closeAudioDevice (); // a device that the machine offered, if any
+        devices.addAudioDeviceType (std::make_unique<setupTest::SilentDeviceType> ());
+        devices.setCurrentAudioDeviceType ("Silent", true);
+
+        folder.createDirectory ();
+        for (auto name : {"Groove Set.xml", "Loop Set 1.xml", "Loop Set 2.xml"})
+            folder.getChildFile (name).replaceWithText ("<Userbank/>");
+        folder.getChildFile ("Userbanks").createDirectory ();
+    }
+
+    ~Impl ()
+    {
+        juce::PopupMenu::dismissAllActiveMenus ();
+        if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating ())
+            modal->cancelAllModalComponents ();
+        pumpMessagesFor (50); // the dismissed windows are deleted by posted messages
+        task.reset ();
+        chooser.reset ();
+        window.reset ();
+        pumpMessagesFor (20);
+        folder.deleteRecursively ();
+    }
+
+    juce::File folder;
+    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<HeldTask> task;
+};
+
+FrameworkDialogs::FrameworkDialogs () : impl (std::make_unique<Impl> ()) {}
+
+FrameworkDialogs::~FrameworkDialogs () = default;
+
+juce::Component* FrameworkDialogs::openOptionsMenu ()
+{
+    juce::Button* options = nullptr;
+    for (auto* child : impl->window->getChildren ())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            if (button->getButtonText () == "Options")
+                options = button;
+    if (options == nullptr)
+        return nullptr;
+    return openNewWindow ([options] { options->triggerClick (); });
+}
+
+juce::Component* FrameworkDialogs::openAudioSettings ()
+{
+    // What choosing the Options menu's first item, "Audio/MIDI Settings...", does.
+    return openNewWindow ([this] { impl->window->handleMenuResult (1); });
+}
+
+juce::Component* FrameworkDialogs::openFileChooser ()
+{
+    // The Standalone's "Save current state..." with the framework's own chooser box.
+    impl->chooser = std::make_unique<juce::FileChooser> ("Save current state", impl->folder,
+                                                         juce::String (), false);
+    return openNewWindow (
+        [this]
+        {
+            impl->chooser->launchAsync (juce::FileBrowserComponent::saveMode |
+                                            juce::FileBrowserComponent::canSelectFiles |
+                                            juce::FileBrowserComponent::warnAboutOverwriting,
+                                        [] (const juce::FileChooser&) {});
+        },
+        [] (juce::Component& box) { return listsRows (box, 4); });
+}
+
+juce::Component* FrameworkDialogs::openMessageBox ()
+{
+    return openNewWindow (
+        []
+        {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                    "Error whilst saving",
+                                                    "Couldn't write to the specified file!");
+        });
+}
+
+juce::Component* FrameworkDialogs::openProgressWindow ()
+{
+    auto* window = openNewWindow (
+        [this]
+        {
+            impl->task = std::make_unique<HeldTask> ();
+            impl->task->launchThread ();
+        });
+    pumpMessagesFor (600); // the bar moves towards its value at 0.08 % a millisecond
+    return window;
+}
+} // namespace sonivo::test
