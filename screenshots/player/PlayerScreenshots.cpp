@@ -5,6 +5,7 @@
 #include "screenshots/player/DialogViews.h"
 #include "screenshots/player/EditorViews.h"
 #include "screenshots/player/EnvelopeEditorViews.h"
+#include "screenshots/player/FrameworkDialogViews.h"
 #include "screenshots/player/IntonixEditorViews.h"
 #include "screenshots/player/LayoutTextViews.h"
 #include "screenshots/player/LookAndFeelViews.h"
@@ -108,6 +109,11 @@ int main (int argc, char** argv)
         {"setup-dialog-preferences", 1344, 897, createSetupDialogPreferences},
         {"setup-dialog-audio", 1344, 897, createSetupDialogAudio},
         {"setup-dialog-remove-question", 1344, 897, createSetupDialogRemoveQuestion},
+        {"standalone-options-menu", 520, 200, createStandaloneOptionsMenuView},
+        {"standalone-audio-settings", 600, 420, createStandaloneAudioSettingsView},
+        {"file-chooser-box", 700, 560, createFileChooserBoxView},
+        {"message-box", 560, 260, createMessageBoxView},
+        {"progress-window", 560, 260, createProgressWindowView},
         {"plugin-editor-1176x785", 1176, 785, createPluginEditorView},
         {"plugin-editor-1176x785-license-viewing", 1176, 785, createLicenseViewerViewingView},
         {"plugin-editor-1176x785-license-acceptance", 1176, 785, createLicenseViewerAcceptanceView},
