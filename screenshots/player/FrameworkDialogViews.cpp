@@ -26,7 +26,7 @@ struct FrameworkDialogView : public juce::Component
     }
 
     FrameworkDialogs dialogs;
-    juce::Component* shown = nullptr;
+    juce::Component::SafePointer<juce::Component> shown;
 };
 } // namespace
 

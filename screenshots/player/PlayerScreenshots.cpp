@@ -62,6 +62,14 @@ int main (int argc, char** argv)
     // One line per view: file name, default size, factory. The two dialogs are shown in the
     // host area that the main view gives them.
     std::vector<ScreenshotView> views{
+        // The framework's dialogs come first, in a fresh program: after the views below, which
+        // press and drag with the mouse, the Standalone's Options menu (opened at the mouse)
+        // did not come up.
+        {"standalone-options-menu", 520, 200, createStandaloneOptionsMenuView},
+        {"standalone-audio-settings", 600, 420, createStandaloneAudioSettingsView},
+        {"file-chooser-box", 700, 560, createFileChooserBoxView},
+        {"message-box", 560, 260, createMessageBoxView},
+        {"progress-window", 560, 260, createProgressWindowView},
         {"key-assignment-area-layout", 1344, 189, createKeyAssignmentAreaLayout},
         {"choice-dialog-layout", 672, 503, createChoiceDialogLayout},
         {"dialog-window-layout", 672, 503, createDialogWindowLayout},
@@ -109,11 +117,6 @@ int main (int argc, char** argv)
         {"setup-dialog-preferences", 1344, 897, createSetupDialogPreferences},
         {"setup-dialog-audio", 1344, 897, createSetupDialogAudio},
         {"setup-dialog-remove-question", 1344, 897, createSetupDialogRemoveQuestion},
-        {"standalone-options-menu", 520, 200, createStandaloneOptionsMenuView},
-        {"standalone-audio-settings", 600, 420, createStandaloneAudioSettingsView},
-        {"file-chooser-box", 700, 560, createFileChooserBoxView},
-        {"message-box", 560, 260, createMessageBoxView},
-        {"progress-window", 560, 260, createProgressWindowView},
         {"plugin-editor-1176x785", 1176, 785, createPluginEditorView},
         {"plugin-editor-1176x785-license-viewing", 1176, 785, createLicenseViewerViewingView},
         {"plugin-editor-1176x785-license-acceptance", 1176, 785, createLicenseViewerAcceptanceView},

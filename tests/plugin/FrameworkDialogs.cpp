@@ -41,10 +41,11 @@ juce::Array<juce::Component*> desktopWindows ()
     return windows;
 }
 
-/** Runs open and then the message loop until a window that was not there before shows (and
-    until ready holds for it); that window, or null after two seconds. */
+/** Runs open and then the message loop until a new window that isIt accepts shows on the
+    desktop; that window, or null after two seconds. isIt tells the window by its kind (other
+    windows, such as a tooltip, may come and go meanwhile) and may also wait for its content. */
 juce::Component* openNewWindow (const std::function<void ()>& open,
-                                const std::function<bool (juce::Component&)>& ready = {})
+                                const std::function<bool (juce::Component&)>& isIt)
 {
     const auto before = desktopWindows ();
     open ();
@@ -53,15 +54,23 @@ juce::Component* openNewWindow (const std::function<void ()>& open,
         [&]
         {
             for (auto* window : desktopWindows ())
-                if (!before.contains (window) && window->isVisible () &&
-                    (!ready || ready (*window)))
+                if (!before.contains (window) && window->isVisible () && isIt (*window))
                     found = window;
             return found != nullptr;
         },
         2000);
+    if (found == nullptr)
+        return nullptr;
     // The window lays itself out and shows posted changes (list rows, texts) in a few messages.
+    juce::Component::SafePointer<juce::Component> window (found);
     pumpMessagesFor (50);
-    return found;
+    return window.getComponent ();
+}
+
+template <typename Kind> std::function<bool (juce::Component&)> isWindow (const juce::String& name)
+{
+    return [name] (juce::Component& window)
+    { return dynamic_cast<Kind*> (&window) != nullptr && window.getName () == name; };
 }
 
 /** Whether a list box inside the component shows at least rows rows. */
@@ -133,13 +142,20 @@ juce::Component* FrameworkDialogs::openOptionsMenu ()
                 options = button;
     if (options == nullptr)
         return nullptr;
-    return openNewWindow ([options] { options->triggerClick (); });
+    return openNewWindow ([options] { options->triggerClick (); },
+                          [] (juce::Component& window)
+                          {
+                              auto* handler = window.getAccessibilityHandler ();
+                              return handler != nullptr &&
+                                     handler->getRole () == juce::AccessibilityRole::popupMenu;
+                          });
 }
 
 juce::Component* FrameworkDialogs::openAudioSettings ()
 {
     // What choosing the Options menu's first item, "Audio/MIDI Settings...", does.
-    return openNewWindow ([this] { impl->window->handleMenuResult (1); });
+    return openNewWindow ([this] { impl->window->handleMenuResult (1); },
+                          isWindow<juce::DialogWindow> ("Audio/MIDI Settings"));
 }
 
 juce::Component* FrameworkDialogs::openFileChooser ()
@@ -155,7 +171,11 @@ juce::Component* FrameworkDialogs::openFileChooser ()
                                             juce::FileBrowserComponent::warnAboutOverwriting,
                                         [] (const juce::FileChooser&) {});
         },
-        [] (juce::Component& box) { return listsRows (box, 4); });
+        [] (juce::Component& window)
+        {
+            return dynamic_cast<juce::FileChooserDialogBox*> (&window) != nullptr &&
+                   listsRows (window, 4);
+        });
 }
 
 juce::Component* FrameworkDialogs::openMessageBox ()
@@ -166,7 +186,8 @@ juce::Component* FrameworkDialogs::openMessageBox ()
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                                     "Error whilst saving",
                                                     "Couldn't write to the specified file!");
-        });
+        },
+        isWindow<juce::AlertWindow> ("Error whilst saving"));
 }
 
 juce::Component* FrameworkDialogs::openProgressWindow ()
@@ -176,8 +197,10 @@ juce::Component* FrameworkDialogs::openProgressWindow ()
         {
             impl->task = std::make_unique<HeldTask> ();
             impl->task->launchThread ();
-        });
+        },
+        isWindow<juce::AlertWindow> ("Exporting Loops"));
+    juce::Component::SafePointer<juce::Component> shown (window);
     pumpMessagesFor (600); // the bar moves towards its value at 0.08 % a millisecond
-    return window;
+    return shown.getComponent ();
 }
 } // namespace sonivo::test
