@@ -169,7 +169,7 @@ void DownloadThread::workOn (long long packageId)
     }
     catch (const std::exception& error)
     {
-        DownloadResult result { "Internal error", DownloadResult::internalError };
+        DownloadResult result { "Internal error (D09)", DownloadResult::internalError };
         if (const auto* downloadError = dynamic_cast<const DownloadError*> (&error))
             result = downloadError->result;
         logDownloadAction ("error downloading soundbank: " + juce::String::fromUTF8 (error.what()), packageId);

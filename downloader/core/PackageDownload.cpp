@@ -111,6 +111,32 @@ void checkPackageIsWhole (const std::pair<juce::File, juce::File>& workFiles, lo
                                     DownloadResult::transferFailed });
 }
 
+/** A name that fits a work file's name within the 255 bytes that file systems allow, with
+    ".sonivo" and ".part" or ".size" added: a longer one keeps its start and ends in "~" and a
+    hash of the whole name, so two long names that begin alike stay apart and every attempt
+    of one package finds the same files. */
+juce::String fitWorkFileName (const juce::String& name)
+{
+    constexpr size_t maxNameBytes = 255;
+    const size_t added = juce::String (".sonivo.part").getNumBytesAsUTF8();
+    if (name.getNumBytesAsUTF8() + added <= maxNameBytes)
+        return name;
+
+    const auto ending = "~" + juce::String::toHexString ((juce::int64) name.hashCode64());
+    const auto room = maxNameBytes - added - ending.getNumBytesAsUTF8();
+    juce::String start;
+    size_t bytes = 0;
+    for (auto character : name)
+    {
+        const auto size = juce::CharPointer_UTF8::getBytesRequiredFor (character);
+        if (bytes + size > room)
+            break;
+        start << character;
+        bytes += size;
+    }
+    return start + ending;
+}
+
 juce::String makeSafeFileName (const juce::String& name)
 {
     juce::String safe;
@@ -120,7 +146,7 @@ juce::String makeSafeFileName (const juce::String& name)
                      : character);
     if (safe.isEmpty() || safe == "." || safe == "..")
         return "_";
-    return safe;
+    return fitWorkFileName (safe);
 }
 } // namespace
 
@@ -190,7 +216,18 @@ void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
         finishedEvent.signal();
     };
 
-    const auto token = api.downloadSoundBank (info);
+    std::shared_ptr<Token> token;
+    try
+    {
+        token = api.downloadSoundBank (info);
+    }
+    catch (const std::exception& error)
+    {
+        // Nothing was sent: the partial file could not be opened for writing.
+        throw DownloadError (juce::String::fromUTF8 (error.what()),
+                             { "Cannot write the download into the soundbank folder (E05)",
+                               DownloadResult::internalError });
+    }
     TransfersInFlight::get().put (info.partFile, token);
 
     bool finished = false;
@@ -235,7 +272,9 @@ void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
     auto outcome = PackageExtractor::extract (workFiles.first, context.soundbankFolder, context.extraction);
     deleteWorkFiles (workFiles);
     if (outcome.error.isNotEmpty())
-        throw DownloadError (outcome.error, { "Couldn't extract downloaded soundbank package (E02)",
+        throw DownloadError (outcome.error, { outcome.userText.isNotEmpty()
+                                                  ? outcome.userText
+                                                  : juce::String ("Couldn't extract downloaded soundbank package (E02)"),
                                               DownloadResult::extractionFailed });
     if (outcome.files.empty())
         throw DownloadError ("Invalid archive: doesn't contain any file with extension '.sonivo'",
