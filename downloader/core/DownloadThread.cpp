@@ -146,6 +146,8 @@ void DownloadThread::workOn (long long packageId)
         context.package = *package;
         context.soundbankFolder = app.copySoundbankFolder();
         context.shouldStop = [this] { return threadShouldExit() || stopRequested.load(); };
+        context.extraction.beforeCommit = [this] (const std::vector<juce::File>& files)
+        { app.importController->getInstallJournal().record (files); };
         context.onProgress = [weakThis = juce::WeakReference<DownloadThread> (this), packageId] (
                                  float progress, float speed, bool extracting)
         {

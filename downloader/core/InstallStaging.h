@@ -16,7 +16,7 @@
     a half-written one for an installed soundbank. They are ".kestrova-unpacking-<hex>.tmp",
     and so are the second names under which commit keeps the files it replaces: a process
     killed before its commit ended leaves only such files behind, which the next start removes
-    (InterruptedInstalls).
+    (InstallJournal).
 
     A package installs whole or not at all: commit checks every final name against the file
     system's limits before it renames anything, keeps a second link to (or a copy of) every

@@ -153,6 +153,8 @@ public:
                 return fail ("Error reading archive: " + getReason (reader.get()));
         }
 
+        if (options.beforeCommit && ! files.empty())
+            options.beforeCommit (files);
         if (auto error = staging.commit(); error.isNotEmpty())
             return fail (error);
         return { {}, std::move (files), {} };

@@ -46,6 +46,9 @@ struct PackageExtractor
         /** The bytes free on the soundbank folder's volume, asked once per package; empty:
             what the file system reports (juce::File::getBytesFreeOnVolume). */
         std::function<juce::int64 (const juce::File& soundbankFolder)> getBytesFreeOnVolume;
+        /** Told the soundbank files the package installs, once they are all unpacked and
+            checked, before the first of them replaces anything (the install journal). */
+        std::function<void (const std::vector<juce::File>& files)> beforeCommit;
     };
 
     /** The first error's text for the log ("Error opening archive: <reason>" and so on),
