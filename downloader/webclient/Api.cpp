@@ -1,5 +1,6 @@
 #include "downloader/webclient/Api.h"
 
+#include "downloader/webclient/AccountSecrets.h"
 #include "downloader/webclient/ApiClient.h"
 #include "downloader/webclient/ApiConfiguration.h"
 #include "downloader/webclient/CpprestHelpers.h"
@@ -22,15 +23,6 @@ const std::string apiTokenHeaderName = "M-Api-Token";
 juce::String fromUtf8 (const std::string& text)
 {
     return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-}
-
-/** Hides secrets that a service or library text may echo: such texts are logged and shown. */
-juce::String redact (juce::String text, std::initializer_list<juce::String> secrets)
-{
-    for (const auto& secret : secrets)
-        if (secret.isNotEmpty())
-            text = text.replace (secret, "[hidden]");
-    return text;
 }
 
 /** The user texts of one operation's failures that the service's status alone does not tell.
@@ -184,7 +176,12 @@ class Api::Impl : private juce::Timer
 {
 public:
     explicit Impl (Setup setup)
-        : log (setup.log != nullptr ? setup.log : ApiLog::makeFrameworkLog()), pool (1),
+        : secrets (std::make_shared<AccountSecrets>()),
+          // Every line of the facade, and of the downloads and the watchdog it hands the log
+          // to, is masked: a service may echo a secret in any text.
+          log (AccountSecrets::makeMaskingLog (
+              setup.log != nullptr ? setup.log : ApiLog::makeFrameworkLog(), secrets)),
+          pool (1),
           apiConfiguration (std::make_shared<ApiConfiguration>()),
           apiClient (std::make_shared<ApiClient> (apiConfiguration)),
           watchdog (std::make_shared<DownloadWatchdog> (
@@ -211,11 +208,9 @@ public:
     {
         apiConfiguration->setApiKey (apiKeyHeaderName, key);
         apiConfiguration->setApiKey (apiTokenHeaderName, token);
-    }
-
-    juce::String getStoredToken() const
-    {
-        return fromUtf8 (apiConfiguration->getApiKey (apiTokenHeaderName));
+        // Keys set before stay hidden too: a reply may still echo them.
+        if (! key.empty() || ! token.empty())
+            secrets->setKeys (fromUtf8 (key), fromUtf8 (token));
     }
 
     void runLogin (const juce::String& email, const juce::String& password,
@@ -223,6 +218,7 @@ public:
     void
     runListProducts (const std::function<void (std::vector<UserProduct>, juce::String)>& callback);
 
+    std::shared_ptr<AccountSecrets> secrets;
     std::shared_ptr<ApiLog> log;
     juce::ThreadPool pool;
     std::shared_ptr<ApiConfiguration> apiConfiguration;
@@ -234,6 +230,8 @@ void Api::Impl::runLogin (const juce::String& email, const juce::String& passwor
                           const std::function<void (LoginResult, ApiKeys, juce::String)>& callback)
 {
     setKeys ({}, {});
+    secrets->setAccount (email);
+    secrets->setPassword (password);
     log->write ("[Api] Logging in \"" + ApiLog::nameAccount (email) + "\"");
 
     try
@@ -257,6 +255,7 @@ void Api::Impl::runLogin (const juce::String& email, const juce::String& passwor
         setKeys (credentials.front()->getApiKey(), credentials.front()->getToken());
         ApiKeys keys{fromUtf8 (apiConfiguration->getApiKey (apiKeyHeaderName)),
                      fromUtf8 (apiConfiguration->getApiKey (apiTokenHeaderName))};
+        secrets->setPassword ({});
         juce::MessageManager::callAsync ([callback, keys]
                                          { callback (LoginResult::success, keys, {}); });
     }
@@ -266,13 +265,13 @@ void Api::Impl::runLogin (const juce::String& email, const juce::String& passwor
         setKeys ({}, {});
         const auto message =
             describeOperationFailure (error, getLoginTexts(), *apiConfiguration);
-        log->write ("[Api] Error logging in: " +
-                    redact (message.technicalMessage, {password, email}));
+        log->write ("[Api] Error logging in: " + message.technicalMessage);
         const auto result =
             message.statusCode == 401 ? LoginResult::invalidCredentials : LoginResult::failed;
-        juce::MessageManager::callAsync (
-            [callback, result, text = redact (message.userMessage, {password, email})]
-            { callback (result, {}, text); });
+        const auto text = secrets->mask (message.userMessage);
+        secrets->setPassword ({});
+        juce::MessageManager::callAsync ([callback, result, text]
+                                         { callback (result, {}, text); });
     }
 }
 
@@ -319,11 +318,9 @@ void Api::Impl::runListProducts (
     {
         const auto message =
             describeOperationFailure (error, getProductListTexts(), *apiConfiguration);
-        log->write ("[Api] Error listing products: " +
-                    redact (message.technicalMessage, {getStoredToken()}));
+        log->write ("[Api] Error listing products: " + message.technicalMessage);
         juce::MessageManager::callAsync (
-            [callback, text = redact (message.userMessage, {getStoredToken()})]
-            { callback ({}, text); });
+            [callback, text = secrets->mask (message.userMessage)] { callback ({}, text); });
     }
 }
 
@@ -369,6 +366,11 @@ void Api::setApiKeys (ApiKeys keys)
     impl->setKeys (keys.apiKey.toStdString(), keys.apiToken.toStdString());
 }
 
+void Api::setAccountName (juce::String email)
+{
+    impl->secrets->setAccount (email);
+}
+
 void Api::listProducts (std::function<void (std::vector<UserProduct>, juce::String)>&& callback)
 {
     impl->log->write ("[Api] Listing products...");
@@ -391,13 +393,13 @@ Api::downloadSoundBank (SoundBankDownloadInfo& info)
         if (callerCallback)
             callerCallback (bytes, rate);
     };
-    info.onFinished =
-        [watchdog, soundbankId, callerCallback = std::move (info.onFinished)] (juce::String text)
+    info.onFinished = [watchdog, soundbankId, secrets = impl->secrets,
+                       callerCallback = std::move (info.onFinished)] (juce::String text)
     {
         postToWatchdog (watchdog,
                         [soundbankId] (DownloadWatchdog& w) { w.notifyFinish (soundbankId); });
         if (callerCallback)
-            callerCallback (text);
+            callerCallback (secrets->mask (text));
     };
 
     // Registered before the transfer starts: jobs posted later (progress, finish) come after.

@@ -152,6 +152,10 @@ public:
                 std::function<void (LoginResult, ApiKeys, juce::String)>&& callback);
     void logout (std::function<void()>&& callback);
     void setApiKeys (ApiKeys keys);
+    /** The e-mail address of the account whose keys are set without a login (stored keys at
+        start-up): like the keys, and the password during a login, it is masked in every log
+        line and every text the facade hands on, in any letter case and encoding. */
+    void setAccountName (juce::String email);
     void listProducts (std::function<void (std::vector<UserProduct>, juce::String)>&& callback);
 
     /** Starts the transfer and returns its token (download thread). Raises, sending nothing,
