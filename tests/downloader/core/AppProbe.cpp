@@ -9,11 +9,12 @@
 //                                              prints "ready", downloads the package through
 //                                              the download and product controllers (product 1,
 //                                              serial 7, titles "Drums" and "Keys") until its
-//                                              import has ended, prints "done"; the test kills
-//                                              it at any moment in between
+//                                              imports (each 50 ms longer) have ended, prints
+//                                              "done"; the test kills it at any moment between
 
 #include "downloader/core/App.h"
 #include "downloader/webclient/ApiConfiguration.h"
+#include "library/archive/SonivoSoundbankProvider.h"
 #include "library/schema/SchemaUpdateJob.h"
 
 #include <boost/asio/ssl.hpp>
@@ -45,6 +46,12 @@ int install (App::Setup setup, const juce::StringArray& arguments)
         api.getConfiguration()->setHttpConfig (httpConfig);
     };
     setup.makeProductLoader = [] (App& a) { return std::make_unique<ProductController> (a); };
+    // Each import takes a while, as a large soundbank's does: kills land inside imports too.
+    setup.archiveLoader = [] (const juce::File& archive, std::atomic<double>& progress)
+    {
+        juce::Thread::sleep (50);
+        return SonivoSoundbankProvider::loadFromArchive (archive, progress);
+    };
     App app (std::move (setup));
     app.api->setApiKeys ({ "key-1", "token-1" });
 

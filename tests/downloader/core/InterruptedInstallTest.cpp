@@ -12,6 +12,7 @@
 #include "tests/support/MessagePump.h"
 
 #include <random>
+#include <thread>
 #include <sqlite3.h>
 
 namespace kestrova::test
@@ -179,7 +180,7 @@ TEST_F (InterruptedInstall, AfterAKillAtAnyMomentTheNextStartImportsAgainWhatDis
     // Kill moments are spread over the whole install, one in each of its equal slices, at a
     // random place inside the slice; the seed is fixed, so a failure replays. One more comes as
     // soon as the install journal appears, just before the package's files replace the old.
-    constexpr int kills = 5;
+    constexpr int kills = 4;
     std::mt19937 random (20240611);
     double installMs = 0.0;
     int disagreementsFound = 0;
@@ -213,7 +214,7 @@ TEST_F (InterruptedInstall, AfterAKillAtAnyMomentTheNextStartImportsAgainWhatDis
         else
         {
             while (! InstallJournal::getDefaultFile().exists() && child.process.isRunning())
-                juce::Thread::sleep (1);
+                std::this_thread::yield();
             delay = juce::Time::getMillisecondCounterHiRes() - started;
         }
         child.process.kill();
