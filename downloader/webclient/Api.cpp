@@ -252,6 +252,10 @@ void Api::Impl::runLogin (const juce::String& email, const juce::String& passwor
             throw CpprestHelpers::ApiError ("more than one Credentials object",
                                             "Internal error (L03)");
 
+        // Empty keys would count as a login that opens nothing.
+        if (credentials.front()->getApiKey().empty() || credentials.front()->getToken().empty())
+            throw RefusedReply (RefusedReply::Reason::unreadable,
+                                "the credentials lack the api key or the token");
         setKeys (credentials.front()->getApiKey(), credentials.front()->getToken());
         ApiKeys keys{fromUtf8 (apiConfiguration->getApiKey (apiKeyHeaderName)),
                      fromUtf8 (apiConfiguration->getApiKey (apiTokenHeaderName))};
@@ -285,11 +289,16 @@ void Api::Impl::runListProducts (
         if (response == nullptr)
             throw CpprestHelpers::ApiError ("no UserProductsResponse", "Internal error (P01)");
 
+        // An answer without its list, or a product or package without the ids that name it
+        // to the service, is no product list: never a list of zeros.
+        if (! response->hasData())
+            throw RefusedReply (RefusedReply::Reason::unreadable, "the answer holds no product list");
         std::vector<UserProduct> products;
         for (const auto& model : response->getData())
         {
-            if (model == nullptr)
-                continue;
+            if (model == nullptr || ! model->hasProductId() || ! model->hasSerialRegistrationId())
+                throw RefusedReply (RefusedReply::Reason::unreadable,
+                                    "a product lacks its product_id or serial_registration_id");
             UserProduct product;
             product.productId = model->getProductId();
             product.productName = fromUtf8 (model->getProductName());
@@ -301,8 +310,9 @@ void Api::Impl::runListProducts (
                 product.soundBankTitles.push_back (fromUtf8 (title).trim());
             for (const auto& soundBank : model->getSoundbanks())
             {
-                if (soundBank == nullptr)
-                    continue;
+                if (soundBank == nullptr || ! soundBank->hasId())
+                    throw RefusedReply (RefusedReply::Reason::unreadable,
+                                        "a soundbank package lacks its id");
                 product.soundBankPackages.push_back ({soundBank->getId(),
                                                       fromUtf8 (soundBank->getName()),
                                                       soundBank->getSizeMb()});

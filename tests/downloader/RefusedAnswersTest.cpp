@@ -116,7 +116,8 @@ TEST_F (RefusedAnswers, ARedirectWithinTheServiceIsFollowedWithItsKeysUpToALimit
                       [] (const RecordedRequest&)
                       {
                           ScriptedReply reply;
-                          reply.body = R"({"data":[{"product_id":4,"product_name":"Moved"}]})";
+                          reply.body =
+                              R"({"data":[{"product_id":4,"serial_registration_id":7,"product_name":"Moved"}]})";
                           return reply;
                       });
     auto moved = startListing();
@@ -213,6 +214,21 @@ TEST_F (RefusedAnswers, AnAnswerThatItsModelRefusesIsAnErrorAndNothingOfItIsTake
         {"a name that is a number", R"({"data":[{"product_id":1,"product_name":7}]})"},
         {"an id that is a text", R"({"data":[{"product_id":"12"}]})"},
         {"no JSON at all", "{\"data\":["},
+        // Shapes that no product list has, and products without the ids that name them.
+        {"products that are numbers", R"({"data":[1,2,3]})"},
+        {"a product that is null", R"({"data":[null]})"},
+        {"an array for the whole answer", R"([null])"},
+        {"no list at all", R"({"meta":{"count":1}})"},
+        {"a list that is an object", R"({"data":{"product_id":1,"serial_registration_id":7}})"},
+        {"packages that are no objects",
+         R"({"data":[{"product_id":1,"serial_registration_id":7,"soundbanks":[5,"x",null]}]})"},
+        {"no product id", R"({"data":[{"serial_registration_id":7,"product_name":"A"}]})"},
+        {"no serial registration id", R"({"data":[{"product_id":1,"product_name":"A"}]})"},
+        {"a package without id",
+         R"({"data":[{"product_id":1,"serial_registration_id":7,"soundbanks":[{"name":"A"}]}]})"},
+        {"an id with a fraction", R"({"data":[{"product_id":11.9,"serial_registration_id":7}]})"},
+        {"a package id with a fraction",
+         R"({"data":[{"product_id":1,"serial_registration_id":7,"soundbanks":[{"id":3.5}]}]})"},
     };
     for (const auto& c : cases)
     {
@@ -226,15 +242,38 @@ TEST_F (RefusedAnswers, AnAnswerThatItsModelRefusesIsAnErrorAndNothingOfItIsTake
         EXPECT_EQ (outcome->text, "The server's answer could not be read (P02)");
     }
 
-    // A login answer whose key is a number issues no keys.
-    ScriptedReply numberKey;
-    numberKey.body = R"({"data":[{"api_key":5,"token":"t"}]})";
-    server->scriptOnce ("POST", tokensPath, numberKey);
-    auto login = startLogin ("user@example.com", "secret");
+    // A whole product whose id is written with a zero fraction is still taken.
+    service->setProductsJson (
+        R"({"data":[{"product_id":12.0,"serial_registration_id":7,"soundbanks":[{"id":3}]}]})");
+    auto whole = startListing();
     drainWithLogout();
-    EXPECT_EQ (login->result, Api::LoginResult::failed);
-    EXPECT_EQ (login->text, "The server's answer could not be read (L04)");
-    EXPECT_TRUE (storedKey ("M-Api-Key").empty());
+    api->setApiKeys ({"key-1", "token-1"});
+    ASSERT_EQ (whole->products.size(), 1u);
+    EXPECT_EQ (whole->products[0].productId, 12);
+
+    // Login answers that issue no usable keys are no login.
+    const char* loginAnswers[] = {
+        R"({"data":[{"api_key":5,"token":"t"}]})",
+        R"({"data":[{}]})",
+        R"({"data":[{"api_key":"k"}]})",
+        R"({"data":[{"api_key":"","token":"t"}]})",
+        R"({"data":[5]})",
+        R"({"data":[null]})",
+        R"([null])",
+    };
+    for (const auto* answer : loginAnswers)
+    {
+        SCOPED_TRACE (answer);
+        ScriptedReply reply;
+        reply.body = answer;
+        server->scriptOnce ("POST", tokensPath, reply);
+        auto login = startLogin ("user@example.com", "secret");
+        drainWithLogout();
+        EXPECT_EQ (login->result, Api::LoginResult::failed);
+        EXPECT_EQ (login->text, "The server's answer could not be read (L04)");
+        EXPECT_TRUE (login->keys.apiKey.isEmpty() && login->keys.apiToken.isEmpty());
+        EXPECT_TRUE (storedKey ("M-Api-Key").empty());
+    }
 }
 
 TEST_F (RefusedAnswers, ASilentServerAndTooManyRequestsSayWhatToDo)
