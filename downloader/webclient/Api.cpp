@@ -3,6 +3,7 @@
 #include "downloader/webclient/AccountSecrets.h"
 #include "downloader/webclient/ApiClient.h"
 #include "downloader/webclient/ApiConfiguration.h"
+#include "downloader/webclient/ApiException.h"
 #include "downloader/webclient/CpprestHelpers.h"
 #include "downloader/webclient/DefaultApi.h"
 #include "downloader/webclient/DownloadWatchdog.h"
@@ -13,6 +14,7 @@
 
 using org::openapitools::client::api::ApiClient;
 using org::openapitools::client::api::ApiConfiguration;
+using org::openapitools::client::api::ApiException;
 using org::openapitools::client::api::DefaultApi;
 
 namespace
@@ -34,6 +36,8 @@ struct FailureTexts
     juce::String tooLarge;
     juce::String redirected;
     juce::String timedOut;
+    juce::String redirectedTooOften;
+    juce::String connectionFailed;
 };
 
 const FailureTexts& getLoginTexts()
@@ -43,7 +47,9 @@ const FailureTexts& getLoginTexts()
         "The server's answer could not be read (L04)",
         "The server's answer is larger than {size} (L05)",
         "The server redirected the request to another address (L06)",
-        "The server did not answer within {seconds} seconds (L07)"};
+        "The server did not answer within {seconds} seconds (L07)",
+        "The server redirected the request too many times (L09)",
+        "The connection to the server failed (L10)"};
     return texts;
 }
 
@@ -55,7 +61,9 @@ const FailureTexts& getProductListTexts()
         "The server's answer could not be read (P02)",
         "The server's answer is larger than {size} (P03)",
         "The server redirected the request to another address (P04)",
-        "The server did not answer within {seconds} seconds (P05)"};
+        "The server did not answer within {seconds} seconds (P05)",
+        "The server redirected the request too many times (P07)",
+        "The connection to the server failed (P08)"};
     return texts;
 }
 
@@ -84,6 +92,9 @@ CpprestHelpers::ApiErrorMessage describeOperationFailure (const std::exception& 
         case RefusedReply::Reason::redirected:
             message.userMessage = texts.redirected;
             break;
+        case RefusedReply::Reason::redirectedTooOften:
+            message.userMessage = texts.redirectedTooOften;
+            break;
         case RefusedReply::Reason::tooLarge:
             message.userMessage = texts.tooLarge.replace (
                 "{size}", describeSize (configuration.getMaxDocumentSize()));
@@ -103,6 +114,19 @@ CpprestHelpers::ApiErrorMessage describeOperationFailure (const std::exception& 
         const auto seconds = configuration.getHttpConfig().timeout<std::chrono::seconds>().count();
         message.userMessage =
             texts.timedOut.replace ("{seconds}", juce::String ((juce::int64) seconds));
+    }
+    else if (const auto* rejected = dynamic_cast<const ApiException*> (&error))
+    {
+        // A success answer of another type than JSON (an HTML page of a proxy or a login
+        // portal) is an answer that cannot be read; an error status keeps its own text.
+        if (juce::String (rejected->what()).contains ("unexpected response type: "))
+            message.userMessage = texts.unreadable;
+    }
+    else if (dynamic_cast<const web::http::http_exception*> (&error) != nullptr)
+    {
+        // The library's own words ("Failed to read response body", "Retrieving message chunk
+        // header") stay in the log; the user reads what happened.
+        message.userMessage = texts.connectionFailed;
     }
     return message;
 }

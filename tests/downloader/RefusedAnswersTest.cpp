@@ -137,7 +137,7 @@ TEST_F (RefusedAnswers, ARedirectWithinTheServiceIsFollowedWithItsKeysUpToALimit
     const auto before = server->getRequestCount();
     auto loop = startListing();
     drainWithLogout();
-    EXPECT_EQ (loop->text, "The server redirected the request to another address (P04)");
+    EXPECT_EQ (loop->text, "The server redirected the request too many times (P07)");
     EXPECT_EQ (server->getRequestCount() - before, (size_t) RedirectRules::maxHops + 1);
     EXPECT_TRUE (log->mentions ("more than 8 redirects"));
 }
@@ -273,6 +273,49 @@ TEST_F (RefusedAnswers, AnAnswerThatItsModelRefusesIsAnErrorAndNothingOfItIsTake
         EXPECT_EQ (login->text, "The server's answer could not be read (L04)");
         EXPECT_TRUE (login->keys.apiKey.isEmpty() && login->keys.apiToken.isEmpty());
         EXPECT_TRUE (storedKey ("M-Api-Key").empty());
+    }
+}
+
+TEST_F (RefusedAnswers, WhatTheLibraryReportsReachesTheUserInWordsAndTheLogAsItIs)
+{
+    ScriptedReply html;
+    html.contentType = "text/html";
+    html.body = "<html>Please sign in to the hotel network</html>";
+    ScriptedReply dropped;
+    dropped.dropConnection = true;
+    ScriptedReply cutBody;
+    cutBody.body = R"({"meta":{"count":0},"data":[]})" + std::string (100000, ' ');
+    cutBody.chunkSize = 1000;
+    cutBody.closeAfterBodyBytes = 20000;
+    const struct
+    {
+        const char* name;
+        ScriptedReply reply;
+        juce::String login, list, logged;
+    } cases[] = {
+        { "a page that is no JSON", html, "The server's answer could not be read (L04)",
+          "The server's answer could not be read (P02)", "unexpected response type: text/html" },
+        { "a connection closed before the answer", dropped, "The connection to the server failed (L10)",
+          "The connection to the server failed (P08)", "" },
+        { "a connection closed inside the body", cutBody, "The connection to the server failed (L10)",
+          "The connection to the server failed (P08)", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server->scriptOnce ("POST", tokensPath, c.reply);
+        server->scriptOnce ("GET", productsPath, c.reply);
+        auto login = startLogin ("user@example.com", "secret");
+        drainWithLogout();
+        api->setApiKeys ({"key-1", "token-1"});
+        auto listing = startListing();
+        drainWithLogout();
+        api->setApiKeys ({"key-1", "token-1"});
+        EXPECT_EQ (login->text, c.login);
+        EXPECT_EQ (listing->text, c.list);
+        const auto errors = log->linesStartingWith ("[Api] Error listing products: ");
+        ASSERT_FALSE (errors.isEmpty());
+        EXPECT_TRUE (errors[errors.size() - 1].contains (c.logged)) << errors[errors.size() - 1];
     }
 }
 
