@@ -8,13 +8,7 @@ namespace
 {
 int hexValue (char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) c);
 }
 
 bool sameByte (unsigned char a, unsigned char b, bool caseless)

@@ -1,19 +1,15 @@
 // A process killed at any moment of an install: the next start must find the library rows of
 // every soundbank matching its file and no file of the unpacking left behind.
 
-#include "downloader/core/App.h"
 #include "downloader/core/InstallStaging.h"
 #include "library/archive/VXFileArchiveReader.h"
 #include "library/schema/LibraryDatabaseFile.h"
-#include "tests/downloader/WebClientFixture.h"
-#include "tests/downloader/core/CoreFixture.h"
-#include "tests/downloader/core/PackageWriter.h"
+#include "tests/downloader/core/DownloadRoad.h"
+#include "tests/library/TempDatabase.h"
 #include "tests/library/TestSoundbanks.h"
-#include "tests/support/MessagePump.h"
 
 #include <random>
 #include <thread>
-#include <sqlite3.h>
 
 namespace kestrova::test
 {
@@ -44,82 +40,44 @@ int countWavMembers (const juce::File& archive)
     return count;
 }
 
-int queryCount (const char* sql, const juce::String& title)
-{
-    sqlite3* db = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2 (LibraryDatabaseFile::getLocation().getFullPathName().toRawUTF8(), &db, SQLITE_OPEN_READONLY,
-                         nullptr)
-        == SQLITE_OK)
-    {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2 (db, sql, -1, &statement, nullptr) == SQLITE_OK)
-        {
-            sqlite3_bind_text (statement, 1, title.toRawUTF8(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step (statement) == SQLITE_ROW)
-                count = sqlite3_column_int (statement, 0);
-        }
-        sqlite3_finalize (statement);
-    }
-    sqlite3_close (db);
-    return count;
-}
-
+/** Counted in the library file with SQL, apart from the code under test. */
 int countSoundbankRows (const juce::String& title)
 {
-    return queryCount ("SELECT count(*) FROM Soundbank WHERE title=?", title);
+    return (int) sonivo::test::rawScalar (LibraryDatabaseFile::getLocation(),
+                                          "SELECT count(*) FROM Soundbank WHERE title='" + title + "'");
 }
 
 int countSampleRows (const juce::String& title)
 {
-    return queryCount ("SELECT count(*) FROM Sample s JOIN Soundbank b ON s.soundBankId=b.id WHERE b.title=?", title);
+    return (int) sonivo::test::rawScalar (LibraryDatabaseFile::getLocation(),
+                                          "SELECT count(*) FROM Sample s JOIN Soundbank b ON s.soundBankId=b.id "
+                                          "WHERE b.title='"
+                                              + title + "'");
 }
 
-class InterruptedInstall : public WebClientFixture
+/** The download road's stand-in and HOME, with two versions of package 61/62 of the titles
+    Drums and Keys (the one installed, with its files and rows, and a larger one), and no
+    application running: each start is a process of its own or a new App of the test. */
+class InterruptedInstall : public DownloadRoad
 {
 protected:
     void SetUp() override
     {
-        WebClientFixture::SetUp();
-        previousHome = juce::String (std::getenv ("HOME"));
-        home = folder.getChildFile ("home");
-        ASSERT_TRUE (home.createDirectory());
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        soundbankFolder = home.getChildFile ("Soundbanks");
-
-        // Two versions of the product's package: what is installed and a larger one.
+        DownloadRoad::SetUp();
         const std::pair<long long, std::pair<int, int>> versions[] = { { 61, { 8, 6 } }, { 62, { 30, 24 } } };
         for (const auto& [id, sizes] : versions)
-        {
-            const auto file = folder.getChildFile ("package" + juce::String (id));
-            ASSERT_TRUE (writePackage (file, PackageFormat::tarGz,
-                                       { { "Bank/Drums.sonivo", makeBank ("Drums", sizes.first) },
-                                         { "Bank/Keys.sonivo", makeBank ("Keys", sizes.second) } }));
-            const auto bytes = readBytes (file);
-            standin::StandInService::Package package;
-            package.serialRegistrationId = 7;
-            package.soundbankId = id;
-            package.content.assign (static_cast<const char*> (bytes.getData()), bytes.getSize());
-            service->addPackage (package);
-        }
+            setPackage (id, makePackage ({ { "Bank/Drums.sonivo", makeBank ("Drums", sizes.first) },
+                                           { "Bank/Keys.sonivo", makeBank ("Keys", sizes.second) } }));
 
-        // The smaller version is installed: its files and rows.
-        App app (makeTestSetup());
-        app.soundbankFolderController->setSoundbankFolder (soundbankFolder);
         for (const auto& [title, samples] : { std::pair { "Drums", 8 }, { "Keys", 6 } })
         {
             const auto file = soundbankFolder.getChildFile ("Bank/" + juce::String (title) + ".sonivo");
             ASSERT_TRUE (file.getParentDirectory().createDirectory());
             const auto bytes = makeBank (title, samples);
             ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-            ASSERT_EQ (app.database->importSoundbank (file).status, ImportResult::imported);
+            ASSERT_EQ (app->database->importSoundbank (file).status, ImportResult::imported);
         }
-    }
-
-    void TearDown() override
-    {
-        setenv ("HOME", previousHome.toRawUTF8(), 1);
-        WebClientFixture::TearDown();
+        app.reset();
     }
 
     /** The child process of one install and what it has written so far. */
@@ -169,9 +127,6 @@ protected:
             found.add ("left behind: " + entry.getFile().getFileName());
         return found;
     }
-
-    juce::File home, soundbankFolder;
-    juce::String previousHome;
 };
 } // namespace
 
