@@ -132,6 +132,11 @@ protected:
 
 TEST_F (InterruptedInstall, AfterAKillAtAnyMomentTheNextStartImportsAgainWhatDisagreesAndCleansUp)
 {
+#if defined(__SANITIZE_THREAD__)
+    // What a killed process leaves on disk is no question of threads, and instrumented child
+    // processes take ten times as long: the suite build runs it.
+    GTEST_SKIP() << "run in the suite build";
+#endif
     // Kill moments are spread over the whole install, one in each of its equal slices, at a
     // random place inside the slice; the seed is fixed, so a failure replays. One more comes as
     // soon as the install journal appears, just before the package's files replace the old.

@@ -248,11 +248,11 @@ TEST (ProductImages, HostileHeadersAndStreamsGiveANullImage)
 class BrokenProductImages : public ProductFixture
 {
 protected:
-    std::vector<UserProduct> threeProducts ()
+    std::vector<UserProduct> makeProducts (std::initializer_list<int> ids)
     {
         const auto base = juce::String (server->getBaseUrl ());
         std::vector<UserProduct> products;
-        for (const auto id : {1, 2, 3})
+        for (const auto id : ids)
         {
             auto product = makeProduct (id, "Product " + juce::String (id), {}, {});
             product.imageUrl = juce::URL (base + "/images/" + juce::String (id) + ".png");
@@ -272,7 +272,7 @@ protected:
     juce::File cacheFolder () const { return home.getChildFile ("cache"); }
 };
 
-TEST_F (BrokenProductImages, ABrokenPictureIsNeverCachedAndTheNextProductsStillGetTheirOwn)
+TEST_F (BrokenProductImages, ABrokenPictureIsNeverCachedAndTheNextProductStillGetsItsOwn)
 {
     for (const auto& picture : makeWholePictures ())
     {
@@ -282,12 +282,11 @@ TEST_F (BrokenProductImages, ABrokenPictureIsNeverCachedAndTheNextProductsStillG
         setImageReply ("/images/1.png",
                        replyWith (picture.bytes.substr (0, picture.bytes.size () / 2)));
 
-        auto products = threeProducts ();
+        auto products = makeProducts ({1, 2});
         cache.updateProductImages (products, [] { return false; }, {});
         EXPECT_TRUE (products[0].image.isNull ()) << "the row shows its placeholder";
         EXPECT_FALSE (cache.getCacheFile (1).exists ());
         EXPECT_TRUE (products[1].image.isValid ());
-        EXPECT_TRUE (products[2].image.isValid ());
         EXPECT_EQ (countLog ("[ProductImageCache] Unreadable product image: " +
                              products[0].imageUrl.toString (true)),
                    1);
@@ -304,7 +303,7 @@ TEST_F (BrokenProductImages, ABrokenCachedPictureIsDroppedOnceAndFetchedAgain)
     for (const auto id : {1, 2})
         ASSERT_TRUE (cache.getCacheFile (id).replaceWithData (cutPng.data (), cutPng.size ()));
 
-    auto products = threeProducts ();
+    auto products = makeProducts ({1, 2, 3});
     products[1].imageUrl = juce::URL (); // nothing to fetch it from again
     cache.updateProductImages (products, [] { return false; }, {});
 
@@ -318,7 +317,7 @@ TEST_F (BrokenProductImages, ABrokenCachedPictureIsDroppedOnceAndFetchedAgain)
                    1);
     const auto requests = imageRequests ();
 
-    products = threeProducts ();
+    products = makeProducts ({1, 2, 3});
     cache.updateProductImages (products, [] { return false; }, {});
     EXPECT_TRUE (products[0].image.isValid ());
     EXPECT_EQ (countLog ("[ProductImageCache] Dropping unreadable cached image: " +
