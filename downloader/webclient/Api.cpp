@@ -122,11 +122,14 @@ CpprestHelpers::ApiErrorMessage describeOperationFailure (const std::exception& 
         if (juce::String (rejected->what()).contains ("unexpected response type: "))
             message.userMessage = texts.unreadable;
     }
-    else if (dynamic_cast<const web::http::http_exception*> (&error) != nullptr)
+    else if (const auto* failed = dynamic_cast<const web::http::http_exception*> (&error))
     {
         // The library's own words ("Failed to read response body", "Retrieving message chunk
-        // header") stay in the log; the user reads what happened.
-        message.userMessage = texts.connectionFailed;
+        // header") stay in the log; the user reads what happened. A failure of the connection
+        // carries the system's error number; one without (a body the library will not read as
+        // text) is an answer that cannot be read.
+        message.userMessage =
+            failed->error_code().value() != 0 ? texts.connectionFailed : texts.unreadable;
     }
     return message;
 }

@@ -281,6 +281,9 @@ TEST_F (RefusedAnswers, WhatTheLibraryReportsReachesTheUserInWordsAndTheLogAsItI
     ScriptedReply html;
     html.contentType = "text/html";
     html.body = "<html>Please sign in to the hotel network</html>";
+    ScriptedReply oddJson;
+    oddJson.contentType = "application/json+x";
+    oddJson.body = "{}";
     ScriptedReply dropped;
     dropped.dropConnection = true;
     ScriptedReply cutBody;
@@ -295,6 +298,9 @@ TEST_F (RefusedAnswers, WhatTheLibraryReportsReachesTheUserInWordsAndTheLogAsItI
     } cases[] = {
         { "a page that is no JSON", html, "The server's answer could not be read (L04)",
           "The server's answer could not be read (P02)", "unexpected response type: text/html" },
+        { "a JSON type that the library does not read as text", oddJson,
+          "The server's answer could not be read (L04)", "The server's answer could not be read (P02)",
+          "Content-Type" },
         { "a connection closed before the answer", dropped, "The connection to the server failed (L10)",
           "The connection to the server failed (P08)", "" },
         { "a connection closed inside the body", cutBody, "The connection to the server failed (L10)",
