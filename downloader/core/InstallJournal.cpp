@@ -62,10 +62,13 @@ void InstallJournal::write() const
         paths.add (file.getFullPathName());
 
     // Replaced whole, so a process that dies while writing leaves the old list or the new one.
+    // The install goes on without it: it only fails to mend what a kill would leave.
     journalFile.getParentDirectory().createDirectory();
     juce::TemporaryFile temporary (journalFile, juce::TemporaryFile::useHiddenFile);
-    if (temporary.getFile().replaceWithText (juce::JSON::toString (juce::var (paths))))
-        temporary.overwriteTargetFileWithTemporary();
+    if (! temporary.getFile().replaceWithText (juce::JSON::toString (juce::var (paths)))
+        || ! temporary.overwriteTargetFileWithTemporary())
+        juce::Logger::writeToLog ("[DownloadController] Could not write the install journal "
+                                  + journalFile.getFullPathName().quoted());
 }
 
 int InstallJournal::removeLeftoverWorkFiles (const juce::File& soundbankFolder)
