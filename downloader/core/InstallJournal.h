@@ -34,17 +34,17 @@ public:
     void finish (const juce::File& file);
 
     bool contains (const juce::File& file) const;
-    std::vector<juce::File> getFiles() const;
+    std::vector<juce::File> getFiles () const;
 
     /** Deletes the work files that an unpacking left below the folder (".kestrova-unpacking-*.tmp",
         of a process that died before its commit ended); symbolic links are not followed.
         Returns how many were deleted. Only while nothing unpacks into the folder. */
     static int removeLeftoverWorkFiles (const juce::File& soundbankFolder);
 
-    static juce::File getDefaultFile();
+    static juce::File getDefaultFile ();
 
 private:
-    void write() const; // with lock held
+    void write () const; // with lock held
 
     const juce::File journalFile;
     mutable std::mutex lock;

@@ -5,7 +5,8 @@ namespace
 class MaskingLog final : public ApiLog
 {
 public:
-    MaskingLog (std::shared_ptr<ApiLog> innerLog, std::shared_ptr<const AccountSecrets> accountSecrets)
+    MaskingLog (std::shared_ptr<ApiLog> innerLog,
+                std::shared_ptr<const AccountSecrets> accountSecrets)
         : inner (std::move (innerLog)), secrets (std::move (accountSecrets))
     {
     }
@@ -28,7 +29,7 @@ void AccountSecrets::setKeys (const juce::String& apiKey, const juce::String& ap
 void AccountSecrets::setAccount (const juce::String& email)
 {
     const std::lock_guard guard (lock);
-    account = email.trim();
+    account = email.trim ();
 }
 
 void AccountSecrets::setPassword (const juce::String& newPassword)
@@ -42,13 +43,14 @@ juce::String AccountSecrets::mask (const juce::String& text) const
     std::vector<SecretMask::Secret> secrets;
     {
         const std::lock_guard guard (lock);
-        secrets = { { key, false }, { token, false }, { password, false }, { account, true } };
+        secrets = {{key, false}, {token, false}, {password, false}, {account, true}};
     }
     return SecretMask::apply (text, secrets);
 }
 
-std::shared_ptr<ApiLog> AccountSecrets::makeMaskingLog (std::shared_ptr<ApiLog> inner,
-                                                        std::shared_ptr<const AccountSecrets> secrets)
+std::shared_ptr<ApiLog>
+AccountSecrets::makeMaskingLog (std::shared_ptr<ApiLog> inner,
+                                std::shared_ptr<const AccountSecrets> secrets)
 {
     return std::make_shared<MaskingLog> (std::move (inner), std::move (secrets));
 }

@@ -8,7 +8,7 @@ namespace
 {
 int hexValue (char c)
 {
-    return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) c);
+    return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char)c);
 }
 
 bool sameByte (unsigned char a, unsigned char b, bool caseless)
@@ -23,19 +23,20 @@ size_t matchAt (const std::string& text, size_t at, const std::string& secret, b
     auto position = at;
     for (const auto wanted : secret)
     {
-        if (position >= text.size())
+        if (position >= text.size ())
             return 0;
-        const auto got = (unsigned char) text[position];
-        if (sameByte (got, (unsigned char) wanted, caseless) || (wanted == ' ' && got == '+'))
+        const auto got = (unsigned char)text[position];
+        if (sameByte (got, (unsigned char)wanted, caseless) || (wanted == ' ' && got == '+'))
         {
             ++position;
             continue;
         }
-        if (got == '%' && position + 2 < text.size() && hexValue (text[position + 1]) >= 0
-            && hexValue (text[position + 2]) >= 0)
+        if (got == '%' && position + 2 < text.size () && hexValue (text[position + 1]) >= 0 &&
+            hexValue (text[position + 2]) >= 0)
         {
-            const auto decoded = (unsigned char) (hexValue (text[position + 1]) * 16 + hexValue (text[position + 2]));
-            if (sameByte (decoded, (unsigned char) wanted, caseless))
+            const auto decoded =
+                (unsigned char)(hexValue (text[position + 1]) * 16 + hexValue (text[position + 2]));
+            if (sameByte (decoded, (unsigned char)wanted, caseless))
             {
                 position += 3;
                 continue;
@@ -52,16 +53,17 @@ juce::String SecretMask::apply (const juce::String& text, const std::vector<Secr
     // Longer secrets first, so one that holds another is hidden whole.
     std::vector<std::pair<std::string, bool>> wanted;
     for (const auto& secret : secrets)
-        if (secret.text.isNotEmpty())
-            wanted.emplace_back (secret.text.toStdString(), secret.caseless);
-    if (wanted.empty())
+        if (secret.text.isNotEmpty ())
+            wanted.emplace_back (secret.text.toStdString (), secret.caseless);
+    if (wanted.empty ())
         return text;
-    std::sort (wanted.begin(), wanted.end(), [] (auto& a, auto& b) { return a.first.size() > b.first.size(); });
+    std::sort (wanted.begin (), wanted.end (),
+               [] (auto& a, auto& b) { return a.first.size () > b.first.size (); });
 
-    const auto bytes = text.toStdString();
+    const auto bytes = text.toStdString ();
     std::string masked;
-    masked.reserve (bytes.size());
-    for (size_t at = 0; at < bytes.size();)
+    masked.reserve (bytes.size ());
+    for (size_t at = 0; at < bytes.size ();)
     {
         size_t length = 0;
         for (const auto& [secret, caseless] : wanted)
@@ -77,5 +79,5 @@ juce::String SecretMask::apply (const juce::String& text, const std::vector<Secr
             masked += bytes[at++];
         }
     }
-    return juce::String::fromUTF8 (masked.data(), (int) masked.size());
+    return juce::String::fromUTF8 (masked.data (), (int)masked.size ());
 }

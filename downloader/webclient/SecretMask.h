@@ -18,7 +18,7 @@ struct SecretMask
 {
     struct Secret
     {
-        juce::String text;    ///< empty: nothing to hide
+        juce::String text;     ///< empty: nothing to hide
         bool caseless = false; ///< ASCII letters match in either case
     };
 

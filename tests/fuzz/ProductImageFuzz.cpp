@@ -12,11 +12,12 @@
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 {
     const auto image = ProductImageDecoder::decode (data, size);
-    if (image.isValid() && ! ProductImageDecoder::isAllowedSize (image.getWidth(), image.getHeight()))
+    if (image.isValid () &&
+        !ProductImageDecoder::isAllowedSize (image.getWidth (), image.getHeight ()))
     {
-        std::fprintf (stderr, "decoder broke its promise: a picture of %d x %d\n", image.getWidth(),
-                      image.getHeight());
-        std::abort();
+        std::fprintf (stderr, "decoder broke its promise: a picture of %d x %d\n",
+                      image.getWidth (), image.getHeight ());
+        std::abort ();
     }
     return 0;
 }

@@ -25,10 +25,10 @@ juce::MemoryBlock makeBank (const juce::String& title, int samples)
     tree.add ("Info.plist", sonivo::test::makeInfoPlist (info));
     const auto wav = sonivo::test::makeSineWav (110.0, 0.005);
     for (int i = 0; i < samples; ++i)
-        tree.add ("Loops/Part" + juce::String (i / 40) + "/" + juce::String (10 + i % 90) + "bse120_C_"
-                      + juce::String (i) + ".wav",
+        tree.add ("Loops/Part" + juce::String (i / 40) + "/" + juce::String (10 + i % 90) +
+                      "bse120_C_" + juce::String (i) + ".wav",
                   wav);
-    return tree.toWriter().toMemory();
+    return tree.toWriter ().toMemory ();
 }
 
 int countWavMembers (const juce::File& archive)
@@ -43,16 +43,18 @@ int countWavMembers (const juce::File& archive)
 /** Counted in the library file with SQL, apart from the code under test. */
 int countSoundbankRows (const juce::String& title)
 {
-    return (int) sonivo::test::rawScalar (LibraryDatabaseFile::getLocation(),
-                                          "SELECT count(*) FROM Soundbank WHERE title='" + title + "'");
+    return (int)sonivo::test::rawScalar (LibraryDatabaseFile::getLocation (),
+                                         "SELECT count(*) FROM Soundbank WHERE title='" + title +
+                                             "'");
 }
 
 int countSampleRows (const juce::String& title)
 {
-    return (int) sonivo::test::rawScalar (LibraryDatabaseFile::getLocation(),
-                                          "SELECT count(*) FROM Sample s JOIN Soundbank b ON s.soundBankId=b.id "
-                                          "WHERE b.title='"
-                                              + title + "'");
+    return (int)sonivo::test::rawScalar (
+        LibraryDatabaseFile::getLocation (),
+        "SELECT count(*) FROM Sample s JOIN Soundbank b ON s.soundBankId=b.id "
+        "WHERE b.title='" +
+            title + "'");
 }
 
 /** The download road's stand-in and HOME, with two versions of package 61/62 of the titles
@@ -61,23 +63,24 @@ int countSampleRows (const juce::String& title)
 class InterruptedInstall : public DownloadRoad
 {
 protected:
-    void SetUp() override
+    void SetUp () override
     {
-        DownloadRoad::SetUp();
-        const std::pair<long long, std::pair<int, int>> versions[] = { { 61, { 8, 6 } }, { 62, { 30, 24 } } };
+        DownloadRoad::SetUp ();
+        const std::pair<long long, std::pair<int, int>> versions[] = {{61, {8, 6}}, {62, {30, 24}}};
         for (const auto& [id, sizes] : versions)
-            setPackage (id, makePackage ({ { "Bank/Drums.sonivo", makeBank ("Drums", sizes.first) },
-                                           { "Bank/Keys.sonivo", makeBank ("Keys", sizes.second) } }));
+            setPackage (id, makePackage ({{"Bank/Drums.sonivo", makeBank ("Drums", sizes.first)},
+                                          {"Bank/Keys.sonivo", makeBank ("Keys", sizes.second)}}));
 
-        for (const auto& [title, samples] : { std::pair { "Drums", 8 }, { "Keys", 6 } })
+        for (const auto& [title, samples] : {std::pair{"Drums", 8}, {"Keys", 6}})
         {
-            const auto file = soundbankFolder.getChildFile ("Bank/" + juce::String (title) + ".sonivo");
-            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            const auto file =
+                soundbankFolder.getChildFile ("Bank/" + juce::String (title) + ".sonivo");
+            ASSERT_TRUE (file.getParentDirectory ().createDirectory ());
             const auto bytes = makeBank (title, samples);
-            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+            ASSERT_TRUE (file.replaceWithData (bytes.getData (), bytes.getSize ()));
             ASSERT_EQ (app->database->importSoundbank (file).status, ImportResult::imported);
         }
-        app.reset();
+        app.reset ();
     }
 
     /** The child process of one install and what it has written so far. */
@@ -91,7 +94,7 @@ protected:
         {
             // One byte at a time: a larger read waits until it is filled or the child has ended.
             char byte = 0;
-            while (! output.contains (line))
+            while (!output.contains (line))
             {
                 if (process.readProcessOutput (&byte, 1) != 1)
                     return false;
@@ -104,27 +107,34 @@ protected:
     /** Starts the install of the package in a child process; false when it did not get ready. */
     bool startInstall (Install& install, long long packageId)
     {
-        const juce::StringArray arguments { KESTROVA_APP_PROBE, home.getFullPathName(), "install",
-                                            server->getBaseUrl() + "/rest", caFile, juce::String (packageId) };
-        return install.process.start (arguments, juce::ChildProcess::wantStdOut) && install.readUntil ("ready\n");
+        const juce::StringArray arguments{KESTROVA_APP_PROBE,
+                                          home.getFullPathName (),
+                                          "install",
+                                          server->getBaseUrl () + "/rest",
+                                          caFile,
+                                          juce::String (packageId)};
+        return install.process.start (arguments, juce::ChildProcess::wantStdOut) &&
+               install.readUntil ("ready\n");
     }
 
     /** What a start finds: files of an unpacking, or rows that are not those of their file. */
-    juce::StringArray findDisagreements() const
+    juce::StringArray findDisagreements () const
     {
         juce::StringArray found;
-        for (const auto& title : { "Drums", "Keys" })
+        for (const auto& title : {"Drums", "Keys"})
         {
-            const auto file = soundbankFolder.getChildFile ("Bank/" + juce::String (title) + ".sonivo");
-            if (countSoundbankRows (title) != 1 || countSampleRows (title) != countWavMembers (file))
-                found.add (juce::String (title) + ": " + juce::String (countSoundbankRows (title)) + " soundbanks, "
-                           + juce::String (countSampleRows (title)) + " samples for a file of "
-                           + juce::String (countWavMembers (file)));
+            const auto file =
+                soundbankFolder.getChildFile ("Bank/" + juce::String (title) + ".sonivo");
+            if (countSoundbankRows (title) != 1 ||
+                countSampleRows (title) != countWavMembers (file))
+                found.add (juce::String (title) + ": " + juce::String (countSoundbankRows (title)) +
+                           " soundbanks, " + juce::String (countSampleRows (title)) +
+                           " samples for a file of " + juce::String (countWavMembers (file)));
         }
-        for (const auto& entry : juce::RangedDirectoryIterator (soundbankFolder, true,
-                                                                juce::String (InstallStaging::workFilePrefix) + "*",
-                                                                juce::File::findFiles))
-            found.add ("left behind: " + entry.getFile().getFileName());
+        for (const auto& entry : juce::RangedDirectoryIterator (
+                 soundbankFolder, true, juce::String (InstallStaging::workFilePrefix) + "*",
+                 juce::File::findFiles))
+            found.add ("left behind: " + entry.getFile ().getFileName ());
         return found;
     }
 };
@@ -135,7 +145,7 @@ TEST_F (InterruptedInstall, AfterAKillAtAnyMomentTheNextStartImportsAgainWhatDis
 #if defined(__SANITIZE_THREAD__)
     // What a killed process leaves on disk is no question of threads, and instrumented child
     // processes take ten times as long: the suite build runs it.
-    GTEST_SKIP() << "run in the suite build";
+    GTEST_SKIP () << "run in the suite build";
 #endif
     // Kill moments are spread over the whole install, one in each of its equal slices, at a
     // random place inside the slice; the seed is fixed, so a failure replays. One more comes as
@@ -152,15 +162,16 @@ TEST_F (InterruptedInstall, AfterAKillAtAnyMomentTheNextStartImportsAgainWhatDis
         SCOPED_TRACE ("run " + juce::String (run) + ", package " + juce::String (packageId));
         Install child;
         ASSERT_TRUE (startInstall (child, packageId)) << child.output;
-        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto started = juce::Time::getMillisecondCounterHiRes ();
         if (run == 0)
         {
             // The first runs whole and tells how long an install takes.
             ASSERT_TRUE (child.readUntil ("done\n")) << child.output;
-            installMs = juce::Time::getMillisecondCounterHiRes() - started;
+            installMs = juce::Time::getMillisecondCounterHiRes () - started;
             ASSERT_TRUE (child.process.waitForProcessToFinish (10000));
-            EXPECT_EQ (countSampleRows ("Drums"), 30) << "the installed version is replaced and imported";
-            EXPECT_EQ (findDisagreements(), juce::StringArray());
+            EXPECT_EQ (countSampleRows ("Drums"), 30)
+                << "the installed version is replaced and imported";
+            EXPECT_EQ (findDisagreements (), juce::StringArray ());
             continue;
         }
 
@@ -168,28 +179,31 @@ TEST_F (InterruptedInstall, AfterAKillAtAnyMomentTheNextStartImportsAgainWhatDis
         if (run <= kills)
         {
             const auto slice = installMs / kills;
-            delay = slice * (run - 1) + std::uniform_real_distribution<double> (0.0, slice) (random);
-            juce::Thread::sleep ((int) delay);
+            delay =
+                slice * (run - 1) + std::uniform_real_distribution<double> (0.0, slice) (random);
+            juce::Thread::sleep ((int)delay);
         }
         else
         {
-            while (! InstallJournal::getDefaultFile().exists() && child.process.isRunning())
-                std::this_thread::yield();
-            delay = juce::Time::getMillisecondCounterHiRes() - started;
+            while (!InstallJournal::getDefaultFile ().exists () && child.process.isRunning ())
+                std::this_thread::yield ();
+            delay = juce::Time::getMillisecondCounterHiRes () - started;
         }
-        child.process.kill();
+        child.process.kill ();
         ASSERT_TRUE (child.process.waitForProcessToFinish (10000));
-        disagreementsFound += findDisagreements().isEmpty() ? 0 : 1;
+        disagreementsFound += findDisagreements ().isEmpty () ? 0 : 1;
 
         // The next start.
         {
-            App app (makeTestSetup());
+            App app (makeTestSetup ());
             // Its imports have ended when the journal is empty; the checks below tell a miss.
-            sonivo::test::pumpMessagesUntil ([&] { return app.importController->getInstallJournal().getFiles().empty(); },
-                                             10000);
+            sonivo::test::pumpMessagesUntil (
+                [&] { return app.importController->getInstallJournal ().getFiles ().empty (); },
+                10000);
         }
-        EXPECT_EQ (findDisagreements(), juce::StringArray()) << "killed after " << delay << " of " << installMs << " ms";
-        EXPECT_FALSE (InstallJournal::getDefaultFile().exists());
+        EXPECT_EQ (findDisagreements (), juce::StringArray ())
+            << "killed after " << delay << " of " << installMs << " ms";
+        EXPECT_FALSE (InstallJournal::getDefaultFile ().exists ());
     }
     // The kills did meet the install half done (a file of the unpacking, or rows of another
     // version than the file's), else the test proves nothing.
@@ -203,43 +217,46 @@ TEST_F (InterruptedInstall, TheStartRemovesOnlyWhatAnUnpackingLeftAndImportsOnly
         const char* path;
         bool removed;
     } files[] = {
-        { ".kestrova-unpacking-1f2e.tmp", true },
-        { "Bank/.kestrova-unpacking-77aa01.tmp", true },
-        { "Bank/Deep/Er/.kestrova-unpacking-0.tmp", true },
-        { "notes.tmp", false },
-        { "Bank/kestrova-unpacking-1.tmp", false },
-        { "temp/Banks 61.sonivo.part", false },
-        { "Linked/.kestrova-unpacking-2.tmp", false }, // through a link to a folder elsewhere
+        {".kestrova-unpacking-1f2e.tmp", true},
+        {"Bank/.kestrova-unpacking-77aa01.tmp", true},
+        {"Bank/Deep/Er/.kestrova-unpacking-0.tmp", true},
+        {"notes.tmp", false},
+        {"Bank/kestrova-unpacking-1.tmp", false},
+        {"temp/Banks 61.sonivo.part", false},
+        {"Linked/.kestrova-unpacking-2.tmp", false}, // through a link to a folder elsewhere
     };
-    ASSERT_TRUE (outside.createDirectory());
+    ASSERT_TRUE (outside.createDirectory ());
     ASSERT_TRUE (outside.createSymbolicLink (soundbankFolder.getChildFile ("Linked"), true));
     for (const auto& f : files)
-        ASSERT_TRUE (soundbankFolder.getChildFile (f.path).create());
+        ASSERT_TRUE (soundbankFolder.getChildFile (f.path).create ());
 
     // Drums was installed anew and not imported: its rows are the old version's. New has no rows
     // at all (its product shows it as not imported), and Gone is gone.
     const auto drums = soundbankFolder.getChildFile ("Bank/Drums.sonivo");
     const auto newBank = makeBank ("New", 3);
     const auto newFile = soundbankFolder.getChildFile ("Bank/New.sonivo");
-    ASSERT_TRUE (newFile.replaceWithData (newBank.getData(), newBank.getSize()));
+    ASSERT_TRUE (newFile.replaceWithData (newBank.getData (), newBank.getSize ()));
     const auto bigger = makeBank ("Drums", 12);
-    ASSERT_TRUE (drums.replaceWithData (bigger.getData(), bigger.getSize()));
-    InstallJournal (InstallJournal::getDefaultFile()).record ({ drums, newFile, soundbankFolder.getChildFile ("Gone.sonivo") });
+    ASSERT_TRUE (drums.replaceWithData (bigger.getData (), bigger.getSize ()));
+    InstallJournal (InstallJournal::getDefaultFile ())
+        .record ({drums, newFile, soundbankFolder.getChildFile ("Gone.sonivo")});
 
     {
-        App app (makeTestSetup());
+        App app (makeTestSetup ());
         EXPECT_TRUE (sonivo::test::pumpMessagesUntil (
-            [&] { return app.importController->getInstallJournal().getFiles().empty(); }, 10000));
+            [&] { return app.importController->getInstallJournal ().getFiles ().empty (); },
+            10000));
     }
     for (const auto& f : files)
-        EXPECT_NE (soundbankFolder.getChildFile (f.path).exists(), f.removed) << f.path;
+        EXPECT_NE (soundbankFolder.getChildFile (f.path).exists (), f.removed) << f.path;
     EXPECT_EQ (countSampleRows ("Drums"), 12);
     EXPECT_EQ (countSoundbankRows ("Drums"), 1);
     EXPECT_EQ (countSoundbankRows ("New"), 0);
-    EXPECT_FALSE (InstallJournal::getDefaultFile().exists());
+    EXPECT_FALSE (InstallJournal::getDefaultFile ().exists ());
 
     // A journal that is no list of paths is an empty one.
-    ASSERT_TRUE (InstallJournal::getDefaultFile().replaceWithText ("[\"relative/path\", 5, {\"a\": 1}"));
-    EXPECT_TRUE (InstallJournal (InstallJournal::getDefaultFile()).getFiles().empty());
+    ASSERT_TRUE (
+        InstallJournal::getDefaultFile ().replaceWithText ("[\"relative/path\", 5, {\"a\": 1}"));
+    EXPECT_TRUE (InstallJournal (InstallJournal::getDefaultFile ()).getFiles ().empty ());
 }
 } // namespace kestrova::test
