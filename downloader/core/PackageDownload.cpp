@@ -148,48 +148,18 @@ juce::String makeSafeFileName (const juce::String& name)
         return "_";
     return fitWorkFileName (safe);
 }
-} // namespace
 
-juce::int64 readSizeFile (const juce::File& sizeFile)
-{
-    const auto trimmed = sizeFile.loadFileAsString().trimStart();
-    auto digits = trimmed.startsWithChar ('-') || trimmed.startsWithChar ('+') ? trimmed.substring (1) : trimmed;
-    digits = digits.initialSectionContainingOnly ("0123456789");
-    if (digits.isEmpty())
-        return 0;
-    const auto value = digits.getLargeIntValue();
-    return trimmed.startsWithChar ('-') ? -value : value;
-}
-
-std::pair<juce::File, juce::File> getDownloadWorkFiles (const UserProduct::SoundBankPackage& package,
-                                                        const juce::File& soundbankFolder)
-{
-    const auto temp = soundbankFolder.getChildFile ("temp");
-    const auto partFile = withSoundbankFileExtension (temp.getChildFile (makeSafeFileName (package.name) + ".part"));
-    const auto sizeFile = withSoundbankFileExtension (partFile.withFileExtension (".size"));
-    return { partFile, sizeFile };
-}
-
-void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
+/** Downloads the package into its partial file, resuming from its size, and waits for the end
+    while asking context.shouldStop every 200 ms. Returns the total size that the server
+    announced (0 when it told none); context.cancelled is set when the transfer was stopped.
+    Throws DownloadError when it failed. */
+long long transferPackage (DownloadContext& context, Api& api, const std::pair<juce::File, juce::File>& workFiles)
 {
     juce::WaitableEvent finishedEvent;
-    const auto workFiles = getDownloadWorkFiles (context.package, context.soundbankFolder);
-    const auto packageId = context.package.id;
-
     DownloadInfo info;
-    info.soundbankId = packageId;
+    info.soundbankId = context.package.id;
     info.serialRegistrationId = context.product.serialRegistrationId;
     info.partFile = workFiles.first;
-
-    if (! info.partFile.getParentDirectory().createDirectory())
-        throw DownloadError ("Couldn't create temporary download directory",
-                             { "Cannot access soundbank folder (E01)", DownloadResult::internalError });
-
-    if (! TransfersInFlight::get().waitForEnd (info.partFile, context.shouldStop))
-    {
-        context.cancelled = true;
-        return;
-    }
 
     info.onFileInfo = [record = info.getReference(), package = context.package,
                        folder = context.soundbankFolder] (long long totalSize, juce::String)
@@ -261,9 +231,68 @@ void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
     if (context.result.error.isNotEmpty())
         throw DownloadError (context.result.error, context.result);
     if (context.cancelled)
-        return;
+        return 0;
+    return info.totalSize.load();
+}
+} // namespace
 
-    checkPackageIsWhole (workFiles, info.totalSize.load());
+juce::int64 readSizeFile (const juce::File& sizeFile)
+{
+    const auto trimmed = sizeFile.loadFileAsString().trimStart();
+    auto digits = trimmed.startsWithChar ('-') || trimmed.startsWithChar ('+') ? trimmed.substring (1) : trimmed;
+    digits = digits.initialSectionContainingOnly ("0123456789");
+    if (digits.isEmpty())
+        return 0;
+    const auto value = digits.getLargeIntValue();
+    return trimmed.startsWithChar ('-') ? -value : value;
+}
+
+std::pair<juce::File, juce::File> getDownloadWorkFiles (const UserProduct::SoundBankPackage& package,
+                                                        const juce::File& soundbankFolder)
+{
+    const auto temp = soundbankFolder.getChildFile ("temp");
+    const auto partFile = withSoundbankFileExtension (temp.getChildFile (makeSafeFileName (package.name) + ".part"));
+    const auto sizeFile = withSoundbankFileExtension (partFile.withFileExtension (".size"));
+    return { partFile, sizeFile };
+}
+
+void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
+{
+    const auto workFiles = getDownloadWorkFiles (context.package, context.soundbankFolder);
+    const auto packageId = context.package.id;
+
+    if (! workFiles.first.getParentDirectory().createDirectory())
+        throw DownloadError ("Couldn't create temporary download directory",
+                             { "Cannot access soundbank folder (E01)", DownloadResult::internalError });
+
+    if (! TransfersInFlight::get().waitForEnd (workFiles.first, context.shouldStop))
+    {
+        context.cancelled = true;
+        return;
+    }
+
+    // A partial file that holds the whole package already (the program ended after the
+    // transfer and before the unpacking) is unpacked as it is: the rest after its end does
+    // not exist, and asking for it only gets a refusal, attempt after attempt. One that holds
+    // more than the package cannot be resumed and starts anew.
+    const auto recorded = readSizeFile (workFiles.second);
+    const auto held = workFiles.first.existsAsFile() ? workFiles.first.getSize() : (juce::int64) 0;
+    if (recorded > 0 && held > recorded)
+        deleteWorkFiles (workFiles);
+    long long announced = recorded;
+    if (recorded > 0 && held == recorded)
+    {
+        juce::Logger::writeToLog ("[DownloadController] soundbank package (id : " + juce::String (packageId)
+                                  + ") was downloaded whole before");
+    }
+    else
+    {
+        announced = transferPackage (context, api, workFiles);
+        if (context.cancelled)
+            return;
+    }
+
+    checkPackageIsWhole (workFiles, announced);
 
     context.onProgress (1.0f, 0.0f, true);
     juce::Logger::writeToLog ("[DownloadController] extracting soundbank package (id : " + juce::String (packageId)

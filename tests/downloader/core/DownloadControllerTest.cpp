@@ -171,6 +171,37 @@ TEST_F (DownloadRoad, PausedPackagesAreToldByTheirWorkFiles)
     EXPECT_EQ (recorder.finished[0].result.error, "");
 }
 
+TEST_F (DownloadRoad, AWholePartialFileIsUnpackedWithoutAskingAndOneTooLongStartsAnew)
+{
+    // Left by a program that ended after the transfer and before the unpacking: the rest after
+    // the end does not exist, so asking for it would be refused at every attempt.
+    const auto whole = packages[61];
+    ASSERT_TRUE (partFile (61).getParentDirectory().createDirectory());
+    ASSERT_TRUE (partFile (61).replaceWithData (whole.getData(), whole.getSize()));
+    ASSERT_TRUE (sizeFile (61).replaceWithText (juce::String ((juce::int64) whole.getSize())));
+    // More than the package: no resume can mend it.
+    auto tooLong = packages[62];
+    tooLong.append ("tail", 4);
+    ASSERT_TRUE (partFile (62).replaceWithData (tooLong.getData(), tooLong.getSize()));
+    ASSERT_TRUE (sizeFile (62).replaceWithText (juce::String ((juce::int64) packages[62].getSize())));
+
+    controller().appendDownloads ({ 61, 62 });
+    ASSERT_TRUE (waitForFinished (62));
+    EXPECT_EQ (recorder.milestones(), juce::StringArray ({ "started 61", "finished 61 0", "started 62", "finished 62 0" }));
+    int asked61 = 0;
+    for (const auto& request : server->getRequests())
+        asked61 += juce::String (request.getPath()).endsWith ("/download/7/61") ? 1 : 0;
+    EXPECT_EQ (asked61, 0);
+    EXPECT_FALSE (server->getRequests().back().findHeader ("Range").has_value()) << "62 starts anew";
+    for (long long id : { 61, 62 })
+    {
+        EXPECT_EQ (sha256 (readBytes (soundbankFolder.getChildFile ("Bank/Drums" + juce::String (id) + ".sonivo"))),
+                   sha256 (bank));
+        EXPECT_FALSE (partFile (id).exists());
+        EXPECT_FALSE (sizeFile (id).exists());
+    }
+}
+
 TEST_F (DownloadRoad, TheSizeFileHoldsTheWholeSizeAfterAResumedAnswer)
 {
     juce::MemoryBlock content (1234567);

@@ -187,6 +187,8 @@ TEST_F (InterruptedInstall, AfterAKillAtAnyMomentTheNextStartImportsAgainWhatDis
         {
             while (!InstallJournal::getDefaultFile ().exists () && child.process.isRunning ())
                 std::this_thread::yield ();
+            ASSERT_TRUE (InstallJournal::getDefaultFile ().exists ())
+                << "the install never came to its commit: " << child.output;
             delay = juce::Time::getMillisecondCounterHiRes () - started;
         }
         child.process.kill ();
@@ -208,7 +210,20 @@ TEST_F (InterruptedInstall, AfterAKillAtAnyMomentTheNextStartImportsAgainWhatDis
     // The kills did meet the install half done (a file of the unpacking, or rows of another
     // version than the file's), else the test proves nothing.
     EXPECT_GT (disagreementsFound, 0);
+
+    // And whatever the kills left behind, each version installs whole again.
+    for (const auto& [packageId, drumsSamples] : {std::pair {61LL, 8}, {62LL, 30}})
+    {
+        SCOPED_TRACE ("whole install of package " + juce::String (packageId));
+        Install child;
+        ASSERT_TRUE (startInstall (child, packageId)) << child.output;
+        ASSERT_TRUE (child.readUntil ("done\n")) << child.output;
+        ASSERT_TRUE (child.process.waitForProcessToFinish (10000));
+        EXPECT_EQ (countSampleRows ("Drums"), drumsSamples);
+        EXPECT_EQ (findDisagreements (), juce::StringArray ());
+    }
 }
+
 TEST_F (InterruptedInstall, TheStartRemovesOnlyWhatAnUnpackingLeftAndImportsOnlyWhatTheLibraryHolds)
 {
     const auto outside = folder.getChildFile ("outside");
