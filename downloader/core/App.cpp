@@ -77,6 +77,8 @@ App::App (Setup setup) : makeUserInterface (std::move (setup.makeUserInterface))
     }
 
     openLibrary (setup);
+    // Before any download can start: what a process killed during an install left behind.
+    importController->resumeInterruptedInstalls();
 }
 
 void App::openLibrary (Setup& setup)

@@ -62,7 +62,33 @@ AppLogger::~AppLogger()
 
 void AppLogger::logMessage (const juce::String& message)
 {
-    juce::FileLogger::logMessage (formatTimePrefix (juce::Time::currentTimeMillis()) + message);
+    juce::FileLogger::logMessage (formatTimePrefix (juce::Time::currentTimeMillis()) + escapeControlCharacters (message));
+}
+
+juce::String AppLogger::escapeControlCharacters (const juce::String& message)
+{
+    const auto needsEscape = [] (juce::juce_wchar c)
+    { return (c < 0x20 && c != '\t') || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029; };
+
+    bool any = false;
+    for (const auto c : message)
+        any = any || needsEscape (c);
+    if (! any)
+        return message;
+
+    juce::String escaped;
+    for (const auto c : message)
+    {
+        if (c == '\n')
+            escaped << "\\n";
+        else if (c == '\r')
+            escaped << "\\r";
+        else if (needsEscape (c))
+            escaped << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
+        else
+            escaped << c;
+    }
+    return escaped;
 }
 
 juce::File AppLogger::getDefaultFile()

@@ -10,7 +10,8 @@
     Opening keeps a log larger than maxInitialSize (5 MiB) to its last maxInitialSize bytes,
     starting after the first line break of that tail (the whole file is kept when the tail has
     no line break, or a zero byte comes first), then writes the unprefixed start block.
-    Destruction writes "***** end of log *****" as the last line.
+    Destruction writes "***** end of log *****" as the last line. A message is always one
+    line: its control characters are written escaped (escapeControlCharacters).
 
     Lifecycle: created by the application object and installed as the framework's current
     logger; uninstalled before it is destroyed. Threads: logMessage from any thread.
@@ -27,6 +28,12 @@ public:
 
     /** The log file of the application-data folder. */
     static juce::File getDefaultFile();
+
+    /** The message as one line: line breaks become "\n" and "\r", every other control
+        character (but the tab) and the Unicode line and paragraph separators "\u" and four
+        hex digits, so that no text from outside (an entry name, a soundbank title, a product
+        name) can start a line of its own in the log. */
+    static juce::String escapeControlCharacters (const juce::String& message);
 
     /** "HH:MM:SS.mmm " for the local time of a moment in milliseconds since the epoch. */
     static juce::String formatTimePrefix (juce::int64 millisecondsSinceEpoch);

@@ -146,6 +146,8 @@ void DownloadThread::workOn (long long packageId)
         context.package = *package;
         context.soundbankFolder = app.copySoundbankFolder();
         context.shouldStop = [this] { return threadShouldExit() || stopRequested.load(); };
+        context.extraction.beforeCommit = [this] (const std::vector<juce::File>& files)
+        { app.importController->getInstallJournal().record (files); };
         context.onProgress = [weakThis = juce::WeakReference<DownloadThread> (this), packageId] (
                                  float progress, float speed, bool extracting)
         {
@@ -169,7 +171,7 @@ void DownloadThread::workOn (long long packageId)
     }
     catch (const std::exception& error)
     {
-        DownloadResult result { "Internal error", DownloadResult::internalError };
+        DownloadResult result { "Internal error (D09)", DownloadResult::internalError };
         if (const auto* downloadError = dynamic_cast<const DownloadError*> (&error))
             result = downloadError->result;
         logDownloadAction ("error downloading soundbank: " + juce::String::fromUTF8 (error.what()), packageId);

@@ -1,6 +1,9 @@
 #include "downloader/core/ImportController.h"
 
 #include "downloader/core/App.h"
+#include "downloader/core/SoundbankFileHelpers.h"
+
+#include <algorithm>
 
 ImportController::ImportController (App& app) : application (app) {}
 
@@ -44,8 +47,35 @@ void ImportController::stopJobs()
     pool.removeAllJobs (true, -1);
 }
 
+void ImportController::resumeInterruptedInstalls()
+{
+    if (application.database == nullptr)
+        return;
+    InstallJournal::removeLeftoverWorkFiles (application.soundbankFolder);
+
+    const auto installed = application.database->getSoundbanks();
+    for (const auto& file : installJournal.getFiles())
+    {
+        const auto title = file.existsAsFile() ? readSoundbankTitle (file) : juce::String();
+        const bool hasRows = title.isNotEmpty()
+                             && std::any_of (installed->begin(), installed->end(),
+                                             [&title] (const auto& entry) { return entry.title == title; });
+        if (! hasRows)
+        {
+            installJournal.finish (file);
+            continue;
+        }
+        juce::Logger::writeToLog ("[SoundbankDatabase] The install of " + file.getFullPathName().quoted()
+                                  + " was interrupted: importing it again");
+        importSoundbankIntoDatabase (file);
+    }
+}
+
 void ImportController::importFinished (const juce::File& soundbankFile, const ImportResult& result)
 {
+    // Before the listeners hear it: the product's status then counts the file as installed.
+    if (result.status != ImportResult::databaseRefused)
+        installJournal.finish (soundbankFile);
     soundbanksBeingImported.erase (soundbankFile);
     listeners.call ([&] (Listener& listener) { listener.soundbankImported (soundbankFile, result); });
 }

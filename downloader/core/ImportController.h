@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloader/core/ControllerListeners.h"
+#include "downloader/core/InstallJournal.h"
 #include "downloader/core/SoundbankDatabase.h"
 
 #include <juce_events/juce_events.h>
@@ -17,6 +18,11 @@ class App;
     the application's SoundbankDatabase on the pool thread and posts the result to the message
     thread, where the archive first leaves the set (so isImporting is already false for
     listeners) and then every listener hears soundbankImported.
+
+    It keeps the install journal: the soundbank files that were installed and whose import has
+    not ended. A finished import takes its file out of the journal (but for one the database
+    refused, which the next start tries again), and resumeInterruptedInstalls, at start-up,
+    imports again what a killed process left in it.
 
     Lifecycle: owned by the application object. stopJobs() (called by the application before it
     closes the database) drops queued requests and waits for the running import to end; a result
@@ -42,10 +48,21 @@ public:
     /** Drops queued imports and waits, without a time limit, for the running one to end. */
     void stopJobs();
 
+    /** The files installed whose import has not ended; the download thread records into it. */
+    InstallJournal& getInstallJournal() { return installJournal; }
+
+    /** Start-up, with the library open and the soundbank folder set, before any download:
+        removes the files an interrupted unpacking left in the soundbank folder, and imports
+        again each file of the journal whose title the library holds (its rows may be those of
+        the version it replaced). A file whose title the library does not hold leaves the
+        journal: its product shows it as not imported. */
+    void resumeInterruptedInstalls();
+
 private:
     void importFinished (const juce::File& soundbankFile, const ImportResult& result);
 
     App& application;
+    InstallJournal installJournal { InstallJournal::getDefaultFile() };
     std::set<juce::File> soundbanksBeingImported;
     juce::ThreadPool pool { 1 };
     juce::ListenerList<Listener> listeners;

@@ -13,7 +13,15 @@
     folder that was made for it and stayed empty.
 
     The temporary names never hold ".sonivo", so nothing that looks for soundbank files takes
-    a half-written one for an installed soundbank.
+    a half-written one for an installed soundbank. They are ".kestrova-unpacking-<hex>.tmp",
+    and so are the second names under which commit keeps the files it replaces: a process
+    killed before its commit ended leaves only such files behind, which the next start removes
+    (InstallJournal).
+
+    A package installs whole or not at all: commit checks every final name against the file
+    system's limits before it renames anything, keeps a second link to (or a copy of) every
+    file it will replace, and when a rename fails puts every replaced file back and removes
+    every file it had added.
 
     Lifecycle: one per package; destroying it without a commit discards. One thread at a time
     (the download thread in the program).
@@ -35,10 +43,19 @@ public:
 
     /** Renames every temporary file over its target, in the order added; each rename replaces
         the target at once, so a reader sees the old file or the new one, never a part. Returns
-        the first failure's text (the files not renamed by then are discarded), else empty. */
+        empty on success; else the first failure's text, with every target as it was before
+        and the temporary files discarded. */
     juce::String commit();
 
-    /** Deletes the temporary files and the folders made that are empty. */
+    /** Empty when the file's name and path fit the file system's limits (255 bytes a name on
+        most), else the log text of the refusal. */
+    static juce::String checkFinalName (const juce::File& target);
+
+    static constexpr const char* workFilePrefix = ".kestrova-unpacking-";
+    static constexpr const char* workFileSuffix = ".tmp";
+
+    /** Deletes the temporary files, the kept second names and the folders made that are
+        empty. */
     void discard();
 
 private:
@@ -46,7 +63,14 @@ private:
     {
         juce::File temporary;
         juce::File target;
+        juce::File kept; ///< the replaced file's second name during the commit, if any
     };
+
+    static juce::File makeWorkFile (const juce::File& target);
+    static bool keepCopy (const juce::File& target, const juce::File& kept);
+    /** Puts back the targets of the first `renamed` files; the text of what failed, if any. */
+    juce::String putBack (size_t renamed);
+    juce::String fail (const juce::String& error);
 
     std::vector<StagedFile> files;
     std::vector<juce::File> madeFolders; // parents before children

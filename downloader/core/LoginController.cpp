@@ -105,6 +105,7 @@ void LoginController::loginWithStoredCredentials()
     // Not checked here: keys the shop no longer accepts make the product load fail, which
     // ends in loggedOut.
     application.api->setApiKeys (keys);
+    application.api->setAccountName (application.lastLoginName);
     application.currentUser = application.lastLoginName;
     listeners.call ([] (Listener& l) { l.loginSucceeded(); });
     loadProducts();

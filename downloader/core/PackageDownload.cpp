@@ -111,6 +111,32 @@ void checkPackageIsWhole (const std::pair<juce::File, juce::File>& workFiles, lo
                                     DownloadResult::transferFailed });
 }
 
+/** A name that fits a work file's name within the 255 bytes that file systems allow, with
+    ".sonivo" and ".part" or ".size" added: a longer one keeps its start and ends in "~" and a
+    hash of the whole name, so two long names that begin alike stay apart and every attempt
+    of one package finds the same files. */
+juce::String fitWorkFileName (const juce::String& name)
+{
+    constexpr size_t maxNameBytes = 255;
+    const size_t added = juce::String (".sonivo.part").getNumBytesAsUTF8();
+    if (name.getNumBytesAsUTF8() + added <= maxNameBytes)
+        return name;
+
+    const auto ending = "~" + juce::String::toHexString ((juce::int64) name.hashCode64());
+    const auto room = maxNameBytes - added - ending.getNumBytesAsUTF8();
+    juce::String start;
+    size_t bytes = 0;
+    for (auto character : name)
+    {
+        const auto size = juce::CharPointer_UTF8::getBytesRequiredFor (character);
+        if (bytes + size > room)
+            break;
+        start << character;
+        bytes += size;
+    }
+    return start + ending;
+}
+
 juce::String makeSafeFileName (const juce::String& name)
 {
     juce::String safe;
@@ -120,50 +146,20 @@ juce::String makeSafeFileName (const juce::String& name)
                      : character);
     if (safe.isEmpty() || safe == "." || safe == "..")
         return "_";
-    return safe;
-}
-} // namespace
-
-juce::int64 readSizeFile (const juce::File& sizeFile)
-{
-    const auto trimmed = sizeFile.loadFileAsString().trimStart();
-    auto digits = trimmed.startsWithChar ('-') || trimmed.startsWithChar ('+') ? trimmed.substring (1) : trimmed;
-    digits = digits.initialSectionContainingOnly ("0123456789");
-    if (digits.isEmpty())
-        return 0;
-    const auto value = digits.getLargeIntValue();
-    return trimmed.startsWithChar ('-') ? -value : value;
+    return fitWorkFileName (safe);
 }
 
-std::pair<juce::File, juce::File> getDownloadWorkFiles (const UserProduct::SoundBankPackage& package,
-                                                        const juce::File& soundbankFolder)
-{
-    const auto temp = soundbankFolder.getChildFile ("temp");
-    const auto partFile = withSoundbankFileExtension (temp.getChildFile (makeSafeFileName (package.name) + ".part"));
-    const auto sizeFile = withSoundbankFileExtension (partFile.withFileExtension (".size"));
-    return { partFile, sizeFile };
-}
-
-void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
+/** Downloads the package into its partial file, resuming from its size, and waits for the end
+    while asking context.shouldStop every 200 ms. Returns the total size that the server
+    announced (0 when it told none); context.cancelled is set when the transfer was stopped.
+    Throws DownloadError when it failed. */
+long long transferPackage (DownloadContext& context, Api& api, const std::pair<juce::File, juce::File>& workFiles)
 {
     juce::WaitableEvent finishedEvent;
-    const auto workFiles = getDownloadWorkFiles (context.package, context.soundbankFolder);
-    const auto packageId = context.package.id;
-
     DownloadInfo info;
-    info.soundbankId = packageId;
+    info.soundbankId = context.package.id;
     info.serialRegistrationId = context.product.serialRegistrationId;
     info.partFile = workFiles.first;
-
-    if (! info.partFile.getParentDirectory().createDirectory())
-        throw DownloadError ("Couldn't create temporary download directory",
-                             { "Cannot access soundbank folder (E01)", DownloadResult::internalError });
-
-    if (! TransfersInFlight::get().waitForEnd (info.partFile, context.shouldStop))
-    {
-        context.cancelled = true;
-        return;
-    }
 
     info.onFileInfo = [record = info.getReference(), package = context.package,
                        folder = context.soundbankFolder] (long long totalSize, juce::String)
@@ -190,7 +186,18 @@ void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
         finishedEvent.signal();
     };
 
-    const auto token = api.downloadSoundBank (info);
+    std::shared_ptr<Token> token;
+    try
+    {
+        token = api.downloadSoundBank (info);
+    }
+    catch (const std::exception& error)
+    {
+        // Nothing was sent: the partial file could not be opened for writing.
+        throw DownloadError (juce::String::fromUTF8 (error.what()),
+                             { "Cannot write the download into the soundbank folder (E05)",
+                               DownloadResult::internalError });
+    }
     TransfersInFlight::get().put (info.partFile, token);
 
     bool finished = false;
@@ -224,9 +231,68 @@ void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
     if (context.result.error.isNotEmpty())
         throw DownloadError (context.result.error, context.result);
     if (context.cancelled)
-        return;
+        return 0;
+    return info.totalSize.load();
+}
+} // namespace
 
-    checkPackageIsWhole (workFiles, info.totalSize.load());
+juce::int64 readSizeFile (const juce::File& sizeFile)
+{
+    const auto trimmed = sizeFile.loadFileAsString().trimStart();
+    auto digits = trimmed.startsWithChar ('-') || trimmed.startsWithChar ('+') ? trimmed.substring (1) : trimmed;
+    digits = digits.initialSectionContainingOnly ("0123456789");
+    if (digits.isEmpty())
+        return 0;
+    const auto value = digits.getLargeIntValue();
+    return trimmed.startsWithChar ('-') ? -value : value;
+}
+
+std::pair<juce::File, juce::File> getDownloadWorkFiles (const UserProduct::SoundBankPackage& package,
+                                                        const juce::File& soundbankFolder)
+{
+    const auto temp = soundbankFolder.getChildFile ("temp");
+    const auto partFile = withSoundbankFileExtension (temp.getChildFile (makeSafeFileName (package.name) + ".part"));
+    const auto sizeFile = withSoundbankFileExtension (partFile.withFileExtension (".size"));
+    return { partFile, sizeFile };
+}
+
+void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
+{
+    const auto workFiles = getDownloadWorkFiles (context.package, context.soundbankFolder);
+    const auto packageId = context.package.id;
+
+    if (! workFiles.first.getParentDirectory().createDirectory())
+        throw DownloadError ("Couldn't create temporary download directory",
+                             { "Cannot access soundbank folder (E01)", DownloadResult::internalError });
+
+    if (! TransfersInFlight::get().waitForEnd (workFiles.first, context.shouldStop))
+    {
+        context.cancelled = true;
+        return;
+    }
+
+    // A partial file that holds the whole package already (the program ended after the
+    // transfer and before the unpacking) is unpacked as it is: the rest after its end does
+    // not exist, and asking for it only gets a refusal, attempt after attempt. One that holds
+    // more than the package cannot be resumed and starts anew.
+    const auto recorded = readSizeFile (workFiles.second);
+    const auto held = workFiles.first.existsAsFile() ? workFiles.first.getSize() : (juce::int64) 0;
+    if (recorded > 0 && held > recorded)
+        deleteWorkFiles (workFiles);
+    long long announced = recorded;
+    if (recorded > 0 && held == recorded)
+    {
+        juce::Logger::writeToLog ("[DownloadController] soundbank package (id : " + juce::String (packageId)
+                                  + ") was downloaded whole before");
+    }
+    else
+    {
+        announced = transferPackage (context, api, workFiles);
+        if (context.cancelled)
+            return;
+    }
+
+    checkPackageIsWhole (workFiles, announced);
 
     context.onProgress (1.0f, 0.0f, true);
     juce::Logger::writeToLog ("[DownloadController] extracting soundbank package (id : " + juce::String (packageId)
@@ -235,7 +301,9 @@ void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
     auto outcome = PackageExtractor::extract (workFiles.first, context.soundbankFolder, context.extraction);
     deleteWorkFiles (workFiles);
     if (outcome.error.isNotEmpty())
-        throw DownloadError (outcome.error, { "Couldn't extract downloaded soundbank package (E02)",
+        throw DownloadError (outcome.error, { outcome.userText.isNotEmpty()
+                                                  ? outcome.userText
+                                                  : juce::String ("Couldn't extract downloaded soundbank package (E02)"),
                                               DownloadResult::extractionFailed });
     if (outcome.files.empty())
         throw DownloadError ("Invalid archive: doesn't contain any file with extension '.sonivo'",

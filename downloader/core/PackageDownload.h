@@ -45,7 +45,9 @@ public:
     ("<name>.sonivo.part") and the size file holding the package's total size in decimal
     ("<name>.sonivo.size"); a name that holds ".sonivo" already keeps it ("Drums.sonivo.part").
     The name comes from the server, so separators and control characters become "_", and a
-    name of "", "." or ".." becomes "_": the files never leave "temp". */
+    name of "", "." or ".." becomes "_": the files never leave "temp". A name too long for a
+    file name (255 bytes with ".sonivo.part") keeps its start and ends in "~" and a hash of
+    the whole name. */
 std::pair<juce::File, juce::File> getDownloadWorkFiles (const UserProduct::SoundBankPackage& package,
                                                         const juce::File& soundbankFolder);
 
@@ -64,10 +66,10 @@ juce::int64 readSizeFile (const juce::File& sizeFile);
 
     Returns with context.cancelled true when the transfer was stopped or the watchdog cancelled
     it (the work files stay, so the next attempt resumes), else with context.files filled.
-    Throws DownloadError for every failure: E01 (kind 3) when "temp" cannot be made, the web
-    client's text, D03 or D04 (kind 1; work files kept but for D04), E02 or E03 (kind 2; work
-    files deleted). A size file whose partial file holds nothing is never left behind: it
-    serves no resume.
+    Throws DownloadError for every failure: E01 (kind 3) when "temp" cannot be made, E05
+    (kind 3) when the partial file cannot be opened, the web client's text, D03 or D04 (kind 1;
+    work files kept but for D04), E02, E03 or E04 (kind 2; work files deleted). A size file
+    whose partial file holds nothing is never left behind: it serves no resume.
 
     No attempt starts writing a partial file before the previous transfer of that file has
     ended: a cancelled transfer may still append a piece after its attempt has returned.

@@ -24,7 +24,9 @@ struct ArchiveCloser
 juce::String getReason (archive* a)
 {
     const char* text = archive_error_string (a);
-    return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
+    const auto reason = text != nullptr ? juce::String::fromUTF8 (text).trim() : juce::String();
+    // libarchive gives no text for some damage (a zip whose central directory is missing).
+    return reason.isNotEmpty() ? reason : juce::String ("the archive is damaged or incomplete");
 }
 
 juce::String getEntryPath (archive_entry* entry)
@@ -151,16 +153,18 @@ public:
                 return fail ("Error reading archive: " + getReason (reader.get()));
         }
 
+        if (options.beforeCommit && ! files.empty())
+            options.beforeCommit (files);
         if (auto error = staging.commit(); error.isNotEmpty())
             return fail (error);
-        return { {}, std::move (files) };
+        return { {}, std::move (files), {} };
     }
 
 private:
     PackageExtractor::Outcome fail (const juce::String& error)
     {
         staging.discard();
-        return { error.isNotEmpty() ? error : juce::String ("Unknown Error"), {} };
+        return { error.isNotEmpty() ? error : juce::String ("Unknown Error"), {}, userText };
     }
 
     /** A tar archive must have consumed its end-of-archive blocks when its reader ends (the
@@ -197,6 +201,12 @@ private:
         const auto parent = target.getParentDirectory();
         if (! staysInside (parent, resolvedRoot))
             return "Unsafe entry path in archive: " + path.quoted();
+        // Refused before anything is written for it; the commit checks again.
+        if (auto problem = InstallStaging::checkFinalName (target); problem.isNotEmpty())
+        {
+            userText = PackageExtractor::nameTooLongText;
+            return problem;
+        }
 
         // Refused before anything is made for it, so a package too large leaves no trace.
         const juce::int64 declared = archive_entry_size_is_set (entry) ? archive_entry_size (entry) : -1;
@@ -275,6 +285,7 @@ private:
     juce::HeapBlock<char> buffer;
     InstallStaging staging;
     std::vector<juce::File> files;
+    juce::String userText; // of the failure, when it has one of its own
 };
 } // namespace
 

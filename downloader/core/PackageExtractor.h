@@ -30,7 +30,8 @@
       lets the entry through, and every other header answer is an error; a tar archive must
       end in its end-of-archive blocks and a zip archive in its central directory, so one cut
       between two entries fails too;
-    - a soundbank file that does not read back as a soundbank archive fails the package.
+    - a soundbank file that does not read back as a soundbank archive fails the package, and
+      so does one whose name the file system cannot hold.
 
     No state; any thread (the download thread in the program).
 */
@@ -45,16 +46,27 @@ struct PackageExtractor
         /** The bytes free on the soundbank folder's volume, asked once per package; empty:
             what the file system reports (juce::File::getBytesFreeOnVolume). */
         std::function<juce::int64 (const juce::File& soundbankFolder)> getBytesFreeOnVolume;
+        /** Told the soundbank files the package installs, once they are all unpacked and
+            checked, before the first of them replaces anything (the install journal). */
+        std::function<void (const std::vector<juce::File>& files)> beforeCommit;
     };
 
     /** The first error's text for the log ("Error opening archive: <reason>" and so on),
         empty on success; files holds the soundbank files installed, in archive order (none
-        after an error). */
+        after an error). userText is the user's text of a failure that has one of its own
+        (nameTooLongText), else empty: the caller's text for a failed extraction. */
     struct Outcome
     {
         juce::String error;
         std::vector<juce::File> files;
+        juce::String userText;
     };
+
+    /** The user's text when a soundbank file's name is longer than the soundbank folder's
+        file system allows (255 bytes on most). */
+    static constexpr const char* nameTooLongText =
+        "A file name in the soundbank package is longer than the soundbank folder's file system "
+        "allows (E04)";
 
     static Outcome extract (const juce::File& package, const juce::File& soundbankFolder,
                             const Options& options);

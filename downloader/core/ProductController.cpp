@@ -212,15 +212,19 @@ int ProductController::getProductStatus (long long productId)
     {
         if (areAllSoundBanksDownloaded (productId))
         {
-            const bool installed =
-                app.database != nullptr &&
-                std::all_of (
-                    product->soundBankTitles.begin (), product->soundBankTitles.end (),
-                    [this] (const juce::String& title)
-                    { return app.database->findInstalledSoundbank (title.trim ()).has_value (); });
+            // A title whose file was installed and not imported since may still have the
+            // rows of the version that the file replaced.
+            const auto files = getDownloadedSoundBankFiles (*product);
+            const auto& journal = app.importController->getInstallJournal ();
+            bool installed = app.database != nullptr;
+            for (size_t i = 0; installed && i < files.size (); ++i)
+                installed = app.database->findInstalledSoundbank (
+                                                product->soundBankTitles[i].trim ())
+                                .has_value () &&
+                            !journal.contains (juce::File (files[i]));
             status = installed ? Installed : NotImported;
             if (!installed)
-                for (const auto& path : getDownloadedSoundBankFiles (*product))
+                for (const auto& path : files)
                     if (app.importController->isImporting (juce::File (path)))
                     {
                         status = Importing;

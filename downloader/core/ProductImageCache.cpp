@@ -1,5 +1,6 @@
 #include "downloader/core/ProductImageCache.h"
 
+#include "downloader/core/ProductImageDecoder.h"
 #include "downloader/webclient/Api.h"
 #include "downloader/webclient/ApiConfiguration.h"
 
@@ -43,7 +44,10 @@ void ProductImageCache::updateProductImages (std::vector<UserProduct>& products,
 
         auto& product = products[index];
         const auto cacheFile = getCacheFile (product.productId);
-        if (!cacheFile.existsAsFile ())
+        if (cacheFile.existsAsFile ())
+            product.image = readCachedImage (cacheFile);
+
+        if (!product.image.isValid ())
         {
             if (product.imageUrl.isEmpty ())
             {
@@ -51,21 +55,43 @@ void ProductImageCache::updateProductImages (std::vector<UserProduct>& products,
                                           product.productName);
                 continue;
             }
-            if (!fetch (product, cacheFile) || !cacheFile.existsAsFile ())
+            const auto fetched = fetch (product, cacheFile);
+            if (fetched == Fetch::failed)
             {
                 juce::Logger::writeToLog (
                     "[ProductImageCache] Won't downloading images for other products.");
                 return;
             }
+            // A picture that cannot be read is not cached: the row shows the placeholder and
+            // the next load asks for it again.
+            if (fetched == Fetch::unreadable)
+                continue;
         }
 
-        product.image = juce::ImageFileFormat::loadFrom (cacheFile);
         if (progress)
             progress ((float)index / (float)products.size ());
     }
 }
 
-bool ProductImageCache::fetch (const UserProduct& product, const juce::File& cacheFile)
+juce::Image ProductImageCache::readCachedImage (const juce::File& cacheFile) const
+{
+    juce::MemoryBlock bytes;
+    const bool read = cacheFile.getSize () <= (juce::int64)maxImageBytes &&
+                      cacheFile.loadFileAsData (bytes);
+    auto image = read ? ProductImageDecoder::decode (bytes.getData (), bytes.getSize ())
+                      : juce::Image ();
+    if (!image.isValid ())
+    {
+        // Dropped, so that no later start reads it again.
+        juce::Logger::writeToLog ("[ProductImageCache] Dropping unreadable cached image: " +
+                                  cacheFile.getFullPathName ());
+        cacheFile.deleteFile ();
+    }
+    return image;
+}
+
+ProductImageCache::Fetch ProductImageCache::fetch (UserProduct& product,
+                                                   const juce::File& cacheFile)
 {
     const auto address = product.imageUrl.toString (true);
     juce::Logger::writeToLog ("[ProductImageCache] Downloading product image: " + address);
@@ -74,7 +100,7 @@ bool ProductImageCache::fetch (const UserProduct& product, const juce::File& cac
     if (scheme != "http" && scheme != "https")
     {
         juce::Logger::writeToLog ("[ProductImageCache] Not an http(s) address: " + address);
-        return false;
+        return Fetch::failed;
     }
 
     web::http::client::http_client client (web::uri (address.replace (" ", "%20").toStdString ()),
@@ -85,47 +111,43 @@ bool ProductImageCache::fetch (const UserProduct& product, const juce::File& cac
         juce::Logger::writeToLog (
             "[ProductImageCache] Could not download product image (status code: " +
             juce::String ((int)response.status_code ()) + ").");
-        return false;
+        return Fetch::failed;
     }
 
-    juce::FileOutputStream out (cacheFile);
-    if (!out.openedOk () || !out.setPosition (0) || !out.truncate ().wasOk ())
+    juce::MemoryBlock bytes;
+    auto body = response.body ().streambuf ();
+    std::vector<uint8_t> buffer (64 * 1024);
+    for (;;)
     {
-        juce::Logger::writeToLog ("[ProductImageCache] Error caching product image");
-        return false;
-    }
-
-    // From here on a failure leaves no file behind, so the next load fetches again.
-    bool complete = false;
-    try
-    {
-        auto body = response.body ().streambuf ();
-        std::vector<uint8_t> buffer (64 * 1024);
-        size_t total = 0;
-        for (;;)
+        const auto n = body.getn (buffer.data (), buffer.size ()).get ();
+        if (n == 0)
+            break;
+        if (bytes.getSize () + n > maxImageBytes)
         {
-            const auto n = body.getn (buffer.data (), buffer.size ()).get ();
-            if (n == 0)
-                break;
-            total += n;
-            if (total > maxImageBytes || !out.write (buffer.data (), n))
-                break;
+            juce::Logger::writeToLog ("[ProductImageCache] Error caching product image");
+            return Fetch::failed;
         }
-        complete = total <= maxImageBytes && out.getStatus ().wasOk ();
-        out.flush ();
-        complete = complete && out.getStatus ().wasOk ();
+        bytes.append (buffer.data (), n);
     }
-    catch (...)
+    response.content_ready ().get (); // raises when the body did not arrive whole
+
+    // Decoded before anything is cached: only a readable picture reaches the cache.
+    auto image = ProductImageDecoder::decode (bytes.getData (), bytes.getSize ());
+    if (!image.isValid ())
     {
-        out.flush ();
-        cacheFile.deleteFile ();
-        throw;
+        juce::Logger::writeToLog ("[ProductImageCache] Unreadable product image: " + address);
+        return Fetch::unreadable;
     }
 
-    if (!complete)
+    // Written whole through a file beside it, so no start ever finds half a picture.
+    juce::TemporaryFile temporary (cacheFile, juce::TemporaryFile::useHiddenFile);
+    const bool written = temporary.getFile ().replaceWithData (bytes.getData (), bytes.getSize ()) &&
+                         temporary.overwriteTargetFileWithTemporary ();
+    if (!written)
     {
-        cacheFile.deleteFile ();
         juce::Logger::writeToLog ("[ProductImageCache] Error caching product image");
+        return Fetch::failed;
     }
-    return complete;
+    product.image = std::move (image);
+    return Fetch::cached;
 }

@@ -15,8 +15,13 @@ class Api;
 
     It fetches only http and https addresses, without the web service's key headers, trusting
     what the web client facade trusts (its TLS settings are copied at construction), with a
-    time-out of 30 s and a body of at most maxImageBytes; a transfer that fails after the cache
-    file was opened removes the file, so the next load fetches the image again.
+    time-out of 30 s and a body of at most maxImageBytes.
+
+    Pictures are decoded (ProductImageDecoder, which survives any damaged file) before they are
+    cached, and the cache file is written whole or not at all: a picture that cannot be read
+    leaves the product without image (the rows show their placeholder) and is not cached, and
+    a cached file that cannot be read is deleted and fetched again, so no start reads it
+    twice.
 
     Lifecycle: built on the message thread for one load (it copies the facade's settings
     there), then used on one worker thread. An exception of the HTTP layer or the file streams
@@ -39,8 +44,18 @@ public:
     juce::File getCacheFile (long long productId) const;
 
 private:
-    /** Fetches the image into the cache file; false when nothing usable was written. */
-    bool fetch (const UserProduct& product, const juce::File& cacheFile);
+    enum class Fetch
+    {
+        cached,     ///< the picture was read and written to the cache file
+        unreadable, ///< the answer is no picture that ProductImageDecoder reads; nothing cached
+        failed      ///< no answer, another status than 200, too large, or not cacheable
+    };
+
+    /** Fetches the picture, decodes it and only then caches it, setting the product's image. */
+    Fetch fetch (UserProduct& product, const juce::File& cacheFile);
+
+    /** The cached picture; a file that does not decode is deleted and gives a null image. */
+    juce::Image readCachedImage (const juce::File& cacheFile) const;
 
     juce::File cacheFolder;
     struct Impl;

@@ -1,7 +1,9 @@
 #include "downloader/webclient/Api.h"
 
+#include "downloader/webclient/AccountSecrets.h"
 #include "downloader/webclient/ApiClient.h"
 #include "downloader/webclient/ApiConfiguration.h"
+#include "downloader/webclient/ApiException.h"
 #include "downloader/webclient/CpprestHelpers.h"
 #include "downloader/webclient/DefaultApi.h"
 #include "downloader/webclient/DownloadWatchdog.h"
@@ -12,6 +14,7 @@
 
 using org::openapitools::client::api::ApiClient;
 using org::openapitools::client::api::ApiConfiguration;
+using org::openapitools::client::api::ApiException;
 using org::openapitools::client::api::DefaultApi;
 
 namespace
@@ -24,15 +27,6 @@ juce::String fromUtf8 (const std::string& text)
     return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
 }
 
-/** Hides secrets that a service or library text may echo: such texts are logged and shown. */
-juce::String redact (juce::String text, std::initializer_list<juce::String> secrets)
-{
-    for (const auto& secret : secrets)
-        if (secret.isNotEmpty())
-            text = text.replace (secret, "[hidden]");
-    return text;
-}
-
 /** The user texts of one operation's failures that the service's status alone does not tell.
     "{seconds}" stands for the HTTP time-out, "{size}" for the bound on an answer's size. */
 struct FailureTexts
@@ -42,6 +36,8 @@ struct FailureTexts
     juce::String tooLarge;
     juce::String redirected;
     juce::String timedOut;
+    juce::String redirectedTooOften;
+    juce::String connectionFailed;
 };
 
 const FailureTexts& getLoginTexts()
@@ -51,7 +47,9 @@ const FailureTexts& getLoginTexts()
         "The server's answer could not be read (L04)",
         "The server's answer is larger than {size} (L05)",
         "The server redirected the request to another address (L06)",
-        "The server did not answer within {seconds} seconds (L07)"};
+        "The server did not answer within {seconds} seconds (L07)",
+        "The server redirected the request too many times (L09)",
+        "The connection to the server failed (L10)"};
     return texts;
 }
 
@@ -63,7 +61,9 @@ const FailureTexts& getProductListTexts()
         "The server's answer could not be read (P02)",
         "The server's answer is larger than {size} (P03)",
         "The server redirected the request to another address (P04)",
-        "The server did not answer within {seconds} seconds (P05)"};
+        "The server did not answer within {seconds} seconds (P05)",
+        "The server redirected the request too many times (P07)",
+        "The connection to the server failed (P08)"};
     return texts;
 }
 
@@ -92,6 +92,9 @@ CpprestHelpers::ApiErrorMessage describeOperationFailure (const std::exception& 
         case RefusedReply::Reason::redirected:
             message.userMessage = texts.redirected;
             break;
+        case RefusedReply::Reason::redirectedTooOften:
+            message.userMessage = texts.redirectedTooOften;
+            break;
         case RefusedReply::Reason::tooLarge:
             message.userMessage = texts.tooLarge.replace (
                 "{size}", describeSize (configuration.getMaxDocumentSize()));
@@ -111,6 +114,22 @@ CpprestHelpers::ApiErrorMessage describeOperationFailure (const std::exception& 
         const auto seconds = configuration.getHttpConfig().timeout<std::chrono::seconds>().count();
         message.userMessage =
             texts.timedOut.replace ("{seconds}", juce::String ((juce::int64) seconds));
+    }
+    else if (const auto* rejected = dynamic_cast<const ApiException*> (&error))
+    {
+        // A success answer of another type than JSON (an HTML page of a proxy or a login
+        // portal) is an answer that cannot be read; an error status keeps its own text.
+        if (juce::String (rejected->what()).contains ("unexpected response type: "))
+            message.userMessage = texts.unreadable;
+    }
+    else if (const auto* failed = dynamic_cast<const web::http::http_exception*> (&error))
+    {
+        // The library's own words ("Failed to read response body", "Retrieving message chunk
+        // header") stay in the log; the user reads what happened. A failure of the connection
+        // carries the system's error number; one without (a body the library will not read as
+        // text) is an answer that cannot be read.
+        message.userMessage =
+            failed->error_code().value() != 0 ? texts.connectionFailed : texts.unreadable;
     }
     return message;
 }
@@ -184,7 +203,12 @@ class Api::Impl : private juce::Timer
 {
 public:
     explicit Impl (Setup setup)
-        : log (setup.log != nullptr ? setup.log : ApiLog::makeFrameworkLog()), pool (1),
+        : secrets (std::make_shared<AccountSecrets>()),
+          // Every line of the facade, and of the downloads and the watchdog it hands the log
+          // to, is masked: a service may echo a secret in any text.
+          log (AccountSecrets::makeMaskingLog (
+              setup.log != nullptr ? setup.log : ApiLog::makeFrameworkLog(), secrets)),
+          pool (1),
           apiConfiguration (std::make_shared<ApiConfiguration>()),
           apiClient (std::make_shared<ApiClient> (apiConfiguration)),
           watchdog (std::make_shared<DownloadWatchdog> (
@@ -211,11 +235,9 @@ public:
     {
         apiConfiguration->setApiKey (apiKeyHeaderName, key);
         apiConfiguration->setApiKey (apiTokenHeaderName, token);
-    }
-
-    juce::String getStoredToken() const
-    {
-        return fromUtf8 (apiConfiguration->getApiKey (apiTokenHeaderName));
+        // Keys set before stay hidden too: a reply may still echo them.
+        if (! key.empty() || ! token.empty())
+            secrets->setKeys (fromUtf8 (key), fromUtf8 (token));
     }
 
     void runLogin (const juce::String& email, const juce::String& password,
@@ -223,6 +245,7 @@ public:
     void
     runListProducts (const std::function<void (std::vector<UserProduct>, juce::String)>& callback);
 
+    std::shared_ptr<AccountSecrets> secrets;
     std::shared_ptr<ApiLog> log;
     juce::ThreadPool pool;
     std::shared_ptr<ApiConfiguration> apiConfiguration;
@@ -234,6 +257,8 @@ void Api::Impl::runLogin (const juce::String& email, const juce::String& passwor
                           const std::function<void (LoginResult, ApiKeys, juce::String)>& callback)
 {
     setKeys ({}, {});
+    secrets->setAccount (email);
+    secrets->setPassword (password);
     log->write ("[Api] Logging in \"" + ApiLog::nameAccount (email) + "\"");
 
     try
@@ -254,9 +279,14 @@ void Api::Impl::runLogin (const juce::String& email, const juce::String& passwor
             throw CpprestHelpers::ApiError ("more than one Credentials object",
                                             "Internal error (L03)");
 
+        // Empty keys would count as a login that opens nothing.
+        if (credentials.front()->getApiKey().empty() || credentials.front()->getToken().empty())
+            throw RefusedReply (RefusedReply::Reason::unreadable,
+                                "the credentials lack the api key or the token");
         setKeys (credentials.front()->getApiKey(), credentials.front()->getToken());
         ApiKeys keys{fromUtf8 (apiConfiguration->getApiKey (apiKeyHeaderName)),
                      fromUtf8 (apiConfiguration->getApiKey (apiTokenHeaderName))};
+        secrets->setPassword ({});
         juce::MessageManager::callAsync ([callback, keys]
                                          { callback (LoginResult::success, keys, {}); });
     }
@@ -266,13 +296,13 @@ void Api::Impl::runLogin (const juce::String& email, const juce::String& passwor
         setKeys ({}, {});
         const auto message =
             describeOperationFailure (error, getLoginTexts(), *apiConfiguration);
-        log->write ("[Api] Error logging in: " +
-                    redact (message.technicalMessage, {password, email}));
+        log->write ("[Api] Error logging in: " + message.technicalMessage);
         const auto result =
             message.statusCode == 401 ? LoginResult::invalidCredentials : LoginResult::failed;
-        juce::MessageManager::callAsync (
-            [callback, result, text = redact (message.userMessage, {password, email})]
-            { callback (result, {}, text); });
+        const auto text = secrets->mask (message.userMessage);
+        secrets->setPassword ({});
+        juce::MessageManager::callAsync ([callback, result, text]
+                                         { callback (result, {}, text); });
     }
 }
 
@@ -286,11 +316,16 @@ void Api::Impl::runListProducts (
         if (response == nullptr)
             throw CpprestHelpers::ApiError ("no UserProductsResponse", "Internal error (P01)");
 
+        // An answer without its list, or a product or package without the ids that name it
+        // to the service, is no product list: never a list of zeros.
+        if (! response->hasData())
+            throw RefusedReply (RefusedReply::Reason::unreadable, "the answer holds no product list");
         std::vector<UserProduct> products;
         for (const auto& model : response->getData())
         {
-            if (model == nullptr)
-                continue;
+            if (model == nullptr || ! model->hasProductId() || ! model->hasSerialRegistrationId())
+                throw RefusedReply (RefusedReply::Reason::unreadable,
+                                    "a product lacks its product_id or serial_registration_id");
             UserProduct product;
             product.productId = model->getProductId();
             product.productName = fromUtf8 (model->getProductName());
@@ -302,8 +337,9 @@ void Api::Impl::runListProducts (
                 product.soundBankTitles.push_back (fromUtf8 (title).trim());
             for (const auto& soundBank : model->getSoundbanks())
             {
-                if (soundBank == nullptr)
-                    continue;
+                if (soundBank == nullptr || ! soundBank->hasId())
+                    throw RefusedReply (RefusedReply::Reason::unreadable,
+                                        "a soundbank package lacks its id");
                 product.soundBankPackages.push_back ({soundBank->getId(),
                                                       fromUtf8 (soundBank->getName()),
                                                       soundBank->getSizeMb()});
@@ -319,11 +355,9 @@ void Api::Impl::runListProducts (
     {
         const auto message =
             describeOperationFailure (error, getProductListTexts(), *apiConfiguration);
-        log->write ("[Api] Error listing products: " +
-                    redact (message.technicalMessage, {getStoredToken()}));
+        log->write ("[Api] Error listing products: " + message.technicalMessage);
         juce::MessageManager::callAsync (
-            [callback, text = redact (message.userMessage, {getStoredToken()})]
-            { callback ({}, text); });
+            [callback, text = secrets->mask (message.userMessage)] { callback ({}, text); });
     }
 }
 
@@ -369,6 +403,11 @@ void Api::setApiKeys (ApiKeys keys)
     impl->setKeys (keys.apiKey.toStdString(), keys.apiToken.toStdString());
 }
 
+void Api::setAccountName (juce::String email)
+{
+    impl->secrets->setAccount (email);
+}
+
 void Api::listProducts (std::function<void (std::vector<UserProduct>, juce::String)>&& callback)
 {
     impl->log->write ("[Api] Listing products...");
@@ -391,13 +430,13 @@ Api::downloadSoundBank (SoundBankDownloadInfo& info)
         if (callerCallback)
             callerCallback (bytes, rate);
     };
-    info.onFinished =
-        [watchdog, soundbankId, callerCallback = std::move (info.onFinished)] (juce::String text)
+    info.onFinished = [watchdog, soundbankId, secrets = impl->secrets,
+                       callerCallback = std::move (info.onFinished)] (juce::String text)
     {
         postToWatchdog (watchdog,
                         [soundbankId] (DownloadWatchdog& w) { w.notifyFinish (soundbankId); });
         if (callerCallback)
-            callerCallback (text);
+            callerCallback (secrets->mask (text));
     };
 
     // Registered before the transfer starts: jobs posted later (progress, finish) come after.

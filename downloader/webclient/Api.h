@@ -148,10 +148,21 @@ public:
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
+    /** Asks the service for the account's keys. An answer that does not issue one api key
+        and one token, both texts that are not empty, is refused like any answer whose shape
+        does not fit ("The server's answer could not be read (L04)"). */
     void login (juce::String email, juce::String password,
                 std::function<void (LoginResult, ApiKeys, juce::String)>&& callback);
     void logout (std::function<void()>&& callback);
     void setApiKeys (ApiKeys keys);
+    /** The e-mail address of the account whose keys are set without a login (stored keys at
+        start-up): like the keys, and the password during a login, it is masked in every log
+        line and every text the facade hands on, in any letter case and encoding. */
+    void setAccountName (juce::String email);
+    /** Asks for the account's products. An answer without its "data" list, with an entry that
+        is no object, or with a product or package that lacks the ids naming it to the service
+        (product_id, serial_registration_id, a package's id) is refused whole ("The server's
+        answer could not be read (P02)"); no list of zeros is ever handed on. */
     void listProducts (std::function<void (std::vector<UserProduct>, juce::String)>&& callback);
 
     /** Starts the transfer and returns its token (download thread). Raises, sending nothing,

@@ -91,7 +91,7 @@ send (std::shared_ptr<const BuiltRequest> built, web::http::client::http_client 
                                         "redirect to another origin refused: " +
                                             RedirectRules::describeOrigin (*target));
                 if (hops >= RedirectRules::maxHops)
-                    throw RefusedReply (RefusedReply::Reason::redirected,
+                    throw RefusedReply (RefusedReply::Reason::redirectedTooOften,
                                         "more than " + std::to_string (RedirectRules::maxHops) +
                                             " redirects");
 

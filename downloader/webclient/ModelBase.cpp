@@ -1,5 +1,7 @@
 #include "downloader/webclient/ModelBase.h"
 
+#include <cmath>
+
 namespace org::openapitools::client::model
 {
 bool ModelBase::isSet() const
@@ -57,11 +59,12 @@ bool ModelBase::fromJson (const web::json::value& value, int64_t& out)
         out = number.to_int64();
         return true;
     }
-    // A double is truncated toward zero; outside the int64 range (or not finite) the cast
-    // is undefined, so such a value fails instead.
+    // A double is taken only when it is whole: truncating 11.9 to 11 would name another
+    // product. Outside the int64 range (or not finite) the cast is undefined, so such a value
+    // fails too.
     const double real = number.to_double();
     constexpr double twoToThe63 = 9223372036854775808.0;
-    if (! (real >= -twoToThe63 && real < twoToThe63))
+    if (! (real >= -twoToThe63 && real < twoToThe63) || std::trunc (real) != real)
         return false;
     out = static_cast<int64_t> (real);
     return true;

@@ -46,8 +46,9 @@ public:
     /** The value if it is a JSON integer within the int32 range, else 0; returns whether it
         is one. */
     static bool fromJson (const web::json::value& value, int32_t& out);
-    /** Any number within the int64 range, truncated toward zero; 0 and false for null and for
-        a number outside the range; another type raises json_exception. */
+    /** Any whole number within the int64 range (12 or 12.0); 0 and false for null, for a
+        number with a fraction (11.9 is no id) and for a number outside the range; another
+        type raises json_exception. */
     static bool fromJson (const web::json::value& value, int64_t& out);
     static bool fromJson (const web::json::value& value, std::string& out);
     static bool fromJson (const web::json::value& value, std::vector<std::string>& out);
@@ -97,7 +98,9 @@ protected:
     static std::string makeMultipartPrefix (const std::string& namePrefix);
 
     /** One step of a model's fromJson: skips a missing or null member, else converts it into a
-        fresh value, stores it and marks it set whatever the conversion reported. */
+        fresh value, stores it and marks it set whatever the conversion reported. A value that
+        is no JSON object (a number, a text, an array or null where a model belongs) has no
+        field a model can read: it fails, so that it never reads as a model of zeros. */
     template <typename T>
     static bool readJsonField (const web::json::value& object, const char* key, T& field,
                                bool& fieldIsSet);
@@ -201,6 +204,8 @@ template <typename T>
 bool ModelBase::readJsonField (const web::json::value& object, const char* key, T& field,
                                bool& fieldIsSet)
 {
+    if (! object.is_object())
+        return false;
     if (! object.has_field (key))
         return true;
 

@@ -33,6 +33,19 @@ juce::String findResponseHeader (const web::http::http_response& response,
     return found != headers.end() ? juce::String::fromUTF8 (found->second.c_str()) : juce::String();
 }
 
+/** The first byte of a Content-Range "bytes <first>-<last>/<total>", or -1 when the value is
+    not of that form. */
+long long findRangeStart (const juce::String& contentRange)
+{
+    const auto value = contentRange.trim();
+    if (! value.startsWithIgnoreCase ("bytes "))
+        return -1;
+    const auto first = value.substring (6).trimStart().upToFirstOccurrenceOf ("-", false, false).trim();
+    if (first.isEmpty() || ! first.containsOnly ("0123456789") || first.length() > 18)
+        return -1;
+    return first.getLargeIntValue();
+}
+
 /** The package's whole size as the answer announces it: the body's length plus what the
     partial file holds, else the total of a Content-Range ("bytes 100-199/200"); 0 when the
     answer says nothing about it. */
@@ -128,6 +141,11 @@ void PackageTransfer::send (Hop hop, const web::uri& resource, bool withKeys)
             breaker->breakConnection();
     }
     requestAddress = RedirectRules::join (hop.base, resource);
+    if (withKeys)
+    {
+        startBase = hop.base;
+        startResource = resource;
+    }
     const auto token =
         hop.breakerFollows ? pplx::cancellation_token::none() : cancellation.get_token();
 
@@ -143,11 +161,11 @@ void PackageTransfer::send (Hop hop, const web::uri& resource, bool withKeys)
                 }
                 catch (const std::exception& error)
                 {
-                    self->postFinished (self->describeFailure (error));
+                    self->postFinished (self->describeFailure (error, false));
                 }
                 catch (...)
                 {
-                    self->postFinished ("Download failed");
+                    self->postFinished (self->describeFailure (std::runtime_error ("unknown failure"), false));
                 }
             });
 }
@@ -231,14 +249,28 @@ void PackageTransfer::postProgress (long long count)
         });
 }
 
-juce::String PackageTransfer::describeFailure (const std::exception& error) const
+juce::String PackageTransfer::describeFailure (const std::exception& error, bool duringBody) const
 {
+    // The library's own words ("Failed to read response body", "Retrieving message chunk
+    // header") go to the log; the user reads what happened. A stop or a stall cut-off is no
+    // failure worth a line.
+    bool stopped = false;
+    {
+        std::lock_guard guard (breakerLock);
+        stopped = cancelRequested;
+    }
+    if (! stopped)
+        log->write ("[Api] Error downloading soundbank package (id: " + juce::String (soundbankId)
+                    + "): " + juce::String::fromUTF8 (error.what()).trim());
+
     if (CpprestHelpers::isTimeout (error))
         return "The download timed out after " +
                juce::String (httpConfig.timeout<std::chrono::seconds>().count()) +
                " seconds without data (D07)";
-    auto text = juce::String::fromUTF8 (error.what()).trim();
-    return text.isNotEmpty() ? text : juce::String ("Download failed");
+    if (dynamic_cast<const PartFileError*> (&error) != nullptr)
+        return "Cannot write the download into the soundbank folder (E05)";
+    return duringBody ? "The connection to the server broke off during the download (D11)"
+                      : "The connection to the server failed (D10)";
 }
 
 juce::String PackageTransfer::readBody (const web::http::http_response& response,
@@ -285,7 +317,7 @@ juce::String PackageTransfer::readBody (const web::http::http_response& response
     }
     catch (const PartFileError& error)
     {
-        return describeFailure (error);
+        return describeFailure (error, true);
     }
     catch (const std::exception& error)
     {
@@ -297,12 +329,12 @@ juce::String PackageTransfer::readBody (const web::http::http_response& response
         }
         catch (const std::exception& bodyError)
         {
-            return describeFailure (bodyError);
+            return describeFailure (bodyError, true);
         }
         catch (...)
         {
         }
-        return describeFailure (error);
+        return describeFailure (error, true);
     }
 }
 
@@ -318,6 +350,55 @@ PackageTransfer::makeErrorMessage (const web::http::http_response& r) const
     message.technicalMessage = "Internal server error";
     CpprestHelpers::finishApiErrorMessage (message, SoundbankDownloader::getStatusTexts());
     return message;
+}
+
+void PackageTransfer::dropResponse (const web::http::http_response& response)
+{
+    // Nothing of the answer is wanted: its connection goes at once, and the end of its body
+    // is observed so that its failure is never left unobserved.
+    {
+        std::lock_guard guard (breakerLock);
+        breaker->breakConnection();
+    }
+    response.content_ready().then (
+        [] (pplx::task<web::http::http_response> done)
+        {
+            try
+            {
+                done.wait();
+            }
+            catch (...)
+            {
+            }
+        });
+}
+
+void PackageTransfer::startOver (const juce::String& contentRange)
+{
+    const auto logText = "partial answer from another byte than the " + juce::String (resumeOffset)
+                         + " asked for (Content-Range: " + contentRange + ")";
+    if (resumeOffset == 0 || startedOver)
+    {
+        refuse (logText, "The server sent another part of the package than asked for (D12)");
+        return;
+    }
+
+    log->write ("[Api] Soundbank package (id: " + juce::String (soundbankId) + "): " + logText
+                + "; downloading it again from the start");
+    startedOver = true;
+    file->setPosition (0);
+    file->truncate();
+    resumeOffset = 0;
+    headers.erase ("Range");
+    hops = 0;
+    try
+    {
+        send (prepareHop (startBase), startResource, true);
+    }
+    catch (const std::exception& error)
+    {
+        postFinished (describeFailure (error, false));
+    }
 }
 
 void PackageTransfer::followRedirect (const web::uri& target)
@@ -345,7 +426,7 @@ void PackageTransfer::followRedirect (const web::uri& target)
     }
     catch (const std::exception& error)
     {
-        postFinished (describeFailure (error));
+        postFinished (describeFailure (error, false));
     }
 }
 
@@ -359,25 +440,22 @@ void PackageTransfer::handleResponse (const web::http::http_response& response)
 
     if (const auto target = RedirectRules::findTarget (response, requestAddress))
     {
-        // Nothing of a redirect answer is wanted: its connection goes at once, and the end of
-        // its body is observed so that its failure is never left unobserved.
-        {
-            std::lock_guard guard (breakerLock);
-            breaker->breakConnection();
-        }
-        response.content_ready().then (
-            [] (pplx::task<web::http::http_response> done)
-            {
-                try
-                {
-                    done.wait();
-                }
-                catch (...)
-                {
-                }
-            });
+        dropResponse (response);
         followRedirect (*target);
         return;
+    }
+
+    // A partial answer must start where the request asked: appended from another byte, it
+    // would make a file that no package is. It is refused, and the transfer starts over once.
+    if (response.status_code() == 206)
+    {
+        const auto range = findResponseHeader (response, "Content-Range");
+        if (range.isNotEmpty() && findRangeStart (range) != resumeOffset)
+        {
+            dropResponse (response);
+            startOver (range);
+            return;
+        }
     }
 
     const auto status = response.status_code();

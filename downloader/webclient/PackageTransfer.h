@@ -20,7 +20,9 @@
 
     The transfer follows redirects itself (the library's own following is off): only to https
     addresses, at most RedirectRules::maxHops of them, and without the api key and token,
-    which go to the configured service only. Each hop has a client and a ConnectionBreaker of
+    which go to the configured service only. A 206 answer whose Content-Range starts at
+    another byte than asked is never appended: the transfer starts over from the first byte,
+    once. Each hop has a client and a ConnectionBreaker of
     its own; cancelling the transfer breaks the connection of the hop under way.
 
     Lifecycle: SoundbankDownloader makes it, prepares the first hop (which checks the address),
@@ -74,7 +76,13 @@ private:
     void report (const CpprestHelpers::ApiErrorMessage& message);
     void refuse (const juce::String& logText, const juce::String& userText);
     void postProgress (long long count);
-    juce::String describeFailure (const std::exception& error) const;
+    /** Logs the library's text of a failure (unless the transfer was stopped) and returns the
+        user's text for it. */
+    juce::String describeFailure (const std::exception& error, bool duringBody) const;
+    void dropResponse (const web::http::http_response& response);
+    /** After a 206 from another byte than asked: empties the partial file and asks for the
+        whole package again, once; a second such answer fails the transfer (D12). */
+    void startOver (const juce::String& contentRange);
     juce::String readBody (const web::http::http_response& response, bool writeToFile);
     CpprestHelpers::ApiErrorMessage makeErrorMessage (const web::http::http_response& r) const;
     void followRedirect (const web::uri& target);
@@ -90,6 +98,8 @@ private:
     web::http::client::http_client_config httpConfig;
     int hops = 0;
     web::uri requestAddress; // where the request under way went
+    web::uri startBase, startResource; // of the first request, to the service
+    bool startedOver = false;
     std::unique_ptr<juce::FileOutputStream> file;
     pplx::cancellation_token_source cancellation;
     SpeedWindow speed;
@@ -97,7 +107,7 @@ private:
     // Signalled once the partial file is closed for good (manual reset).
     std::shared_ptr<juce::WaitableEvent> ended = std::make_shared<juce::WaitableEvent> (true);
 
-    std::mutex breakerLock;
+    mutable std::mutex breakerLock;
     std::shared_ptr<ConnectionBreaker> breaker; // of the hop under way; guarded by breakerLock
     bool cancelRequested = false;               // guarded by breakerLock
 };

@@ -13,7 +13,8 @@ class RefusedReply : public CpprestHelpers::ApiError
 public:
     enum class Reason
     {
-        redirected, ///< to another origin, or too many times
+        redirected,        ///< to another origin
+        redirectedTooOften, ///< more redirects than RedirectRules::maxHops
         tooLarge,   ///< beyond the configuration's maximum document size
         unreadable  ///< a body that its model refuses
     };

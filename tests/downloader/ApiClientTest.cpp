@@ -226,7 +226,9 @@ TEST (ModelBaseConversions, ScalarsFollowTheirRules)
     int64_t big = -1;
     EXPECT_FALSE (ModelBase::fromJson (web::json::value::string ("5"), small));
     EXPECT_EQ (small, 0);
-    EXPECT_TRUE (ModelBase::fromJson (web::json::value::number (5.9), big));
+    EXPECT_FALSE (ModelBase::fromJson (web::json::value::number (5.9), big));
+    EXPECT_EQ (big, 0) << "a fraction where an id belongs is refused, not cut";
+    EXPECT_TRUE (ModelBase::fromJson (web::json::value::number (5.0), big));
     EXPECT_EQ (big, 5);
     EXPECT_FALSE (ModelBase::fromJson (web::json::value::null(), big));
     EXPECT_EQ (big, 0);

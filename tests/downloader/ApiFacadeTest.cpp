@@ -161,6 +161,69 @@ TEST_F (ApiFacadeTest, AFailedLoginAnswersOnceLeavesNoKeysAndNoSecretInTheLog)
     }
 }
 
+TEST_F (ApiFacadeTest, SecretsEchoedInAnyEncodingOrLetterCaseReachNeitherTheLogNorTheMessage)
+{
+    StandInService::Account account;
+    account.email = "demo@kestrova.test";
+    account.password = "p@ss w0rd&x=1";
+    service->setAccount (account);
+
+    auto withReason = [] (int status, const std::string& reason)
+    {
+        ScriptedReply reply;
+        reply.status = status;
+        reply.reason = reason;
+        reply.contentType = "text/plain";
+        reply.body = "no JSON here";
+        return reply;
+    };
+    const ScriptedReply loginEchoes[] = {
+        StandInService::makeErrorReply (401, "Unauthorized", "no DEMO@KESTROVA.TEST with password=p%40ss+w0rd%26x%3D1"),
+        StandInService::makeErrorReply (500, "Error", "form: email=Demo%40Kestrova.test&password=p@ss%20w0rd%26x%3D1"),
+        withReason (500, "Bad p%40ss%20w0rd%26x%3d1 of demo@KESTROVA.test"),
+    };
+    api->setApiKeys ({ "SECRET-API-KEY", "SECRET-TOKEN" });
+    api->setAccountName ("demo@kestrova.test");
+    const ScriptedReply listEchoes[] = {
+        StandInService::makeErrorReply (403, "Forbidden", "bad key SECRET-API-KEY token SECRET-TOKEN of DEMO@KESTROVA.TEST"),
+        withReason (403, "Bad key SECRET%2DAPI%2DKEY"),
+    };
+
+    std::vector<juce::String> shown;
+    for (const auto& reply : listEchoes)
+    {
+        server->scriptOnce ("GET", "/rest/downloader/1.0/products", reply);
+        auto outcome = startListing();
+        drainWithLogout();
+        api->setApiKeys ({ "SECRET-API-KEY", "SECRET-TOKEN" });
+        ASSERT_EQ (outcome->calls, 1);
+        shown.push_back (outcome->text);
+    }
+    for (const auto& reply : loginEchoes)
+    {
+        server->scriptOnce ("POST", "/rest/quellon/v1/tokens", reply);
+        auto outcome = startLogin (juce::String (account.email), juce::String (account.password));
+        drainWithLogout();
+        ASSERT_EQ (outcome->calls, 1);
+        EXPECT_NE (outcome->result, Api::LoginResult::success);
+        shown.push_back (outcome->text);
+    }
+
+    // The pieces that every form of a secret holds.
+    const char* pieces[] = { "w0rd", "SECRET-", "SECRET%2D", "demo@", "demo%40" };
+    for (const auto& text : shown)
+    {
+        EXPECT_TRUE (text.contains ("[hidden]")) << text;
+        for (const auto* piece : pieces)
+            EXPECT_FALSE (text.containsIgnoreCase (piece)) << text;
+    }
+    for (const auto& line : log->getLines())
+        for (const auto* piece : pieces)
+            EXPECT_FALSE (line.containsIgnoreCase (piece)) << line;
+    EXPECT_EQ (log->linesStartingWith ("[Api] Error logging in: ").size(), 3);
+    EXPECT_EQ (log->linesStartingWith ("[Api] Error listing products: ").size(), 2);
+}
+
 TEST_F (ApiFacadeTest, LogoutSendsNothingAndAnswersAfterEarlierJobsWithTheKeysEmpty)
 {
     const StandInService::Account account;

@@ -231,8 +231,9 @@ TEST_F (DefaultApiTest, RepliesAreCheckedForStatusContentTypeAndJson)
         { "empty json body", false, reply (200, "OK", json, ""), Outcome::jsonException },
         { "empty 204", false, reply (204, "No Content", json, ""), Outcome::jsonException },
         { "malformed json", true, reply (200, "OK", json, "{\"data\":["), Outcome::jsonException },
-        { "empty array", false, reply (200, "OK", json, "[]"), Outcome::model, 0, {}, "{}" },
-        { "bare number", true, reply (200, "OK", json, "42"), Outcome::model, 0, {}, "{}" },
+        // A body that is no object is no answer of either call.
+        { "empty array", false, reply (200, "OK", json, "[]"), Outcome::refused },
+        { "bare number", true, reply (200, "OK", json, "42"), Outcome::refused },
         { "data of the wrong shape", false, reply (200, "OK", json, R"({"data":{"product_id":1}})"),
           Outcome::refused },
         { "an id past 64 bits", false,

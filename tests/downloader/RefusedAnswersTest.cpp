@@ -116,7 +116,8 @@ TEST_F (RefusedAnswers, ARedirectWithinTheServiceIsFollowedWithItsKeysUpToALimit
                       [] (const RecordedRequest&)
                       {
                           ScriptedReply reply;
-                          reply.body = R"({"data":[{"product_id":4,"product_name":"Moved"}]})";
+                          reply.body =
+                              R"({"data":[{"product_id":4,"serial_registration_id":7,"product_name":"Moved"}]})";
                           return reply;
                       });
     auto moved = startListing();
@@ -136,7 +137,7 @@ TEST_F (RefusedAnswers, ARedirectWithinTheServiceIsFollowedWithItsKeysUpToALimit
     const auto before = server->getRequestCount();
     auto loop = startListing();
     drainWithLogout();
-    EXPECT_EQ (loop->text, "The server redirected the request to another address (P04)");
+    EXPECT_EQ (loop->text, "The server redirected the request too many times (P07)");
     EXPECT_EQ (server->getRequestCount() - before, (size_t) RedirectRules::maxHops + 1);
     EXPECT_TRUE (log->mentions ("more than 8 redirects"));
 }
@@ -213,6 +214,21 @@ TEST_F (RefusedAnswers, AnAnswerThatItsModelRefusesIsAnErrorAndNothingOfItIsTake
         {"a name that is a number", R"({"data":[{"product_id":1,"product_name":7}]})"},
         {"an id that is a text", R"({"data":[{"product_id":"12"}]})"},
         {"no JSON at all", "{\"data\":["},
+        // Shapes that no product list has, and products without the ids that name them.
+        {"products that are numbers", R"({"data":[1,2,3]})"},
+        {"a product that is null", R"({"data":[null]})"},
+        {"an array for the whole answer", R"([null])"},
+        {"no list at all", R"({"meta":{"count":1}})"},
+        {"a list that is an object", R"({"data":{"product_id":1,"serial_registration_id":7}})"},
+        {"packages that are no objects",
+         R"({"data":[{"product_id":1,"serial_registration_id":7,"soundbanks":[5,"x",null]}]})"},
+        {"no product id", R"({"data":[{"serial_registration_id":7,"product_name":"A"}]})"},
+        {"no serial registration id", R"({"data":[{"product_id":1,"product_name":"A"}]})"},
+        {"a package without id",
+         R"({"data":[{"product_id":1,"serial_registration_id":7,"soundbanks":[{"name":"A"}]}]})"},
+        {"an id with a fraction", R"({"data":[{"product_id":11.9,"serial_registration_id":7}]})"},
+        {"a package id with a fraction",
+         R"({"data":[{"product_id":1,"serial_registration_id":7,"soundbanks":[{"id":3.5}]}]})"},
     };
     for (const auto& c : cases)
     {
@@ -226,15 +242,87 @@ TEST_F (RefusedAnswers, AnAnswerThatItsModelRefusesIsAnErrorAndNothingOfItIsTake
         EXPECT_EQ (outcome->text, "The server's answer could not be read (P02)");
     }
 
-    // A login answer whose key is a number issues no keys.
-    ScriptedReply numberKey;
-    numberKey.body = R"({"data":[{"api_key":5,"token":"t"}]})";
-    server->scriptOnce ("POST", tokensPath, numberKey);
-    auto login = startLogin ("user@example.com", "secret");
+    // A whole product whose id is written with a zero fraction is still taken.
+    service->setProductsJson (
+        R"({"data":[{"product_id":12.0,"serial_registration_id":7,"soundbanks":[{"id":3}]}]})");
+    auto whole = startListing();
     drainWithLogout();
-    EXPECT_EQ (login->result, Api::LoginResult::failed);
-    EXPECT_EQ (login->text, "The server's answer could not be read (L04)");
-    EXPECT_TRUE (storedKey ("M-Api-Key").empty());
+    api->setApiKeys ({"key-1", "token-1"});
+    ASSERT_EQ (whole->products.size(), 1u);
+    EXPECT_EQ (whole->products[0].productId, 12);
+
+    // Login answers that issue no usable keys are no login.
+    const char* loginAnswers[] = {
+        R"({"data":[{"api_key":5,"token":"t"}]})",
+        R"({"data":[{}]})",
+        R"({"data":[{"api_key":"k"}]})",
+        R"({"data":[{"api_key":"","token":"t"}]})",
+        R"({"data":[5]})",
+        R"({"data":[null]})",
+        R"([null])",
+    };
+    for (const auto* answer : loginAnswers)
+    {
+        SCOPED_TRACE (answer);
+        ScriptedReply reply;
+        reply.body = answer;
+        server->scriptOnce ("POST", tokensPath, reply);
+        auto login = startLogin ("user@example.com", "secret");
+        drainWithLogout();
+        EXPECT_EQ (login->result, Api::LoginResult::failed);
+        EXPECT_EQ (login->text, "The server's answer could not be read (L04)");
+        EXPECT_TRUE (login->keys.apiKey.isEmpty() && login->keys.apiToken.isEmpty());
+        EXPECT_TRUE (storedKey ("M-Api-Key").empty());
+    }
+}
+
+TEST_F (RefusedAnswers, WhatTheLibraryReportsReachesTheUserInWordsAndTheLogAsItIs)
+{
+    ScriptedReply html;
+    html.contentType = "text/html";
+    html.body = "<html>Please sign in to the hotel network</html>";
+    ScriptedReply oddJson;
+    oddJson.contentType = "application/json+x";
+    oddJson.body = "{}";
+    ScriptedReply dropped;
+    dropped.dropConnection = true;
+    ScriptedReply cutBody;
+    cutBody.body = R"({"meta":{"count":0},"data":[]})" + std::string (100000, ' ');
+    cutBody.chunkSize = 1000;
+    cutBody.closeAfterBodyBytes = 20000;
+    const struct
+    {
+        const char* name;
+        ScriptedReply reply;
+        juce::String login, list, logged;
+    } cases[] = {
+        { "a page that is no JSON", html, "The server's answer could not be read (L04)",
+          "The server's answer could not be read (P02)", "unexpected response type: text/html" },
+        { "a JSON type that the library does not read as text", oddJson,
+          "The server's answer could not be read (L04)", "The server's answer could not be read (P02)",
+          "Content-Type" },
+        { "a connection closed before the answer", dropped, "The connection to the server failed (L10)",
+          "The connection to the server failed (P08)", "" },
+        { "a connection closed inside the body", cutBody, "The connection to the server failed (L10)",
+          "The connection to the server failed (P08)", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server->scriptOnce ("POST", tokensPath, c.reply);
+        server->scriptOnce ("GET", productsPath, c.reply);
+        auto login = startLogin ("user@example.com", "secret");
+        drainWithLogout();
+        api->setApiKeys ({"key-1", "token-1"});
+        auto listing = startListing();
+        drainWithLogout();
+        api->setApiKeys ({"key-1", "token-1"});
+        EXPECT_EQ (login->text, c.login);
+        EXPECT_EQ (listing->text, c.list);
+        const auto errors = log->linesStartingWith ("[Api] Error listing products: ");
+        ASSERT_FALSE (errors.isEmpty());
+        EXPECT_TRUE (errors[errors.size() - 1].contains (c.logged)) << errors[errors.size() - 1];
+    }
 }
 
 TEST_F (RefusedAnswers, ASilentServerAndTooManyRequestsSayWhatToDo)

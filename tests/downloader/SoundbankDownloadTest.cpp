@@ -240,6 +240,99 @@ TEST_F (SoundbankDownloadTest, AFullAnswerToARangeRequestRestartsTheFile)
     EXPECT_EQ (sha256 (info->partFile), sha256 (content));
 }
 
+TEST_F (SoundbankDownloadTest, APartialAnswerFromAnotherByteIsRefusedAndTheTransferStartsOver)
+{
+    const auto content = addPackage (64, 20000);
+    const auto path = std::string (downloadPath) + "64";
+    const auto partialFrom = [&content] (size_t first)
+    {
+        ScriptedReply reply;
+        reply.status = 206;
+        reply.reason = "Partial Content";
+        reply.contentType = "application/octet-stream";
+        reply.body = content.substr (first);
+        reply.extraHeaders = { { "Content-Range", "bytes " + std::to_string (first) + "-19999/20000" } };
+        return reply;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<ScriptedReply> wrongAnswers;
+        juce::String finished;
+    } cases[] = {
+        // The file holds 1000 bytes; the server answers from byte 0, or from byte 500.
+        { "from the start", { partialFrom (0) }, "" },
+        { "from an earlier byte", { partialFrom (500) }, "" },
+        { "from a later byte", { partialFrom (1500) }, "" },
+        { "from a range that is no range", { [&] { auto r = partialFrom (1000); r.extraHeaders = { { "Content-Range", "bytes x-y/z" } }; return r; }() }, "" },
+        // The whole package asked for, and again a part from another byte.
+        { "wrong twice", { partialFrom (500), partialFrom (700) },
+          "The server sent another part of the package than asked for (D12)" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (const auto& answer : c.wrongAnswers)
+            server->scriptOnce ("GET", path, answer);
+        const auto requestsBefore = server->getRequestCount();
+        DownloadRecorder recorder;
+        auto info = makeRequest (64, recorder);
+        ASSERT_TRUE (info->partFile.replaceWithData (content.data(), 1000));
+
+        api->downloadSoundBank (*info);
+        ASSERT_TRUE (waitForFinish (recorder));
+        EXPECT_EQ (recorder.finished, std::vector<juce::String> { c.finished });
+        const auto requests = server->getRequests();
+        ASSERT_EQ (requests.size(), requestsBefore + 2);
+        EXPECT_EQ (requests[requestsBefore].findHeader ("Range"), "bytes=1000-");
+        EXPECT_FALSE (requests[requestsBefore + 1].findHeader ("Range").has_value()) << "asked again from the start";
+        EXPECT_EQ (requests[requestsBefore + 1].findHeader ("M-Api-Key"), "key-1");
+        if (c.finished.isEmpty())
+        {
+            EXPECT_EQ (sha256 (info->partFile), sha256 (content)) << "nothing of the wrong part was kept";
+            EXPECT_EQ (recorder.lastProgress(), 20000);
+        }
+        info->partFile.deleteFile();
+    }
+    EXPECT_TRUE (log->mentions ("downloading it again from the start"));
+}
+
+TEST_F (SoundbankDownloadTest, TransportFailuresSayWhatHappenedAndTheLogKeepsTheLibrarysWords)
+{
+    addPackage (65, 300000);
+    const auto path = std::string (downloadPath) + "65";
+    ScriptedReply dropped;
+    dropped.dropConnection = true;
+    const struct
+    {
+        const char* name;
+        std::function<void()> arrange;
+        juce::String finished;
+    } cases[] = {
+        { "the connection closes before the answer", [&] { server->scriptOnce ("GET", path, dropped); },
+          "The connection to the server failed (D10)" },
+        { "the connection closes inside the body",
+          [&] { service->addFault (7, 65, { .dropAfterBodyBytes = 50000 }); },
+          "The connection to the server broke off during the download (D11)" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.arrange();
+        const auto linesBefore = log->getLines().size();
+        DownloadRecorder recorder;
+        auto info = makeRequest (65, recorder);
+        api->downloadSoundBank (*info);
+        ASSERT_TRUE (waitForFinish (recorder));
+        info->partFile.deleteFile();
+        EXPECT_EQ (recorder.finished, std::vector<juce::String> { c.finished });
+        auto lines = log->getLines();
+        lines.removeRange (0, linesBefore);
+        EXPECT_TRUE (lines.joinIntoString ("\n").contains ("[Api] Error downloading soundbank package (id: 65): "))
+            << lines.joinIntoString ("\n");
+    }
+}
+
 TEST_F (SoundbankDownloadTest, CancellingBeforeTheHeadersEndsInAnErrorWithoutFileInfo)
 {
     addPackage (63, 1000);
@@ -419,7 +512,7 @@ TEST_F (SoundbankDownloadTest, APartialFileThatCannotBeWrittenFailsAndIsNoCancel
     const auto token = api->downloadSoundBank (*info);
     ASSERT_TRUE (waitForFinish (recorder));
     ASSERT_EQ (recorder.finished.size(), 1u);
-    EXPECT_TRUE (recorder.finished[0].isNotEmpty());
+    EXPECT_EQ (recorder.finished[0], "Cannot write the download into the soundbank folder (E05)");
     EXPECT_FALSE (token->isCancelled());
     EXPECT_TRUE (info->partFile.isSymbolicLink());
 }

@@ -62,6 +62,7 @@ public:
         metaIsSet = true;
     }
 
+    bool hasData() const { return dataIsSet; }
     std::vector<std::shared_ptr<Item>>& getData() { return data; }
 
     void setData (const std::vector<std::shared_ptr<Item>>& value)

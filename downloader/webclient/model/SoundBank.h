@@ -26,6 +26,7 @@ public:
     bool fromMultipart (std::shared_ptr<MultipartFormData> multipart,
                         const std::string& namePrefix) override;
 
+    bool hasId() const { return idIsSet; }
     int64_t getId() const;
     void setId (int64_t value);
     std::string getName() const;

@@ -27,6 +27,7 @@ public:
     bool fromMultipart (std::shared_ptr<MultipartFormData> multipart,
                         const std::string& namePrefix) override;
 
+    bool hasProductId() const { return productIdIsSet; }
     int64_t getProductId() const;
     void setProductId (int64_t value);
     std::string getProductName() const;
@@ -35,6 +36,7 @@ public:
     void setProductShopLink (const std::string& value);
     std::string getProductImageUrl() const;
     void setProductImageUrl (const std::string& value);
+    bool hasSerialRegistrationId() const { return serialRegistrationIdIsSet; }
     int64_t getSerialRegistrationId() const;
     void setSerialRegistrationId (int64_t value);
     /** The date the product entered the account, larger meaning later; 0 when missing. */

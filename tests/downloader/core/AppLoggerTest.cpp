@@ -57,6 +57,40 @@ TEST_F (Log, LinesCarryTheTimeOfDayWithMillisecondsAndEndWithCrLf)
     EXPECT_TRUE (text.endsWith ("***** end of log *****\r\n"));
 }
 
+TEST_F (Log, EveryMessageIsOneLineWhateverControlCharactersItHolds)
+{
+    const struct
+    {
+        juce::String message, written;
+    } cases[] = {
+        { "[DownloadController] name: Bank\n12:00:00.000 [App] shutdown", "[DownloadController] name: Bank\\n12:00:00.000 [App] shutdown" },
+        { "a\r\nb", "a\\r\\nb" },
+        { "bell\a escape\x1b[31m delete\x7f", "bell\\u0007 escape\\u001b[31m delete\\u007f" },
+        { juce::String::fromUTF8 ("next\xc2\x85line\xe2\x80\xa8separator"), "next\\u0085line\\u2028separator" },
+        { "a\tb stays", "a\tb stays" },
+    };
+    const auto file = home.getChildFile ("logs/test.log");
+    {
+        AppLogger logger (file, {}, limit);
+        for (const auto& c : cases)
+            logger.logMessage (c.message);
+    }
+    juce::StringArray lines;
+    lines.addTokens (file.loadFileAsString(), "\n", {});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.written);
+        int found = 0;
+        for (const auto& line : lines)
+            found += line.substring (13).trimCharactersAtEnd ("\r") == c.written ? 1 : 0;
+        EXPECT_EQ (found, 1);
+    }
+    // The start block, the five messages and the end line; nothing forged a line of its own.
+    for (const auto& line : lines)
+        EXPECT_FALSE (line.startsWith ("12:00:00.000 [App] shutdown")) << line;
+    EXPECT_FALSE (file.loadFileAsString().containsChar (0x2028));
+}
+
 TEST_F (Log, AnOversizedFileKeepsItsTailFromTheFirstLineBreak)
 {
     const auto file = home.getChildFile ("logs/trim.log");

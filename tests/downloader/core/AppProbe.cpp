@@ -5,10 +5,20 @@
 //                                              starts and prints what was opened
 //   downloader_app_probe <home> exception      starts, then reports an unhandled exception
 //   downloader_app_probe <home> unknown        the same without an exception object
+//   downloader_app_probe <home> install <service address> <CA file> <package id>
+//                                              prints "ready", downloads the package through
+//                                              the download and product controllers (product 1,
+//                                              serial 7, titles "Drums" and "Keys") until its
+//                                              imports (each 50 ms longer) have ended, prints
+//                                              "done"; the test kills it at any moment between
 
 #include "downloader/core/App.h"
+#include "downloader/webclient/ApiConfiguration.h"
+#include "library/archive/SonivoSoundbankProvider.h"
 #include "library/schema/SchemaUpdateJob.h"
 
+#include <boost/asio/ssl.hpp>
+#include <cstdio>
 #include <grp.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -22,11 +32,60 @@ bool dropRootRights()
     const uid_t nobody = 65534;
     return setgroups (0, nullptr) == 0 && setgid (nobody) == 0 && setuid (nobody) == 0 && setuid (0) != 0;
 }
+
+/** The install road of one package, from the queue to the end of its import. */
+int install (App::Setup setup, const juce::StringArray& arguments)
+{
+    const auto caFile = arguments[4].toStdString();
+    setup.api.baseUrl = arguments[3].toStdString();
+    setup.configureApi = [caFile] (Api& api)
+    {
+        auto httpConfig = api.getConfiguration()->getHttpConfig();
+        httpConfig.set_ssl_context_callback ([caFile] (boost::asio::ssl::context& context)
+                                             { context.load_verify_file (caFile); });
+        api.getConfiguration()->setHttpConfig (httpConfig);
+    };
+    setup.makeProductLoader = [] (App& a) { return std::make_unique<ProductController> (a); };
+    // Each import takes a while, as a large soundbank's does: kills land inside imports too.
+    setup.archiveLoader = [] (const juce::File& archive, std::atomic<double>& progress)
+    {
+        juce::Thread::sleep (50);
+        return SonivoSoundbankProvider::loadFromArchive (archive, progress);
+    };
+    App app (std::move (setup));
+    app.api->setApiKeys ({ "key-1", "token-1" });
+
+    const auto packageId = arguments[5].getLargeIntValue();
+    UserProduct product;
+    product.productId = 1;
+    product.serialRegistrationId = 7;
+    product.soundBankTitles = { "Drums", "Keys" };
+    product.soundBankPackages = { { packageId, "Banks " + juce::String (packageId), 1 } };
+    app.publishProducts ({ product });
+
+    struct ImportEnd : ImportController::Listener
+    {
+        void soundbankImported (juce::File, ImportResult) override { ++count; }
+        int count = 0;
+    } imports;
+    app.importController->addListener (&imports);
+
+    std::printf ("ready\n");
+    std::fflush (stdout);
+    app.downloadController->appendDownloads ({ packageId });
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    while (imports.count < 2 && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    app.importController->removeListener (&imports);
+    std::printf (imports.count == 2 ? "done\n" : "timed out\n");
+    std::fflush (stdout);
+    return imports.count == 2 ? 0 : 4;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc < 3)
         return 2;
     const juce::String mode (argv[2]);
 
@@ -46,6 +105,8 @@ int main (int argc, char** argv)
     setup.api.baseUrl = "https://127.0.0.1:9/rest";
     setup.api.watchdogIntervalMs = 3600 * 1000;
     setup.schemaUpdateRunner = [] (SchemaUpdateJob& job) { job.run (nullptr); };
+    if (mode == "install")
+        return argc == 6 ? install (std::move (setup), juce::StringArray (argv, argc)) : 2;
     auto app = std::make_unique<App> (std::move (setup));
 
     if (mode == "exception")

@@ -107,6 +107,11 @@ TEST_F (Application, TheStartLogListsSoundbanksAndMarksMissingArchives)
     folder.deleteFile();
     folder.createDirectory();
 
+    // A title from an archive cannot forge a line of the log.
+    const auto forged = banks.getChildFile ("forged.sonivo");
+    writeSoundbank (forged, "Forged\n12:00:00.000 [App] shutdown");
+    installRows (forged);
+
     const auto stored = home.getChildFile ("My Soundbanks");
     {
         App app (makeTestSetup());
@@ -120,9 +125,10 @@ TEST_F (Application, TheStartLogListsSoundbanksAndMarksMissingArchives)
     ASSERT_GE (header, 0) << readLog();
     EXPECT_EQ (messages[header + 1], "[SoundbankDatabase] \"Alpha Loops\" (" + present.getFullPathName() + ")");
     EXPECT_EQ (messages[header + 2], "[SoundbankDatabase] \"Beta Loops\" (" + gone.getFullPathName() + ") [not available]");
-    EXPECT_EQ (messages[header + 3], "[SoundbankDatabase] \"Gamma Loops\" (" + folder.getFullPathName() + ") [not available]");
+    EXPECT_EQ (messages[header + 3], "[SoundbankDatabase] \"Forged\\n12:00:00.000 [App] shutdown\" (" + forged.getFullPathName() + ")");
+    EXPECT_EQ (messages[header + 4], "[SoundbankDatabase] \"Gamma Loops\" (" + folder.getFullPathName() + ") [not available]");
     // The stored folder is used as it is, even before it exists.
-    EXPECT_EQ (messages[header + 4], "[SoundbankFolderController] Using soundbank folder " + stored.getFullPathName().quoted());
+    EXPECT_EQ (messages[header + 5], "[SoundbankFolderController] Using soundbank folder " + stored.getFullPathName().quoted());
     EXPECT_EQ (app.soundbankFolder, stored);
 
     // Switching to the current folder again logs and notifies nothing.

@@ -27,6 +27,23 @@ TEST (DownloadWorkFiles, AreNamedAfterThePackageAndNeverLeaveTemp)
         EXPECT_EQ (part, folder.getChildFile ("temp").getChildFile (c.part));
         EXPECT_EQ (size, folder.getChildFile ("temp").getChildFile (c.size));
     }
+
+    // A name too long for a file name keeps its start and ends in a hash of the whole name.
+    const auto longNames = { juce::String::repeatedString ("Drums ", 60),
+                             juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 200) };
+    for (const auto& name : longNames)
+    {
+        const auto [part, size] = getDownloadWorkFiles ({ 1, name, 1 }, folder);
+        for (const auto& file : { part, size })
+        {
+            EXPECT_LE (file.getFileName().getNumBytesAsUTF8(), 255u);
+            EXPECT_TRUE (file.getFileName().startsWith (name.substring (0, 100)));
+            EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (file.getFileName().toRawUTF8(), 1000));
+        }
+        EXPECT_TRUE (part.getFileName().endsWith (".sonivo.part"));
+        EXPECT_EQ (getDownloadWorkFiles ({ 2, name, 1 }, folder).first, part) << "the same every time";
+        EXPECT_NE (getDownloadWorkFiles ({ 1, name + "2", 1 }, folder).first, part);
+    }
 }
 
 TEST_F (DownloadRoad, AQueueOfTwoIsWorkedOffInOrderUnpackedAndFoundByTheRescan)
@@ -80,6 +97,21 @@ TEST_F (DownloadRoad, FailuresAreReportedWithTheirKindAndTheNextPackageRuns)
     EXPECT_EQ (recorder.finished[2].result.error, "Empty soundbank file (E03)");
     EXPECT_TRUE (recorder.finished[2].files.empty());
     EXPECT_EQ (controller().getDownloadState (62), DownloadController::None);
+}
+
+TEST_F (DownloadRoad, ALongPackageNameDownloadsAndAPartialFileThatCannotBeWrittenSaysSo)
+{
+    auto product = app->products.front();
+    product.soundBankPackages[0].name = juce::String::repeatedString ("Drums Vol 1 ", 25);
+    app->publishProducts ({ product });
+    ASSERT_TRUE (partFile (62).createDirectory()); // no file can be opened there
+
+    controller().appendDownloads ({ 61, 62 });
+    ASSERT_TRUE (waitForFinished (62));
+    EXPECT_EQ (recorder.milestones(), juce::StringArray ({ "started 61", "finished 61 0", "started 62", "finished 62 3" }));
+    EXPECT_EQ (recorder.finished[0].files, std::vector<juce::File> { soundbankFolder.getChildFile ("Bank/Drums61.sonivo") });
+    EXPECT_EQ (recorder.finished[1].result.error, "Cannot write the download into the soundbank folder (E05)");
+    EXPECT_EQ (countLog ("[DownloadController] error downloading soundbank: Cannot open the partial file"), 1);
 }
 
 TEST_F (DownloadRoad, QueueOperationsFollowTheirRules)
@@ -137,6 +169,37 @@ TEST_F (DownloadRoad, PausedPackagesAreToldByTheirWorkFiles)
     EXPECT_FALSE (recorder.progressReports[0].extracting);
     EXPECT_TRUE (recorder.finished[0].files.empty());
     EXPECT_EQ (recorder.finished[0].result.error, "");
+}
+
+TEST_F (DownloadRoad, AWholePartialFileIsUnpackedWithoutAskingAndOneTooLongStartsAnew)
+{
+    // Left by a program that ended after the transfer and before the unpacking: the rest after
+    // the end does not exist, so asking for it would be refused at every attempt.
+    const auto whole = packages[61];
+    ASSERT_TRUE (partFile (61).getParentDirectory().createDirectory());
+    ASSERT_TRUE (partFile (61).replaceWithData (whole.getData(), whole.getSize()));
+    ASSERT_TRUE (sizeFile (61).replaceWithText (juce::String ((juce::int64) whole.getSize())));
+    // More than the package: no resume can mend it.
+    auto tooLong = packages[62];
+    tooLong.append ("tail", 4);
+    ASSERT_TRUE (partFile (62).replaceWithData (tooLong.getData(), tooLong.getSize()));
+    ASSERT_TRUE (sizeFile (62).replaceWithText (juce::String ((juce::int64) packages[62].getSize())));
+
+    controller().appendDownloads ({ 61, 62 });
+    ASSERT_TRUE (waitForFinished (62));
+    EXPECT_EQ (recorder.milestones(), juce::StringArray ({ "started 61", "finished 61 0", "started 62", "finished 62 0" }));
+    int asked61 = 0;
+    for (const auto& request : server->getRequests())
+        asked61 += juce::String (request.getPath()).endsWith ("/download/7/61") ? 1 : 0;
+    EXPECT_EQ (asked61, 0);
+    EXPECT_FALSE (server->getRequests().back().findHeader ("Range").has_value()) << "62 starts anew";
+    for (long long id : { 61, 62 })
+    {
+        EXPECT_EQ (sha256 (readBytes (soundbankFolder.getChildFile ("Bank/Drums" + juce::String (id) + ".sonivo"))),
+                   sha256 (bank));
+        EXPECT_FALSE (partFile (id).exists());
+        EXPECT_FALSE (sizeFile (id).exists());
+    }
 }
 
 TEST_F (DownloadRoad, TheSizeFileHoldsTheWholeSizeAfterAResumedAnswer)

@@ -1,3 +1,4 @@
+#include "downloader/core/InstallStaging.h"
 #include "downloader/core/PackageExtractor.h"
 #include "downloader/core/SoundbankFileHelpers.h"
 #include "tests/downloader/core/CoreFixture.h"
@@ -111,6 +112,8 @@ TEST_F (PackageInstallTest, APackageThatFailsAnywhereLeavesTheInstalledSoundbank
     const auto zipDirectory = findZipDirectory (zip);
     ASSERT_GT (zipDirectory, 0);
     const auto tarGz = writeAndRead (PackageFormat::tarGz, twoBanks);
+    auto withJunkForDirectory = firstBytes (zip, (size_t) zipDirectory);
+    withJunkForDirectory.append ("these bytes are no central directory", 36);
 
     const struct
     {
@@ -127,6 +130,9 @@ TEST_F (PackageInstallTest, APackageThatFailsAnywhereLeavesTheInstalledSoundbank
           "Error reading archive: the archive ends without its end-of-archive blocks" },
         { "zip cut inside its central directory", firstBytes (zip, (size_t) zipDirectory + 30),
           "Error reading archive: the archive ends without its central directory" },
+        { "zip without its central directory", firstBytes (zip, (size_t) zipDirectory), "Error reading archive: " },
+        // libarchive gives no reason of its own for this one.
+        { "zip whose central directory is other bytes", withJunkForDirectory, "Error reading archive: the archive is damaged or incomplete" },
         { "a soundbank entry that is no soundbank",
           writeAndRead (PackageFormat::tarGz, { { "Bank/Drums.sonivo", garbage } }),
           "Error reading archive: \"Bank/Drums.sonivo\" is no readable soundbank archive" },
@@ -141,6 +147,7 @@ TEST_F (PackageInstallTest, APackageThatFailsAnywhereLeavesTheInstalledSoundbank
         ASSERT_TRUE (package.replaceWithData (c.content.getData(), c.content.getSize()));
         const auto outcome = PackageExtractor::extract (package, soundbankFolder);
         EXPECT_TRUE (outcome.error.startsWith (c.error)) << outcome.error;
+        EXPECT_FALSE (outcome.error.trimEnd().endsWithChar (':')) << "a reason follows";
         EXPECT_TRUE (outcome.files.empty());
         expectInstalledSoundbankUntouched();
     }
@@ -217,6 +224,101 @@ TEST_F (PackageInstallTest, EntryCountAndPathDepthAreBoundedAndARefusedPackageLe
             EXPECT_TRUE (folder.deleteFile());
         expectInstalledSoundbankUntouched();
     }
+}
+TEST_F (PackageInstallTest, ANameTheFileSystemCannotHoldFailsThePackageBeforeAnythingIsReplaced)
+{
+    // 255 bytes is the longest name the common file systems hold: "é" takes two of them.
+    const auto nameOf = [] (const juce::String& character, int count)
+    { return juce::String::repeatedString (character, count) + ".sonivo"; };
+    const struct
+    {
+        const char* name;
+        juce::String fileName;
+        bool taken;
+    } cases[] = {
+        {"255 bytes", nameOf ("k", 248), true},
+        {"256 bytes", nameOf ("k", 249), false},
+        {"300 characters", nameOf ("k", 293), false},
+        {"131 characters of 261 bytes", nameOf (juce::String::fromUTF8 ("\xc3\xa9"), 127), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (
+            writePackage (package, PackageFormat::tar,
+                          {{"Bank/Drums.sonivo", newBank}, {"Bank/" + c.fileName, keysBank}}));
+        const auto outcome = PackageExtractor::extract (package, soundbankFolder);
+        if (c.taken)
+        {
+            EXPECT_EQ (outcome.error, "");
+            EXPECT_EQ (sha256 (readBytes (installed)), sha256 (newBank));
+            EXPECT_TRUE (soundbankFolder.getChildFile ("Bank/" + c.fileName).deleteFile ());
+            ASSERT_TRUE (
+                installed.replaceWithData (installedBytes.getData (), installedBytes.getSize ()));
+            continue;
+        }
+        EXPECT_TRUE (outcome.error.endsWith ("the name is longer than the file system allows"))
+            << outcome.error;
+        EXPECT_EQ (outcome.userText, PackageExtractor::nameTooLongText);
+        expectInstalledSoundbankUntouched ();
+    }
+}
+
+TEST_F (PackageInstallTest, ACommitThatFailsPartWayPutsBackEveryFileItReplaced)
+{
+    const auto keys = soundbankFolder.getChildFile ("Keys.sonivo");
+    ASSERT_TRUE (keys.replaceWithData (keysBank.getData (), keysBank.getSize ()));
+    const auto added = soundbankFolder.getChildFile ("Bank/Added.sonivo");
+    const auto third = soundbankFolder.getChildFile ("Third.sonivo");
+    const auto longName =
+        soundbankFolder.getChildFile (juce::String::repeatedString ("x", 260) + ".sonivo");
+
+    const struct
+    {
+        const char* name;
+        std::function<void (InstallStaging&)> addLast;
+        const char* error; // how the commit's text starts
+    } cases[] = {
+        {"the last file's name is too long",
+         [&] (InstallStaging& staging) { staging.addFile (longName).replaceWithText ("new"); },
+         "Error renaming to "},
+        {"the last file's temporary copy is gone",
+         [&] (InstallStaging& staging) { staging.addFile (third); }, "Error renaming "},
+        {"a folder stands where the last file goes",
+         [&] (InstallStaging& staging)
+         {
+             staging.addFile (third).replaceWithText ("new");
+             third.getChildFile ("inside").create ();
+         },
+         "Error renaming "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        InstallStaging staging;
+        for (const auto& target : {installed, added, keys})
+            ASSERT_TRUE (staging.addFile (target).replaceWithText ("new " + target.getFileName ()));
+        c.addLast (staging);
+
+        const auto error = staging.commit ();
+        EXPECT_TRUE (error.startsWith (c.error)) << error;
+        EXPECT_EQ (sha256 (readBytes (installed)), sha256 (installedBytes));
+        EXPECT_EQ (sha256 (readBytes (keys)), sha256 (keysBank));
+        EXPECT_FALSE (added.exists ());
+        third.deleteRecursively ();
+        // Nothing of the commit stays: no temporary file, no kept second name.
+        EXPECT_EQ (listFiles (), juce::StringArray ({"Bank", "Bank/Drums.sonivo", "Keys.sonivo"}));
+    }
+
+    // The same files commit whole when nothing is in the way; the replaced ones leave nothing.
+    InstallStaging staging;
+    for (const auto& target : {installed, added, keys})
+        ASSERT_TRUE (staging.addFile (target).replaceWithText ("new " + target.getFileName ()));
+    EXPECT_EQ (staging.commit (), "");
+    for (const auto& target : {installed, added, keys})
+        EXPECT_EQ (target.loadFileAsString (), "new " + target.getFileName ());
+    EXPECT_EQ (listFiles (), juce::StringArray ({"Bank", "Bank/Added.sonivo", "Bank/Drums.sonivo",
+                                                 "Keys.sonivo"}));
 }
 } // namespace
 } // namespace kestrova::test
