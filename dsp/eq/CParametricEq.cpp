@@ -245,6 +245,58 @@ void CParametricEq::updateCoefficients()
     b2 = c2;
     minusA1 = -a1;
     minusA2 = -a2;
+
+    StateVariable k;
+    const bool isSecondOrder = makeStateVariable (w, k);
+    if (isSecondOrder != secondOrder)
+    {
+        // The registers of one structure mean nothing to the other.
+        for (auto& s : state)
+            s = { 0.0f, 0.0f };
+        secondOrder = isSecondOrder;
+    }
+    stateVariable = k;
+}
+
+bool CParametricEq::makeStateVariable (float w, StateVariable& out) const
+{
+    // g is the integrators' gain, tan (w / 2): the bilinear transform warped at the design's
+    // frequency, as the cookbook's cos w and sin w are. The mixes give the cookbook's
+    // numerators over its denominator s^2 + s / Q + 1; the shelves move g by sqrt (A).
+    float g = std::tan (0.5f * w);
+    float damping = 1.0f / q;
+    const float a = std::exp (gainDb * 0.025f * ln10);
+    switch (filterType)
+    {
+        case 1: out.mix0 = 0.0f; out.mix1 = 0.0f; out.mix2 = 1.0f; break;
+        case 3: out.mix0 = 1.0f; out.mix1 = -damping; out.mix2 = -1.0f; break;
+        case 4: out.mix0 = 0.0f; out.mix1 = damping; out.mix2 = 0.0f; break;
+        case 6:
+            g /= std::sqrt (a);
+            out.mix0 = 1.0f;
+            out.mix1 = damping * (a - 1.0f);
+            out.mix2 = a * a - 1.0f;
+            break;
+        case 8:
+            g *= std::sqrt (a);
+            out.mix0 = a * a;
+            out.mix1 = damping * (1.0f - a) * a;
+            out.mix2 = 1.0f - a * a;
+            break;
+        case 9:
+            damping = 1.0f / (q * a);
+            out.mix0 = 1.0f;
+            out.mix1 = damping * (a * a - 1.0f);
+            out.mix2 = 0.0f;
+            break;
+        case 10: out.mix0 = 1.0f; out.mix1 = -damping; out.mix2 = 0.0f; break;
+        case 12: out.mix0 = 1.0f; out.mix1 = -2.0f * damping; out.mix2 = 0.0f; break;
+        default: return false;
+    }
+    out.g1 = 1.0f / (1.0f + g * (g + damping));
+    out.g2 = g * out.g1;
+    out.g3 = g * out.g2;
+    return true;
 }
 
 int CParametricEq::process (float** in, float** out, int numFrames)
@@ -260,6 +312,15 @@ int CParametricEq::process (float** in, float** out, int numFrames)
             for (int ch = 0; ch < numChannels; ++ch)
                 if (in[ch] != out[ch])
                     std::memmove (out[ch], in[ch], sizeof (float) * static_cast<std::size_t> (numFrames));
+        return statusOk;
+    }
+
+    if (secondOrder)
+    {
+        if (antiDenormalNoise)
+            runStateVariable<true> (in, out, numFrames, stateVariable);
+        else
+            runStateVariable<false> (in, out, numFrames, stateVariable);
         return statusOk;
     }
 
@@ -326,6 +387,66 @@ void CParametricEq::run (float** in, float** out, int numFrames, float c0, float
             s1 = c1 * v + m1 * o + s2;
             s2 = c2 * v + m2 * o;
             y[n] = o;
+        }
+        channelState = { s1, s2 };
+    }
+}
+
+template <bool withNoise>
+void CParametricEq::runStateVariable (float** in, float** out, int numFrames, StateVariable k)
+{
+    // Per frame: v1 and v2 are the band-pass and low-pass outputs, ic1 and ic2 the two
+    // trapezoidal integrators' states (twice the output less the last state).
+    const float* dither = noise.data();
+    int ch = 0;
+    for (; ch + 1 < numChannels && in[ch] != out[ch + 1] && in[ch + 1] != out[ch]; ch += 2)
+    {
+        const float* xa = in[ch];
+        const float* xb = in[ch + 1];
+        float* ya = out[ch];
+        float* yb = out[ch + 1];
+        auto& stateA = state[static_cast<std::size_t> (ch)];
+        auto& stateB = state[static_cast<std::size_t> (ch + 1)];
+        float a1 = stateA[0], a2 = stateA[1], d1 = stateB[0], d2 = stateB[1];
+        for (int n = 0; n < numFrames; ++n)
+        {
+            float va = xa[n];
+            float vb = xb[n];
+            if constexpr (withNoise)
+            {
+                va += dither[n & 511];
+                vb += dither[n & 511];
+            }
+            const float ta = va - a2, tb = vb - d2;
+            const float ba = k.g1 * a1 + k.g2 * ta, bb = k.g1 * d1 + k.g2 * tb;
+            const float la = a2 + k.g2 * a1 + k.g3 * ta, lb = d2 + k.g2 * d1 + k.g3 * tb;
+            a1 = 2.0f * ba - a1;
+            d1 = 2.0f * bb - d1;
+            a2 = 2.0f * la - a2;
+            d2 = 2.0f * lb - d2;
+            ya[n] = k.mix0 * va + k.mix1 * ba + k.mix2 * la;
+            yb[n] = k.mix0 * vb + k.mix1 * bb + k.mix2 * lb;
+        }
+        stateA = { a1, a2 };
+        stateB = { d1, d2 };
+    }
+    for (; ch < numChannels; ++ch)
+    {
+        const float* x = in[ch];
+        float* y = out[ch];
+        auto& channelState = state[static_cast<std::size_t> (ch)];
+        float s1 = channelState[0], s2 = channelState[1];
+        for (int n = 0; n < numFrames; ++n)
+        {
+            float v = x[n];
+            if constexpr (withNoise)
+                v += dither[n & 511];
+            const float t = v - s2;
+            const float band = k.g1 * s1 + k.g2 * t;
+            const float low = s2 + k.g2 * s1 + k.g3 * t;
+            s1 = 2.0f * band - s1;
+            s2 = 2.0f * low - s2;
+            y[n] = k.mix0 * v + k.mix1 * band + k.mix2 * low;
         }
         channelState = { s1, s2 };
     }
