@@ -315,33 +315,52 @@ int CParametricEq::process (float** in, float** out, int numFrames)
         return statusOk;
     }
 
-    if (secondOrder)
-    {
-        if (antiDenormalNoise)
-            runStateVariable<true> (in, out, numFrames, stateVariable);
-        else
-            runStateVariable<false> (in, out, numFrames, stateVariable);
-        return statusOk;
-    }
-
     // The coefficients are copied into locals: read through this, they would be reloaded
     // after every output store (the output may alias the object as far as the compiler
-    // knows). Two channels run in one loop, so that their recurrences overlap.
+    // knows).
+    if (secondOrder)
+    {
+        // The states are the two trapezoidal integrators' (twice the output less the last
+        // state), the band-pass's and the low-pass's.
+        const StateVariable k = stateVariable;
+        runChannels (in, out, numFrames, [k] (float v0, float& s1, float& s2)
+        {
+            const float t = v0 - s2;
+            const float band = k.g1 * s1 + k.g2 * t;
+            const float low = s2 + k.g2 * s1 + k.g3 * t;
+            s1 = 2.0f * band - s1;
+            s2 = 2.0f * low - s2;
+            return k.mix0 * v0 + k.mix1 * band + k.mix2 * low;
+        });
+        return statusOk;
+    }
     const float c0 = b0, c1 = b1, c2 = b2, m1 = minusA1, m2 = minusA2;
-    if (antiDenormalNoise)
-        run<true> (in, out, numFrames, c0, c1, c2, m1, m2);
-    else
-        run<false> (in, out, numFrames, c0, c1, c2, m1, m2);
+    runChannels (in, out, numFrames, [=] (float x, float& s1, float& s2)
+    {
+        const float y = c0 * x + s1;
+        s1 = c1 * x + m1 * y + s2;
+        s2 = c2 * x + m2 * y;
+        return y;
+    });
     return statusOk;
 }
 
-template <bool withNoise>
-void CParametricEq::run (float** in, float** out, int numFrames, float c0, float c1, float c2,
-                         float m1, float m2)
+template <typename Step>
+void CParametricEq::runChannels (float** in, float** out, int numFrames, Step step)
+{
+    if (antiDenormalNoise)
+        runChannelsWith<true> (in, out, numFrames, step);
+    else
+        runChannelsWith<false> (in, out, numFrames, step);
+}
+
+template <bool withNoise, typename Step>
+void CParametricEq::runChannelsWith (float** in, float** out, int numFrames, Step step)
 {
     const float* dither = noise.data();
     int ch = 0;
-    // A pair runs together unless one channel's output is the other's input.
+    // Two channels run in one loop, so that their recurrences overlap; a pair runs together
+    // unless one channel's output is the other's input.
     for (; ch + 1 < numChannels && in[ch] != out[ch + 1] && in[ch + 1] != out[ch]; ch += 2)
     {
         const float* xa = in[ch];
@@ -360,12 +379,8 @@ void CParametricEq::run (float** in, float** out, int numFrames, float c0, float
                 va += dither[n & 511];
                 vb += dither[n & 511];
             }
-            const float oa = c0 * va + a1;
-            const float ob = c0 * vb + d1;
-            a1 = c1 * va + m1 * oa + a2;
-            d1 = c1 * vb + m1 * ob + d2;
-            a2 = c2 * va + m2 * oa;
-            d2 = c2 * vb + m2 * ob;
+            const float oa = step (va, a1, a2);
+            const float ob = step (vb, d1, d2);
             ya[n] = oa;
             yb[n] = ob;
         }
@@ -383,70 +398,7 @@ void CParametricEq::run (float** in, float** out, int numFrames, float c0, float
             float v = x[n];
             if constexpr (withNoise)
                 v += dither[n & 511];
-            const float o = c0 * v + s1;
-            s1 = c1 * v + m1 * o + s2;
-            s2 = c2 * v + m2 * o;
-            y[n] = o;
-        }
-        channelState = { s1, s2 };
-    }
-}
-
-template <bool withNoise>
-void CParametricEq::runStateVariable (float** in, float** out, int numFrames, StateVariable k)
-{
-    // Per frame: v1 and v2 are the band-pass and low-pass outputs, ic1 and ic2 the two
-    // trapezoidal integrators' states (twice the output less the last state).
-    const float* dither = noise.data();
-    int ch = 0;
-    for (; ch + 1 < numChannels && in[ch] != out[ch + 1] && in[ch + 1] != out[ch]; ch += 2)
-    {
-        const float* xa = in[ch];
-        const float* xb = in[ch + 1];
-        float* ya = out[ch];
-        float* yb = out[ch + 1];
-        auto& stateA = state[static_cast<std::size_t> (ch)];
-        auto& stateB = state[static_cast<std::size_t> (ch + 1)];
-        float a1 = stateA[0], a2 = stateA[1], d1 = stateB[0], d2 = stateB[1];
-        for (int n = 0; n < numFrames; ++n)
-        {
-            float va = xa[n];
-            float vb = xb[n];
-            if constexpr (withNoise)
-            {
-                va += dither[n & 511];
-                vb += dither[n & 511];
-            }
-            const float ta = va - a2, tb = vb - d2;
-            const float ba = k.g1 * a1 + k.g2 * ta, bb = k.g1 * d1 + k.g2 * tb;
-            const float la = a2 + k.g2 * a1 + k.g3 * ta, lb = d2 + k.g2 * d1 + k.g3 * tb;
-            a1 = 2.0f * ba - a1;
-            d1 = 2.0f * bb - d1;
-            a2 = 2.0f * la - a2;
-            d2 = 2.0f * lb - d2;
-            ya[n] = k.mix0 * va + k.mix1 * ba + k.mix2 * la;
-            yb[n] = k.mix0 * vb + k.mix1 * bb + k.mix2 * lb;
-        }
-        stateA = { a1, a2 };
-        stateB = { d1, d2 };
-    }
-    for (; ch < numChannels; ++ch)
-    {
-        const float* x = in[ch];
-        float* y = out[ch];
-        auto& channelState = state[static_cast<std::size_t> (ch)];
-        float s1 = channelState[0], s2 = channelState[1];
-        for (int n = 0; n < numFrames; ++n)
-        {
-            float v = x[n];
-            if constexpr (withNoise)
-                v += dither[n & 511];
-            const float t = v - s2;
-            const float band = k.g1 * s1 + k.g2 * t;
-            const float low = s2 + k.g2 * s1 + k.g3 * t;
-            s1 = 2.0f * band - s1;
-            s2 = 2.0f * low - s2;
-            y[n] = k.mix0 * v + k.mix1 * band + k.mix2 * low;
+            y[n] = step (v, s1, s2);
         }
         channelState = { s1, s2 };
     }

@@ -49,11 +49,12 @@ private:
     void updateCoefficients();
     /** The state-variable coefficients of a second-order type; false for the others. */
     bool makeStateVariable (float w, StateVariable& out) const;
-    template <bool withNoise>
-    void run (float** in, float** out, int numFrames, float c0, float c1, float c2, float m1,
-              float m2);
-    template <bool withNoise>
-    void runStateVariable (float** in, float** out, int numFrames, StateVariable k);
+    /** Runs step (input, state 1, state 2) -> output over every channel's frames, with the
+        anti-denormal noise when it is on. */
+    template <typename Step>
+    void runChannels (float** in, float** out, int numFrames, Step step);
+    template <bool withNoise, typename Step>
+    void runChannelsWith (float** in, float** out, int numFrames, Step step);
 
     float sampleRate;
     int32_t numChannels;

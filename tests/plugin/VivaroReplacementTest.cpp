@@ -26,26 +26,10 @@ constexpr double pitchA = 220.0, pitchB = 330.0;
     (a 220 Hz and a 330 Hz sine), the only cello samples of the test library. */
 std::unique_ptr<SonivoPluginProcessor> makeProcessorWithCellos ()
 {
-    auto library =
-        std::make_unique<SonivoLibraryDatabase> ([] (SchemaUpdateJob& job) { job.run (nullptr); });
-    library->reloadSoundbankList ();
-    if (library->findSoundbankByTitle (bankTitle) == nullptr)
-    {
-        juce::StringPairArray info;
-        info.set ("title", bankTitle);
-        info.set ("serial", "90290090");
-        sonivo::test::ArchiveTree tree;
-        tree.add ("Info.plist", sonivo::test::makeInfoPlist (info));
-        tree.add ("Loops/Cello/01cel120_C_1.wav", sonivo::test::makeSineWav (pitchA, 2.0));
-        tree.add ("Loops/Cello/02cel120_C_1.wav", sonivo::test::makeSineWav (pitchB, 2.0));
-        const auto archive = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                 .getChildFile ("cellos.sonivo");
-        tree.writeTo (archive);
-        std::atomic<double> progress{0.0};
-        library->addSoundbank (archive, progress);
-        library->reloadSoundbankList ();
-    }
-    return std::make_unique<SonivoPluginProcessor> (std::move (library));
+    return sonivo::test::makeProcessorWithSoundbank (
+        bankTitle, "90290090",
+        {{"Loops/Cello/01cel120_C_1.wav", sonivo::test::makeSineWav (pitchA, 2.0)},
+         {"Loops/Cello/02cel120_C_1.wav", sonivo::test::makeSineWav (pitchB, 2.0)}});
 }
 
 /** The frequency of the first output channel over a stretch of audio, from its rising zero
@@ -79,13 +63,7 @@ TEST (VivaroButton, AClickReplacesTheSelectedLoopsSampleFromThePoolAndUndoBrings
     ASSERT_NE (bank, nullptr);
     // A new soundbank joins the working pool; the other banks of the test library hold no
     // cello, so the only other candidate is the second loop. Same instrument, not its group.
-    // The pool is kept in the shared test library: the bank leaves it again at the end.
-    struct PoolGuard
-    {
-        ~PoolGuard () { library->removeFromCurrentVivaroPool (bank); }
-        SonivoSampleLibrary* library;
-        SonivoSoundbank* bank;
-    } guard{library, bank};
+    const sonivo::test::LeavePoolAtScopeEnd leavePool{library, bank};
     library->addToCurrentVivaroPool (bank);
     SonivoSettings::getInstance ()->wideVivaroMode.def->getValue ()->setAsBool (false);
     auto& button = area->vivaroButton;
