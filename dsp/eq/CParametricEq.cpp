@@ -103,9 +103,45 @@ int CParametricEq::reset()
     return statusOk;
 }
 
+namespace
+{
+/** A 2 x 2 matrix in double precision, rows first. */
+struct Matrix2
+{
+    double m11, m12, m21, m22;
+
+    Matrix2 operator* (const Matrix2& o) const
+    {
+        return { m11 * o.m11 + m12 * o.m21, m11 * o.m12 + m12 * o.m22,
+                 m21 * o.m11 + m22 * o.m21, m21 * o.m12 + m22 * o.m22 };
+    }
+
+    /** False (and out untouched) when the matrix is singular for its own scale. */
+    bool invert (Matrix2& out) const
+    {
+        const double det = m11 * m22 - m12 * m21;
+        const double scale = std::fabs (m11 * m22) + std::fabs (m12 * m21);
+        if (! (std::fabs (det) > 1e-9 * scale))
+            return false;
+        out = { m22 / det, -m12 / det, -m21 / det, m11 / det };
+        return true;
+    }
+};
+
+/** The controllability matrix [B, A B] of a state update: its columns are the states one
+    and two frames of input reach. */
+template <typename Update>
+Matrix2 reach (const Update& u)
+{
+    return { u.b1, u.a11 * u.b1 + u.a12 * u.b2, u.b2, u.a21 * u.b1 + u.a22 * u.b2 };
+}
+} // namespace
+
 void CParametricEq::updateCoefficients()
 {
     dirty = false;
+    const StateUpdate directBefore = makeDirectForm();
+    const StateUpdate variableBefore = stateVariable;
     const float w = 2.0f * 3.14159265f * frequency / sampleRate;
     const float sinW = std::sin (w);
     const float cosW = std::cos (w);
@@ -240,63 +276,79 @@ void CParametricEq::updateCoefficients()
         default:
             return; // unknown type: the coefficients stay as they were
     }
+    const bool changed = b0 != c0 || b1 != c1 || b2 != c2 || minusA1 != -a1 || minusA2 != -a2;
     b0 = c0;
     b1 = c1;
     b2 = c2;
     minusA1 = -a1;
     minusA2 = -a2;
-
-    StateVariable k;
-    const bool isSecondOrder = makeStateVariable (w, k);
-    if (isSecondOrder != secondOrder)
-    {
-        // The registers of one structure mean nothing to the other.
-        for (auto& s : state)
-            s = { 0.0f, 0.0f };
-        secondOrder = isSecondOrder;
-    }
-    stateVariable = k;
+    stateVariable = makeStateVariable (w);
+    if (changed && variableBefore.valid && stateVariable.valid)
+        carryStateOver (directBefore, variableBefore, stateVariable);
 }
 
-bool CParametricEq::makeStateVariable (float w, StateVariable& out) const
+CParametricEq::StateUpdate CParametricEq::makeDirectForm() const
 {
-    // g is the integrators' gain, tan (w / 2): the bilinear transform warped at the design's
-    // frequency, as the cookbook's cos w and sin w are. The mixes give the cookbook's
-    // numerators over its denominator s^2 + s / Q + 1; the shelves move g by sqrt (A).
-    float g = std::tan (0.5f * w);
-    float damping = 1.0f / q;
-    const float a = std::exp (gainDb * 0.025f * ln10);
+    // s1 <- -a1 s1 + s2 + (b1 - a1 b0) x, s2 <- -a2 s1 + (b2 - a2 b0) x.
+    StateUpdate u;
+    u.a11 = minusA1;
+    u.a12 = 1.0;
+    u.a21 = minusA2;
+    u.a22 = 0.0;
+    u.b1 = (double) b1 + (double) minusA1 * b0;
+    u.b2 = (double) b2 + (double) minusA2 * b0;
+    u.valid = true;
+    return u;
+}
+
+CParametricEq::StateUpdate CParametricEq::makeStateVariable (float w) const
+{
+    // g is the integrators' gain tan (w / 2): the bilinear transform warped at the design's
+    // frequency, as the cookbook's designs are. Its damping is 1 / Q; the shelves move g by
+    // sqrt (A), the peak divides the damping by A (the cookbook's denominators).
+    double g = std::tan (0.5 * (double) w);
+    double damping = 1.0 / (double) q;
+    const double a = std::exp ((double) gainDb * 0.025 * 2.302585092994046);
     switch (filterType)
     {
-        case 1: out.mix0 = 0.0f; out.mix1 = 0.0f; out.mix2 = 1.0f; break;
-        case 3: out.mix0 = 1.0f; out.mix1 = -damping; out.mix2 = -1.0f; break;
-        case 4: out.mix0 = 0.0f; out.mix1 = damping; out.mix2 = 0.0f; break;
-        case 6:
-            g /= std::sqrt (a);
-            out.mix0 = 1.0f;
-            out.mix1 = damping * (a - 1.0f);
-            out.mix2 = a * a - 1.0f;
-            break;
-        case 8:
-            g *= std::sqrt (a);
-            out.mix0 = a * a;
-            out.mix1 = damping * (1.0f - a) * a;
-            out.mix2 = 1.0f - a * a;
-            break;
-        case 9:
-            damping = 1.0f / (q * a);
-            out.mix0 = 1.0f;
-            out.mix1 = damping * (a * a - 1.0f);
-            out.mix2 = 0.0f;
-            break;
-        case 10: out.mix0 = 1.0f; out.mix1 = -damping; out.mix2 = 0.0f; break;
-        case 12: out.mix0 = 1.0f; out.mix1 = -2.0f * damping; out.mix2 = 0.0f; break;
-        default: return false;
+        case 1: case 3: case 4: case 10: case 12: break;
+        case 6: g /= std::sqrt (a); break;
+        case 8: g *= std::sqrt (a); break;
+        case 9: damping /= a; break;
+        default: return {};
     }
-    out.g1 = 1.0f / (1.0f + g * (g + damping));
-    out.g2 = g * out.g1;
-    out.g3 = g * out.g2;
-    return true;
+    // Per frame: t = x - s2, band = g1 s1 + g2 t, low = s2 + g2 s1 + g3 t,
+    // s1 <- 2 band - s1, s2 <- 2 low - s2.
+    const double g1 = 1.0 / (1.0 + g * (g + damping)), g2 = g * g1, g3 = g * g2;
+    StateUpdate u;
+    u.a11 = 2.0 * g1 - 1.0;
+    u.a12 = -2.0 * g2;
+    u.a21 = 2.0 * g2;
+    u.a22 = 1.0 - 2.0 * g3;
+    u.b1 = 2.0 * g2;
+    u.b2 = 2.0 * g3;
+    u.valid = true;
+    return u;
+}
+
+void CParametricEq::carryStateOver (const StateUpdate& directBefore, const StateUpdate& variableBefore,
+                                    const StateUpdate& variableNow)
+{
+    // Both forms of one design are the same filter: the state either reached through the
+    // same input is related by reach (variable form) x reach (direct form)^-1. Out of the
+    // old direct form into the old variable form, then back into the new direct form.
+    Matrix2 directBeforeInverse {}, variableNowInverse {};
+    if (! reach (directBefore).invert (directBeforeInverse)
+        || ! reach (variableNow).invert (variableNowInverse))
+        return; // a design without a state (a peak or shelf at 0 dB): nothing to carry over
+    const Matrix2 carry = reach (makeDirectForm()) * variableNowInverse * reach (variableBefore)
+                          * directBeforeInverse;
+    for (auto& s : state)
+    {
+        const double s1 = s[0], s2 = s[1];
+        s = { static_cast<float> (carry.m11 * s1 + carry.m12 * s2),
+              static_cast<float> (carry.m21 * s1 + carry.m22 * s2) };
+    }
 }
 
 int CParametricEq::process (float** in, float** out, int numFrames)
@@ -317,50 +369,22 @@ int CParametricEq::process (float** in, float** out, int numFrames)
 
     // The coefficients are copied into locals: read through this, they would be reloaded
     // after every output store (the output may alias the object as far as the compiler
-    // knows).
-    if (secondOrder)
-    {
-        // The states are the two trapezoidal integrators' (twice the output less the last
-        // state), the band-pass's and the low-pass's.
-        const StateVariable k = stateVariable;
-        runChannels (in, out, numFrames, [k] (float v0, float& s1, float& s2)
-        {
-            const float t = v0 - s2;
-            const float band = k.g1 * s1 + k.g2 * t;
-            const float low = s2 + k.g2 * s1 + k.g3 * t;
-            s1 = 2.0f * band - s1;
-            s2 = 2.0f * low - s2;
-            return k.mix0 * v0 + k.mix1 * band + k.mix2 * low;
-        });
-        return statusOk;
-    }
+    // knows). Two channels run in one loop, so that their recurrences overlap.
     const float c0 = b0, c1 = b1, c2 = b2, m1 = minusA1, m2 = minusA2;
-    runChannels (in, out, numFrames, [=] (float x, float& s1, float& s2)
-    {
-        const float y = c0 * x + s1;
-        s1 = c1 * x + m1 * y + s2;
-        s2 = c2 * x + m2 * y;
-        return y;
-    });
+    if (antiDenormalNoise)
+        run<true> (in, out, numFrames, c0, c1, c2, m1, m2);
+    else
+        run<false> (in, out, numFrames, c0, c1, c2, m1, m2);
     return statusOk;
 }
 
-template <typename Step>
-void CParametricEq::runChannels (float** in, float** out, int numFrames, Step step)
-{
-    if (antiDenormalNoise)
-        runChannelsWith<true> (in, out, numFrames, step);
-    else
-        runChannelsWith<false> (in, out, numFrames, step);
-}
-
-template <bool withNoise, typename Step>
-void CParametricEq::runChannelsWith (float** in, float** out, int numFrames, Step step)
+template <bool withNoise>
+void CParametricEq::run (float** in, float** out, int numFrames, float c0, float c1, float c2,
+                         float m1, float m2)
 {
     const float* dither = noise.data();
     int ch = 0;
-    // Two channels run in one loop, so that their recurrences overlap; a pair runs together
-    // unless one channel's output is the other's input.
+    // A pair runs together unless one channel's output is the other's input.
     for (; ch + 1 < numChannels && in[ch] != out[ch + 1] && in[ch + 1] != out[ch]; ch += 2)
     {
         const float* xa = in[ch];
@@ -379,8 +403,12 @@ void CParametricEq::runChannelsWith (float** in, float** out, int numFrames, Ste
                 va += dither[n & 511];
                 vb += dither[n & 511];
             }
-            const float oa = step (va, a1, a2);
-            const float ob = step (vb, d1, d2);
+            const float oa = c0 * va + a1;
+            const float ob = c0 * vb + d1;
+            a1 = c1 * va + m1 * oa + a2;
+            d1 = c1 * vb + m1 * ob + d2;
+            a2 = c2 * va + m2 * oa;
+            d2 = c2 * vb + m2 * ob;
             ya[n] = oa;
             yb[n] = ob;
         }
@@ -398,7 +426,10 @@ void CParametricEq::runChannelsWith (float** in, float** out, int numFrames, Ste
             float v = x[n];
             if constexpr (withNoise)
                 v += dither[n & 511];
-            y[n] = step (v, s1, s2);
+            const float o = c0 * v + s1;
+            s1 = c1 * v + m1 * o + s2;
+            s2 = c2 * v + m2 * o;
+            y[n] = o;
         }
         channelState = { s1, s2 };
     }

@@ -8,18 +8,18 @@
 
 namespace tvnParamEQ
 {
-/** The equaliser behind CParametricEqIf, with optional anti-denormal noise (about 1e-20)
-    added to the input. Made only by CParametricEqIf::CreateInstance.
+/** The equaliser behind CParametricEqIf: transposed direct form II per channel, with
+    optional anti-denormal noise (about 1e-20) added to the input. Made only by
+    CParametricEqIf::CreateInstance.
 
-    The second-order designs (low-pass, high-pass, band-pass, shelves, peak, notch, all-pass)
-    run as a trapezoidal state-variable filter: two integrators whose states are the band-pass
-    and low-pass signals themselves, with the design's output mixed from them. Its transfer
-    function is the cookbook biquad's (the same bilinear transform, warped at the same
-    frequency), but its state keeps its meaning when the frequency or Q moves: a filter swept
-    while it plays (automation, a smoothed control) moves on from where the signal was. A
-    direct form holds states scaled by the old coefficients, which the new ones turn into a
-    burst far above the signal (a low-pass swept down to 20 Hz on a 0.35 tone: a thump of
-    1.5). The first-order designs run in transposed direct form II. */
+    A second-order design whose coefficients change while it plays (automation, a smoothed
+    control) carries its state over: the registers are re-expressed for the new coefficients
+    so that the design's state-variable form (two trapezoidal integrators, whose states are
+    its band-pass and low-pass signals) keeps its state. The direct form's registers are the
+    old coefficients' partial sums; taken over as they are, a low-pass swept down to 20 Hz
+    turns them into a near-DC burst far above the signal (a 0.35 tone thumped to 1.5), where
+    the state-variable form moves on from where the signal was. Between changes the two forms
+    are the same filter, so the direct form's processing stays as it is. */
 class CParametricEq : public CParametricEqIf
 {
 public:
@@ -38,23 +38,26 @@ public:
     int reset() override;
 
 private:
-    /** The state-variable form's coefficients: the integrators' gains and the output mix of
-        the input (v0), the band-pass (v1) and the low-pass (v2). */
-    struct StateVariable
+    /** The state update of a design's state-variable form, s <- A s + B x, or of its direct
+        form (with A's first row (-a1, 1) and second (-a2, 0)). */
+    struct StateUpdate
     {
-        float g1 = 0.0f, g2 = 0.0f, g3 = 0.0f;
-        float mix0 = 0.0f, mix1 = 0.0f, mix2 = 0.0f;
+        double a11 = 0.0, a12 = 0.0, a21 = 0.0, a22 = 0.0, b1 = 0.0, b2 = 0.0;
+        bool valid = false;
     };
 
     void updateCoefficients();
-    /** The state-variable coefficients of a second-order type; false for the others. */
-    bool makeStateVariable (float w, StateVariable& out) const;
-    /** Runs step (input, state 1, state 2) -> output over every channel's frames, with the
-        anti-denormal noise when it is on. */
-    template <typename Step>
-    void runChannels (float** in, float** out, int numFrames, Step step);
-    template <bool withNoise, typename Step>
-    void runChannelsWith (float** in, float** out, int numFrames, Step step);
+    /** The state-variable form of a second-order type at the angle w; not valid for the
+        others. */
+    StateUpdate makeStateVariable (float w) const;
+    StateUpdate makeDirectForm() const;
+    /** Re-expresses every channel's registers, filled under the direct form before, for the
+        current coefficients, keeping the state-variable form's state. */
+    void carryStateOver (const StateUpdate& directBefore, const StateUpdate& variableBefore,
+                         const StateUpdate& variableNow);
+    template <bool withNoise>
+    void run (float** in, float** out, int numFrames, float c0, float c1, float c2, float m1,
+              float m2);
 
     float sampleRate;
     int32_t numChannels;
@@ -63,11 +66,8 @@ private:
     float gainDb = 0.0f;
     float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
     float minusA1 = 0.0f, minusA2 = 0.0f;
-    StateVariable stateVariable;
-    bool secondOrder = true; // the running structure: state-variable or direct form
-    // Per channel: the direct form's two registers, or the state-variable form's two
-    // integrator states (band-pass, low-pass).
     std::vector<std::array<float, 2>> state;
+    StateUpdate stateVariable; // of the current coefficients
     std::array<float, 512> noise {};
     bool dirty = true;
     bool antiDenormalNoise = true;
