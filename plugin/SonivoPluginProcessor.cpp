@@ -10,6 +10,7 @@
 #include "plugin/XmlStateBlob.h"
 #include "ui/browser/BrowserScreen.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -94,7 +95,29 @@ SonivoPluginProcessor::~SonivoPluginProcessor ()
 
 void SonivoPluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    routeBusesToHostChannels ();
     getEngine ().getAudioSource ()->prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
+}
+
+void SonivoPluginProcessor::processorLayoutsChanged ()
+{
+    routeBusesToHostChannels ();
+}
+
+void SonivoPluginProcessor::routeBusesToHostChannels ()
+{
+    auto* mixer = getEngine ().getLoopMixer ();
+    if (mixer == nullptr)
+        return;
+    std::array<int, SonivoLoopMixer::numBuses> firstChannels;
+    for (int bus = 0; bus < SonivoLoopMixer::numBuses; ++bus)
+    {
+        const auto* b = getBus (false, bus);
+        firstChannels[(size_t)bus] = b != nullptr && b->isEnabled () && b->getNumberOfChannels () >= 2
+                                         ? getChannelIndexInProcessBlockBuffer (false, bus, 0)
+                                         : -1;
+    }
+    mixer->setBusChannels (firstChannels);
 }
 
 void SonivoPluginProcessor::releaseResources ()

@@ -69,6 +69,8 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+    /** Tells the loop mixer where the enabled buses' pairs lie in the blocks to come. */
+    void processorLayoutsChanged () override;
 
     /** A new serializer over the engine's controllable, registered under "engine". */
     tvnControllableToolbox::XmlStateSerializer::Ptr createStateSerializer ();
@@ -92,6 +94,9 @@ private:
     static BusesProperties makeBuses ();
     void followTransport (bool hostIsPlaying);
     void followTempo (double hostTempo);
+    /** Routes each bus to its pair in the host's block (packed: only enabled buses have
+        channels there), or to the first pair when the host has it switched off. */
+    void routeBusesToHostChannels ();
 
     SonivoPlayerInstance::Ptr playerInstance;
     /** Binds the instance's views to its engine; released before the main view is deleted. */

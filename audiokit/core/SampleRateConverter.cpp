@@ -21,6 +21,8 @@ void SampleRateConverter::prepareToPlay (int samplesPerBlockExpected, double sam
 
     held.setSize (numChannels, scaledBlock + 32);
     held.clear ();
+    heldView = {};
+    renderedChannels = numChannels;
     readHead = 0;
     heldFrames = 0;
     fraction = 0.0;
@@ -35,6 +37,7 @@ void SampleRateConverter::releaseResources ()
 {
     input->releaseResources ();
     held.setSize (numChannels, 0);
+    heldView = {};
     heldFrames = 0;
 }
 
@@ -104,25 +107,56 @@ void SampleRateConverter::growHeldInput (int frames)
         for (int i = 0; i < heldFrames; ++i)
             larger.setSample (c, i, held.getSample (c, (readHead + i) % size));
     held = std::move (larger);
+    heldView = {}; // it pointed into the old ring
     readHead = 0;
 }
 
-void SampleRateConverter::pullInput (int frames)
+juce::AudioBuffer<float>& SampleRateConverter::heldWithChannels (int channels) noexcept
+{
+    channels = juce::jlimit (1, numChannels, channels);
+    if (channels > renderedChannels)
+    {
+        // Frames held for the channels left out until now were never rendered.
+        // (Written through the pointers: the ring's own cleared mark knows nothing of what
+        // the view wrote.)
+        for (int c = renderedChannels; c < channels; ++c)
+        {
+            juce::FloatVectorOperations::clear (held.getWritePointer (c), held.getNumSamples ());
+            filters[(size_t)c] = {};
+        }
+    }
+    if (channels == numChannels)
+    {
+        // The view wrote into the ring: the ring must not take itself for cleared.
+        if (renderedChannels != numChannels)
+            held.getWritePointer (0);
+        renderedChannels = channels;
+        return held;
+    }
+    // Fewer than the 32 channels a buffer keeps its pointers for: no allocation.
+    if (channels != renderedChannels || heldView.getNumChannels () != channels)
+        heldView.setDataToReferTo (held.getArrayOfWritePointers (), channels, held.getNumSamples ());
+    renderedChannels = channels;
+    return heldView;
+}
+
+void SampleRateConverter::pullInput (int frames, int channels)
 {
     if (frames <= heldFrames)
         return;
     if (frames > held.getNumSamples ())
         growHeldInput (frames + 32); // a block longer than prepared: allocates once
+    auto& target = heldWithChannels (channels);
     const int size = held.getNumSamples ();
     int end = (readHead + heldFrames) % size;
     while (heldFrames < frames)
     {
         const int count = juce::jmin (frames - heldFrames, size - end);
-        input->getNextAudioBlock (juce::AudioSourceChannelInfo (&held, end, count));
+        input->getNextAudioBlock (juce::AudioSourceChannelInfo (&target, end, count));
         // Going down in rate, the input is filtered before the interpolation.
         if (ratio > 1.0001)
-            for (int c = 0; c < numChannels; ++c)
-                applyFilter (held.getWritePointer (c, end), count, filters[(size_t)c]);
+            for (int c = 0; c < target.getNumChannels (); ++c)
+                applyFilter (target.getWritePointer (c, end), count, filters[(size_t)c]);
         heldFrames += count;
         end = (end + count) % size;
     }
@@ -138,9 +172,11 @@ void SampleRateConverter::getNextAudioBlock (const juce::AudioSourceChannelInfo&
     if (info.numSamples <= 0 || held.getNumSamples () == 0)
         return;
 
-    pullInput (inputFramesFor (info.numSamples));
-
     const int channels = juce::jmin (numChannels, info.buffer->getNumChannels ());
+    if (channels <= 0)
+        return;
+    pullInput (inputFramesFor (info.numSamples), channels);
+
     for (int c = 0; c < channels; ++c)
     {
         destinations[(size_t)c] = info.buffer->getWritePointer (c, info.startSample);

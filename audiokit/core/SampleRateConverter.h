@@ -19,6 +19,11 @@ namespace tvnControllableAudio
     the two parts (a note) takes effect in the input at the frame where the second part begins,
     within the two frames that the interpolation reads.
 
+    The input renders with as many channels as the block to fill has (at most the channels
+    given at construction), as it does when the rates are equal: a source that routes to
+    channels the host does not have (the loop mixer's buses) sees the host's channels, not
+    the converter's.
+
     prepareToPlay prepares the input for the host's block size times the rate ratio and sizes
     the held input for it, so that rendering host blocks of the prepared size does not
     allocate (a longer block grows it once).
@@ -51,9 +56,13 @@ private:
 
     /** Input frames, from the one under the read head on, that numSamples output frames read. */
     int inputFramesFor (int numSamples) const noexcept;
-    /** Pulls input until the held input covers frames from the read head. */
-    void pullInput (int frames);
+    /** Pulls input, rendered with the given channels, until the held input covers frames
+        from the read head. */
+    void pullInput (int frames, int channels);
     void growHeldInput (int frames);
+    /** The held input seen with the block's channels; a change of the count between blocks
+        starts the channels it adds from silence. */
+    juce::AudioBuffer<float>& heldWithChannels (int channels) noexcept;
     void makeLowPass ();
     void applyFilter (float* samples, int num, FilterState& state) const noexcept;
 
@@ -66,6 +75,8 @@ private:
     std::atomic<double> outputRate{0.0};
 
     juce::AudioBuffer<float> held; // a ring of input frames
+    juce::AudioBuffer<float> heldView; // the ring's first channels, when the block has fewer
+    int renderedChannels = 0;          // the channels the input renders
     int readHead = 0, heldFrames = 0;
     double fraction = 0.0; // between the frame under the read head and the next
     double coefficients[6] = {};

@@ -26,8 +26,8 @@ int choiceIndex (const StringParamDefHandle& handle)
 ParamEqSource::ParamEqSource (SectionFactory factory)
     : filterType ("filterType"), filterSlope ("filterSlope"), filterFrequency ("filterFrequency"),
       filterQ ("filterQ"), filterGain ("filterGain"), interpolator (*this, 64, *this),
-      smoothedFrequency (interpolator.addParameter (
-          defineFloat (filterFrequency, 20.0, 20000.0, 5000.0).def, 1024)),
+      smoothedFrequency (interpolator.addExponentialParameter (
+          defineFloat (filterFrequency, 20.0, 20000.0, 5000.0).def, 1024, octavesPerRamp)),
       smoothedQ (interpolator.addParameter (defineFloat (filterQ, 0.1, 3.0, 0.5).def, 1024))
 {
     for (const auto* name : {"Off", "Low", "High", "Band", "Notch"})

@@ -31,6 +31,20 @@ ParameterInterpolator::~ParameterInterpolator()
 tvnControllableLib::FloatShortcutValue& ParameterInterpolator::addParameter (Parameter* parameter,
                                                                              int rampLength)
 {
+    return add (parameter, rampLength, 0.0);
+}
+
+tvnControllableLib::FloatShortcutValue&
+ParameterInterpolator::addExponentialParameter (Parameter* parameter, int rampLength,
+                                                double octavesPerRamp)
+{
+    return add (parameter, rampLength, juce::jmax (0.0, octavesPerRamp));
+}
+
+tvnControllableLib::FloatShortcutValue& ParameterInterpolator::add (Parameter* parameter,
+                                                                    int rampLength,
+                                                                    double octavesPerRamp)
+{
     auto* type = parameter != nullptr ? parameter->getType() : nullptr;
     if (type == nullptr || !type->isFloat() || type->isVolatile())
         return emptyReader();
@@ -42,6 +56,7 @@ tvnControllableLib::FloatShortcutValue& ParameterInterpolator::addParameter (Par
         std::make_unique<tvnControllableHandle::FloatParamDefHandle> (parameter->getName());
     entry->smoothed.attach (entry->shadow->def->getValue());
     entry->rampLength = juce::jmax (0, rampLength);
+    entry->octavesPerRamp = octavesPerRamp;
     entry->smoothed.set (entry->target.get());
     auto& reader = entry->smoothed;
     entries.push_back (std::move (entry));
@@ -86,12 +101,30 @@ void ParameterInterpolator::takeChanges()
     {
         if (!entry->changed.exchange (false, std::memory_order_acq_rel))
             continue;
-        // A ramp length of 0 leaves the step at 0: the value jumps at the next update.
-        entry->step = entry->rampLength > 0
-                          ? (entry->target.get() - entry->smoothed.get()) / entry->rampLength
-                          : 0.0;
+        startRamp (*entry);
         ramping = true;
     }
+}
+
+void ParameterInterpolator::startRamp (Entry& entry)
+{
+    const double target = entry.target.get(), value = entry.smoothed.get();
+    entry.step = 0.0;
+    entry.stepIsRatio = false;
+    // A ramp length of 0 leaves the step at 0: the value jumps at the next update.
+    if (entry.rampLength <= 0)
+        return;
+    if (entry.octavesPerRamp > 0.0 && target > 0.0 && value > 0.0)
+    {
+        // A filter swept by equal steps in hertz would cover its last octaves in one step.
+        const double ratio = std::log (target / value);
+        const double octaves = std::abs (ratio) / std::log (2.0);
+        const double length = entry.rampLength * juce::jmax (1.0, octaves / entry.octavesPerRamp);
+        entry.step = ratio / length;
+        entry.stepIsRatio = true;
+        return;
+    }
+    entry.step = (target - value) / entry.rampLength;
 }
 
 bool ParameterInterpolator::advance (int k)
@@ -104,10 +137,12 @@ bool ParameterInterpolator::advance (int k)
         if (value == target)
             continue;
         const double d = entry->step;
-        const double left = d != 0.0 ? std::round ((target - value) / d) : 0.0;
+        const bool ratio = entry->stepIsRatio && target > 0.0 && value > 0.0;
+        const double distance = ratio ? std::log (target / value) : target - value;
+        const double left = d != 0.0 ? std::round (distance / d) : 0.0;
         if (d != 0.0 && std::isfinite (left) && (double)k < left)
         {
-            value += d * k;
+            value = ratio ? value * std::exp (d * k) : value + d * k;
             running = true;
         }
         else
@@ -127,6 +162,7 @@ void ParameterInterpolator::jumpToTargets()
     {
         entry->changed.store (false, std::memory_order_release);
         entry->step = 0.0;
+        entry->stepIsRatio = false;
         entry->smoothed.set (entry->target.get());
     }
     ramping = false;

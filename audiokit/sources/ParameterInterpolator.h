@@ -19,7 +19,9 @@ namespace tvnControllableAudio
     The member reads only the smoothed copies (the shortcut values addParameter returns).
 
     A ramp always takes the full ramp length from where the smoothed value stands when the
-    change is picked up; a change during a ramp restarts it from there. While the owner
+    change is picked up; a change during a ramp restarts it from there. A parameter registered
+    with an exponential ramp (a frequency) moves by a constant ratio per sample instead, and a
+    leap of more octaves than it may cover in one ramp length takes proportionally longer. While the owner
     pre-renders a cross-fade, the smoothed values stand still. Preparing sets every smoothed
     value to its parameter's value: there is no sound yet to ramp from.
 
@@ -44,6 +46,12 @@ public:
         the smoothed value the owner reads; any other parameter gets a reader of 0.0. Call
         before rendering starts. */
     tvnControllableLib::FloatShortcutValue& addParameter (Parameter* parameter, int rampLength);
+
+    /** As addParameter, with an exponential ramp that covers at most octavesPerRamp octaves
+        per rampLength samples (a value or target of 0 or below ramps linearly). */
+    tvnControllableLib::FloatShortcutValue& addExponentialParameter (Parameter* parameter,
+                                                                     int rampLength,
+                                                                     double octavesPerRamp);
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
@@ -70,9 +78,15 @@ private:
         tvnControllableLib::FloatShortcutValue smoothed;
         std::unique_ptr<tvnControllableHandle::FloatParamDefHandle> shadow;
         int rampLength = 0;
-        double step = 0.0;
+        double octavesPerRamp = 0.0; // above 0: ramps exponentially
+        double step = 0.0;           // per sample: an increment, or a log ratio when stepIsRatio
+        bool stepIsRatio = false;
         std::atomic<bool> changed{false};
     };
+
+    tvnControllableLib::FloatShortcutValue& add (Parameter* parameter, int rampLength,
+                                                 double octavesPerRamp);
+    static void startRamp (Entry& entry);
 
     /** Picks up recorded changes: each starts a ramp from the current smoothed value. */
     void takeChanges();

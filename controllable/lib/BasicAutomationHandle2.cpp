@@ -127,8 +127,14 @@ void BasicAutomationHandle2::setFromHost (const float& hostValue)
     if (! type->isFloat() && ! type->isInt())
         return; // text parameters ignore host values
 
-    const double x = normaliser->denormalise (hostValue, parameter->getMinimum()->getAsDouble(),
-                                              parameter->getMaximum()->getAsDouble());
+    // The host's value for the default (a reset, an automation lane back at rest) is the
+    // default's normalised value rounded to a float, which denormalises to a neighbour of
+    // the default: a resampling ratio of 1.0000000065 sets a resampler to work where 1
+    // passes the audio through. It stands for the default itself.
+    const double x = type->isFloat() && hostValue == getNormalisedDefault()
+                         ? parameter->getDefaultValue()->getAsDouble()
+                         : normaliser->denormalise (hostValue, parameter->getMinimum()->getAsDouble(),
+                                                    parameter->getMaximum()->getAsDouble());
     bool stored = true;
     if (type->isFloat())
     {

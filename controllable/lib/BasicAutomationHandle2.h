@@ -18,7 +18,8 @@ namespace tvnControllableLib
     (found by id among the processor's parameters) that represents it.
 
     Host values come in through setFromHost: denormalised and written through the shortcut
-    value recorded at creation, without clamping, locks or allocation; the final parameter
+    value recorded at creation, without clamping, locks or allocation (a float parameter's
+    normalised default, as a float, gives the default exactly); the final parameter
     reports only when the stored number changed. A NaN or infinite value is refused and only
     counted there; takeRefusedHostValues hands the count to whoever logs it. Edits made on the
     user's behalf go out through the setValueNotifyingHost operations, which the host

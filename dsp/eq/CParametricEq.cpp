@@ -103,9 +103,45 @@ int CParametricEq::reset()
     return statusOk;
 }
 
+namespace
+{
+/** A 2 x 2 matrix in double precision, rows first. */
+struct Matrix2
+{
+    double m11, m12, m21, m22;
+
+    Matrix2 operator* (const Matrix2& o) const
+    {
+        return { m11 * o.m11 + m12 * o.m21, m11 * o.m12 + m12 * o.m22,
+                 m21 * o.m11 + m22 * o.m21, m21 * o.m12 + m22 * o.m22 };
+    }
+
+    /** False (and out untouched) when the matrix is singular for its own scale. */
+    bool invert (Matrix2& out) const
+    {
+        const double det = m11 * m22 - m12 * m21;
+        const double scale = std::fabs (m11 * m22) + std::fabs (m12 * m21);
+        if (! (std::fabs (det) > 1e-9 * scale))
+            return false;
+        out = { m22 / det, -m12 / det, -m21 / det, m11 / det };
+        return true;
+    }
+};
+
+/** The controllability matrix [B, A B] of a state update: its columns are the states one
+    and two frames of input reach. */
+template <typename Update>
+Matrix2 reach (const Update& u)
+{
+    return { u.b1, u.a11 * u.b1 + u.a12 * u.b2, u.b2, u.a21 * u.b1 + u.a22 * u.b2 };
+}
+} // namespace
+
 void CParametricEq::updateCoefficients()
 {
     dirty = false;
+    const StateUpdate directBefore = makeDirectForm();
+    const StateUpdate variableBefore = stateVariable;
     const float w = 2.0f * 3.14159265f * frequency / sampleRate;
     const float sinW = std::sin (w);
     const float cosW = std::cos (w);
@@ -240,11 +276,79 @@ void CParametricEq::updateCoefficients()
         default:
             return; // unknown type: the coefficients stay as they were
     }
+    const bool changed = b0 != c0 || b1 != c1 || b2 != c2 || minusA1 != -a1 || minusA2 != -a2;
     b0 = c0;
     b1 = c1;
     b2 = c2;
     minusA1 = -a1;
     minusA2 = -a2;
+    stateVariable = makeStateVariable (w);
+    if (changed && variableBefore.valid && stateVariable.valid)
+        carryStateOver (directBefore, variableBefore, stateVariable);
+}
+
+CParametricEq::StateUpdate CParametricEq::makeDirectForm() const
+{
+    // s1 <- -a1 s1 + s2 + (b1 - a1 b0) x, s2 <- -a2 s1 + (b2 - a2 b0) x.
+    StateUpdate u;
+    u.a11 = minusA1;
+    u.a12 = 1.0;
+    u.a21 = minusA2;
+    u.a22 = 0.0;
+    u.b1 = (double) b1 + (double) minusA1 * b0;
+    u.b2 = (double) b2 + (double) minusA2 * b0;
+    u.valid = true;
+    return u;
+}
+
+CParametricEq::StateUpdate CParametricEq::makeStateVariable (float w) const
+{
+    // g is the integrators' gain tan (w / 2): the bilinear transform warped at the design's
+    // frequency, as the cookbook's designs are. Its damping is 1 / Q; the shelves move g by
+    // sqrt (A), the peak divides the damping by A (the cookbook's denominators).
+    double g = std::tan (0.5 * (double) w);
+    double damping = 1.0 / (double) q;
+    const double a = std::exp ((double) gainDb * 0.025 * 2.302585092994046);
+    switch (filterType)
+    {
+        case 1: case 3: case 4: case 10: case 12: break;
+        case 6: g /= std::sqrt (a); break;
+        case 8: g *= std::sqrt (a); break;
+        case 9: damping /= a; break;
+        default: return {};
+    }
+    // Per frame: t = x - s2, band = g1 s1 + g2 t, low = s2 + g2 s1 + g3 t,
+    // s1 <- 2 band - s1, s2 <- 2 low - s2.
+    const double g1 = 1.0 / (1.0 + g * (g + damping)), g2 = g * g1, g3 = g * g2;
+    StateUpdate u;
+    u.a11 = 2.0 * g1 - 1.0;
+    u.a12 = -2.0 * g2;
+    u.a21 = 2.0 * g2;
+    u.a22 = 1.0 - 2.0 * g3;
+    u.b1 = 2.0 * g2;
+    u.b2 = 2.0 * g3;
+    u.valid = true;
+    return u;
+}
+
+void CParametricEq::carryStateOver (const StateUpdate& directBefore, const StateUpdate& variableBefore,
+                                    const StateUpdate& variableNow)
+{
+    // Both forms of one design are the same filter: the state either reached through the
+    // same input is related by reach (variable form) x reach (direct form)^-1. Out of the
+    // old direct form into the old variable form, then back into the new direct form.
+    Matrix2 directBeforeInverse {}, variableNowInverse {};
+    if (! reach (directBefore).invert (directBeforeInverse)
+        || ! reach (variableNow).invert (variableNowInverse))
+        return; // a design without a state (a peak or shelf at 0 dB): nothing to carry over
+    const Matrix2 carry = reach (makeDirectForm()) * variableNowInverse * reach (variableBefore)
+                          * directBeforeInverse;
+    for (auto& s : state)
+    {
+        const double s1 = s[0], s2 = s[1];
+        s = { static_cast<float> (carry.m11 * s1 + carry.m12 * s2),
+              static_cast<float> (carry.m21 * s1 + carry.m22 * s2) };
+    }
 }
 
 int CParametricEq::process (float** in, float** out, int numFrames)

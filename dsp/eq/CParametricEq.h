@@ -10,7 +10,16 @@ namespace tvnParamEQ
 {
 /** The equaliser behind CParametricEqIf: transposed direct form II per channel, with
     optional anti-denormal noise (about 1e-20) added to the input. Made only by
-    CParametricEqIf::CreateInstance. */
+    CParametricEqIf::CreateInstance.
+
+    A second-order design whose coefficients change while it plays (automation, a smoothed
+    control) carries its state over: the registers are re-expressed for the new coefficients
+    so that the design's state-variable form (two trapezoidal integrators, whose states are
+    its band-pass and low-pass signals) keeps its state. The direct form's registers are the
+    old coefficients' partial sums; taken over as they are, a low-pass swept down to 20 Hz
+    turns them into a near-DC burst far above the signal (a 0.35 tone thumped to 1.5), where
+    the state-variable form moves on from where the signal was. Between changes the two forms
+    are the same filter, so the direct form's processing stays as it is. */
 class CParametricEq : public CParametricEqIf
 {
 public:
@@ -29,7 +38,23 @@ public:
     int reset() override;
 
 private:
+    /** The state update of a design's state-variable form, s <- A s + B x, or of its direct
+        form (with A's first row (-a1, 1) and second (-a2, 0)). */
+    struct StateUpdate
+    {
+        double a11 = 0.0, a12 = 0.0, a21 = 0.0, a22 = 0.0, b1 = 0.0, b2 = 0.0;
+        bool valid = false;
+    };
+
     void updateCoefficients();
+    /** The state-variable form of a second-order type at the angle w; not valid for the
+        others. */
+    StateUpdate makeStateVariable (float w) const;
+    StateUpdate makeDirectForm() const;
+    /** Re-expresses every channel's registers, filled under the direct form before, for the
+        current coefficients, keeping the state-variable form's state. */
+    void carryStateOver (const StateUpdate& directBefore, const StateUpdate& variableBefore,
+                         const StateUpdate& variableNow);
     template <bool withNoise>
     void run (float** in, float** out, int numFrames, float c0, float c1, float c2, float m1,
               float m2);
@@ -42,6 +67,7 @@ private:
     float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
     float minusA1 = 0.0f, minusA2 = 0.0f;
     std::vector<std::array<float, 2>> state;
+    StateUpdate stateVariable; // of the current coefficients
     std::array<float, 512> noise {};
     bool dirty = true;
     bool antiDenormalNoise = true;

@@ -243,7 +243,8 @@ void SonivoLoop::buildParameters ()
 
     outputBus.defaultValue.set (0);
     outputBus.minimum.set (0);
-    outputBus.maximum.set (numOutputBuses - 1);
+    // No maximum: a state may name a bus past the last pair (one saved where there were
+    // more), which is kept as it is and heard on the first pair, as any bus the host lacks.
     for (int bus = 0; bus < numOutputBuses; ++bus)
         outputBus.choices.add (bus);
     outputBus.def->setConverter (new OutputBusValueConverter ());

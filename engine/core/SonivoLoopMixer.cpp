@@ -15,6 +15,21 @@ constexpr int minimumScratchFrames = 1024;
 SonivoLoopMixer::SonivoLoopMixer (const juce::ReferenceCountedArray<SonivoLoop>& loopList)
     : loops (loopList)
 {
+    for (int bus = 0; bus < numBuses; ++bus)
+        busChannels[(size_t)bus].store (2 * bus, std::memory_order_relaxed);
+}
+
+void SonivoLoopMixer::setBusChannels (const std::array<int, numBuses>& firstChannels) noexcept
+{
+    for (int bus = 0; bus < numBuses; ++bus)
+        busChannels[(size_t)bus].store (firstChannels[(size_t)bus], std::memory_order_relaxed);
+}
+
+int SonivoLoopMixer::getBusChannel (int bus) const noexcept
+{
+    return juce::isPositiveAndBelow (bus, numBuses)
+               ? busChannels[(size_t)bus].load (std::memory_order_relaxed)
+               : -1;
 }
 
 SonivoLoopMixer::~SonivoLoopMixer () = default;
@@ -301,11 +316,12 @@ void SonivoLoopMixer::addToBus (const juce::AudioSourceChannelInfo& info, int bu
     if (frames <= 0 || scratch.hasBeenCleared ())
         return;
     auto& out = *info.buffer;
-    if (!juce::isPositiveAndBelow (bus, numBuses) || 2 * bus + 1 >= out.getNumChannels ())
-        bus = 0;
+    int first = getBusChannel (bus);
+    if (first < 0 || first + 1 >= out.getNumChannels ())
+        first = 0;
     for (int c = 0; c < 2; ++c)
     {
-        const int destination = c + 2 * bus;
+        const int destination = first + c;
         if (destination < out.getNumChannels ())
             out.addFrom (destination, info.startSample, scratch, c, 0, frames);
     }

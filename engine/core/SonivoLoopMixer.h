@@ -14,8 +14,9 @@ class TriggerSyncMasterSource;
 
 /** The source that the master chain pulls once per block: renders every loop of the engine
     into a scratch pair and adds it to the output pair of the loop's "outputBus" (channels
-    2 * bus and 2 * bus + 1), honouring solo and mute. While real-time master stretching is
-    on, every loop goes to channels 0 and 1; a bus whose pair the output does not have goes
+    2 * bus and 2 * bus + 1, or where setBusChannels puts the bus), honouring solo and mute.
+    While real-time master stretching is on, every loop goes to channels 0 and 1; a bus past
+    the last, one the host has switched off, or one whose pair the output does not have goes
     there too. A stopped loop parked at its loop begin is not rendered; every other loop is
     rendered, muted or not, so that its events and positions advance.
 
@@ -30,7 +31,8 @@ class TriggerSyncMasterSource;
     sizes the scratch pair; a larger block is rendered in pieces, so rendering never
     allocates.
     Threads: rendering, prepareToPlay and releaseResources on the audio thread;
-    setLoopSoloed, setLoopMuted and attachTempo on the message thread.
+    setLoopSoloed, setLoopMuted and attachTempo on the message thread; setBusChannels on any
+    thread (the audio thread reads each bus's channel atomically).
 
     Prelisten: after the loops, the prelisten chain (when attached) renders the same way, at
     the setting "prelistenLevel" on the bus of "prelistenOutputBus"; at the start of each
@@ -71,6 +73,13 @@ public:
 
     bool isLoopSoloed (int loopIndex) const noexcept { return testBit (soloedLoops, loopIndex); }
     bool isLoopMuted (int loopIndex) const noexcept { return testBit (mutedLoops, loopIndex); }
+
+    /** Where each bus's pair begins in the output block: a host that switches some buses
+        off packs the pairs of the others (buses 0 and 3 on: bus 3 is channels 2 and 3). A
+        negative entry: the host has no such bus, whose loops go to channels 0 and 1. Until
+        set, bus b is channels 2b and 2b + 1. */
+    void setBusChannels (const std::array<int, numBuses>& firstChannels) noexcept;
+    int getBusChannel (int bus) const noexcept;
 
     void attachTempo (tvnControllableAPI::Parameter* masterBpm);
     /** Follows the setting that sends every loop to the first pair when on. */
@@ -128,6 +137,7 @@ private:
     tvnControllableLib::FloatShortcutValue masterTempo;
     tvnControllableLib::BoolShortcutValue realtimeStretching;
     Bits mutedLoops{}, soloedLoops{};
+    std::array<std::atomic<int>, numBuses> busChannels;
 
     JUCE_DECLARE_NON_COPYABLE (SonivoLoopMixer)
 };

@@ -171,6 +171,61 @@ TEST (SampleRateConverter, ABlockSplitInTwoPullsOnlyTheInputTheFirstPartReadsAnd
     }
 }
 
+namespace
+{
+/** Channel c of every frame holds c + 1, and each pull records how many channels it saw. */
+class ChannelNumberSource : public juce::AudioSource
+{
+public:
+    void prepareToPlay (int, double) override {}
+    void releaseResources () override {}
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+    {
+        if (seen.size () < seen.capacity ())
+            seen.push_back (info.buffer->getNumChannels ());
+        for (int c = 0; c < info.buffer->getNumChannels (); ++c)
+            juce::FloatVectorOperations::fill (info.buffer->getWritePointer (c, info.startSample),
+                                               (float)(c + 1), info.numSamples);
+    }
+
+    std::vector<int> seen = std::vector<int> (256);
+};
+} // namespace
+
+TEST (SampleRateConverter, TheInputRendersWithTheChannelsOfTheBlockItFills)
+{
+    // An engine converter made for 32 channels, in a host that gives it 2, all 32, or 4; the
+    // input (the mixer, which sends a bus the block lacks to the first pair) must see the
+    // host's count at every rate, and a count that grows starts its new channels from silence.
+    for (double rate : {44100.0, 48000.0, 96000.0})
+    {
+        SCOPED_TRACE (rate);
+        ChannelNumberSource source;
+        source.seen.clear ();
+        SampleRateConverter converter (&source, 32);
+        converter.prepareToPlay (512, rate);
+        juce::AudioBuffer<float> two (2, 512), all (32, 512), four (4, 512);
+        std::size_t allocations = 0;
+        for (auto* block : {&two, &two, &all, &all, &four, &two, &all, &all})
+        {
+            SCOPED_TRACE (block->getNumChannels ());
+            const auto pulled = source.seen.size ();
+            {
+                sonivo::test::AllocationCounter counter;
+                converter.getNextAudioBlock (juce::AudioSourceChannelInfo (*block));
+                allocations += counter.count ();
+            }
+            ASSERT_GT (source.seen.size (), pulled);
+            for (auto i = pulled; i < source.seen.size (); ++i)
+                EXPECT_EQ (source.seen[i], block->getNumChannels ());
+            // Each channel ends its block at its own level, whatever it held before.
+            for (int c = 0; c < block->getNumChannels (); ++c)
+                EXPECT_NEAR (block->getSample (c, 511), (float)(c + 1), 1e-3f * (float)(c + 1));
+        }
+        EXPECT_EQ (allocations, 0u);
+    }
+}
+
 TEST (OutputBpmConverter, WritesOneDecimalPlaceWithoutATrailingZero)
 {
     const OutputBpmConverter::Ptr converter (new OutputBpmConverter());

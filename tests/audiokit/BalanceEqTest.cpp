@@ -489,13 +489,14 @@ TEST (ParamEqSource, LowAt48dBIsFourLowPassSectionsInSeries)
     EXPECT_LT (energyOut, 0.5 * energyIn); // white noise loses most of its energy above 5 kHz
 }
 
-TEST (ParamEqSource, FrequencyAndQRampOver1024FramesIn64FrameSteps)
+TEST (ParamEqSource, FrequencyGlidesByEqualRatiosAndQLinearlyOver1024FramesIn64FrameSteps)
 {
     FakeEq f;
     f.set ("filterType", "Low");
     f.set ("filterSlope", "12dB");
     NoiseChain chain (f.eq.get());
-    f.set ("filterFrequency", 1000.0);
+    // Two octaves down: the most the frequency covers in 1024 frames.
+    f.set ("filterFrequency", 1250.0);
     f.set ("filterQ", 2.5);
     juce::AudioBuffer<float> buffer (2, 128);
     for (int b = 0; b < 10; ++b)
@@ -507,11 +508,42 @@ TEST (ParamEqSource, FrequencyAndQRampOver1024FramesIn64FrameSteps)
     {
         SCOPED_TRACE (k);
         EXPECT_EQ (p[k].frames, 64);
-        EXPECT_NEAR (p[k].frequency, 5000.0 - 4000.0 * (k + 1) / 16.0, 0.01);
+        EXPECT_NEAR (p[k].frequency, 5000.0 * std::pow (0.25, (k + 1) / 16.0), 0.01);
         EXPECT_NEAR (p[k].q, 0.5 + 2.0 * (k + 1) / 16.0, 1e-5);
     }
     EXPECT_EQ (p[16].frames, 128);
-    EXPECT_EQ (p[16].frequency, 1000.0f);
+    EXPECT_EQ (p[16].frequency, 1250.0f);
+}
+
+TEST (ParamEqSource, ALeapOfMoreThanTwoOctavesGlidesTwoOctavesPer1024Frames)
+{
+    // From 5000 Hz to the lowest 20 Hz, almost eight octaves: about four ramp lengths, each
+    // step the same ratio, never below the target.
+    FakeEq f;
+    f.set ("filterType", "Band");
+    f.set ("filterSlope", "72dB");
+    NoiseChain chain (f.eq.get());
+    f.set ("filterFrequency", 20.0);
+    juce::AudioBuffer<float> buffer (2, 128);
+    for (int b = 0; b < 40; ++b)
+        chain.render (buffer);
+
+    const auto& p = f.fakes[0]->processed;
+    const double octaves = std::log2 (5000.0 / 20.0);
+    const double ratio = std::pow (20.0 / 5000.0, 64.0 / (1024.0 * octaves / 2.0));
+    int frames = 0;
+    double previous = 5000.0;
+    for (const auto& call : p)
+    {
+        if (call.frequency == 20.0f)
+            break;
+        EXPECT_NEAR (call.frequency / previous, ratio, 1e-4);
+        EXPECT_GT (call.frequency, 20.0f);
+        previous = call.frequency;
+        frames += call.frames;
+    }
+    EXPECT_NEAR (frames, 1024.0 * octaves / 2.0, 64.0);
+    EXPECT_EQ (p.back().frequency, 20.0f);
 }
 
 TEST (ParamEqSource, AfterACrossfadePreRenderTheNextBlockResetsAndJumpsToTheTargets)

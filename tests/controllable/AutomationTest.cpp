@@ -164,6 +164,37 @@ TEST (AutomationHandle, BoolHostValuesAboveOneHalfAreTrue)
     }
 }
 
+TEST (AutomationHandle, TheHostsValueForTheDefaultGivesTheDefaultExactly)
+{
+    // 0.125 .. 8 with the default 1 (a resampling ratio): the default's normalised value as a
+    // float denormalises to 1.0000000065, at which a resampler would no longer pass the audio
+    // through. Any other host value keeps its plain denormalisation.
+    TestAudioProcessor processor;
+    const ParameterTypeFloat::Ptr type (new ParameterTypeFloat());
+    auto ratio = makeParameter (*type, "ratio");
+    ratio->getMinimum()->setAsDouble (0.125);
+    ratio->getMaximum()->setAsDouble (8.0);
+    ratio->getDefaultValue()->setAsDouble (1.0);
+    ratio->getValue()->setAsDouble (1.0);
+    ratio->createAutomationHandle (&processor, "ratio", new tvnControllableLib::LinearAutomationNormalizer());
+    HandleRelease release { *ratio };
+    auto* host = processor.find ("ratio");
+    ASSERT_NE (host, nullptr);
+    ASSERT_NE (0.125 + (double) host->getDefaultValue() * 7.875, 1.0);
+
+    for (float away : { 1.0f, 0.0f, 0.5f })
+    {
+        SCOPED_TRACE (away);
+        host->setValue (away);
+        EXPECT_NEAR (ratio->getValue()->getAsDouble(), 0.125 + away * 7.875, 1e-6);
+        host->setValue (host->getDefaultValue());
+        EXPECT_EQ (ratio->getValue()->getAsDouble(), 1.0);
+    }
+    const float beside = std::nextafter (host->getDefaultValue(), 1.0f);
+    host->setValue (beside);
+    EXPECT_EQ (ratio->getValue()->getAsDouble(), 0.125 + (double) beside * 7.875);
+}
+
 TEST (AutomationHandle, IntHostValuesRoundTripThroughTheParametersOwnRange)
 {
     TestAudioProcessor processor;

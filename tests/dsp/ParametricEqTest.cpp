@@ -302,6 +302,66 @@ TEST (DspParametricEq, SilenceWithNoiseStaysFarAboveTheDenormalRange)
     }
 }
 
+TEST (DspParametricEq, ASectionSweptWhileATonePlaysStaysWithinTheTonesLevel)
+{
+    // A 441 Hz tone at 0.35 through one section at 5000 Hz, Q 0.5; then the frequency (or Q)
+    // moves in 16 steps of 64 frames, by equal ratios or equal differences, as a smoothed
+    // control moves it. A direct form turns its old state into a burst: a low-pass taken
+    // down to 20 Hz by equal steps in hertz (the last from 331 Hz) thumps to 0.63. Nothing
+    // may rise more than 1 dB above the tone, and nothing may be left of the move but the
+    // filtered tone: no offset in the last 0.4 s.
+    struct Case
+    {
+        int type;
+        bool frequency; // else Q
+        float to;
+        bool equalRatios;
+    };
+    const Case cases[] = {
+        { 1, true, 20, false }, { 1, true, 20, true },     { 3, true, 20, true },
+        { 3, true, 20000, true }, { 4, true, 20, true },   { 10, true, 20, true },
+        { 4, true, 20000, true }, { 1, false, 3, false }, { 4, false, 0.1f, false },
+    };
+    constexpr int before = 13230, length = 44100, step = 64;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << c.type << (c.frequency ? " frequency to " : " Q to ")
+                                         << c.to << (c.equalRatios ? ", equal ratios" : ", equal steps"));
+        Eq eq (1);
+        eq->setFilterType (c.type);
+        eq->setParameter (0, 5000.0f);
+        eq->setParameter (1, 0.5f);
+        const float from = c.frequency ? 5000.0f : 0.5f;
+        float peak = 0.0f;
+        double offset = 0.0;
+        std::vector<float> block (step);
+        float* p[1] = { block.data() };
+        for (int at = 0; at < length; at += step)
+        {
+            const int k = (at - before) / step + 1;
+            if (at >= before && k <= 16)
+            {
+                const float t = static_cast<float> (k) / 16.0f;
+                const float value = k == 16 ? c.to
+                                    : c.equalRatios ? from * std::pow (c.to / from, t)
+                                                    : from + (c.to - from) * t;
+                ASSERT_EQ (eq->setParameter (c.frequency ? 0 : 1, value), 0);
+            }
+            for (int i = 0; i < step; ++i)
+                block[(size_t) i] = static_cast<float> (0.35 * std::sin (twoPi * 441.0 * (at + i) / rate));
+            ASSERT_EQ (eq->process (p, p, step), 0);
+            for (int i = 0; i < step; ++i)
+            {
+                peak = std::max (peak, std::fabs (block[(size_t) i]));
+                if (at + i >= length - 17600) // 176 whole periods of the tone
+                    offset += block[(size_t) i] / 17600.0;
+            }
+        }
+        EXPECT_LT (peak, 0.35f * 1.122f);
+        EXPECT_LT (std::fabs (offset), 1e-3);
+    }
+}
+
 TEST (DspParametricEq, ProcessAllocatesNothing)
 {
     Eq eq (2);

@@ -198,14 +198,26 @@ TEST (LoopMixer, OutputBusesAndTheirFallbackToTheFirstPair)
         f.engine->getLoop (i)->getPlayingParameter ()->getValue ()->setAsBool (false);
     auto* bus = f.bus (0);
 
+    // A host with only buses 0 and 3 on packs their pairs into channels 0 to 3.
+    std::array<int, SonivoLoopMixer::numBuses> identity{}, packed{};
+    for (int b = 0; b < SonivoLoopMixer::numBuses; ++b)
+    {
+        identity[(size_t)b] = 2 * b;
+        packed[(size_t)b] = b == 0 ? 0 : b == 3 ? 2 : -1;
+    }
     struct Case
     {
         int bus, channels, left;
+        bool packedBuses;
     };
-    for (const auto& c : {Case{15, 32, 30}, Case{15, 2, 0}, Case{3, 8, 6}, Case{4, 8, 0},
-                          Case{1, 3, 0}, Case{0, 1, 0}})
+    for (const auto& c : {Case{15, 32, 30, false}, Case{15, 2, 0, false}, Case{3, 8, 6, false},
+                          Case{4, 8, 0, false}, Case{1, 3, 0, false}, Case{0, 1, 0, false},
+                          Case{20, 32, 0, false}, Case{3, 4, 2, true}, Case{1, 4, 0, true},
+                          Case{20, 4, 0, true}})
     {
-        SCOPED_TRACE (juce::String (c.bus) + " in " + juce::String (c.channels));
+        SCOPED_TRACE (juce::String (c.bus) + " in " + juce::String (c.channels) +
+                      (c.packedBuses ? ", buses 0 and 3 on" : ""));
+        f.mixer ().setBusChannels (c.packedBuses ? packed : identity);
         bus->getValue ()->setAsInt (c.bus);
         auto& out = f.mix (c.channels);
         for (int ch = 0; ch < c.channels; ++ch)

@@ -40,7 +40,7 @@ const LoopParameterRow loopParameterRows[] = {
     {"samplesPlayedInLoop", "0", "", "", nullptr, false},
     {"colourCode", "0", "", "", nullptr, true},
     {"durmixProcMode", "Pro V3", "", "", "Pro V3|Efficient V3|Pro|Efficient|Transient", true},
-    {"outputBus", "Out 1-2", "Out 1-2", "Out 31-32",
+    {"outputBus", "Out 1-2", "Out 1-2", "",
      "Out 1-2|Out 3-4|Out 5-6|Out 7-8|Out 9-10|Out 11-12|Out 13-14|Out 15-16|Out 17-18|Out "
      "19-20|Out 21-22|Out 23-24|Out 25-26|Out 27-28|Out 29-30|Out 31-32",
      true},
@@ -172,9 +172,12 @@ TEST (LoopParameters, SpotValues)
         bus->getValue ()->setAsInt (index);
         EXPECT_EQ (bus->getValue ()->toString (), text);
     }
-    // The range keeps a stored bus within the 16 pairs.
+    // A bus past the last pair is kept (the mixer sends it to the first pair); below 0 is 0.
     bus->getValue ()->setAsInt (20);
-    EXPECT_EQ (bus->getValue ()->getAsInt (), 15);
+    EXPECT_EQ (bus->getValue ()->getAsInt (), 20);
+    EXPECT_EQ (bus->getValue ()->toString (), "Out 41-42");
+    bus->getValue ()->setAsInt (-3);
+    EXPECT_EQ (bus->getValue ()->getAsInt (), 0);
     f.set ("outputBus", "Out 5-6");
     EXPECT_EQ (bus->getValue ()->getAsInt (), 2);
 }

@@ -215,13 +215,7 @@ TEST (ConnectedKeyAreaVivaro, TheButtonFollowsThePoolAndItsAnimationEndsWhenTheP
     auto settle = [] (const std::function<bool ()>& done) {
         return sonivo::test::pumpMessagesUntil (done, 5000);
     };
-    // The pool is kept in the shared test library: leave it empty for the other tests.
-    struct PoolGuard
-    {
-        ~PoolGuard () { library->removeFromCurrentVivaroPool (bank); }
-        SonivoSampleLibrary* library;
-        SonivoSoundbank* bank;
-    } guard{library, bank};
+    const sonivo::test::LeavePoolAtScopeEnd leavePool{library, bank};
 
     // The state follows the working pool's sample count: disabled while it is empty.
     library->removeFromCurrentVivaroPool (bank);

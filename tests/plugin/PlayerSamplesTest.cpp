@@ -22,6 +22,7 @@
 #include "tests/library/TestSoundbanks.h"
 #include "tests/plugin/HostedPlugin.h"
 #include "tests/plugin/PluginTestSupport.h"
+#include "tests/plugin/SoundbankProcessor.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ThreadSanitizer.h"
 #include "tests/support/WavFiles.h"
@@ -52,25 +53,8 @@ juce::MemoryBlock makeLongLoopWav ()
 /** A player processor whose library holds the soundbank with the long loop. */
 std::unique_ptr<SonivoPluginProcessor> makeProcessorWithLongLoop ()
 {
-    auto library =
-        std::make_unique<SonivoLibraryDatabase> ([] (SchemaUpdateJob& job) { job.run (nullptr); });
-    library->reloadSoundbankList ();
-    if (library->findSoundbankByTitle (teardownBankTitle) == nullptr)
-    {
-        juce::StringPairArray info;
-        info.set ("title", teardownBankTitle);
-        info.set ("serial", "90290001");
-        sonivo::test::ArchiveTree tree;
-        tree.add ("Info.plist", sonivo::test::makeInfoPlist (info));
-        tree.add ("Loops/Long_120_x.wav", makeLongLoopWav ());
-        const auto archive = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                 .getChildFile ("teardown.sonivo");
-        tree.writeTo (archive);
-        std::atomic<double> progress{0.0};
-        library->addSoundbank (archive, progress);
-        library->reloadSoundbankList ();
-    }
-    return std::make_unique<SonivoPluginProcessor> (std::move (library));
+    return sonivo::test::makeProcessorWithSoundbank (teardownBankTitle, "90290001",
+                                                     {{"Loops/Long_120_x.wav", makeLongLoopWav ()}});
 }
 
 /** What a library job saw, shared with the test beyond the job's life. */

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace sonivo::test
 {
@@ -27,23 +29,27 @@ struct DeliverQueuedChangesAtScopeEnd
     ~DeliverQueuedChangesAtScopeEnd () { pumpMessagesFor (100); }
 };
 
-/** A player processor whose library holds the DropBank soundbank (imported on first use). */
-inline std::unique_ptr<SonivoPluginProcessor> makeProcessorWithDropBank ()
+/** A player processor whose library holds a soundbank of the given title and serial with the
+    given members (path in the archive, bytes), imported from an archive under HOME on first
+    use. */
+inline std::unique_ptr<SonivoPluginProcessor>
+makeProcessorWithSoundbank (const juce::String& title, const juce::String& serial,
+                            const std::vector<std::pair<juce::String, juce::MemoryBlock>>& members)
 {
     auto library =
         std::make_unique<SonivoLibraryDatabase> ([] (SchemaUpdateJob& job) { job.run (nullptr); });
     library->reloadSoundbankList ();
-    if (library->findSoundbankByTitle (DropBank::title ()) == nullptr)
+    if (library->findSoundbankByTitle (title) == nullptr)
     {
         juce::StringPairArray info;
-        info.set ("title", DropBank::title ());
-        info.set ("serial", "90290043");
+        info.set ("title", title);
+        info.set ("serial", serial);
         ArchiveTree tree;
         tree.add ("Info.plist", makeInfoPlist (info));
-        tree.add ("Loops/Pulse_120_a.wav", makeSineWav (220.0, 2.0));
-        tree.add ("Loops/Pulse_120_b.wav", makeSineWav (330.0, 2.0));
+        for (const auto& [path, bytes] : members)
+            tree.add (path, bytes);
         const auto archive = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                 .getChildFile ("drops.sonivo");
+                                 .getChildFile (serial + ".sonivo");
         tree.writeTo (archive);
         std::atomic<double> progress{0.0};
         library->addSoundbank (archive, progress);
@@ -51,4 +57,21 @@ inline std::unique_ptr<SonivoPluginProcessor> makeProcessorWithDropBank ()
     }
     return std::make_unique<SonivoPluginProcessor> (std::move (library));
 }
+
+/** A player processor whose library holds the DropBank soundbank (imported on first use). */
+inline std::unique_ptr<SonivoPluginProcessor> makeProcessorWithDropBank ()
+{
+    return makeProcessorWithSoundbank (DropBank::title (), "90290043",
+                                       {{"Loops/Pulse_120_a.wav", makeSineWav (220.0, 2.0)},
+                                        {"Loops/Pulse_120_b.wav", makeSineWav (330.0, 2.0)}});
+}
+
+/** Takes a soundbank out of the working pool when the scope ends: the pool is kept in the
+    test program's shared library, where the other tests expect it without the bank. */
+struct LeavePoolAtScopeEnd
+{
+    ~LeavePoolAtScopeEnd () { library->removeFromCurrentVivaroPool (bank); }
+    SonivoSampleLibrary* library;
+    SonivoSoundbank* bank;
+};
 } // namespace sonivo::test
