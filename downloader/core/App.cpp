@@ -64,6 +64,8 @@ App::App (Setup setup) : makeUserInterface (std::move (setup.makeUserInterface))
     logger = std::make_unique<AppLogger> (AppLogger::getDefaultFile(), juce::String(), AppLogger::maxInitialSize);
     juce::Logger::setCurrentLogger (logger.get());
     juce::Logger::writeToLog ("KestrovaDownloader " + getApplicationVersion());
+    if (settings->problem.isNotEmpty())
+        juce::Logger::writeToLog ("[App] " + settings->problem);
 
     setParameterChangeDelivery (true);
 
