@@ -2,28 +2,54 @@
 
 #include "library/items/SoundbankFolder.h"
 #include "library/items/SoundbankSample.h"
+#include "controllable/toolbox/CategoryLogger.h"
 #include "library/schema/LibraryDatabaseFile.h"
+#include "library/schema/LibraryOpeningWait.h"
 #include "library/schema/SampleSearchIndex.h"
 #include "library/schema/SampleSearchRevision.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 
+#include <atomic>
 #include <map>
 
 const char* const SonivoLibraryDatabase::workingPoolName = "WorkingPool";
 
-SonivoLibraryDatabase::SonivoLibraryDatabase() : SonivoLibraryDatabase (LibrarySchema::runInProgressWindow)
+namespace
+{
+// The library objects of this process that opened the file: a lock found by another one is
+// then another program's passing write, not a reason to refuse the file to them all.
+std::atomic<int> librariesHoldingFile { 0 };
+} // namespace
+
+SonivoLibraryDatabase::SonivoLibraryDatabase()
+    : SonivoLibraryDatabase (LibrarySchema::runInProgressWindow, LibraryOpeningWait::runWhileDispatching)
 {
 }
 
-SonivoLibraryDatabase::SonivoLibraryDatabase (const LibrarySchema::UpdateRunner& runner)
+SonivoLibraryDatabase::SonivoLibraryDatabase (const LibrarySchema::UpdateRunner& runner,
+                                              const LibraryFileCheck::WaitRunner& waitRunner)
 {
-    LibraryDatabaseFile::locate();
+    const auto file = LibraryDatabaseFile::locate();
 
     rootItem = new SonivoLibraryRootItem (&rootChildren);
     userbankFolder = new UserbankFolder();
     vivaroPoolRoot = new VivaroPoolRootItem();
     emptyItem = new EmptyItem();
+
+    waitRunner ([this, &file] { fileState = LibraryFileCheck::inspect (file); });
+    const auto path = file.getFullPathName();
+    if (fileState.state != LibraryFileCheck::State::usable)
+    {
+        static const CategoryLogger logger ("SonivoLibraryDatabase");
+        logger.log (CategoryLogger::error, fileState.describe (file));
+        if (fileState.state == LibraryFileCheck::State::damaged || librariesHoldingFile == 0)
+            SQLiteDatabase::refusePath (path, fileState.reason);
+        return;
+    }
+    SQLiteDatabase::acceptPath (path);
+    holdsFile = true;
+    ++librariesHoldingFile;
 
     // Every failure is logged by the SQLite layer; the library is then simply empty.
     schema.updateSchema (runner);
@@ -34,6 +60,8 @@ SonivoLibraryDatabase::SonivoLibraryDatabase (const LibrarySchema::UpdateRunner&
 
 SonivoLibraryDatabase::~SonivoLibraryDatabase()
 {
+    if (holdsFile)
+        --librariesHoldingFile;
     rootChildren.clear();
     unfilteredTopItems.clear();
     const juce::ScopedLock lock (listLock);
@@ -60,6 +88,9 @@ void SonivoLibraryDatabase::dropSoundbanks (juce::ReferenceCountedArray<SonivoSo
 //==============================================================================
 void SonivoLibraryDatabase::reloadSoundbankList()
 {
+    if (fileState.state != LibraryFileCheck::State::usable)
+        return; // the file was not opened: the list stays empty, and nothing waits for it
+
     juce::ReferenceCountedArray<SonivoSoundbank> loaded;
     {
         SQLiteTransaction transaction;

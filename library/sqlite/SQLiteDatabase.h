@@ -8,7 +8,11 @@
     sets once it has located its file; every transaction opened afterwards then works on that
     file.
 
-    Threads: the default path is guarded by a recursive lock; the value itself is plain data.
+    A file can be refused for the rest of the process (refusePath): every connection to it then
+    fails at once without touching it.
+
+    Threads: the default path and the refused files are guarded by a recursive lock; the value
+    itself is plain data.
 */
 class SQLiteDatabase
 {
@@ -25,6 +29,14 @@ public:
 
     static void setDefaultPath (const juce::String& newPath);
     static juce::String getDefaultPath();
+
+    /** Marks a file that no connection of this process may open from now on (a damaged
+        library file, which nothing may write over), with the reason a refused connection
+        reports; acceptPath lifts the mark. Any thread. */
+    static void refusePath (const juce::String& path, const juce::String& reason);
+    static void acceptPath (const juce::String& path);
+    /** The reason the file is refused, or empty. */
+    static juce::String getRefusal (const juce::String& path);
 
 private:
     juce::String path;
