@@ -43,6 +43,18 @@ void checkCases (const tvnControllableAPI::AutomationNormalizer& normaliser, dou
     }
 }
 
+/** A pan-like parameter of the type (-1 to 1, at 0.5) with its host parameter "pan". */
+juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef> makeHostedPan (TestAudioProcessor& processor,
+                                                                              tvnControllableAPI::ParameterType& type)
+{
+    auto pan = makeParameter (type, "pan");
+    pan->getMinimum()->setAsDouble (-1.0);
+    pan->getMaximum()->setAsDouble (1.0);
+    pan->getValue()->setAsDouble (0.5);
+    pan->createAutomationHandle (&processor, "pan", nullptr);
+    return pan;
+}
+
 /** Releases the handle (which holds its parameter) at the end of a test. */
 struct HandleRelease
 {
@@ -244,11 +256,8 @@ TEST (AutomationHandle, NonFiniteHostValuesAreRefusedCountedAndAllocateNothing)
 {
     TestAudioProcessor processor;
     const ParameterTypeFloat::Ptr type (new ParameterTypeFloat());
-    auto pan = makeParameter (*type, "pan");
-    pan->getMinimum()->setAsDouble (-1.0);
-    pan->getMaximum()->setAsDouble (1.0);
-    pan->getValue()->setAsDouble (0.5);
-    auto* panHandle = pan->createAutomationHandle (&processor, "pan", nullptr);
+    auto pan = makeHostedPan (processor, *type);
+    auto* panHandle = pan->getAutomationHandle();
     HandleRelease releasePan { *pan };
     auto steps = makeParameter (*ParameterTypeInt::instance, "steps");
     steps->getMaximum()->setAsInt (16);
@@ -306,11 +315,7 @@ TEST (AutomationHandle, AHostParameterTakesBackTheValueItsParameterKeptAfterARef
 {
     TestAudioProcessor processor;
     const ParameterTypeFloat::Ptr type (new ParameterTypeFloat());
-    auto pan = makeParameter (*type, "pan");
-    pan->getMinimum()->setAsDouble (-1.0);
-    pan->getMaximum()->setAsDouble (1.0);
-    pan->getValue()->setAsDouble (0.5);
-    pan->createAutomationHandle (&processor, "pan", nullptr);
+    auto pan = makeHostedPan (processor, *type);
     HandleRelease releasePan { *pan };
     auto mute = makeParameter (*ParameterTypeBool::instance, "mute");
     mute->getValue()->setAsBool (true);
