@@ -18,7 +18,8 @@ TEST (PlayerLibraryFile, ALockedOrDamagedLibraryIsReportedOnceThePlayerIsCreated
     ASSERT_TRUE (file.getParentDirectory ().createDirectory ());
     std::vector<std::pair<juce::String, juce::String>> boxes;
     const WarningMessageBox::ScopedRunner recording (
-        [&boxes] (const juce::String& title, const juce::String& text) { boxes.emplace_back (title, text); });
+        [&boxes] (const juce::String& title, const juce::String& text)
+        { boxes.emplace_back (title, text); });
     const sonivo::test::LongBusyTimeout longTimeout; // nothing but the check may wait for the lock
 
     juce::MemoryBlock garbage (16384);
@@ -37,12 +38,14 @@ TEST (PlayerLibraryFile, ALockedOrDamagedLibraryIsReportedOnceThePlayerIsCreated
         boxes.clear ();
         file.deleteFile ();
         if (c.locked)
-            sonivo::test::rawExec (file, "CREATE TABLE SchemaVersion (tableName TEXT, revision INTEGER);");
+            sonivo::test::rawExec (
+                file, "CREATE TABLE SchemaVersion (tableName TEXT, revision INTEGER);");
         else
             ASSERT_TRUE (file.replaceWithData (garbage.getData (), garbage.getSize ()));
         const auto before = sonivo::test::fileBytes (file);
         {
-            std::unique_ptr<sonivo::test::ExclusiveLock> lock (c.locked ? new sonivo::test::ExclusiveLock (file) : nullptr);
+            std::unique_ptr<sonivo::test::ExclusiveLock> lock (
+                c.locked ? new sonivo::test::ExclusiveLock (file) : nullptr);
             sonivo::test::StderrCapture quiet;
             auto processor = std::make_unique<SonivoPluginProcessor> ();
             // Told after the creating call has returned, not inside it.
@@ -50,7 +53,8 @@ TEST (PlayerLibraryFile, ALockedOrDamagedLibraryIsReportedOnceThePlayerIsCreated
             EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([&boxes] { return !boxes.empty (); }));
             ASSERT_EQ (boxes.size (), 1u);
             EXPECT_EQ (boxes[0].first, c.title);
-            EXPECT_TRUE (boxes[0].second.contains (file.getFullPathName ().quoted ())) << boxes[0].second;
+            EXPECT_TRUE (boxes[0].second.contains (file.getFullPathName ().quoted ()))
+                << boxes[0].second;
             EXPECT_EQ (processor->getPlayerInstance ().sampleLibrary->getNumSoundbanks (), 0);
             processor.reset ();
         }
