@@ -10,17 +10,9 @@
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 
-#include <atomic>
 #include <map>
 
 const char* const SonivoLibraryDatabase::workingPoolName = "WorkingPool";
-
-namespace
-{
-// The library objects of this process that opened the file: a lock found by another one is
-// then another program's passing write, not a reason to refuse the file to them all.
-std::atomic<int> librariesHoldingFile { 0 };
-} // namespace
 
 SonivoLibraryDatabase::SonivoLibraryDatabase()
     : SonivoLibraryDatabase (LibrarySchema::runInProgressWindow, LibraryOpeningWait::runWhileDispatching)
@@ -43,13 +35,13 @@ SonivoLibraryDatabase::SonivoLibraryDatabase (const LibrarySchema::UpdateRunner&
     {
         static const CategoryLogger logger ("SonivoLibraryDatabase");
         logger.log (CategoryLogger::error, fileState.describe (file));
-        if (fileState.state == LibraryFileCheck::State::damaged || librariesHoldingFile == 0)
-            SQLiteDatabase::refusePath (path, fileState.reason);
+        SQLiteDatabase::refusePath (path, fileState.reason,
+                                    fileState.state == LibraryFileCheck::State::locked
+                                        ? SQLiteDatabase::Refusal::whileLocked
+                                        : SQLiteDatabase::Refusal::forGood);
         return;
     }
     SQLiteDatabase::acceptPath (path);
-    holdsFile = true;
-    ++librariesHoldingFile;
 
     // Every failure is logged by the SQLite layer; the library is then simply empty.
     schema.updateSchema (runner);
@@ -60,8 +52,6 @@ SonivoLibraryDatabase::SonivoLibraryDatabase (const LibrarySchema::UpdateRunner&
 
 SonivoLibraryDatabase::~SonivoLibraryDatabase()
 {
-    if (holdsFile)
-        --librariesHoldingFile;
     rootChildren.clear();
     unfilteredTopItems.clear();
     const juce::ScopedLock lock (listLock);

@@ -19,11 +19,12 @@
     runner): a file another program holds locked for more than a few seconds, or a damaged
     one, is not opened at all. The library then stays empty, getOpenProblem() tells what was
     found, and nothing touches the file: a damaged file is refused to every connection of the
-    process (SQLiteDatabase::refusePath), and so is a locked one when no other library object
-    of the process has it open. Otherwise construction brings every table to its current
-    revision (under the progress window "Updating Database", or the given runner), removes a
-    stale instrument row, creates the working pool "WorkingPool" when the file has no pool,
-    and issues the page-cache pragma. The soundbank list stays empty until
+    process (SQLiteDatabase::refusePath), and a locked one for as long as the lock lasts, so
+    that no statement of the process waits out the busy timeout for it (the views of a player
+    made meanwhile ask the library at once). Otherwise construction brings every table to its
+    current revision (under the progress window "Updating Database", or the given runner),
+    removes a stale instrument row, creates the working pool "WorkingPool" when the file has no
+    pool, and issues the page-cache pragma. The soundbank list stays empty until
     reloadSoundbankList(), which then starts reading the file's pages into the handles the
     next transactions borrow, on a thread of its own (LibraryWarmUp).
 
@@ -190,7 +191,6 @@ private:
 
     LibrarySchema schema;
     LibraryFileCheck::Result fileState;
-    bool holdsFile = false; // counted among the library objects that have the file open
     LibraryWarmUp warmUp; // last: stopped before anything else goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SonivoLibraryDatabase)

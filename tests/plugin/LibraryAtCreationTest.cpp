@@ -7,6 +7,7 @@
 #include "plugin/actions/WarningMessageBox.h"
 #include "tests/library/ExclusiveLock.h"
 #include "tests/library/TempDatabase.h"
+#include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/StderrCapture.h"
 
@@ -28,16 +29,22 @@ TEST (PlayerLibraryFile, ALockedOrDamagedLibraryIsReportedOnceThePlayerIsCreated
     {
         const char* name;
         bool locked;
+        bool firstInstanceOpen; // another player of this process has the library open
         const char* title;
     };
-    const Case cases[] = {{"held by another connection", true, "Library in use"},
-                          {"garbage", false, "Library database damaged"}};
+    const Case cases[] = {
+        {"held by another connection", true, false, "Library in use"},
+        {"held by another connection, another player open", true, true, "Library in use"},
+        {"garbage", false, false, "Library database damaged"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         boxes.clear ();
         file.deleteFile ();
-        if (c.locked)
+        std::unique_ptr<SonivoPluginProcessor> first;
+        if (c.firstInstanceOpen)
+            first = sonivo::test::makePlayerProcessor ();
+        else if (c.locked)
             sonivo::test::rawExec (
                 file, "CREATE TABLE SchemaVersion (tableName TEXT, revision INTEGER);");
         else
@@ -59,6 +66,13 @@ TEST (PlayerLibraryFile, ALockedOrDamagedLibraryIsReportedOnceThePlayerIsCreated
             processor.reset ();
         }
         EXPECT_TRUE (sonivo::test::fileBytes (file) == before);
+        if (first != nullptr)
+        {
+            // The first player keeps its library once the other program is done.
+            auto& library = *first->getPlayerInstance ().sampleLibrary;
+            EXPECT_TRUE (library.createVivaroPool ("After the lock", false));
+            first.reset ();
+        }
     }
     file.deleteFile ();
 }
