@@ -10,6 +10,7 @@
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/StderrCapture.h"
+#include "tests/support/ThreadSanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,16 @@ TEST (PlayerLibraryFile, ALockedOrDamagedLibraryIsReportedOnceThePlayerIsCreated
         bool locked;
         bool firstInstanceOpen; // another player of this process has the library open
         const char* title;
+        bool underSanitizer; // the sanitizer build makes only the players that share the file
     };
     const Case cases[] = {
-        {"held by another connection", true, false, "Library in use"},
-        {"held by another connection, another player open", true, true, "Library in use"},
-        {"garbage", false, false, "Library database damaged"}};
+        {"held by another connection", true, false, "Library in use", false},
+        {"held by another connection, another player open", true, true, "Library in use", true},
+        {"garbage", false, false, "Library database damaged", false}};
     for (const auto& c : cases)
     {
+        if (sonivo::test::underThreadSanitizer && !c.underSanitizer)
+            continue;
         SCOPED_TRACE (c.name);
         boxes.clear ();
         file.deleteFile ();
