@@ -3,7 +3,9 @@
 #include "dsp/basics/tvnfRoutines.h"
 #include "engine/samples/SonivoSampleManager.h"
 #include "library/database/SonivoLibraryDatabase.h"
+#include "library/schema/LibraryDatabaseFile.h"
 #include "library/schema/SchemaUpdateJob.h"
+#include "plugin/actions/WarningMessageBox.h"
 #include "plugin/PlayerBrowserScreen.h"
 #include "ui/editor/WavelensComponent.h"
 #include "ui/player/PendingViews.h"
@@ -16,15 +18,31 @@ namespace
     modal loop would dispatch events from within that call (the test host crashed there, now
     and then, in the plug-in's message queue). In those cases it runs without one; the
     standalone player keeps the window. */
-std::unique_ptr<SonivoSampleLibrary> openLibraryDatabase ()
+std::unique_ptr<SonivoLibraryDatabase> makeLibraryDatabase ()
 {
     const auto loadedAs = juce::PluginHostType::getPluginLoadedAs ();
     const bool insideHost = loadedAs != juce::AudioProcessor::wrapperType_Undefined
                             && loadedAs != juce::AudioProcessor::wrapperType_Standalone;
+    // Inside a host the file's check waits here too, for at most a few seconds (another
+    // program's lock), instead of each schema statement waiting out the busy timeout in turn.
     if (insideHost || juce::Desktop::getInstance ().getDisplays ().getPrimaryDisplay () == nullptr)
-        return std::make_unique<SonivoLibraryDatabase> ([] (SchemaUpdateJob& job)
-                                                        { job.run (nullptr); });
+        return std::make_unique<SonivoLibraryDatabase> (
+            [] (SchemaUpdateJob& job) { job.run (nullptr); }, LibraryFileCheck::runHere);
     return std::make_unique<SonivoLibraryDatabase> ();
+}
+
+/** The library database, and when its file could not be opened (another program holds it
+    locked, or it is damaged) a warning that says which file and what to do, shown once the
+    host's call that creates the plug-in has returned. */
+std::unique_ptr<SonivoSampleLibrary> openLibraryDatabase ()
+{
+    auto library = makeLibraryDatabase ();
+    const auto& problem = library->getOpenProblem ();
+    if (problem.state != LibraryFileCheck::State::usable)
+        juce::MessageManager::callAsync (
+            [title = problem.getTitle (), text = problem.describe (LibraryDatabaseFile::getLocation ())]
+            { WarningMessageBox::show (title, text); });
+    return library;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "plugin/XmlStateBlob.h"
 
-#include "controllable/toolbox/XmlNestingCheck.h"
+#include "controllable/toolbox/BoundedXmlReader.h"
+#include "controllable/toolbox/CategoryLogger.h"
 
 namespace tvnControllableToolbox
 {
@@ -18,8 +19,12 @@ std::unique_ptr<juce::XmlElement> readXmlStateBlob (const void* data, int sizeIn
         return {};
 
     const auto text = juce::String::fromUTF8 (bytes + headerSize, (int)length);
-    if (!isXmlNestingWithin (text))
-        return {};
-    return juce::parseXML (text);
+    auto read = BoundedXmlReader::parse (text, "The host's saved state");
+    if (!read.wasOk ())
+    {
+        static const CategoryLogger logger ("XmlStateBlob");
+        logger.log (CategoryLogger::warn, read.error);
+    }
+    return std::move (read.element);
 }
 } // namespace tvnControllableToolbox

@@ -11,7 +11,8 @@ namespace tvnControllableToolbox
     getXmlFromBinary does, but refuses what that would read only in part or unsafely: a blob
     shorter than its length field says (a truncated blob would otherwise be parsed as far as
     it goes), and a text nested too deeply or using constructs the parser reads unsafely (see
-    isXmlNestingWithin). Null for an empty, foreign, truncated or unparsable blob. Any thread.
+    BoundedXmlReader; such a refusal is logged). Null for an empty, foreign, truncated or
+    unparsable blob. Any thread.
 */
 std::unique_ptr<juce::XmlElement> readXmlStateBlob (const void* data, int sizeInBytes);
 } // namespace tvnControllableToolbox

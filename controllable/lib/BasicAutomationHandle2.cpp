@@ -111,21 +111,26 @@ float BasicAutomationHandle2::normalise (const ParameterValue& value)
 
 void BasicAutomationHandle2::setFromHost (const float& hostValue)
 {
+    applyHostValue (hostValue);
+}
+
+bool BasicAutomationHandle2::applyHostValue (float hostValue)
+{
     // A NaN would otherwise land on the centre of the range (the normalisers snap it there)
     // and an infinity past its end; the parameter keeps its value instead.
     if (! std::isfinite (hostValue))
     {
         refusedHostValues.fetch_add (1, std::memory_order_relaxed);
-        return;
+        return false;
     }
     auto* type = parameter->getType();
     if (type->isBool())
     {
         boolShortcut.set (hostValue > 0.5f);
-        return;
+        return true;
     }
     if (! type->isFloat() && ! type->isInt())
-        return; // text parameters ignore host values
+        return true; // text parameters ignore host values
 
     // The host's value for the default (a reset, an automation lane back at rest) is the
     // default's normalised value rounded to a float, which denormalises to a neighbour of
@@ -149,6 +154,23 @@ void BasicAutomationHandle2::setFromHost (const float& hostValue)
     }
     if (! stored)
         refusedHostValues.fetch_add (1, std::memory_order_relaxed);
+    return stored;
+}
+
+float BasicAutomationHandle2::getNormalisedKeptValue()
+{
+    // Through the shortcut value where there is one: this runs on the host's thread, often
+    // the audio thread, right after a refusal.
+    auto* type = parameter->getType();
+    const auto lo = parameter->getMinimum()->getAsDouble();
+    const auto hi = parameter->getMaximum()->getAsDouble();
+    if (type->isFloat() && floatShortcut.isAttached())
+        return normaliser->normalise (floatShortcut.get(), lo, hi);
+    if (type->isInt() && intShortcut.isAttached())
+        return normaliser->normalise ((double) intShortcut.get(), lo, hi);
+    if (type->isBool() && boolShortcut.isAttached())
+        return boolShortcut.get() ? 1.0f : 0.0f;
+    return getNormalisedValue();
 }
 
 int BasicAutomationHandle2::takeRefusedHostValues()

@@ -56,6 +56,14 @@ public:
     const juce::String& getHostId() const noexcept { return hostId; }
     tvnControllableAPI::AutomationNormalizer& getNormaliser() noexcept { return *normaliser; }
 
+    /** setFromHost, telling whether the value was taken: false when it was refused (not
+        finite, or made not finite by a modifier) and the parameter kept what it held. */
+    bool applyHostValue (float hostValue);
+
+    /** The normalised value the parameter holds, read as setFromHost writes it (lock-free on
+        the shortcut value): what the host parameter takes back after a refusal. */
+    float getNormalisedKeptValue();
+
     /** Attaches the shortcut value matching the parameter's type to its current value. */
     void attachToCurrentValue();
 

@@ -9,6 +9,24 @@ namespace tvnControllableToolbox
 {
 using namespace tvnControllableAPI;
 
+namespace
+{
+    /** Whether the text starts, after blanks and a sign, with what the framework reads as a
+        number: a digit, a point and a digit, or the words for an infinity or NaN (which the
+        value then refuses as not finite). An empty or other text reads as 0 there. */
+    bool startsWithNumber (const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+        p.incrementToEndOfWhitespace();
+        if (*p == '-' || *p == '+')
+            ++p;
+        if (p.isDigit() || (*p == '.' && juce::CharacterFunctions::isDigit (p[1])))
+            return true;
+        const juce::String rest (p);
+        return rest.startsWithIgnoreCase ("inf") || rest.startsWithIgnoreCase ("nan");
+    }
+} // namespace
+
 ControllableStateSerializer::ControllableStateSerializer (const juce::String& logCategory)
     : logger (logCategory)
 {
@@ -47,7 +65,13 @@ int ControllableStateSerializer::textToValue (ParameterValue& value, const juce:
     if (type->isInt())
         return value.setAsInt (tvnControllableLib::IntConversion::readLeading (text));
     if (type->isFloat())
+    {
+        // An empty or non-numeric text would read as 0 and land on the minimum (a gain of
+        // 0.0001 instead of 1): it is refused like a text no converter can read.
+        if (! startsWithNumber (text))
+            return 1;
         return value.setAsDouble (text.getDoubleValue());
+    }
     return value.setFromString (text);
 }
 
@@ -87,6 +111,11 @@ void ControllableStateSerializer::logRefusal (const juce::String& path, const ju
 {
     logger.log (CategoryLogger::warn,
                 path + ": refused the value \"" + text + "\", kept \"" + kept + "\"");
+}
+
+void ControllableStateSerializer::logWarning (const juce::String& text) const
+{
+    logger.log (CategoryLogger::warn, text);
 }
 
 void ControllableStateSerializer::addControllable (Controllable* controllable, const juce::String& prefix)

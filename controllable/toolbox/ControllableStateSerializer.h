@@ -47,8 +47,9 @@ public:
     virtual juce::String valueToText (const ParameterValue& value);
 
     /** Bools true only for exactly "true"; ints by atoi, saturated at the int range; floats
-        by the leading number. Returns the value's status: 0, or why it refused the text and
-        kept what it held. */
+        by the leading number, and a float text without one (empty, "abc") is refused with
+        status 1. Returns the value's status: 0, or why it refused the text and kept what it
+        held. */
     virtual int textToValue (ParameterValue& value, const juce::String& text);
 
     /** No duplicate check: the same controllable may be registered under several prefixes. */
@@ -86,6 +87,9 @@ protected:
         them the list gets its previous items back and the refusal is logged under path. */
     void restoreListTexts (Parameter& parameter, const juce::String& path,
                            const juce::StringArray& texts);
+
+    /** Logs a warning under the subclass's category (a state that could not be read). */
+    void logWarning (const juce::String& text) const;
 
     std::vector<std::unique_ptr<juce::HashMap<juce::String, Parameter*>>> nameIndex;
 

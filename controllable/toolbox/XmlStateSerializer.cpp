@@ -1,7 +1,7 @@
 #include "controllable/toolbox/XmlStateSerializer.h"
 
 #include "controllable/lib/ScopedChangePostponer.h"
-#include "controllable/toolbox/XmlNestingCheck.h"
+#include "controllable/toolbox/BoundedXmlReader.h"
 
 #include <limits>
 #include <unordered_set>
@@ -50,20 +50,14 @@ juce::XmlElement XmlStateSerializer::getXml()
 
 int XmlStateSerializer::loadFromFile (const juce::File& file)
 {
-    // Read as text first so that the nesting is checked before anything is parsed; an
-    // unreadable file reads as the empty text, which the parser refuses.
-    return XmlStateSerializer::loadFromString (file.loadFileAsString());
+    const juce::ScopedLock sl (lock);
+    return restoreFrom (BoundedXmlReader::parseFile (file));
 }
 
 int XmlStateSerializer::loadFromString (const juce::String& text)
 {
     const juce::ScopedLock sl (lock);
-    // The framework's parser, the element destructor and the sub-text walk all recurse once
-    // per nesting level, so a deeply nested document would overflow the stack.
-    if (! isXmlNestingWithin (text))
-        return 1;
-    juce::XmlDocument document (text);
-    return restoreFromDocument (document);
+    return restoreFrom (BoundedXmlReader::parse (text, "The state"));
 }
 
 int XmlStateSerializer::loadFromBinary (const void* data, size_t numBytes)
@@ -71,7 +65,22 @@ int XmlStateSerializer::loadFromBinary (const void* data, size_t numBytes)
     if (data == nullptr || numBytes > (size_t) std::numeric_limits<int>::max())
         return 1;
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) numBytes);
-    return XmlStateSerializer::loadFromString (text);
+    const juce::ScopedLock sl (lock);
+    return restoreFrom (BoundedXmlReader::parse (text, "The host's saved state"));
+}
+
+int XmlStateSerializer::restoreFrom (BoundedXmlReader::Result read)
+{
+    // A text that is refused or does not parse leaves the current tree in place, so that a
+    // later save still has a root to write into.
+    if (! read.wasOk())
+    {
+        logWarning (read.error);
+        return 1;
+    }
+    currentElement = nullptr;
+    root = std::move (read.element);
+    return restoreValues();
 }
 
 int XmlStateSerializer::restoreFromDocument (juce::XmlDocument& document)

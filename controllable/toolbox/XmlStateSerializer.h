@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controllable/toolbox/BoundedXmlReader.h"
 #include "controllable/toolbox/ControllableStateSerializer.h"
 
 #include <memory>
@@ -22,10 +23,10 @@ namespace tvnControllableToolbox
     infinity) keeps what it held, and the refusal is logged. After a load the loaded root
     (tag and attributes) is kept and later saves rebuild only its children. A document that
     cannot be read or parsed gives status 1 and changes nothing: the previous tree and every
-    parameter stay as they were. So does a text nested deeper than maxStateXmlDepth or using
-    what the framework's parser reads unsafely (see isXmlNestingWithin); the loads from a
-    file, a string and a host's bytes check it before parsing. restoreFromDocument and
-    loadFromXml take what they are given.
+    parameter stay as they were, and the reason is logged with the file's name. The loads from
+    a file, a string and a host's bytes read through BoundedXmlReader, which refuses texts
+    nested too deeply or using what the framework's parser reads unsafely; restoreFromDocument
+    and loadFromXml take what they are given.
 
     Lifecycle: reference counted; owns its tree.
     Threads: saving and loading (to/from file and string, getXml) are serialised by the lock;
@@ -62,6 +63,8 @@ public:
     virtual void writeListValue (juce::XmlElement& parent, const ParameterValue& value);
 
 private:
+    /** Makes the read document the tree and restores it; 1 when there is none. */
+    int restoreFrom (BoundedXmlReader::Result read);
     void restoreParameter (Parameter& parameter, const juce::String& path,
                            const juce::XmlElement& element);
     /** writeAll, then the held parameter elements into their "c". */

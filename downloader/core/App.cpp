@@ -64,6 +64,8 @@ App::App (Setup setup) : makeUserInterface (std::move (setup.makeUserInterface))
     logger = std::make_unique<AppLogger> (AppLogger::getDefaultFile(), juce::String(), AppLogger::maxInitialSize);
     juce::Logger::setCurrentLogger (logger.get());
     juce::Logger::writeToLog ("KestrovaDownloader " + getApplicationVersion());
+    if (settings->problem.isNotEmpty())
+        juce::Logger::writeToLog ("[App] " + settings->problem);
 
     setParameterChangeDelivery (true);
 
@@ -83,8 +85,11 @@ App::App (Setup setup) : makeUserInterface (std::move (setup.makeUserInterface))
 
 void App::openLibrary (Setup& setup)
 {
-    database = std::make_unique<SoundbankDatabase> (std::make_unique<SonivoLibraryDatabase> (setup.schemaUpdateRunner),
-                                                    std::move (setup.archiveLoader));
+    auto library = std::make_unique<SonivoLibraryDatabase> (setup.schemaUpdateRunner, setup.libraryWaitRunner);
+    libraryProblem = library->getOpenProblem();
+    if (libraryProblem.state != LibraryFileCheck::State::usable)
+        juce::Logger::writeToLog ("[App] " + libraryProblem.describe (LibraryDatabaseFile::getLocation()));
+    database = std::make_unique<SoundbankDatabase> (std::move (library), std::move (setup.archiveLoader));
     database->loadAndLogSoundbanks();
 
     lastLoginName = settings->userSettings->getValue (SettingsKeys::lastLoginName);
@@ -161,6 +166,9 @@ void App::initialise (const juce::String&)
 
     if (! databaseWritable)
         userInterface->showDatabaseNotWritableError();
+    else if (libraryProblem.state != LibraryFileCheck::State::usable)
+        userInterface->showLibraryUnavailable (libraryProblem.getTitle(),
+                                               libraryProblem.describe (LibraryDatabaseFile::getLocation()));
     else if (settings->userSettings->getBoolValue (SettingsKeys::wasInitialSoundbankFolderChosenByUser))
         loginController->tryToLoginWithStoredCredentials();
     else

@@ -12,6 +12,8 @@
 #include "downloader/core/SoundbankFolderController.h"
 #include "downloader/core/UserInterface.h"
 #include "downloader/webclient/Api.h"
+#include "library/schema/LibraryFileCheck.h"
+#include "library/schema/LibraryOpeningWait.h"
 #include "library/schema/LibrarySchema.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,8 +36,9 @@ class MainWindow;
 
     initialise opens the window through the UserInterface that the program supplies (none: no
     window, as in the core's tests) and chooses the first screen: the database error when the
-    library cannot be written, the welcome view on the first start, otherwise the stored-key
-    login, posted so that it runs after initialise has returned.
+    library cannot be written, or when another program holds it locked or it is damaged
+    (libraryProblem), the welcome view on the first start, otherwise the stored-key login,
+    posted so that it runs after initialise has returned.
 
     Destruction stops every thread pool that uses the library (waiting for the running job, no
     thread is killed) before the library is closed, and keeps the log installed until the
@@ -54,6 +57,9 @@ public:
         std::function<void (Api&)> configureApi;
         /** Runs the library's schema update; the default shows "Updating Database". */
         LibrarySchema::UpdateRunner schemaUpdateRunner = LibrarySchema::runInProgressWindow;
+        /** Runs the check of the library file, which may wait a few seconds for another
+            program's lock; the default keeps the message thread dispatching meanwhile. */
+        LibraryFileCheck::WaitRunner libraryWaitRunner = LibraryOpeningWait::runWhileDispatching;
         /** Turns an archive into library rows; empty: the library's own loader. */
         SoundbankDatabase::ArchiveLoader archiveLoader;
         /** Builds the window side (the views library's makeMainInterface); empty: no window. */
@@ -99,6 +105,9 @@ public:
     ProductController* productController = nullptr;
     /** Made only when the library can be written. */
     std::unique_ptr<LicenseAgreementController> licenseAgreementController;
+    /** What the check of the library file found: when another program holds it locked or it
+        is damaged, the library stays empty, its file untouched, and initialise shows why. */
+    LibraryFileCheck::Result libraryProblem;
     std::unique_ptr<SoundbankDatabase> database;
     /** The window side; null until initialise and after shutdown. */
     std::unique_ptr<UserInterface> userInterface;

@@ -1,5 +1,6 @@
 #include "downloader/core/AppSettings.h"
 
+#include "controllable/toolbox/SettingsFileGuard.h"
 #include "downloader/core/AppDataFolder.h"
 
 namespace SettingsKeys
@@ -35,7 +36,18 @@ juce::PropertiesFile::Options makeOptions (const juce::File& folder)
 AppSettings::AppSettings (const juce::File& folder)
     : credentials (folder.getChildFile ("Kestrova Downloader.credentials"))
 {
-    properties.setStorageParameters (makeOptions (folder));
+    // The framework reads a settings file that is not in its binary form as XML, without
+    // bounds: a hostile one is set aside first, or, when it cannot be, the settings of this
+    // run stay in memory (a folder that does not exist, never saved).
+    auto options = makeOptions (folder);
+    const auto guard = SettingsFileGuard::prepare (options.getDefaultFile());
+    problem = guard.message;
+    if (guard.mustNotOpen)
+    {
+        options.doNotSave = true;
+        options.folderName = folder.getNonexistentChildFile ("unsaved settings", {}).getFullPathName();
+    }
+    properties.setStorageParameters (options);
     userSettings = properties.getUserSettings();
 
     // Keys written into the settings file by an earlier version move to the credential file.

@@ -44,6 +44,9 @@ public:
     juce::ApplicationProperties properties;
     juce::PropertiesFile* userSettings = nullptr;
     CredentialStore credentials;
+    /** Set when the settings file was refused at opening (see SettingsFileGuard): what
+        happened, naming the file, for the log. */
+    juce::String problem;
 };
 
 /** Stores the keys of a "Stay logged in" login in the credential file (empty keys delete it)

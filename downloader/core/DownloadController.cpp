@@ -153,7 +153,15 @@ void DownloadController::Impl::soundbankFolderChanged()
             const auto file = entry.getFile();
             if (file.isAChildOf (temp))
                 continue;
-            const auto title = readSoundbankTitle (file);
+            juce::String problem;
+            const auto title = readSoundbankTitle (file, problem);
+            if (problem.isNotEmpty())
+            {
+                // A damaged or hostile archive stands for no soundbank.
+                juce::Logger::writeToLog ("[DownloadController] Skipped " + file.getFullPathName().quoted() + ": "
+                                          + problem);
+                continue;
+            }
             found.emplace (title, file); // the first file found keeps its title
         }
 

@@ -1,5 +1,6 @@
 #include "downloader/core/SoundbankFileHelpers.h"
 
+#include "library/archive/SonivoSoundbankProvider.h"
 #include "library/archive/VXFileArchiveReader.h"
 #include "library/database/SonivoLibraryDatabase.h"
 
@@ -24,34 +25,18 @@ juce::File withSoundbankFileExtension (const juce::File& file)
                                 + file.getFileExtension());
 }
 
-namespace
-{
-/** The archive's "Info.plist" entry as XML, or null. Reads only. */
-std::unique_ptr<juce::XmlElement> readInfoPlist (const VXArchive::VXFileArchiveReader& reader)
-{
-    if (reader.result != VXArchive::VXFileArchiveReader::opened)
-        return nullptr;
-
-    const auto index = reader.indexOf ("Info.plist");
-    if (index < 0)
-        return nullptr;
-
-    std::unique_ptr<juce::InputStream> stream (reader.createEntryStream ((size_t) index));
-    if (stream == nullptr)
-        return nullptr;
-
-    juce::XmlDocument document (stream->readEntireStreamAsString());
-    auto root = document.getDocumentElement();
-    if (document.getLastParseError().isNotEmpty())
-        return nullptr;
-    return root;
-}
-} // namespace
-
 juce::String readSoundbankTitle (const juce::File& archive)
 {
+    juce::String problem;
+    return readSoundbankTitle (archive, problem);
+}
+
+juce::String readSoundbankTitle (const juce::File& archive, juce::String& problem)
+{
     const VXArchive::VXFileArchiveReader reader (archive);
-    const auto root = readInfoPlist (reader);
+    auto metadata = SonivoSoundbankProvider::readInfoPlist (reader);
+    problem = metadata.error;
+    const auto root = std::move (metadata.root);
     if (root == nullptr)
         return {};
 
@@ -78,7 +63,7 @@ juce::String readSoundbankTitle (const juce::File& archive)
 bool isReadableSoundbankArchive (const juce::File& archive)
 {
     const VXArchive::VXFileArchiveReader reader (archive);
-    return readInfoPlist (reader) != nullptr;
+    return SonivoSoundbankProvider::readInfoPlist (reader).root != nullptr;
 }
 
 bool isAvailableArchive (const juce::String& fullPathName)

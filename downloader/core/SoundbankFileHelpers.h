@@ -24,8 +24,13 @@ juce::File withSoundbankFileExtension (const juce::File& file);
     key ("Title" is another key, and a non-key element where a key belongs ends the walk). */
 juce::String readSoundbankTitle (const juce::File& archive);
 
+/** As above; problem is set to why the archive or its "Info.plist" could not be read (the
+    import's texts, see SonivoSoundbankProvider::readInfoPlist), and cleared when it could. */
+juce::String readSoundbankTitle (const juce::File& archive, juce::String& problem);
+
 /** The file reads as a soundbank archive: its directory opens and its "Info.plist" entry is
-    well-formed XML. What a downloaded soundbank must pass before it replaces an installed one. */
+    XML that BoundedXmlReader reads. What a downloaded soundbank must pass before it replaces
+    an installed one. */
 bool isReadableSoundbankArchive (const juce::File& archive);
 
 /** The first soundbank of the library (in its order) whose trimmed title equals the title

@@ -23,6 +23,12 @@ public:
     virtual void open() = 0;
     /** The error message over an empty window; confirming or closing it quits. */
     virtual void showDatabaseNotWritableError() = 0;
+    /** The same for a library file that another program holds locked, or that is damaged:
+        the message says which file and what to do. The default (no window) shows nothing. */
+    virtual void showLibraryUnavailable (const juce::String& title, const juce::String& text)
+    {
+        juce::ignoreUnused (title, text);
+    }
     /** The first start's request for a soundbank folder. */
     virtual void showWelcome() = 0;
     /** Shows the soundbank licence agreement and later calls back with the user's decision.

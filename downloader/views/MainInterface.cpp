@@ -32,6 +32,11 @@ void MainInterface::showDatabaseNotWritableError ()
     viewController->showDatabaseNotWritableError ();
 }
 
+void MainInterface::showLibraryUnavailable (const juce::String& title, const juce::String& text)
+{
+    viewController->showQuittingError (title, text);
+}
+
 void MainInterface::showWelcome ()
 {
     window->getMainComponent ().setContent (std::make_unique<WelcomeView> (application));

@@ -21,6 +21,7 @@ public:
 
     void open () override;
     void showDatabaseNotWritableError () override;
+    void showLibraryUnavailable (const juce::String& title, const juce::String& text) override;
     void showWelcome () override;
     void showLicenseAgreement (std::function<void (bool)> onDecision) override;
     void showConfirmation (const juce::String& title, const juce::String& text,

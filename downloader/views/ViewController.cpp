@@ -195,14 +195,18 @@ void ViewController::moveFinished (juce::Result result)
 
 void ViewController::showDatabaseNotWritableError ()
 {
+    const auto path = LibraryDatabaseFile::getLocation ().getFullPathName ();
+    showQuittingError ("Database is not writable",
+                       "Please make sure that you have write access to " + path.quoted () + ".");
+}
+
+void ViewController::showQuittingError (const juce::String& title, const juce::String& text)
+{
     if (application.mainWindow == nullptr)
         return;
     auto* window = application.mainWindow;
-    const auto path = LibraryDatabaseFile::getLocation ().getFullPathName ();
     window->getMainComponent ().setOverlay (std::make_unique<MessageOverlay> (
-        "Database is not writable",
-        "Please make sure that you have write access to " + path.quoted () + ".",
-        MessageOverlay::MessageType::error, juce::String (),
+        title, text, MessageOverlay::MessageType::error, juce::String (),
         [window] (bool)
         {
             if (window->services.quit)

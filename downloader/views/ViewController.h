@@ -73,6 +73,8 @@ public:
 
     /** "Database is not writable" over an empty window; OK and the close button both quit. */
     void showDatabaseNotWritableError ();
+    /** An error message of that kind over an empty window; OK and the close button both quit. */
+    void showQuittingError (const juce::String& title, const juce::String& text);
 
 private:
     /** The login progress view when it is the content, else null. */

@@ -8,6 +8,7 @@
 #include "controllable/lib/ParameterTypeInt.h"
 #include "controllable/lib/ParameterTypeString.h"
 #include "controllable/toolbox/CategoryLogger.h"
+#include "controllable/toolbox/SettingsFileGuard.h"
 #include "engine/settings/OutputBusValueConverter.h"
 #include "engine/settings/PlayerFolders.h"
 #include "engine/settings/SettingsFileLocation.h"
@@ -274,15 +275,29 @@ juce::PropertiesFile& SonivoSettings::getPropertiesFile()
     if (file != nullptr)
         return *file;
 
-    const auto options = SettingsFileLocation::makeOptions();
-    const auto currentFile = SettingsFileLocation::getCurrentFile();
+    auto options = SettingsFileLocation::makeOptions();
+    auto currentFile = SettingsFileLocation::getCurrentFile();
+    // The framework parses an XML settings file without bounds: a hostile one is set aside
+    // first (or, when it cannot be, not opened, and the settings live in memory this time).
+    static const CategoryLogger logger ("SonivoSettings");
+    const auto guard = SettingsFileGuard::prepare (currentFile);
+    if (guard.message.isNotEmpty())
+        logger.log (CategoryLogger::warn, guard.message);
+    if (guard.mustNotOpen)
+    {
+        options.doNotSave = true;
+        currentFile = juce::File();
+    }
     file = std::make_unique<juce::PropertiesFile> (currentFile, options);
 
-    if (currentFile == juce::File() || ! currentFile.existsAsFile())
+    if (! guard.mustNotOpen && (currentFile == juce::File() || ! currentFile.existsAsFile()))
     {
         const auto previous = previousLocationOverride() != juce::File() ? previousLocationOverride()
                                                                          : SettingsFileLocation::getPreviousFile();
-        if (previous.existsAsFile())
+        const auto previousGuard = SettingsFileGuard::prepare (previous);
+        if (previousGuard.message.isNotEmpty())
+            logger.log (CategoryLogger::warn, previousGuard.message);
+        if (previous.existsAsFile() && ! previousGuard.mustNotOpen)
         {
             auto previousOptions = options;
             previousOptions.doNotSave = true; // the old file stays as it is

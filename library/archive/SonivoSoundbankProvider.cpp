@@ -1,5 +1,6 @@
 #include "library/archive/SonivoSoundbankProvider.h"
 
+#include "controllable/toolbox/BoundedXmlReader.h"
 #include "library/archive/SampleNameGrammar.h"
 #include "library/archive/SampleUrlPaths.h"
 #include "library/archive/VXFileArchiveReader.h"
@@ -49,6 +50,57 @@ juce::String bpmGroupOf (int bpm, bool isOneShot)
 }
 } // namespace
 
+SonivoSoundbankProvider::InfoPlist SonivoSoundbankProvider::readInfoPlist (const VXArchive::VXFileArchiveReader& reader,
+                                                                          const ProgressCallback& progress)
+{
+    const auto report = [&progress] (double fraction)
+    {
+        if (progress)
+            progress (fraction);
+    };
+    InfoPlist metadata;
+    if (reader.result != VXArchive::VXFileArchiveReader::opened)
+    {
+        metadata.error = readerErrorText (reader.result);
+        return metadata;
+    }
+
+    report (0.5);
+    const auto index = reader.indexOf ("Info.plist");
+    if (index < 0)
+    {
+        metadata.error = "The soundbank you specified doesn't contain required metadata information";
+        return metadata;
+    }
+
+    report (0.7);
+    std::unique_ptr<juce::InputStream> stream (reader.createEntryStream ((size_t) index));
+    if (stream == nullptr)
+    {
+        metadata.error = "Could not read the required metadata from soundbank file [1]";
+        return metadata;
+    }
+
+    const auto text = stream->readEntireStreamAsString();
+    if (text.isEmpty())
+    {
+        metadata.error = "Could not read the required metadata from soundbank file [2]";
+        return metadata;
+    }
+
+    // Bounded: a soundbank is outside input, and a hostile property list must not take the
+    // reading thread's stack (BoundedXmlReader).
+    auto read = tvnControllableToolbox::BoundedXmlReader::parse (text, "Info.plist in " + reader.file.getFileName().quoted());
+    report (1.0);
+    if (! read.wasOk())
+    {
+        metadata.error = "Failed to parse metadata xml: " + read.error;
+        return metadata;
+    }
+    metadata.root = std::move (read.element);
+    return metadata;
+}
+
 /** The state of one loadFromArchive call. */
 class SonivoSoundbankProvider::Import
 {
@@ -60,11 +112,11 @@ public:
 
     SoundbankImportResult run()
     {
-        std::unique_ptr<juce::XmlElement> metadata;
-        if (auto error = readMetadata (metadata); error.isNotEmpty())
-            return failure (SoundbankImportResult::archiveUnusable, error);
+        auto metadata = readInfoPlist (reader, [this] (double fraction) { reportMetadataFraction (fraction); });
+        if (metadata.root == nullptr)
+            return failure (SoundbankImportResult::archiveUnusable, metadata.error);
 
-        auto result = writeRows (std::move (metadata));
+        auto result = writeRows (std::move (metadata.root));
         if (result.wasSuccessful())
         {
             // After the commit, on a handle of its own: a failure here loses no row and leaves
@@ -77,34 +129,6 @@ public:
 
 private:
     void reportMetadataFraction (double fraction) { report (0.05 + 0.1 * fraction); }
-
-    juce::String readMetadata (std::unique_ptr<juce::XmlElement>& metadata)
-    {
-        if (reader.result != VXArchive::VXFileArchiveReader::opened)
-            return readerErrorText (reader.result);
-
-        reportMetadataFraction (0.5);
-        const auto index = reader.indexOf ("Info.plist");
-        if (index < 0)
-            return "The soundbank you specified doesn't contain required metadata information";
-
-        reportMetadataFraction (0.7);
-        std::unique_ptr<juce::InputStream> stream (reader.createEntryStream ((size_t) index));
-        if (stream == nullptr)
-            return "Could not read the required metadata from soundbank file [1]";
-
-        const auto text = stream->readEntireStreamAsString();
-        if (text.isEmpty())
-            return "Could not read the required metadata from soundbank file [2]";
-
-        juce::XmlDocument document (text);
-        metadata = document.getDocumentElement();
-        reportMetadataFraction (1.0);
-        if (metadata == nullptr || document.getLastParseError().isNotEmpty())
-            return "Failed to parse metadata xml: " + document.getLastParseError();
-
-        return {};
-    }
 
     SoundbankImportResult writeRows (std::unique_ptr<juce::XmlElement> metadata)
     {

@@ -4,8 +4,14 @@
 
 class SQLiteTransaction;
 
+namespace VXArchive
+{
+class VXFileArchiveReader;
+}
+
 #include <atomic>
 #include <functional>
+#include <memory>
 
 /** The outcome of one soundbank import: the new soundbank, or an error code and text. */
 struct SoundbankImportResult
@@ -56,6 +62,22 @@ public:
     using ProgressCallback = std::function<void (double)>;
     /** Writes the caller's rows for the new soundbank (its id set) in the import's transaction. */
     using RowsStep = std::function<void (SQLiteTransaction&, const SonivoSoundbank&)>;
+
+    /** The archive's "Info.plist" member as XML, or why it cannot be had. */
+    struct InfoPlist
+    {
+        std::unique_ptr<juce::XmlElement> root; ///< null on failure
+        juce::String error;                     ///< one of the archiveUnusable texts below
+    };
+
+    /** The metadata step of an import, on its own: reads only. Tells progress 0.5, 0.7 and 1.0
+        (fractions of the step) as it goes. Errors, by cause: the reader's result ("The
+        specified soundbank is empty." and the like), no top-level "Info.plist" member ("The
+        soundbank you specified doesn't contain required metadata information"), a member that
+        cannot be opened or is empty ("Could not read the required metadata from soundbank file
+        [1]" and "[2]"), and a text that BoundedXmlReader refuses or cannot parse ("Failed to
+        parse metadata xml: " and its reason, which names the member and the archive). */
+    static InfoPlist readInfoPlist (const VXArchive::VXFileArchiveReader& reader, const ProgressCallback& progress = {});
 
     static SoundbankImportResult loadFromArchive (const juce::File& archive, std::atomic<double>& progress,
                                                   const RowsStep& beforeCommit = {});

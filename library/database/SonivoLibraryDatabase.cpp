@@ -2,7 +2,9 @@
 
 #include "library/items/SoundbankFolder.h"
 #include "library/items/SoundbankSample.h"
+#include "controllable/toolbox/CategoryLogger.h"
 #include "library/schema/LibraryDatabaseFile.h"
+#include "library/schema/LibraryOpeningWait.h"
 #include "library/schema/SampleSearchIndex.h"
 #include "library/schema/SampleSearchRevision.h"
 #include "library/sqlite/SQLiteStatement.h"
@@ -12,18 +14,34 @@
 
 const char* const SonivoLibraryDatabase::workingPoolName = "WorkingPool";
 
-SonivoLibraryDatabase::SonivoLibraryDatabase() : SonivoLibraryDatabase (LibrarySchema::runInProgressWindow)
+SonivoLibraryDatabase::SonivoLibraryDatabase()
+    : SonivoLibraryDatabase (LibrarySchema::runInProgressWindow, LibraryOpeningWait::runWhileDispatching)
 {
 }
 
-SonivoLibraryDatabase::SonivoLibraryDatabase (const LibrarySchema::UpdateRunner& runner)
+SonivoLibraryDatabase::SonivoLibraryDatabase (const LibrarySchema::UpdateRunner& runner,
+                                              const LibraryFileCheck::WaitRunner& waitRunner)
 {
-    LibraryDatabaseFile::locate();
+    const auto file = LibraryDatabaseFile::locate();
 
     rootItem = new SonivoLibraryRootItem (&rootChildren);
     userbankFolder = new UserbankFolder();
     vivaroPoolRoot = new VivaroPoolRootItem();
     emptyItem = new EmptyItem();
+
+    waitRunner ([this, &file] { fileState = LibraryFileCheck::inspect (file); });
+    const auto path = file.getFullPathName();
+    if (fileState.state != LibraryFileCheck::State::usable)
+    {
+        static const CategoryLogger logger ("SonivoLibraryDatabase");
+        logger.log (CategoryLogger::error, fileState.describe (file));
+        SQLiteDatabase::refusePath (path, fileState.reason,
+                                    fileState.state == LibraryFileCheck::State::locked
+                                        ? SQLiteDatabase::Refusal::whileLocked
+                                        : SQLiteDatabase::Refusal::forGood);
+        return;
+    }
+    SQLiteDatabase::acceptPath (path);
 
     // Every failure is logged by the SQLite layer; the library is then simply empty.
     schema.updateSchema (runner);
@@ -60,6 +78,9 @@ void SonivoLibraryDatabase::dropSoundbanks (juce::ReferenceCountedArray<SonivoSo
 //==============================================================================
 void SonivoLibraryDatabase::reloadSoundbankList()
 {
+    if (fileState.state != LibraryFileCheck::State::usable)
+        return; // the file was not opened: the list stays empty, and nothing waits for it
+
     juce::ReferenceCountedArray<SonivoSoundbank> loaded;
     {
         SQLiteTransaction transaction;

@@ -7,6 +7,7 @@
 #include "library/items/EmptyItem.h"
 #include "library/items/SonivoLibraryRootItem.h"
 #include "library/database/LibraryWarmUp.h"
+#include "library/schema/LibraryFileCheck.h"
 #include "library/schema/LibrarySchema.h"
 
 /** The sample library kept in the library database file ("SonivoV3Library.db" in the folder
@@ -14,12 +15,18 @@
     by title), the top of the browsable item tree with the filter chain that builds it, the
     Vivaro pools, the edits and the import.
 
-    Construction locates the file, brings every table to its current revision (under the
-    progress window "Updating Database", or the given runner), removes a stale instrument row,
-    creates the working pool "WorkingPool" when the file has no pool, and issues the page-cache
-    pragma. The soundbank list stays empty until reloadSoundbankList(), which then starts
-    reading the file's pages into the handles the next transactions borrow, on a thread of its
-    own (LibraryWarmUp).
+    Construction locates the file and checks it first (LibraryFileCheck, run by the given wait
+    runner): a file another program holds locked for more than a few seconds, or a damaged
+    one, is not opened at all. The library then stays empty, getOpenProblem() tells what was
+    found, and nothing touches the file: a damaged file is refused to every connection of the
+    process (SQLiteDatabase::refusePath), and a locked one for as long as the lock lasts, so
+    that no statement of the process waits out the busy timeout for it (the views of a player
+    made meanwhile ask the library at once). Otherwise construction brings every table to its
+    current revision (under the progress window "Updating Database", or the given runner),
+    removes a stale instrument row, creates the working pool "WorkingPool" when the file has no
+    pool, and issues the page-cache pragma. The soundbank list stays empty until
+    reloadSoundbankList(), which then starts reading the file's pages into the handles the
+    next transactions borrow, on a thread of its own (LibraryWarmUp).
 
     Soundbank pointers handed out (getSoundbank, findSoundbankById, findSoundbankByTitle) stay
     valid until the next reloadSoundbankList or deleteSoundbank on the thread that owns the
@@ -45,8 +52,10 @@ class SonivoLibraryDatabase : public SonivoSampleLibrary
 public:
     SonivoLibraryDatabase();
 
-    /** As above, with the schema update run by runner (tests run it without a window). */
-    explicit SonivoLibraryDatabase (const LibrarySchema::UpdateRunner& runner);
+    /** As above, with the schema update run by runner (tests run it without a window) and the
+        file's check by waitRunner. */
+    explicit SonivoLibraryDatabase (const LibrarySchema::UpdateRunner& runner,
+                                    const LibraryFileCheck::WaitRunner& waitRunner = LibraryFileCheck::runHere);
 
     ~SonivoLibraryDatabase() override;
 
@@ -93,6 +102,10 @@ public:
     AddSoundbankResult addSoundbank (juce::File archive, std::atomic<double>& progress) override;
 
     bool hasVivaroPool (juce::String name);
+
+    /** What the check of the file found when the library was opened: usable, or locked or
+        damaged (then the library is empty and its file untouched). */
+    const LibraryFileCheck::Result& getOpenProblem() const noexcept { return fileState; }
 
     /** Whether the file's pages are still being read into the handles the next transactions
         borrow (started when the library opens). */
@@ -177,6 +190,7 @@ private:
     LibraryFilterSearch filterSearch;
 
     LibrarySchema schema;
+    LibraryFileCheck::Result fileState;
     LibraryWarmUp warmUp; // last: stopped before anything else goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SonivoLibraryDatabase)

@@ -4,6 +4,7 @@
 #include "library/database/SonivoLibraryDatabase.h"
 
 #include "library/archive/SonivoSoundbankProvider.h"
+#include "library/schema/LibraryDatabaseFile.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 
@@ -261,6 +262,8 @@ void SonivoLibraryDatabase::storeArchivePath (juce::int64 id, const juce::String
 AddSoundbankResult SonivoLibraryDatabase::addSoundbank (juce::File archive, std::atomic<double>& progress)
 {
     progress = 0.0;
+    if (fileState.state != LibraryFileCheck::State::usable)
+        return fileState.describe (LibraryDatabaseFile::getLocation());
 
     if (const auto installed = findInstalledArchive (archive); installed.id >= 0)
     {

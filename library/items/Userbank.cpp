@@ -1,5 +1,6 @@
 #include "library/items/Userbank.h"
 
+#include "controllable/toolbox/BoundedXmlReader.h"
 #include "controllable/toolbox/XmlStateSerializer.h"
 #include "library/items/UserbankFolder.h"
 #include "library/items/UserbankSample.h"
@@ -55,7 +56,7 @@ juce::String Userbank::makeStateXml (tvnControllableAPI::Controllable* engine)
 void Userbank::insertSamples (const juce::String& stateXml, SQLiteTransaction& transaction)
 {
     SQLiteStatement insert (transaction, "INSERT INTO UserbankSample VALUES (NULL,?,?,?,?)");
-    const auto root = juce::parseXML (stateXml);
+    const auto root = tvnControllableToolbox::BoundedXmlReader::parse (stateXml, "The userbank state").element;
     if (root == nullptr)
         return;
 

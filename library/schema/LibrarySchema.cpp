@@ -192,6 +192,19 @@ void LibrarySchema::declareUserTables()
 
 juce::String LibrarySchema::updateSchema (const UpdateRunner& runner)
 {
+    // Read first, in a transaction that takes no write lock: a file that is current (every
+    // start but the first after an upgrade) needs none, so another program's long write (an
+    // import) does not hold up the start.
+    {
+        SQLiteTransaction reading;
+        bool anyNeedsUpdate = false;
+        for (auto* table : tables)
+            anyNeedsUpdate = anyNeedsUpdate || table->needsUpdate (reading);
+        const auto readResult = reading.end();
+        if (! anyNeedsUpdate && readResult == 0 && ! reading.getConnection().hasErrors())
+            return {};
+    }
+
     // Immediate: the update reads before it writes, and must wait for another program that
     // is writing instead of failing on the lock.
     SQLiteTransaction transaction (SQLiteTransaction::Locking::immediate);
@@ -222,8 +235,15 @@ juce::String LibrarySchema::removeStaleInstrumentRow()
 {
     SQLiteTransaction transaction;
     {
-        SQLiteStatement remove (transaction, "DELETE FROM Instrument WHERE abbr='cut' AND name='Scratch';");
-        remove.execute();
+        // Looked for first: a delete takes the write lock even when it finds nothing, and would
+        // wait for another program's write at every start.
+        SQLiteStatement find (transaction, "SELECT 1 FROM Instrument WHERE abbr='cut' AND name='Scratch' LIMIT 1;");
+        find.next();
+        if (find.hasRow())
+        {
+            SQLiteStatement remove (transaction, "DELETE FROM Instrument WHERE abbr='cut' AND name='Scratch';");
+            remove.execute();
+        }
     }
     transaction.end();
     return transaction.getConnection().getErrorText();

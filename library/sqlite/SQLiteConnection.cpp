@@ -1,5 +1,6 @@
 #include "library/sqlite/SQLiteConnection.h"
 
+#include "library/sqlite/SQLiteDatabase.h"
 #include "library/sqlite/SQLiteIdSource.h"
 #include "library/sqlite/SQLiteInterruption.h"
 #include "library/sqlite/SQLiteLog.h"
@@ -10,6 +11,13 @@
 
 SQLiteConnection::SQLiteConnection (const juce::String& path, Reuse reuse)
 {
+    // A refused file (a damaged library) is not opened at all, so nothing writes over it.
+    if (const auto refusal = SQLiteDatabase::getRefusal (path); refusal.isNotEmpty())
+    {
+        reportError ("Failed to open database at " + path + ": " + refusal);
+        return;
+    }
+
     if (reuse == Reuse::pooled)
     {
         juce::String failure;

@@ -9,10 +9,11 @@ struct sqlite3_stmt;
 
 /** One open connection to a database file, owned by one transaction.
 
-    The constructor opens (and if necessary creates) the file; when that fails the connection
-    keeps no handle and every statement prepared on it fails. Every error text reported while
-    the connection lives is logged and collected in order, so that callers can turn the whole
-    list into one message; the list is never cleared.
+    The constructor opens (and if necessary creates) the file; when that fails, or the file is
+    refused (SQLiteDatabase::refusePath), the connection keeps no handle and every statement
+    prepared on it fails. Every error text reported while the connection lives is logged and
+    collected in order, so that callers can turn the whole list into one message; the list is
+    never cleared.
 
     A busy timeout is installed on every connection so that two processes (the player and the
     downloader) or two threads can use the file at once: a statement that finds the file

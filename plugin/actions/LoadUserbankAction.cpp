@@ -1,6 +1,7 @@
 #include "plugin/actions/LoadUserbankAction.h"
 
-#include "controllable/toolbox/XmlNestingCheck.h"
+#include "controllable/toolbox/BoundedXmlReader.h"
+#include "controllable/toolbox/CategoryLogger.h"
 #include "controllable/toolbox/XmlStateSerializer.h"
 #include "plugin/actions/WarningMessageBox.h"
 
@@ -35,6 +36,12 @@ void removeSavedEntries (juce::XmlElement& state, Predicate drop)
     }
 }
 } // namespace
+
+void logUserbankRefusal (const juce::String& reason)
+{
+    static const CategoryLogger logger ("Userbank");
+    logger.log (CategoryLogger::warn, reason);
+}
 
 void forgetUnsetTempos (juce::XmlElement& state)
 {
@@ -81,18 +88,18 @@ bool LoadUserbankAction::perform ()
     tvnControllableToolbox::XmlStateSerializer::Ptr serializer (
         new tvnControllableToolbox::XmlStateSerializer ());
     serializer->addControllable (engine->getControllable (), "engine");
-    // An unreadable or unparsable file leaves every value as it was (status 1). The text is
-    // checked before it is parsed, as every loaded state is: a text nested too deeply would
-    // overflow the parser's stack.
-    const auto text = file.loadFileAsString ();
-    std::unique_ptr<juce::XmlElement> root;
-    if (tvnControllableToolbox::isXmlNestingWithin (text))
-        root = juce::parseXML (text);
+    // An unreadable or unparsable file leaves every value as it was (status 1); why it was
+    // refused is logged with the file's name.
+    auto read = tvnControllableToolbox::BoundedXmlReader::parseFile (file);
     int result = 1;
-    if (root != nullptr)
+    if (read.wasOk ())
     {
-        leaveOutUnrestoredEntries (*root);
-        result = serializer->loadFromXml (*root);
+        leaveOutUnrestoredEntries (*read.element);
+        result = serializer->loadFromXml (*read.element);
+    }
+    else
+    {
+        logUserbankRefusal (read.error);
     }
     if (result == 0)
         adoptRestoredLoopFlags (*engine);

@@ -6,8 +6,9 @@
 
 /** Loads a userbank file (the state XML with the engine under "engine") into the whole
     engine, as an undoable edit. perform snapshots every saved engine value, then restores the
-    file; a file that is missing, unreadable or not XML changes nothing and shows "Failed to
-    restore state" / "The file was not in the expected format". perform always succeeds, so
+    file; a file that is missing, unreadable or not XML (or refused by BoundedXmlReader)
+    changes nothing, logs why with the file's name and shows "Failed to restore state" / "The
+    file was not in the expected format". perform always succeeds, so
     the load always enters the history. undo writes the snapshot back. After every restore the
     mixer's solo and mute bits follow the loops' restored flags.
 
@@ -37,6 +38,9 @@ juce::XmlElement saveEngineState (SonivoEngine& engine);
 /** Writes a snapshot of saveEngineState back and brings the mixer's bits in line with the
     loops' restored flags; the restore's status (0 success). */
 int restoreEngineState (SonivoEngine& engine, const juce::XmlElement& state);
+
+/** Logs why a userbank could not be read (a reason that names it) under "Userbank". */
+void logUserbankRefusal (const juce::String& reason);
 
 /** The mixer's bits follow every loop's "muted" and "soloed" flags. */
 void adoptRestoredLoopFlags (SonivoEngine& engine);

@@ -1,6 +1,6 @@
 #include "plugin/actions/LoadUserbankDbAction.h"
 
-#include "controllable/toolbox/XmlNestingCheck.h"
+#include "controllable/toolbox/BoundedXmlReader.h"
 #include "controllable/toolbox/XmlStateSerializer.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
@@ -42,13 +42,12 @@ bool LoadUserbankDbAction::perform ()
     if (!stateXml.has_value ())
         return true;
 
-    // The stored text is checked before it is parsed, as every loaded state is: a text nested
-    // too deeply would overflow the parser's stack.
-    std::unique_ptr<juce::XmlElement> root;
-    if (tvnControllableToolbox::isXmlNestingWithin (*stateXml))
-        root = juce::parseXML (*stateXml);
+    auto read = tvnControllableToolbox::BoundedXmlReader::parse (*stateXml,
+                                                                 "The userbank " + url.quoted ());
+    auto root = std::move (read.element);
     if (root == nullptr)
     {
+        logUserbankRefusal (read.error);
         WarningMessageBox::show ("Failed to load Userbank",
                                  "There was an error trying to load the userbank.");
         return true;

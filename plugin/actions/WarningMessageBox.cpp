@@ -16,6 +16,9 @@ void WarningMessageBox::show (const juce::String& title, const juce::String& mes
 
 void WarningMessageBox::showAlertWindow (const juce::String& title, const juce::String& message)
 {
+    // A host without a display (a command-line render) has nowhere to show it.
+    if (juce::Desktop::getInstance ().getDisplays ().getPrimaryDisplay () == nullptr)
+        return;
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message,
                                             "OK");
 }

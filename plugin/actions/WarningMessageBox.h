@@ -21,7 +21,8 @@ public:
     /** Shows the box through the current runner. */
     static void show (const juce::String& title, const juce::String& message);
 
-    /** The framework's asynchronous alert window with the warning icon and "OK". */
+    /** The framework's asynchronous alert window with the warning icon and "OK"; nothing
+        where there is no display. */
     static void showAlertWindow (const juce::String& title, const juce::String& message);
 
     /** Sets the runner while it lives and puts the previous one back afterwards. */

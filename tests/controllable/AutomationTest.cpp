@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <thread>
 
 using namespace tvnControllableLib;
@@ -40,6 +41,18 @@ void checkCases (const tvnControllableAPI::AutomationNormalizer& normaliser, dou
                                         : normaliser.denormalise (c.normalised, lo, hi);
         EXPECT_NEAR (result, c.expected, c.tolerance);
     }
+}
+
+/** A pan-like parameter of the type (-1 to 1, at 0.5) with its host parameter "pan". */
+juce::ReferenceCountedObjectPtr<tvnControllableAPI::ParameterDef> makeHostedPan (TestAudioProcessor& processor,
+                                                                              tvnControllableAPI::ParameterType& type)
+{
+    auto pan = makeParameter (type, "pan");
+    pan->getMinimum()->setAsDouble (-1.0);
+    pan->getMaximum()->setAsDouble (1.0);
+    pan->getValue()->setAsDouble (0.5);
+    pan->createAutomationHandle (&processor, "pan", nullptr);
+    return pan;
 }
 
 /** Releases the handle (which holds its parameter) at the end of a test. */
@@ -274,11 +287,8 @@ TEST (AutomationHandle, NonFiniteHostValuesAreRefusedCountedAndAllocateNothing)
 {
     TestAudioProcessor processor;
     const ParameterTypeFloat::Ptr type (new ParameterTypeFloat());
-    auto pan = makeParameter (*type, "pan");
-    pan->getMinimum()->setAsDouble (-1.0);
-    pan->getMaximum()->setAsDouble (1.0);
-    pan->getValue()->setAsDouble (0.5);
-    auto* panHandle = pan->createAutomationHandle (&processor, "pan", nullptr);
+    auto pan = makeHostedPan (processor, *type);
+    auto* panHandle = pan->getAutomationHandle();
     HandleRelease releasePan { *pan };
     auto steps = makeParameter (*ParameterTypeInt::instance, "steps");
     steps->getMaximum()->setAsInt (16);
@@ -330,4 +340,57 @@ TEST (AutomationHandle, NonFiniteHostValuesAreRefusedCountedAndAllocateNothing)
 
     for (auto* p : { pan.get(), steps.get(), mute.get() })
         p->removeListener (&direct, true);
+}
+
+TEST (AutomationHandle, AHostParameterTakesBackTheValueItsParameterKeptAfterARefusal)
+{
+    TestAudioProcessor processor;
+    const ParameterTypeFloat::Ptr type (new ParameterTypeFloat());
+    auto pan = makeHostedPan (processor, *type);
+    HandleRelease releasePan { *pan };
+    auto mute = makeParameter (*ParameterTypeBool::instance, "mute");
+    mute->getValue()->setAsBool (true);
+    mute->createAutomationHandle (&processor, "mute", nullptr);
+    HandleRelease releaseMute { *mute };
+
+    struct Case
+    {
+        const char* host;
+        float value;
+        float expectedHostValue; // what getValue answers afterwards: the kept value
+        int refusals;
+    };
+    const Case cases[] = {
+        { "pan", std::nanf (""), 0.75f, 1 }, { "pan", INFINITY, 1.0f, 0 }, // clamped by the host parameter
+        { "mute", std::nanf (""), 1.0f, 1 }, { "mute", INFINITY, 1.0f, 1 }, { "mute", -INFINITY, 1.0f, 1 },
+    };
+    // (An int host parameter never holds what the host handed over: the framework rounds it
+    // to one of its positions before the bridge sees it.)
+    const std::map<juce::String, tvnControllableAPI::Parameter*> parameters { { "pan", pan.get() },
+                                                                              { "mute", mute.get() } };
+    // Set the way a host does (the VST3 wrapper calls setValueNotifyingHost), off the message
+    // thread, without allocating.
+    for (const bool notifying : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.host) + " " + juce::String (c.value) + (notifying ? " notifying" : ""));
+            pan->getValue()->setAsDouble (0.5);
+            auto* host = processor.find (c.host);
+            std::size_t allocations = 1;
+            std::thread audio ([&]
+            {
+                sonivo::test::AllocationCounter counter;
+                if (notifying)
+                    host->setValueNotifyingHost (c.value);
+                else
+                    host->setValue (c.value);
+                allocations = counter.count();
+            });
+            audio.join();
+            EXPECT_EQ (allocations, 0u);
+            EXPECT_EQ (host->getValue(), c.expectedHostValue);
+            EXPECT_EQ (parameters.at (c.host)->getAutomationHandle()->takeRefusedHostValues(), c.refusals);
+        }
+    EXPECT_TRUE (mute->getValue()->getAsBool());
+    type->resetChangeFifo();
 }

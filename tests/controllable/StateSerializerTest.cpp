@@ -3,7 +3,7 @@
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "controllable/lib/ParameterTypeInt.h"
 #include "controllable/lib/ParameterTypeString.h"
-#include "controllable/toolbox/XmlNestingCheck.h"
+#include "controllable/toolbox/BoundedXmlReader.h"
 #include "controllable/toolbox/XmlStateSerializer.h"
 #include "tests/controllable/ParameterTestSupport.h"
 #include "tests/support/MessagePump.h"
@@ -129,7 +129,7 @@ TEST_F (StateFixture, RestoresOddTextsByTheParseRules)
         const char* expected;
     };
     const Case cases[] = { { "start", "0", "0" }, // an unset value is always written
-                           { "mute", "True", "false" }, { "mode", "7.9", "7" },   { "gain", "abc", "0.0000000000" },
+                           { "mute", "True", "false" }, { "mode", "7.9", "7" },   { "gain", " .5x", "0.5000000000" },
                            { "mode", "-12x", "-12" },  { "mute", "true", "true" }, { "meter", "0.125", "0.1250000000" },
                            // out of the int range: saturated like atoi's own range, never wrapped
                            { "mode", "99999999999999999999", "2147483647" }, { "mode", "4294967301", "2147483647" },
@@ -193,7 +193,7 @@ TEST_F (StateFixture, ListsAreReplacedOnlyWhenTheyHoldItems)
     EXPECT_EQ (holding->getValueList()->getItem (2)->toString(), "c");
 }
 
-TEST_F (StateFixture, NonFiniteNumbersAreRefusedAndLoggedAndNumbersPastTheRangeClamped)
+TEST_F (StateFixture, NonFiniteAndNonNumericTextsAreRefusedAndLoggedAndNumbersPastTheRangeClamped)
 {
     auto* pan = add (*ParameterTypeFloat::instance, "pan");
     pan->getMinimum()->setAsDouble (-1.0);
@@ -215,6 +215,15 @@ TEST_F (StateFixture, NonFiniteNumbersAreRefusedAndLoggedAndNumbersPastTheRangeC
         { "pan", "1e999", "0.2500000000", true },
         { "pan", "-1e999", "0.2500000000", true },
         { "gain", "nan", "0.5000000000", true },
+        // a float text without a number would read as 0 and clamp to the minimum
+        { "gain", "", "0.5000000000", true },
+        { "gain", "abc", "0.5000000000", true },
+        { "pan", "  ", "0.2500000000", true },
+        { "pan", "-", "0.2500000000", true },
+        { "pan", ".e1", "0.2500000000", true },
+        { "pan", "x0.5", "0.2500000000", true },
+        { "pan", " -.5 dB", "-0.5000000000", false },
+        { "pan", "+1e-1", "0.1000000000", false },
         { "pan", "1.5", "1.0000000000", false },
         { "pan", "-1e300", "-1.0000000000", false },
         { "mode", "nan", "0", false }, // atoi reads no number
@@ -365,39 +374,6 @@ juce::String stateNestedTo (int depth)
 }
 } // namespace
 
-TEST (XmlNestingCheck, CountsNestingAsTheParserWillAndRefusesWhatItReadsDifferently)
-{
-    struct Case
-    {
-        const char* text;
-        int maxDepth;
-        bool expected;
-    };
-    const Case cases[] = {
-        { "<a><b/><b></b></a>", 2, true },
-        { "<a><b/><b></b></a>", 1, false },
-        { "<?xml version=\"1.0\"?><!-- <a><a> --><a x='>' y=\"&lt;&AMP;&#60;&#x3c;\"><!-- <b><b> --><![CDATA[<b><b>]]><b/></a>", 1, true },
-        { "<a></a><b><b><b>", 1, true }, // the parser reads nothing after the root
-        { "< a  x = \"1\" ></a>", 1, true },
-        { "<a><b>", 1, false },
-        { "<a><b", 1, true },                 // ends early: the parser refuses it
-        { "<!DOCTYPE a><a/>", 8, false },     // entities could hold elements the text does not show
-        { "<a>&e;<b/></a>", 8, false },      // an unknown entity runs to the next ';' and is parsed as markup
-        { "<a>&</a>;<a></a></a>", 8, false },
-        { "<a x=\"&#;\"/>", 8, false },
-        { "<a>&#x123456789;</a>", 8, false },
-        { "<a>&#12a;</a>", 8, false },
-        { "<a>x<?p?>y</a>", 8, false },       // the parser loops for ever on this
-        { "<a x=1><b/></a>", 8, false },
-        { "<a <!-- c --> x=\"1\"/>", 8, false },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.text);
-        EXPECT_EQ (isXmlNestingWithin (c.text, c.maxDepth), c.expected);
-    }
-}
-
 TEST_F (StateFixture, HostileDocumentsFailChangeNothingAndKeepTheTree)
 {
     serializer->addControllable (controllable.get(), {});
@@ -409,9 +385,10 @@ TEST_F (StateFixture, HostileDocumentsFailChangeNothingAndKeepTheTree)
         { "100,000 levels deep", "<state><c>" + repeated ("<p>", 100000) + repeated ("</p>", 100000) + "</c></state>" },
         { "100,000 levels unclosed", "<state>" + repeated ("<c>", 100000) },
         { "levels hidden in an entity", "<!DOCTYPE state [<!ENTITY e \"" + repeated ("<c>", 100000) + "\">]><state>&e;</state>" },
+        { "a self-referring entity", "<!DOCTYPE state [<!ENTITY a \"x&a;\">]><state><c><p name=\"gain\" value=\"&a;\"/></c></state>" },
         { "closing tags hidden in unknown entities", "<state>" + repeated ("<c>&</c>;", 100000) + "</state>" },
         { "an instruction after text", "<state><c><p name=\"gain\" value=\"0.9\"/>x<?p?>y</c></state>" },
-        { "one level past the bound", stateNestedTo (maxStateXmlDepth + 1).toStdString() },
+        { "one level past the bound", stateNestedTo (BoundedXmlReader::maxDepth + 1).toStdString() },
     };
     const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("sonivo-hostile-state.xml");
     for (const auto& [name, text] : documents)
@@ -425,7 +402,15 @@ TEST_F (StateFixture, HostileDocumentsFailChangeNothingAndKeepTheTree)
         for (const auto& [how, load] : loads)
         {
             SCOPED_TRACE (juce::String (name) + " from " + how);
+            sonivo::test::StderrCapture capture;
             EXPECT_EQ (load(), 1);
+            // The refusal is logged, naming what was refused.
+            const auto logged = juce::String (capture.text());
+            EXPECT_TRUE (logged.startsWith ("XmlStateSerializer\tWARN \t")) << logged;
+            if (juce::String (how) == "file")
+            {
+                EXPECT_TRUE (logged.contains (file.getFullPathName().quoted())) << logged;
+            }
             EXPECT_EQ (controllable->describe(), before);
             const auto xml = serializer->getXml();
             EXPECT_EQ (xml.getTagName(), "bar");
@@ -438,7 +423,7 @@ TEST_F (StateFixture, HostileDocumentsFailChangeNothingAndKeepTheTree)
 TEST_F (StateFixture, AStateNestedToTheBoundLoadsFromEverySource)
 {
     serializer->addControllable (controllable.get(), {});
-    const auto text = stateNestedTo (maxStateXmlDepth);
+    const auto text = stateNestedTo (BoundedXmlReader::maxDepth);
     const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("sonivo-deep-state.xml");
     ASSERT_TRUE (file.replaceWithText (text));
     const std::pair<const char*, std::function<int()>> loads[] = {

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstring>
+#include <string>
+
 using sonivo::test::ArchiveTree;
 using sonivo::test::ArchiveWriter;
 using sonivo::test::makeInfoPlist;
@@ -124,11 +127,7 @@ TEST_F (SoundbankImport, ArchiveAndMetadataProblemsGiveTheirTextsAndWriteNothing
         { "noinfo.sonivo", "The soundbank you specified doesn't contain required metadata information" },
         { "nestedinfo.sonivo", "The soundbank you specified doesn't contain required metadata information" },
         { "emptyinfo.sonivo", "Could not read the required metadata from soundbank file [2]" },
-        { "badxml.sonivo", "Failed to parse metadata xml: " + [] {
-              juce::XmlDocument doc ("<plist><dict><key>title</key></dict>");
-              doc.getDocumentElement();
-              return doc.getLastParseError();
-          }() },
+        { "badxml.sonivo", "Failed to parse metadata xml: Info.plist in \"badxml.sonivo\" is not well-formed XML: unmatched tags" },
     };
 
     for (const auto& c : cases)
@@ -140,7 +139,54 @@ TEST_F (SoundbankImport, ArchiveAndMetadataProblemsGiveTheirTextsAndWriteNothing
         EXPECT_EQ (result.errorText, c.text);
         EXPECT_EQ (rowsOfAnyImport(), 0);
     }
-    EXPECT_TRUE (cases[8].text.length() > juce::String ("Failed to parse metadata xml: ").length()) << "the parser's message follows";
+}
+
+TEST_F (SoundbankImport, AHostilePropertyListIsRefusedWithTheArchivesNameAndWritesNothing)
+{
+    // Each of these overflowed the stack of the thread that imported it.
+    const auto repeated = [] (const char* text, int count)
+    {
+        std::string result; // appending to a juce::String measures it each time
+        result.reserve ((size_t) count * std::strlen (text));
+        for (int i = 0; i < count; ++i)
+            result += text;
+        return juce::String (result);
+    };
+    const std::pair<const char*, juce::String> plists[] = {
+        { "deep.sonivo", "<plist><dict><key>title</key><string>T</string>" + repeated ("<a>", 200000) + "</dict></plist>" },
+        { "arrays.sonivo", "<plist><dict><key>title</key>" + repeated ("<array>", 300000) + repeated ("</array>", 300000)
+                               + "</dict></plist>" },
+        { "entity.sonivo", "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"x&a;\">]>"
+                           "<plist><dict><key>title</key><string>&a;</string></dict></plist>" },
+    };
+    const juce::String reasons[] = { " nests its elements more than 64 levels deep", " nests its elements more than 64 levels deep",
+                                     " holds XML that cannot be read safely (an entity, a declaration or a malformed tag)" };
+    for (size_t i = 0; i < std::size (plists); ++i)
+    {
+        SCOPED_TRACE (plists[i].first);
+        ArchiveTree tree;
+        tree.add ("Info.plist", plists[i].second);
+        tree.add ("Loops/01Bas120_C_1.wav", makeSineWav (65.41, 0.01));
+        const auto result = import (write (tree, plists[i].first));
+        EXPECT_FALSE (result.wasSuccessful());
+        EXPECT_EQ (result.errorCode, SoundbankImportResult::archiveUnusable);
+        EXPECT_EQ (result.errorText, "Failed to parse metadata xml: Info.plist in \"" + juce::String (plists[i].first) + "\""
+                                         + reasons[i]);
+        EXPECT_EQ (rowsOfAnyImport(), 0);
+    }
+
+    // The document type declaration that property lists carry is read as before.
+    ArchiveTree withDoctype;
+    withDoctype.add ("Info.plist", juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                 "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                                 "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                                                 "<plist version=\"1.0\"><dict><key>title</key><string>Typed</string>"
+                                                 "<key>serial</key><string>90010042</string></dict></plist>\n"));
+    withDoctype.add ("Loops/01Bas120_C_1.wav", makeSineWav (65.41, 0.01));
+    const auto typed = import (write (withDoctype, "typed.sonivo"));
+    ASSERT_TRUE (typed.wasSuccessful()) << typed.errorText;
+    EXPECT_EQ (typed.soundbank->getTitle(), "Typed");
+    EXPECT_EQ (db.scalar ("SELECT count(*) FROM Sample"), 1);
 }
 
 TEST_F (SoundbankImport, TheExampleArchiveGivesExactlyItsRows)

@@ -174,8 +174,45 @@ TEST (OutsideNumbers, NonFiniteNumbersAreRefusedAndLoggedOnEveryPathAndPastTheRa
                 {
                     EXPECT_EQ (logged, "");
                 }
+                // The host's own parameter holds what the pan kept, never what was refused.
+                if (path.hostRange)
+                {
+                    EXPECT_NEAR (processor->getParameters ()[3]->getValue (), (expected + 1.0) / 2.0, 1e-6);
+                }
                 // Whatever came in, the two tempi agree again.
                 EXPECT_EQ (master->getValue ()->getAsDouble (), tempo->getValue ()->getAsDouble ());
             }
     realtime.value.set (realtimeBefore);
+}
+
+TEST (OutsideNumbers, EveryHostParameterHoldsAFiniteValueAfterTheHostHandsItNonFiniteOnes)
+{
+    auto processor = makePlayerProcessor ();
+    const auto& parameters = processor->getParameters ();
+    ASSERT_EQ (parameters.size (), 648); // nine for each of the 72 loops
+    sonivo::test::StderrCapture quiet; // the refusals are logged
+    int checked = 0;
+    for (auto* host : parameters)
+    {
+        const float before = host->getValue ();
+        for (const float bad : {std::nanf (""), INFINITY, -INFINITY})
+        {
+            SCOPED_TRACE (host->getName (64) + " " + juce::String (bad));
+            host->setValueNotifyingHost (bad);
+            const float after = host->getValue ();
+            EXPECT_TRUE (std::isfinite (after)) << after;
+            // A NaN is refused and the kept value taken back; an infinity is clamped to an end
+            // by a float host parameter and refused by a bool one. (An int host parameter turns
+            // anything into one of its positions before the player sees it.)
+            const bool isInt = dynamic_cast<juce::AudioParameterInt*> (host) != nullptr;
+            if (!isInt && (std::isnan (bad) || host->isBoolean ()))
+            {
+                EXPECT_EQ (after, before);
+            }
+            host->setValueNotifyingHost (before);
+        }
+        ++checked;
+    }
+    EXPECT_EQ (checked, parameters.size ());
+    processor->logRefusedHostValues ();
 }

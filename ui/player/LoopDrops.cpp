@@ -1,5 +1,6 @@
 #include "ui/player/LoopDrops.h"
 
+#include "controllable/toolbox/BoundedXmlReader.h"
 #include "engine/core/SonivoEngine.h"
 #include "engine/core/SonivoLoop.h"
 #include "engine/core/SonivoPrelistenChain.h"
@@ -108,7 +109,10 @@ DropPlan planUsersampleDrop (const DropInput& in)
     DropPlan plan;
     const auto urls = splitUrls (in.description);
     plan.transactionName = "Load " + juce::String (urls.size ()) + " loops from userbank";
-    const auto parsed = juce::parseXML (in.userbankState);
+    // The stored state of another userbank: read bounded, and a refused one gives the loops
+    // no settings (buildUsersampleState takes null).
+    const auto parsed =
+        tvnControllableToolbox::BoundedXmlReader::parse (in.userbankState, "The dropped userbank").element;
     for (int r = 0; r < in.userbankLoops.size (); ++r)
     {
         const int t = in.targetLoop + r;

@@ -416,24 +416,38 @@ TEST (WebPages, OnlyHttpAndHttpsAddressesReachTheBrowser)
             << page.toString (false);
 }
 
-TEST_F (SignInWindow, TheDatabaseMessageQuitsWithEitherButton)
+TEST_F (SignInWindow, TheDatabaseMessagesQuitWithEitherButton)
 {
     app->initialise ({});
-    for (const bool ok : {true, false})
+    const auto path =
+        home.getChildFile ("Documents/SonivoPlayer/SonivoV3Library.db").getFullPathName ();
+    struct Case
     {
-        SCOPED_TRACE (ok ? "OK" : "X");
-        const int quitsBefore = desktop.quits;
-        viewController ().showDatabaseNotWritableError ();
-        auto* shown = message ();
-        ASSERT_NE (shown, nullptr);
-        EXPECT_EQ (shown->titleLabel.getText (), "Database is not writable");
-        EXPECT_EQ (
-            shown->messageLabel.getText (),
-            "Please make sure that you have write access to \"" +
-                home.getChildFile ("Documents/SonivoPlayer/SonivoV3Library.db").getFullPathName () +
-                "\".");
-        clickOn (*app->mainWindow, ok ? shown->okButton : shown->closeButton);
-        EXPECT_EQ (desktop.quits, quitsBefore + 1);
-    }
+        const char* title;
+        juce::String text;
+        std::function<void ()> show;
+    };
+    const Case cases[] = {
+        {"Database is not writable",
+         "Please make sure that you have write access to \"" + path + "\".",
+         [this] { viewController ().showDatabaseNotWritableError (); }},
+        // A locked or damaged library: the text comes from the library's check.
+        {"Library in use", "Another program is using the library database.",
+         [this] { app->userInterface->showLibraryUnavailable ("Library in use",
+                                                              "Another program is using the library database."); }},
+    };
+    for (const auto& c : cases)
+        for (const bool ok : {true, false})
+        {
+            SCOPED_TRACE (juce::String (c.title) + (ok ? " OK" : " X"));
+            const int quitsBefore = desktop.quits;
+            c.show ();
+            auto* shown = message ();
+            ASSERT_NE (shown, nullptr);
+            EXPECT_EQ (shown->titleLabel.getText (), c.title);
+            EXPECT_EQ (shown->messageLabel.getText (), c.text);
+            clickOn (*app->mainWindow, ok ? shown->okButton : shown->closeButton);
+            EXPECT_EQ (desktop.quits, quitsBefore + 1);
+        }
 }
 } // namespace kestrova::test
