@@ -79,8 +79,11 @@ App::App (Setup setup) : makeUserInterface (std::move (setup.makeUserInterface))
     }
 
     openLibrary (setup);
-    // Before any download can start: what a process killed during an install left behind.
-    importController->resumeInterruptedInstalls();
+    // Before any download can start: what a process killed during an install left behind. Only
+    // with the library's rows at hand: a locked or damaged library reads as empty, and the
+    // journal must then wait for a start that can compare rows with files.
+    if (libraryProblem.state == LibraryFileCheck::State::usable)
+        importController->resumeInterruptedInstalls();
 }
 
 void App::openLibrary (Setup& setup)

@@ -3,10 +3,13 @@
 // meanwhile, and the file left as it is.
 
 #include "downloader/core/App.h"
+#include "downloader/core/ImportController.h"
+#include "downloader/core/InstallJournal.h"
 #include "library/sqlite/SQLiteConnectionPool.h"
 #include "tests/downloader/core/CoreFixture.h"
 #include "tests/library/ExclusiveLock.h"
 #include "tests/library/TempDatabase.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/StderrCapture.h"
 
 namespace kestrova::test::library_at_start
@@ -89,6 +92,8 @@ TEST_F (LibraryAtStart, ALockedLibraryIsReportedAfterAFewSecondsWhileTheMessageT
     const auto file = databaseFile();
     const auto before = sonivo::test::fileBytes (file);
     const sonivo::test::LongBusyTimeout longTimeout;
+    // An install cut short before this start: its import is due once the rows can be read.
+    InstallJournal (InstallJournal::getDefaultFile()).record ({ archive });
     {
         const OtherProgram holder (file);
         bool deliveredDuringTheWait = false;
@@ -108,11 +113,15 @@ TEST_F (LibraryAtStart, ALockedLibraryIsReportedAfterAFewSecondsWhileTheMessageT
         app.shutdown();
     }
     EXPECT_TRUE (sonivo::test::fileBytes (file) == before);
+    // A library that could not be read told nothing about the journal's files: they stay due.
+    EXPECT_TRUE (InstallJournal (InstallJournal::getDefaultFile()).contains (archive));
 
-    // Once the other program is gone the library opens as before.
+    // Once the other program is gone the library opens as before, and the due import runs.
     calls.clear();
     App app (setupRecording());
     EXPECT_EQ (app.libraryProblem.state, LibraryFileCheck::State::usable);
+    EXPECT_TRUE (sonivo::test::pumpMessagesUntil (
+        [&] { return app.importController->getInstallJournal().getFiles().empty(); }, 10000));
     ASSERT_EQ (app.database->getSoundbanks()->size(), 1u);
     EXPECT_EQ (app.database->getSoundbanks()->front().title, "Drums");
 }
