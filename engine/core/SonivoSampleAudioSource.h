@@ -30,8 +30,8 @@ class SonivoSampleManager;
     the pre-render chain.
 
     Loading: a new "fileName" (its tempo read from the name, one-shots by their name) or a
-    change of a tempo, of the stretch factor from outside the preparation or of the pitch or
-    formant base marks the source "adjusting"; the timer starts one preparation once no change
+    change of a tempo, of the stretch factor from outside the preparation or of the pitch
+    (whole or fine) or formant base marks the source "adjusting"; the timer starts one preparation once no change
     came for 200 ms (201 on the millisecond counter): a cache look-up, on a miss a load and
     the loop's pre-render job. The timer polls every 150 ms; once it finds the source
     adjusting it comes back exactly when the quiet time ends, so a preparation starts then

@@ -19,11 +19,15 @@ FloatValueCombiner::FloatValueCombiner (ParameterValue* uToUse, ParameterValue* 
     vParameter->addListener (this, true);
     if (wParameter != nullptr)
         wParameter->addListener (this, true);
+    // The result follows its inputs whoever writes it: a restored state that carries an
+    // older combined value next to a new base gets the combination of the base back.
+    resultParameter->addListener (this, true);
 }
 
 FloatValueCombiner::~FloatValueCombiner ()
 {
     // The inputs may outlive the combiner (a sequencer can be given a new one).
+    resultParameter->removeListener (this, true);
     uParameter->removeListener (this, true);
     vParameter->removeListener (this, true);
     if (wParameter != nullptr)

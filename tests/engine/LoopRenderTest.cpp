@@ -92,12 +92,13 @@ TEST (LoopChain, GainThenBalanceThenFilterShapeTheSample)
     auto& filteredHigh = f.play (3, *high);
     auto& filteredLow = f.play (4, *low);
     auto& unfilteredLow = f.play (5, *low);
+    // Through the bases, as the views and the host write them: the combined values follow.
     f.loopParam (1, "gain.xyMode")->getValue ()->setAsDouble (0.5);
-    f.loopParam (2, "balance")->getValue ()->setAsDouble (-1.0);
+    f.loopParam (2, "balance.xyMode")->getValue ()->setAsDouble (-1.0);
     for (int i : {3, 4})
     {
         f.loopParam (i, "filterType")->getValue ()->setFromString ("Low");
-        f.loopParam (i, "filterFrequency")->getValue ()->setAsDouble (1000.0);
+        f.loopParam (i, "filterFrequency.xyMode")->getValue ()->setAsDouble (1000.0);
     }
 
     // Past the smoothing of balance (1200 frames) and filter frequency (1024 frames).
@@ -129,7 +130,7 @@ TEST (LoopChain, ALoopOverTheWholeSampleRepeatsSeamlesslyThroughItsFilter)
     auto sine = makeLoopSine (441.0);
     auto& loop = f.play (0, *sine);
     f.loopParam (0, "filterType")->getValue ()->setFromString ("Low");
-    f.loopParam (0, "filterFrequency")->getValue ()->setAsDouble (1000.0);
+    f.loopParam (0, "filterFrequency.xyMode")->getValue ()->setAsDouble (1000.0);
 
     // 64-frame blocks from the loop start to 1024 frames past its second wrap.
     constexpr int frames = 64, length = 44100, total = 2 * length + 1024;
