@@ -224,6 +224,7 @@ void SonivoPluginProcessor::setStateInformation (const void* data, int sizeInByt
         return;
     leaveOutUnrestoredEntries (*xml);
     createStateSerializer ()->loadFromXml (*xml);
+    neutraliseSlicesMissingFrom (getEngine (), *xml);
 
     // The mixer keeps its own solo and mute bits; bring them in line with the restored loops.
     if (auto* mixer = getEngine ().getLoopMixer ())

@@ -61,6 +61,7 @@ bool LoadUserbankDbAction::perform ()
     if (serializer->loadFromXml (*root) != 0)
         WarningMessageBox::show ("Failed to load Userbank",
                                  "There was an error trying to load the userbank.");
+    neutraliseSlicesMissingFrom (*engine, *root);
     adoptRestoredLoopFlags (*engine);
     for (auto* loop : engine->getLoops ())
         if (auto* adjusting = loop->getControllable ()->findParameter ("adjusting"))

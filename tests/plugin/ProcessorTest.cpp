@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 using sonivo::test::makePlayerProcessor;
 using sonivo::test::notes;
@@ -55,6 +56,25 @@ protected:
     TestPlayHead playHead;
     juce::AudioBuffer<float> buffer;
 };
+
+/** Cuts a loop's slices into as many slices as values and gives them the values. */
+void setSlices (tvnControllableAPI::Parameter* snapMode, tvnControllableAPI::Parameter* slices,
+                std::initializer_list<double> values)
+{
+    snapMode->getValue ()->setAsInt ((int)values.size ());
+    int i = 0;
+    for (double v : values)
+        slices->getValueList ()->getItem (i++)->setAsDouble (v);
+    slices->notifyListeners (false);
+}
+
+std::vector<double> sliceValues (tvnControllableAPI::Parameter* slices)
+{
+    std::vector<double> values;
+    for (auto* item : slices->getValueList ()->getItems ())
+        values.push_back (item->getAsDouble ());
+    return values;
+}
 
 juce::String stateText (const juce::MemoryBlock& blob)
 {
@@ -364,6 +384,10 @@ TEST_F (PlayerFixture, StateHoldsOnlySavedParametersAndRestoresInAFreshInstance)
     param ("master.masterBpm")->getValue ()->setAsDouble (133.0);
     param ("loop5.gain.xyMode")->getValue ()->setAsDouble (0.3);
     param ("editLoopIndex")->getValue ()->setAsInt (17);
+    setSlices (param ("loop5.pitchSemitones.snapMode"), param ("loop5.pitchSemitones.slices"),
+               {3.0, -2.0, 0.0, 7.0});
+    setSlices (param ("loop5.formantFactor.snapMode"), param ("loop5.formantFactor.slices"),
+               {0.8, 1.25});
 
     juce::MemoryBlock blob;
     processor->getStateInformation (blob);
@@ -392,10 +416,56 @@ TEST_F (PlayerFixture, StateHoldsOnlySavedParametersAndRestoresInAFreshInstance)
     EXPECT_NEAR (engine->findParameter ("loop5.gain.xyMode")->getValue ()->getAsDouble (), 0.3,
                  1e-9);
     EXPECT_NE (engine->findParameter ("editLoopIndex")->getValue ()->getAsInt (), 17);
+    EXPECT_EQ (sliceValues (engine->findParameter ("loop5.pitchSemitones.slices")),
+               (std::vector<double>{3.0, -2.0, 0.0, 7.0}));
+    EXPECT_EQ (sliceValues (engine->findParameter ("loop5.formantFactor.slices")),
+               (std::vector<double>{0.8, 1.25}));
 
     juce::MemoryBlock again;
     fresh->getStateInformation (again);
     EXPECT_EQ (stateText (again), text);
+}
+
+TEST_F (PlayerFixture, AStateSavedBeforeLoopsKeptPitchAndFormantSlicesLoadsThemNeutral)
+{
+    // The state of a player whose loops had no pitch and formant slices yet.
+    param ("loop2.gain.xyMode")->getValue ()->setAsDouble (0.4);
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData (), (int)blob.getSize ());
+    ASSERT_NE (xml, nullptr);
+    auto* engineGroup = xml->getChildByAttribute ("prefix", "engine");
+    ASSERT_NE (engineGroup, nullptr);
+    int removed = 0;
+    for (auto* entry = engineGroup->getFirstChildElement (); entry != nullptr;)
+    {
+        auto* next = entry->getNextElement ();
+        const auto name = entry->getStringAttribute ("name");
+        if (name.contains ("pitchSemitones.s") || name.contains ("formantFactor.s"))
+        {
+            engineGroup->removeChildElement (entry, true);
+            ++removed;
+        }
+        entry = next;
+    }
+    ASSERT_EQ (removed, 4 * 72); // ".slices" and ".snapMode" of both, in every loop
+    juce::MemoryBlock older;
+    juce::AudioProcessor::copyXmlToBinary (*xml, older);
+
+    param ("loop2.gain.xyMode")->getValue ()->setAsDouble (0.9);
+    setSlices (param ("loop2.pitchSemitones.snapMode"), param ("loop2.pitchSemitones.slices"),
+               {5.0, -5.0});
+    setSlices (param ("loop2.formantFactor.snapMode"), param ("loop2.formantFactor.slices"),
+               {1.5, 0.6});
+    processor->setStateInformation (older.getData (), (int)older.getSize ());
+
+    EXPECT_NEAR (param ("loop2.gain.xyMode")->getValue ()->getAsDouble (), 0.4, 1e-9);
+    EXPECT_EQ (sliceValues (param ("loop2.pitchSemitones.slices")),
+               (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ (sliceValues (param ("loop2.formantFactor.slices")),
+               (std::vector<double>{1.0, 1.0}));
+    // The loop prepares its sample again for the slices it lost.
+    EXPECT_TRUE (param ("loop2.adjusting")->getValue ()->getAsBool ());
 }
 
 TEST_F (PlayerFixture, RestoredSoloAndMuteReachTheMixerAndHostParametersShowRestoredValues)
