@@ -61,10 +61,15 @@ public:
     juce::String makeCacheKey ();
 
     /** The loop parameters that the key text is made of, in their order. */
-    static constexpr std::array<const char*, 9> cacheKeyParameterNames{
-        "sourceBpm",       "relativeBpm",          "pitchSemitones.xyMode",
-        "pitchSemitones.fine", "pitchSemitones.slices", "formantFactor.xyMode",
-        "formantFactor.slices", "crossfadeBufferSize",  "durmixProcMode"};
+    static constexpr std::array<const char*, 9> cacheKeyParameterNames{"sourceBpm",
+                                                                       "relativeBpm",
+                                                                       "pitchSemitones.xyMode",
+                                                                       "pitchSemitones.fine",
+                                                                       "pitchSemitones.slices",
+                                                                       "formantFactor.xyMode",
+                                                                       "formantFactor.slices",
+                                                                       "crossfadeBufferSize",
+                                                                       "durmixProcMode"};
 
     /** The sequencers on the stretch source's "pitchSemitones" and "formantFactor". */
     const juce::ReferenceCountedArray<SliceSequencer>& getSliceSequencers () const noexcept

@@ -281,7 +281,8 @@ void SonivoSampleAudioSource::parameterChanged (const tvnControllableAPI::Parame
         setAdjusting ();
     }
     else if (p == preRenderChain->pitchSemitonesXy.def ||
-             p == preRenderChain->pitchSemitonesFine.def || p == preRenderChain->formantFactorXy.def)
+             p == preRenderChain->pitchSemitonesFine.def ||
+             p == preRenderChain->formantFactorXy.def)
     {
         setAdjusting ();
     }

@@ -146,8 +146,9 @@ TEST_F (LoopFileRender, AnExportPlaysTheLoopsPitchSliceBySlice)
     juce::AudioBuffer<float> tone (2, renderTestFrames);
     for (int i = 0; i < renderTestFrames; ++i)
         for (int c = 0; c < 2; ++c)
-            tone.setSample (c, i, 0.4f * (float)std::sin (juce::MathConstants<double>::twoPi *
-                                                          441.0 * i / pipelineRate));
+            tone.setSample (c, i,
+                            0.4f * (float)std::sin (juce::MathConstants<double>::twoPi * 441.0 * i /
+                                                    pipelineRate));
     const auto file = writeSample ("Tone_120_e.wav", tone);
     e.param ("master.masterBpm")->getValue ()->setAsDouble (120.0);
     ASSERT_TRUE (e.load (0, file.getFullPathName ()));

@@ -299,8 +299,12 @@ TEST (LoopState, AStateThatChangesOnlyBaseValuesSoundsAsTheSameEditsMadeWhilePla
         const char* base;
         double value;
     } edits[] = {
-        {"gain.xyMode", 0.4},          {"balance.xyMode", -0.6},     {"filterFrequency.xyMode", 900.0},
-        {"filterQ.xyMode", 1.5},       {"filterGain.xyMode", 0.7},   {"pitchSemitones.xyMode", 5.0},
+        {"gain.xyMode", 0.4},
+        {"balance.xyMode", -0.6},
+        {"filterFrequency.xyMode", 900.0},
+        {"filterQ.xyMode", 1.5},
+        {"filterGain.xyMode", 0.7},
+        {"pitchSemitones.xyMode", 5.0},
         {"formantFactor.xyMode", 1.3},
     };
     auto tone = makeLoopSine (441.0);
@@ -313,7 +317,8 @@ TEST (LoopState, AStateThatChangesOnlyBaseValuesSoundsAsTheSameEditsMadeWhilePla
     for (const auto& edit : edits)
         live.loopParam (0, edit.base)->getValue ()->setAsDouble (edit.value);
 
-    auto state = tvnControllableToolbox::saveControllableToXml (restored.engine->getControllable ());
+    auto state =
+        tvnControllableToolbox::saveControllableToXml (restored.engine->getControllable ());
     int changed = 0;
     for (auto* group : state.getChildIterator ())
         for (auto* entry : group->getChildIterator ())
@@ -335,8 +340,10 @@ TEST (LoopState, AStateThatChangesOnlyBaseValuesSoundsAsTheSameEditsMadeWhilePla
     auto& liveChain = live.engine->getLoop (0)->getSampleSource ().getPreRenderChain ();
     auto& restoredChain = restored.engine->getLoop (0)->getSampleSource ().getPreRenderChain ();
     for (const char* combined : {"pitchSemitones", "formantFactor"})
-        EXPECT_NEAR (restoredChain.getStretchSource ().findParameter (combined)->getValue ()->getAsDouble (),
-                     liveChain.getStretchSource ().findParameter (combined)->getValue ()->getAsDouble (), 1.0e-9)
+        EXPECT_NEAR (
+            restoredChain.getStretchSource ().findParameter (combined)->getValue ()->getAsDouble (),
+            liveChain.getStretchSource ().findParameter (combined)->getValue ()->getAsDouble (),
+            1.0e-9)
             << combined;
     EXPECT_EQ (restoredChain.makeCacheKey (), liveChain.makeCacheKey ());
 

@@ -59,9 +59,9 @@ juce::File vowelLoop ()
             const double phase = random.nextDouble () * juce::MathConstants<double>::twoPi;
             auto* data = audio.getWritePointer (0);
             for (int i = 0; i < oneBar; ++i)
-                data[i] += level * (float)std::sin (juce::MathConstants<double>::twoPi * f * i /
-                                                        pipelineRate +
-                                                    phase);
+                data[i] +=
+                    level * (float)std::sin (
+                                juce::MathConstants<double>::twoPi * f * i / pipelineRate + phase);
         }
         audio.copyFrom (1, 0, audio, 0, 0, oneBar);
         writeWav (file, audio);
@@ -177,8 +177,8 @@ TEST_F (LoopPitchFormant, EveryPitchChangeIsRenderedTheFineOneAloneIncluded)
         const char* name;
         double value, semitones;
     } steps[] = {
-        {"pitchSemitones.fine", 0.5, 0.5},    {"pitchSemitones.xyMode", 7.0, 7.5},
-        {"pitchSemitones.fine", -0.5, 6.5},   {"pitchSemitones.xyMode", -12.0, -12.5},
+        {"pitchSemitones.fine", 0.5, 0.5},   {"pitchSemitones.xyMode", 7.0, 7.5},
+        {"pitchSemitones.fine", -0.5, 6.5},  {"pitchSemitones.xyMode", -12.0, -12.5},
         {"pitchSemitones.fine", 0.0, -12.0},
     };
     for (const auto& step : steps)
@@ -219,7 +219,8 @@ TEST_F (LoopPitchFormant, PitchSlicesTakeEffectWhereEachSliceOfTheSampleBegins)
             const int begin = s * quarter, end = begin + quarter;
             EXPECT_NEAR (cents (measureFrequency (data, begin + 530, begin + 4000), expected), 0.0,
                          3.0);
-            EXPECT_NEAR (cents (measureFrequency (data, end - 4000, end - 530), expected), 0.0, 3.0);
+            EXPECT_NEAR (cents (measureFrequency (data, end - 4000, end - 530), expected), 0.0,
+                         3.0);
         }
         // Neutral slices again: the loop plays its base pitch only.
         setSlices ("pitchSemitones", {0.0, 0.0, 0.0, 0.0});

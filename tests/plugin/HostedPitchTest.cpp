@@ -35,9 +35,9 @@ juce::File writeToneLoop ()
     juce::AudioBuffer<float> audio (2, 88200);
     for (int i = 0; i < audio.getNumSamples (); ++i)
         for (int c = 0; c < 2; ++c)
-            audio.setSample (c, i,
-                             0.4f * (float)std::sin (juce::MathConstants<double>::twoPi * toneHz *
-                                                     i / 44100.0));
+            audio.setSample (
+                c, i,
+                0.4f * (float)std::sin (juce::MathConstants<double>::twoPi * toneHz * i / 44100.0));
     return sonivo::test::writeWavFile (file, audio, 44100.0, 24);
 }
 
@@ -171,8 +171,13 @@ double heardHz (const juce::AudioBuffer<float>& audio, int from, int to)
 TEST (HostedLoopPitch, ALoopSoundsAtItsPitchAtItsOwnTempoAndAtAnother)
 {
     const std::vector<PitchRow> rows = {
-        {-12.0, 0.0, {}}, {-7.0, 0.0, {}}, {7.0, 0.0, {}},  {12.0, 0.0, {}},
-        {0.0, 0.5, {}},   {0.0, -0.5, {}}, {0.0, 0.0, {0.0, 7.0, -5.0, 12.0}},
+        {-12.0, 0.0, {}},
+        {-7.0, 0.0, {}},
+        {7.0, 0.0, {}},
+        {12.0, 0.0, {}},
+        {0.0, 0.5, {}},
+        {0.0, -0.5, {}},
+        {0.0, 0.0, {0.0, 7.0, -5.0, 12.0}},
     };
     for (const double tempo : {120.0, 100.0})
     {
@@ -187,8 +192,8 @@ TEST (HostedLoopPitch, ALoopSoundsAtItsPitchAtItsOwnTempoAndAtAnother)
             SCOPED_TRACE ("loop " + juce::String ((int)i) + ": " + juce::String (row.semitones) +
                           " semitones, fine " + juce::String (row.fine));
             const int loop = (int)i;
-            ASSERT_TRUE (sonivo::test::waitUntilLoopSounds (*player.plugin, player.transport,
-                                                            36 + loop, 0));
+            ASSERT_TRUE (
+                sonivo::test::waitUntilLoopSounds (*player.plugin, player.transport, 36 + loop, 0));
             const auto audio = player.play (loop, bar);
             const std::vector<double> slices =
                 row.slices.empty () ? std::vector<double>{0.0} : row.slices;

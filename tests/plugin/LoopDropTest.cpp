@@ -1,16 +1,16 @@
 #include "engine/core/SonivoLoop.h"
+#include "engine/core/SonivoPrelistenChain.h"
+#include "engine/samples/SamplePreparationThread.h"
+#include "engine/samples/SonivoSampleManager.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/plugin/SoundbankProcessor.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ToneMeasure.h"
-#include "engine/samples/SamplePreparationThread.h"
-#include "engine/samples/SonivoSampleManager.h"
-#include "engine/core/SonivoPrelistenChain.h"
 #include "ui/foundation/toolkit/OverlayManager.h"
 #include "ui/player/KeyComponent.h"
-#include "ui/player/SonivoMainComponent.h"
 #include "ui/player/LoopDrops.h"
 #include "ui/player/LoopsViewComponent.h"
+#include "ui/player/SonivoMainComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -227,21 +227,22 @@ TEST (LoopDropOnThePlayer, AChromaticDropPlaysEachKeyItsDistanceInSemitonesFromT
     auto& engine = processor->getEngine ();
     auto* view = processor->getPlayerInstance ().gui->mainComponent->keyAssignmentArea->loopsView;
     view->setMappingMode (1);
-    view->keyComponents[24]->itemDropped (juce::DragAndDropTarget::SourceDetails (dropUrlA, nullptr, {}));
+    view->keyComponents[24]->itemDropped (
+        juce::DragAndDropTarget::SourceDetails (dropUrlA, nullptr, {}));
 
     // The drop key and the twelve keys either side, each rendered at its own pitch.
     auto settled = [&] (int loop)
     {
         auto* parameters = engine.getLoop (loop)->getControllable ();
-        return engine.getLoop (loop)->getSampleSource ().getCurrentSample () != nullptr
-               && ! parameters->findParameter ("adjusting")->getValue ()->getAsBool ()
-               && ! parameters->findParameter ("rendering")->getValue ()->getAsBool ();
+        return engine.getLoop (loop)->getSampleSource ().getCurrentSample () != nullptr &&
+               !parameters->findParameter ("adjusting")->getValue ()->getAsBool () &&
+               !parameters->findParameter ("rendering")->getValue ()->getAsBool ();
     };
     ASSERT_TRUE (sonivo::test::pumpMessagesUntil (
         [&]
         {
             for (int loop = 12; loop <= 36; ++loop)
-                if (! settled (loop))
+                if (!settled (loop))
                     return false;
             return engine.getSampleManager ()->getPreparationThread ().getNumQueuedJobs () == 0;
         },

@@ -219,26 +219,32 @@ TEST_F (PluginEditor, EveryControlOfTheLoopEditorsHoldsItsParameterOfTheEngine)
     std::map<juce::Component*, juce::StringArray> bound;
     for (int i = 0; i < connector->getNumBindings (); ++i)
         if (auto* parameter = connector->getBoundParameter (i))
-            for (auto* c = connector->getBoundComponent (i); c != nullptr; c = c->getParentComponent ())
+            for (auto* c = connector->getBoundComponent (i); c != nullptr;
+                 c = c->getParentComponent ())
                 bound[c].addIfNotAlreadyThere (parameter->getName ());
 
     // Each editor by its path (an XY editor by its X axis) and the parameters its controls use.
     const std::map<juce::String, juce::StringArray> expected = {
         {"editLoop.intonix.isEnabled", {"editLoop.intonix.isEnabled"}},
         {"editLoop.resamplingRatio.fine",
-         {"editLoop.resamplingRatio.fine", "editLoop.resamplingRatio.xyMode", "editLoop.timeStretchType",
-          "editLoop.timeEffectType", "editLoop.freeMode"}},
+         {"editLoop.resamplingRatio.fine", "editLoop.resamplingRatio.xyMode",
+          "editLoop.timeStretchType", "editLoop.timeEffectType", "editLoop.freeMode"}},
         {"editLoop.formantFactor.xyMode",
-         {"editLoop.formantFactor.xyMode", "editLoop.pitchSemitones.xyMode", "editLoop.pitchSemitones.fine",
-          "editLoop.durmixProcMode", "editLoop.adjusting", "editLoop.rendering"}},
+         {"editLoop.formantFactor.xyMode", "editLoop.pitchSemitones.xyMode",
+          "editLoop.pitchSemitones.fine", "editLoop.durmixProcMode", "editLoop.adjusting",
+          "editLoop.rendering"}},
         {"editLoop.balance.xyMode", {"editLoop.balance.xyMode", "editLoop.gain.xyMode"}},
         {"editLoop.filterFrequency.xyMode",
-         {"editLoop.filterFrequency.xyMode", "editLoop.filterQ.xyMode", "editLoop.filterType", "editLoop.filterSlope"}},
+         {"editLoop.filterFrequency.xyMode", "editLoop.filterQ.xyMode", "editLoop.filterType",
+          "editLoop.filterSlope"}},
         {"editLoop.globalReverse", {"editLoop.globalReverse"}},
-        {"editLoop.envelopeAttack", {"editLoop.envelopeAttack", "editLoop.envelopeRelease", "editLoop.loopingEnabled"}},
+        {"editLoop.envelopeAttack",
+         {"editLoop.envelopeAttack", "editLoop.envelopeRelease", "editLoop.loopingEnabled"}},
         {"editLoop.resamplingRatio", {"editLoop.resamplingRatio.slices"}},
-        {"editLoop.pitchSemitones", {"editLoop.pitchSemitones.slices", "editLoop.adjusting", "editLoop.rendering"}},
-        {"editLoop.formantFactor", {"editLoop.formantFactor.slices", "editLoop.adjusting", "editLoop.rendering"}},
+        {"editLoop.pitchSemitones",
+         {"editLoop.pitchSemitones.slices", "editLoop.adjusting", "editLoop.rendering"}},
+        {"editLoop.formantFactor",
+         {"editLoop.formantFactor.slices", "editLoop.adjusting", "editLoop.rendering"}},
         {"editLoop.gain", {"editLoop.gain.slices"}},
         {"editLoop.balance", {"editLoop.balance.slices"}},
         {"editLoop.filterFrequency", {"editLoop.filterFrequency.slices"}},
@@ -279,9 +285,10 @@ TEST_F (PluginEditor, EveryControlOfTheLoopEditorsHoldsItsParameterOfTheEngine)
                 auto* section = settings.getLayout ().getContentRoot ()->getSection (row.name);
                 ASSERT_NE (section, nullptr) << row.name;
                 auto* slider = section->getSection ("Value/Slider");
-                auto* control = slider != nullptr
-                                    ? dynamic_cast<ContinuousIncrementalSlider*> (slider->component.get ())
-                                    : nullptr;
+                auto* control =
+                    slider != nullptr
+                        ? dynamic_cast<ContinuousIncrementalSlider*> (slider->component.get ())
+                        : nullptr;
                 ASSERT_NE (control, nullptr) << row.name;
                 EXPECT_NE (control->getParameter (), nullptr) << row.path;
             }

@@ -462,8 +462,7 @@ TEST_F (PlayerFixture, AStateSavedBeforeLoopsKeptPitchAndFormantSlicesLoadsThemN
     EXPECT_NEAR (param ("loop2.gain.xyMode")->getValue ()->getAsDouble (), 0.4, 1e-9);
     EXPECT_EQ (sliceValues (param ("loop2.pitchSemitones.slices")),
                (std::vector<double>{0.0, 0.0}));
-    EXPECT_EQ (sliceValues (param ("loop2.formantFactor.slices")),
-               (std::vector<double>{1.0, 1.0}));
+    EXPECT_EQ (sliceValues (param ("loop2.formantFactor.slices")), (std::vector<double>{1.0, 1.0}));
     // The loop prepares its sample again for the slices it lost.
     EXPECT_TRUE (param ("loop2.adjusting")->getValue ()->getAsBool ());
 }
