@@ -19,6 +19,8 @@ constexpr double neutralTolerance = 0.001;
 constexpr double sliceTolerance = 0.0001;
 constexpr int renderBlockSize = 1024;
 constexpr double renderSampleRate = 44100.0;
+// Makes a key no rendering key (those name cache files and are looked up) can be.
+constexpr const char* movedSettingsMark = "~moved";
 
 /** True when some per-slice value of the sequencer differs from its list's default. */
 bool slicesDiffer (const SliceSequencer& sequencer)
@@ -186,7 +188,13 @@ int SonivoLoopPreRenderJob::render (SamplePoolManager* pool, const juce::String&
         if (!buffer->hasBeenCleared ())
             applyFades (*buffer, fadeLength);
         reversed = SampleBufferRecycler::takeReversedCopy (recycler, *buffer);
-        rendered = new PreparedSample (key, pool, std::move (buffer), std::move (reversed));
+        // Settings changed while it rendered (an edit on the message thread reaches the
+        // stretch source at once) make a mix of both: it plays until the preparation the
+        // change asked for replaces it, under a key that nothing looks up or saves.
+        const bool settingsHeld =
+            makePreparedSampleKey (chain.getSampleUrl (), chain.makeCacheKey ()) == key;
+        rendered = new PreparedSample (settingsHeld ? key : key + movedSettingsMark, pool,
+                                       std::move (buffer), std::move (reversed));
     }
     catch (const std::bad_alloc&)
     {

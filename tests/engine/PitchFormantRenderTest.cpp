@@ -5,12 +5,14 @@
 // audio thread.
 
 #include "engine/core/SonivoLoopPreRenderChain.h"
+#include "engine/core/SonivoLoopPreRenderJob.h"
 #include "tests/engine/SamplePipelineTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <atomic>
 #include <complex>
 #include <thread>
+#include <utility>
 
 namespace sonivo::test
 {
@@ -121,6 +123,29 @@ double fundamental (const float* data, int from, int n, double f0)
         }
     return partialFrequency (data, from, n, strongest * f0) / strongest;
 }
+
+/** Writes a value into a parameter when its time comes, the first time only. */
+class ChangeOnceEvent : public tvnControllableAudio::AbstractAudioEvent
+{
+public:
+    ChangeOnceEvent (double time, tvnControllableAPI::Parameter* p, double v)
+        : AbstractAudioEvent (2), parameter (p), value (v)
+    {
+        setTime (time);
+    }
+    juce::String describe () override { return "change once"; }
+    bool isActive () const override { return !done.load (); }
+    void perform () override
+    {
+        if (!done.exchange (true))
+            parameter->getValue ()->setAsDouble (value);
+    }
+
+private:
+    tvnControllableAPI::Parameter::Ptr parameter;
+    const double value;
+    std::atomic<bool> done{false};
+};
 
 class LoopPitchFormant : public ::testing::Test
 {
@@ -318,5 +343,48 @@ TEST_F (LoopPitchFormant, APlayingLoopTakesANewPitchWithoutAllocatingOnTheAudioT
     ASSERT_TRUE (swapped);
     EXPECT_TRUE (e.source (0).getCurrentSample ()->key.containsChar ('-'));
     EXPECT_EQ (allocations.load (), 0u);
+}
+
+TEST_F (LoopPitchFormant, ARenderingWhoseSettingsChangeMeanwhileIsNotKeptUnderTheOldOnes)
+{
+    setTempo (120.0);
+    const auto url = toneLoop ().getFullPathName ();
+    ASSERT_TRUE (e.load (0, url));
+    const auto raw = e.source (0).getCurrentSample (); // neutral settings: the raw sample plays
+    ASSERT_NE (raw, nullptr);
+
+    // The loop's rendering, run here: half way through it the pitch moves on, as an edit made
+    // on the message thread meanwhile does.
+    auto& chain = e.source (0).getPreRenderChain ();
+    chain.setRawSample (url, raw);
+    tvnControllableAudio::AbstractAudioEvent::Ptr edit (
+        new ChangeOnceEvent (0.5, chain.pitchSemitonesXy.def, 5.0));
+    chain.addEvent (edit.get ());
+    chain.pitchSemitonesXy.value.set (2.0);
+    const auto startedWith = e.renderedKey (0, url);
+    auto& job = e.source (0).getPreRenderJob ();
+    ASSERT_EQ (job.run (&e.manager ()), 0);
+    chain.getEventQueue ()->removeEvent (edit.get ());
+    auto mixed = std::exchange (job.result, nullptr);
+    ASSERT_NE (mixed, nullptr);
+    EXPECT_FALSE (edit->isActive ()); // it fired
+
+    // The mix of +2 and +5 is found under neither setting and never goes to the disk cache.
+    EXPECT_FALSE (isRenderedSampleKey (mixed->key));
+    EXPECT_EQ (e.manager ().lookup (startedWith), nullptr);
+    e.manager ().saveAllToDiskCache ();
+    ASSERT_TRUE (e.waitForQueue ());
+    EXPECT_EQ (e.manager ().lookup (startedWith), nullptr);
+    mixed = nullptr;
+
+    // The change asked for a preparation of its own: the loop plays +5 throughout.
+    ASSERT_TRUE (e.waitUntilSettled (0));
+    const auto& audio = playing ();
+    EXPECT_EQ (current->key, e.renderedKey (0, url));
+    const auto* data = audio.getReadPointer (0);
+    const double expected = toneHz * std::pow (2.0, 5.0 / 12.0);
+    EXPECT_NEAR (cents (measureFrequency (data, 4000, oneBar / 2 - 4000), expected), 0.0, 3.0);
+    EXPECT_NEAR (cents (measureFrequency (data, oneBar / 2 + 4000, oneBar - 4000), expected), 0.0,
+                 3.0);
 }
 } // namespace sonivo::test
