@@ -19,15 +19,11 @@ FloatValueCombiner::FloatValueCombiner (ParameterValue* uToUse, ParameterValue* 
     vParameter->addListener (this, true);
     if (wParameter != nullptr)
         wParameter->addListener (this, true);
-    // The result follows its inputs whoever writes it: a restored state that carries an
-    // older combined value next to a new base gets the combination of the base back.
-    resultParameter->addListener (this, true);
 }
 
 FloatValueCombiner::~FloatValueCombiner ()
 {
     // The inputs may outlive the combiner (a sequencer can be given a new one).
-    resultParameter->removeListener (this, true);
     uParameter->removeListener (this, true);
     vParameter->removeListener (this, true);
     if (wParameter != nullptr)
@@ -39,10 +35,15 @@ void FloatValueCombiner::parameterChanged (const Parameter::Ptr&)
     update ();
 }
 
+FloatValueCombiner::Inputs FloatValueCombiner::readInputs () const noexcept
+{
+    return {uValue.get (), vValue.get (), w != nullptr ? wValue.get () : 0.0};
+}
+
 void FloatValueCombiner::update ()
 {
-    const double wNow = w != nullptr ? wValue.get () : 0.0;
-    double r = combine (uValue.get (), vValue.get (), wNow);
+    const auto now = readInputs ();
+    double r = combine (now.u, now.v, now.w);
     // An unset bound does not limit.
     if (!resultParameter->getMinimum ()->isUnset () && r < tMinimum.get ())
         r = tMinimum.get ();

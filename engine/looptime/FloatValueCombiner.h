@@ -6,12 +6,10 @@
 /** Writes a combination of two or three input values (a per-slice value U, a base V and an
     optional fine value W) into a result value T, clamped to T's range as it is at the time
     of the change. It recomputes whenever one of the inputs reports a change, on the thread
-    that made the change, and writes (and so notifies) only when the result differs. It also
-    recomputes when T itself reports a change, so that T holds the combination whoever wrote
-    it (a restored state may carry a combined value older than the base beside it).
+    that made the change, and writes (and so notifies) only when the result differs.
 
     Lifecycle: reference counted; owned by the slice sequencer of its target; listens directly
-    to the parameters of U, V, W and T until destroyed.
+    to the parameters of U, V and W until destroyed.
     Threads: runs on whichever thread changed an input (the audio thread for slice events);
     it takes no lock: every read and the write go through shortcut values.
 */
@@ -34,6 +32,18 @@ public:
 
     /** Recomputes and writes the result now. */
     void update ();
+
+    /** The input values (w 0 without W). */
+    struct Inputs
+    {
+        double u = 0.0, v = 0.0, w = 0.0;
+        bool operator== (const Inputs& other) const noexcept
+        {
+            return u == other.u && v == other.v && w == other.w;
+        }
+    };
+    /** The inputs as they are now. Any thread. */
+    Inputs readInputs () const noexcept;
 
 protected:
     bool hasW () const noexcept { return w != nullptr; }

@@ -2,6 +2,7 @@
 
 #include "controllable/toolbox/XmlNestingCheck.h"
 #include "controllable/toolbox/XmlStateSerializer.h"
+#include "engine/core/LoopCombinationsAfterRestore.h"
 #include "plugin/actions/WarningMessageBox.h"
 
 #include <cmath>
@@ -102,8 +103,12 @@ void neutraliseSlicesMissingFrom (SonivoEngine& engine, const juce::XmlElement& 
 
 int restoreEngineState (SonivoEngine& engine, const juce::XmlElement& state)
 {
-    const int result =
-        tvnControllableToolbox::restoreControllableFromXml (engine.getControllable (), state);
+    const int result = [&]
+    {
+        const LoopCombinationsAfterRestore combinations (engine);
+        return tvnControllableToolbox::restoreControllableFromXml (engine.getControllable (),
+                                                                   state);
+    }();
     adoptRestoredLoopFlags (engine);
     return result;
 }
@@ -131,6 +136,7 @@ bool LoadUserbankAction::perform ()
     if (root != nullptr)
     {
         leaveOutUnrestoredEntries (*root);
+        const LoopCombinationsAfterRestore combinations (*engine);
         result = serializer->loadFromXml (*root);
         neutraliseSlicesMissingFrom (*engine, *root);
     }

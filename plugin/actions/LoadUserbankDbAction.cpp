@@ -2,6 +2,7 @@
 
 #include "controllable/toolbox/XmlNestingCheck.h"
 #include "controllable/toolbox/XmlStateSerializer.h"
+#include "engine/core/LoopCombinationsAfterRestore.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 #include "plugin/actions/LoadUserbankAction.h"
@@ -58,10 +59,15 @@ bool LoadUserbankDbAction::perform ()
     tvnControllableToolbox::XmlStateSerializer::Ptr serializer (
         new tvnControllableToolbox::XmlStateSerializer ());
     serializer->addControllable (engine->getControllable (), "engine");
-    if (serializer->loadFromXml (*root) != 0)
+    int result = 0;
+    {
+        const LoopCombinationsAfterRestore combinations (*engine);
+        result = serializer->loadFromXml (*root);
+        neutraliseSlicesMissingFrom (*engine, *root);
+    }
+    if (result != 0)
         WarningMessageBox::show ("Failed to load Userbank",
                                  "There was an error trying to load the userbank.");
-    neutraliseSlicesMissingFrom (*engine, *root);
     adoptRestoredLoopFlags (*engine);
     for (auto* loop : engine->getLoops ())
         if (auto* adjusting = loop->getControllable ()->findParameter ("adjusting"))

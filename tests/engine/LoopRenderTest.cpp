@@ -1,4 +1,3 @@
-#include "controllable/toolbox/XmlStateSerializer.h"
 #include "tests/engine/EngineCoreTestSupport.h"
 #include "tests/support/MessagePump.h"
 
@@ -93,13 +92,12 @@ TEST (LoopChain, GainThenBalanceThenFilterShapeTheSample)
     auto& filteredHigh = f.play (3, *high);
     auto& filteredLow = f.play (4, *low);
     auto& unfilteredLow = f.play (5, *low);
-    // Through the bases, as the views and the host write them: the combined values follow.
     f.loopParam (1, "gain.xyMode")->getValue ()->setAsDouble (0.5);
-    f.loopParam (2, "balance.xyMode")->getValue ()->setAsDouble (-1.0);
+    f.loopParam (2, "balance")->getValue ()->setAsDouble (-1.0);
     for (int i : {3, 4})
     {
         f.loopParam (i, "filterType")->getValue ()->setFromString ("Low");
-        f.loopParam (i, "filterFrequency.xyMode")->getValue ()->setAsDouble (1000.0);
+        f.loopParam (i, "filterFrequency")->getValue ()->setAsDouble (1000.0);
     }
 
     // Past the smoothing of balance (1200 frames) and filter frequency (1024 frames).
@@ -131,7 +129,7 @@ TEST (LoopChain, ALoopOverTheWholeSampleRepeatsSeamlesslyThroughItsFilter)
     auto sine = makeLoopSine (441.0);
     auto& loop = f.play (0, *sine);
     f.loopParam (0, "filterType")->getValue ()->setFromString ("Low");
-    f.loopParam (0, "filterFrequency.xyMode")->getValue ()->setAsDouble (1000.0);
+    f.loopParam (0, "filterFrequency")->getValue ()->setAsDouble (1000.0);
 
     // 64-frame blocks from the loop start to 1024 frames past its second wrap.
     constexpr int frames = 64, length = 44100, total = 2 * length + 1024;
@@ -288,70 +286,4 @@ TEST (LoopStop, AStoppedLoopReturnsToItsBeginOnceAndIsThenParked)
     loop.getTriggerParameter ()->getValue ()->setAsBool (true);
     EXPECT_FALSE (loop.isParkedAtBegin ());
     loop.getTriggerParameter ()->getValue ()->setAsBool (false);
-}
-
-TEST (LoopState, AStateThatChangesOnlyBaseValuesSoundsAsTheSameEditsMadeWhilePlaying)
-{
-    // The saved state carries each combined value beside its base; a state edited by hand or
-    // by another program may change the bases only, leaving the combined values of before.
-    const struct
-    {
-        const char* base;
-        double value;
-    } edits[] = {
-        {"gain.xyMode", 0.4},
-        {"balance.xyMode", -0.6},
-        {"filterFrequency.xyMode", 900.0},
-        {"filterQ.xyMode", 1.5},
-        {"filterGain.xyMode", 0.7},
-        {"pitchSemitones.xyMode", 5.0},
-        {"formantFactor.xyMode", 1.3},
-    };
-    auto tone = makeLoopSine (441.0);
-    LoopRenderFixture live, restored;
-    for (auto* f : {&live, &restored})
-    {
-        f->play (0, *tone);
-        f->loopParam (0, "filterType")->getValue ()->setFromString ("Low");
-    }
-    for (const auto& edit : edits)
-        live.loopParam (0, edit.base)->getValue ()->setAsDouble (edit.value);
-
-    auto state =
-        tvnControllableToolbox::saveControllableToXml (restored.engine->getControllable ());
-    int changed = 0;
-    for (auto* group : state.getChildIterator ())
-        for (auto* entry : group->getChildIterator ())
-            for (const auto& edit : edits)
-                if (entry->getStringAttribute ("name") == "loop0." + juce::String (edit.base))
-                {
-                    entry->setAttribute ("value", edit.value);
-                    ++changed;
-                }
-    ASSERT_EQ (changed, (int)std::size (edits));
-    tvnControllableToolbox::restoreControllableFromXml (restored.engine->getControllable (), state);
-    pumpMessagesFor (30);
-
-    for (const char* combined : {"gain", "balance", "filterFrequency", "filterQ", "filterGain"})
-        EXPECT_DOUBLE_EQ (restored.loopParam (0, combined)->getValue ()->getAsDouble (),
-                          live.loopParam (0, combined)->getValue ()->getAsDouble ())
-            << combined;
-    // Pitch and formant are rendered by the preparation: the same settings, the same key.
-    auto& liveChain = live.engine->getLoop (0)->getSampleSource ().getPreRenderChain ();
-    auto& restoredChain = restored.engine->getLoop (0)->getSampleSource ().getPreRenderChain ();
-    for (const char* combined : {"pitchSemitones", "formantFactor"})
-        EXPECT_NEAR (
-            restoredChain.getStretchSource ().findParameter (combined)->getValue ()->getAsDouble (),
-            liveChain.getStretchSource ().findParameter (combined)->getValue ()->getAsDouble (),
-            1.0e-9)
-            << combined;
-    EXPECT_EQ (restoredChain.makeCacheKey (), liveChain.makeCacheKey ());
-
-    // Past the smoothing of balance and filter: the two loops play the same audio.
-    live.render (*live.engine->getLoop (0), 8);
-    restored.render (*restored.engine->getLoop (0), 8);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < live.block.getNumSamples (); ++i)
-            ASSERT_NEAR (restored.block.getSample (c, i), live.block.getSample (c, i), 1.0e-6)
-                << c << " " << i;
 }

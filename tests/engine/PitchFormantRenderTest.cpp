@@ -71,15 +71,21 @@ juce::File vowelLoop ()
     return file;
 }
 
-/** The Hann-windowed spectrum of frames [from, from + n) at the frequency hz. */
+/** The Hann-windowed spectrum of frames [from, from + n) at the frequency hz, its phase
+    counted from frame 0. */
 std::complex<double> spectrumAt (const float* data, int from, int n, double hz)
 {
-    std::complex<double> sum;
+    // Both oscillators turn by a fixed step per frame instead of a sine per frame.
     const double w = juce::MathConstants<double>::twoPi * hz / pipelineRate;
+    const auto step = std::polar (1.0, -w);
+    const auto windowStep = std::polar (1.0, juce::MathConstants<double>::twoPi / n);
+    auto turn = std::polar (1.0, -w * from);
+    std::complex<double> windowTurn (1.0, 0.0), sum;
     for (int i = 0; i < n; ++i)
     {
-        const double window = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / n);
-        sum += (double)data[from + i] * window * std::polar (1.0, -w * (from + i));
+        sum += (double)data[from + i] * (0.5 - 0.5 * windowTurn.real ()) * turn;
+        turn *= step;
+        windowTurn *= windowStep;
     }
     return sum;
 }

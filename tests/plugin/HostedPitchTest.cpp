@@ -7,7 +7,6 @@
 
 #include "tests/plugin/HostedPlayerState.h"
 #include "tests/plugin/HostedPlugin.h"
-#include "tests/plugin/TimedNotes.h"
 #include "tests/support/ToneMeasure.h"
 #include "tests/support/WavFiles.h"
 
@@ -68,16 +67,7 @@ class HostedTonePlayer
 public:
     HostedTonePlayer (double tempo, const std::vector<PitchRow>& rows)
     {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        juce::PropertiesFile settings (
-            juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                .getChildFile ("kestrova")
-                .getChildFile ("Sonivo Player V3.xml"),
-            options);
-        settings.setValue ("enableMasterRealtimeStretching", false);
-        settings.saveIfNeeded ();
-
+        sonivo::test::writeRealtimeStretchingSetting (false);
         formats.addDefaultFormats ();
         auto loaded = sonivo::test::loadBuiltPlugin (
             formats, "VST3",
@@ -138,21 +128,9 @@ public:
         loop from its beginning. */
     juce::AudioBuffer<float> play (int loop, int frames)
     {
-        const std::vector<sonivo::test::TimedNote> notes{{0, loop, true}, {frames, loop, false}};
-        const int total = frames + (int)(0.3 * hostRate);
-        juce::AudioBuffer<float> out (1, total);
-        juce::AudioBuffer<float> block (plugin->getTotalNumOutputChannels (), hostBlock);
-        for (int at = 0; at < total; at += hostBlock)
-        {
-            const int n = juce::jmin (hostBlock, total - at);
-            auto midi = sonivo::test::notesInBlock (notes, at, n);
-            block.setSize (block.getNumChannels (), n, false, false, true);
-            block.clear ();
-            plugin->processBlock (block, midi);
-            transport.samples += n;
-            out.copyFrom (0, at, block, 0, 0, n);
-        }
-        return out;
+        return sonivo::test::playFirstChannel (*plugin, transport, hostBlock,
+                                               frames + (int)(0.3 * hostRate),
+                                               {{0, loop, true}, {frames, loop, false}});
     }
 
     juce::AudioPluginFormatManager formats;

@@ -124,6 +124,30 @@ TEST_F (UserbankFixture, ASavedUserbankLoadsEverySavedValueBackAndUndoReturnsThe
     EXPECT_TRUE (warnings.boxes.empty ());
 }
 
+TEST_F (UserbankFixture, AUserbankThatChangesOnlyABaseValueLoadsWithItsCombination)
+{
+    // Edited by hand: loop 3's volume base changed, its combined gain left as saved.
+    set (3, "gain.xyMode", 0.5);
+    const auto file = folder.getChildFile ("Edited.xml");
+    ASSERT_TRUE (SaveUserbankAction (engine, file).perform ());
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    int edited = 0;
+    for (auto* group : xml->getChildIterator ())
+        if (auto* entry = group->getChildByAttribute ("name", "loop3.gain.xyMode"))
+        {
+            entry->setAttribute ("value", 0.25);
+            ++edited;
+        }
+    ASSERT_EQ (edited, 1);
+    ASSERT_TRUE (xml->writeTo (file));
+
+    ASSERT_TRUE (undoManager ().perform (new LoadUserbankAction (engine, file)));
+    EXPECT_DOUBLE_EQ (number (3, "gain.xyMode"), 0.25);
+    EXPECT_DOUBLE_EQ (number (3, "gain"),
+                      0.25 * number (3, "gain.fine") * number (3, "gain.slices"));
+}
+
 TEST_F (UserbankFixture, AUserbankFileIsUtf8XmlWithCrLfLineEndsAndItsSaveCannotBeUndone)
 {
     const auto sample = folder.getChildFile (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f"
