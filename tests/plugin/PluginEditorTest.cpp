@@ -265,7 +265,9 @@ TEST_F (PluginEditor, EveryControlOfTheLoopEditorsHoldsItsParameterOfTheEngine)
         expectBound (xy, xy->getXAxis ().path);
         EXPECT_NE (xy->getXAxis ().parameter, nullptr) << xy->getXAxis ().path;
         if (xy->getYAxis ().path.isNotEmpty ())
+        {
             EXPECT_NE (xy->getYAxis ().parameter, nullptr) << xy->getYAxis ().path;
+        }
     }
     for (auto* slice : lens->sliceEditors)
     {
