@@ -127,6 +127,12 @@ juce::String SonivoLoopPreRenderChain::makeCacheKey ()
             continue;
         if (juce::String (name).endsWith (".slices"))
         {
+            // Copied under the sequencer's lock: a new slice count rewrites the list under it.
+            const SliceSequencer* owner = nullptr;
+            for (auto* sequencer : sliceSequencers)
+                if (sequencer->getSlicesParameter ()->getName () == name)
+                    owner = sequencer;
+            const juce::ScopedLock listGuard (owner != nullptr ? owner->getLock () : keyLock);
             // Only the per-slice values count: the copy's own value is left unset.
             tvnControllableAPI::Parameter::Ptr copy (parameter->createCopy (name, nullptr));
             copy->getValue ()->clear ();

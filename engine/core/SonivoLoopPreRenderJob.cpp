@@ -25,6 +25,7 @@ constexpr const char* movedSettingsMark = "~moved";
 /** True when some per-slice value of the sequencer differs from its list's default. */
 bool slicesDiffer (const SliceSequencer& sequencer)
 {
+    const juce::ScopedLock guard (sequencer.getLock ()); // a new slice count rewrites the list
     auto* parameter = sequencer.getSlicesParameter ();
     const double neutral = parameter->getDefaultValue ()->getAsDouble ();
     for (auto* value : parameter->getValueList ()->getItems ())
