@@ -1,13 +1,14 @@
 #include "plugin/SonivoPluginProcessor.h"
 
 #include "controllable/lib/AudioThreadScope.h"
+#include "engine/core/LoopCombinationsAfterRestore.h"
 #include "engine/samples/SonivoSampleManager.h"
 #include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoSampleLibrary.h"
 #include "plugin/HostParameterTable.h"
 #include "plugin/PluginMessageThreadLock.h"
-#include "plugin/actions/LoadUserbankAction.h"
 #include "plugin/XmlStateBlob.h"
+#include "plugin/actions/LoadUserbankAction.h"
 #include "ui/browser/BrowserScreen.h"
 
 #include <array>
@@ -246,7 +247,11 @@ void SonivoPluginProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr || !xml->hasTagName ("state"))
         return;
     leaveOutUnrestoredEntries (*xml);
-    createStateSerializer ()->loadFromXml (*xml);
+    {
+        const LoopCombinationsAfterRestore combinations (getEngine ());
+        createStateSerializer ()->loadFromXml (*xml);
+        neutraliseSlicesMissingFrom (getEngine (), *xml);
+    }
 
     // The mixer keeps its own solo and mute bits; bring them in line with the restored loops.
     if (auto* mixer = getEngine ().getLoopMixer ())

@@ -185,11 +185,14 @@ void SonivoLoop::buildSliceSequencers ()
     sliceSumNotifier = std::make_unique<tvnControllableLib::ForwardingChangeListener> (
         resamplingSlices.get (), resamplingSliceSum.def, false);
 
+    // The loop's sequencers, then the pre-render chain's: all of them reachable under the
+    // loop's path. Only the loop's own fire in the loop's queue.
     for (auto* sequencer : sliceSequencers)
-    {
         allSequencers.add (sequencer);
+    for (auto* sequencer : sampleSource->getPreRenderChain ().getSliceSequencers ())
+        allSequencers.add (sequencer);
+    for (auto* sequencer : allSequencers)
         controllables.add (sequencer);
-    }
 }
 
 void SonivoLoop::FileNameFollower::parameterChanged (

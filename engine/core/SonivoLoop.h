@@ -34,6 +34,8 @@ class SonivoEngine;
     of the loop's slice sequencers ("gain", "balance", "filterFrequency", "filterQ",
     "filterGain", "resamplingRatio", "reverse"). Each combined target is worked out from its
     slice value, its ".xyMode" base and, for "gain" and "resamplingRatio", its ".fine" value.
+    The pitch and formant sequencers belong to the pre-render chain and fire while it renders
+    (SonivoLoopPreRenderChain); the loop presents their parameters with its own.
 
     The loop publishes its parameters under its path ("loopN."): its own ("trigger",
     "playing", "soloed", "muted", "outputBus", the ".xyMode" and ".fine" bases of the edits,

@@ -4,6 +4,7 @@
 #include "controllable/lib/InversionValueModifier.h"
 #include "controllable/toolbox/XmlStateSerializer.h"
 #include "engine/core/SonivoEngine.h"
+#include "engine/looptime/SonivoLoopTimeline.h"
 
 #include <locale>
 #include <sstream>
@@ -38,6 +39,12 @@ SonivoLoopPreRenderChain::SonivoLoopPreRenderChain (SonivoLoop& owner)
     inverseStretchFactor.value.assign (stretchFactor);
     inverseStretchFactor.def->setModifier (new tvnControllableLib::InversionValueModifier ());
 
+    // The queue runs on the raw sample's time axis; first, since a new timeline also brings a
+    // new queue and a new controllable.
+    setTimeline (new tvnControllableLib::ForwardToFirstStrategy (),
+                 new SonivoLoopTimeline (memorySource->findParameter ("totalLength"),
+                                         inverseStretchFactor.def));
+
     setRootAudioSource (memorySource.get (), false);
     appendProvider (stretch.get ());
     limiter = new BlockSizeLimitingSource ();
@@ -48,13 +55,48 @@ SonivoLoopPreRenderChain::SonivoLoopPreRenderChain (SonivoLoop& owner)
     defineRange (pitchSemitonesFine, 0.0, -0.5, 0.5);
     defineRange (formantFactorXy, 1.0, 0.5, 2.0);
 
+    buildSliceSequencers (loop.getEngine ().getSnapFactory ());
+    controllable->addParameter (pitchSemitonesXy.def, false);
+    controllable->addParameter (pitchSemitonesFine.def, false);
+    controllable->addParameter (formantFactorXy.def, false);
     controllable->addParameter (adjusting.def, true);
     controllable->addParameter (rendering.def, true);
     keyControllable = new tvnControllableLib::ReferencingControllable ();
 }
 
+void SonivoLoopPreRenderChain::buildSliceSequencers (SnapPairFactory& snapFactory)
+{
+    // Each slices list keeps the default and range of its copy of the target: 0 semitones
+    // within -36..36, a formant factor of 1 within 0.25..4.
+    auto& queue = *getEventQueue ();
+    SliceSequencer::Ptr pitch (
+        new SliceSequencer (stretch->findParameter ("pitchSemitones"), queue, snapFactory));
+    pitch->setCombiner (new AddingValueCombiner (
+        pitch->getSlicesParameter ()->getValue (), pitchSemitonesXy.def->getValue (),
+        pitch->getTarget ()->getValue (), pitchSemitonesFine.def->getValue ()));
+    SliceSequencer::Ptr formant (
+        new SliceSequencer (stretch->findParameter ("formantFactor"), queue, snapFactory));
+    formant->setCombiner (new MultiplyingValueCombiner (formant->getSlicesParameter ()->getValue (),
+                                                        formantFactorXy.def->getValue (),
+                                                        formant->getTarget ()->getValue ()));
+    for (auto* sequencer : {pitch.get (), formant.get ()})
+    {
+        sliceSequencers.add (sequencer);
+        sequencer->rebuildSliceEvents ();
+    }
+}
+
+bool SonivoLoopPreRenderChain::playsSilenceBeforeEvent () const noexcept
+{
+    return getTimeline ()->getPosition () <= 0.0;
+}
+
 SonivoLoopPreRenderChain::~SonivoLoopPreRenderChain ()
 {
+    // The timeline reads parameters of this chain; the queue may outlive it (the loop also
+    // holds the sequencers, which hold the queue), the timeline must not.
+    getEventQueue ()->setTimeline (nullptr);
+    sliceSequencers.clear ();
     keyControllable = nullptr;
     memorySource->setBuffer (nullptr, false);
     rawSample = nullptr;
@@ -77,15 +119,20 @@ juce::String SonivoLoopPreRenderChain::makeCacheKey ()
     // thread, which may be waiting for this lock).
     keyControllable->getParameters ().clear ();
     keyCopies.clear ();
-    for (const char* name : {"sourceBpm", "relativeBpm", "pitchSemitones.xyMode",
-                             "pitchSemitones.fine", "pitchSemitones.slices", "formantFactor.xyMode",
-                             "formantFactor.slices", "crossfadeBufferSize", "durmixProcMode"})
+    for (const char* name : cacheKeyParameterNames)
     {
         auto* parameter = loopParameters->findParameter (name);
+        jassert (parameter != nullptr); // every name is one of the loop's (a test checks)
         if (parameter == nullptr)
             continue;
         if (juce::String (name).endsWith (".slices"))
         {
+            // Copied under the sequencer's lock: a new slice count rewrites the list under it.
+            const SliceSequencer* owner = nullptr;
+            for (auto* sequencer : sliceSequencers)
+                if (sequencer->getSlicesParameter ()->getName () == name)
+                    owner = sequencer;
+            const juce::ScopedLock listGuard (owner != nullptr ? owner->getLock () : keyLock);
             // Only the per-slice values count: the copy's own value is left unset.
             tvnControllableAPI::Parameter::Ptr copy (parameter->createCopy (name, nullptr));
             copy->getValue ()->clear ();

@@ -6,7 +6,10 @@
 #include "audiokit/stretch/EventCrossfadeAudioChain.h"
 #include "controllable/handle/ParamDefHandles.h"
 #include "controllable/lib/ReferencingControllable.h"
+#include "engine/looptime/SliceSequencer.h"
 #include "engine/samples/PreparedSample.h"
+
+#include <array>
 
 class SonivoLoop;
 
@@ -21,8 +24,20 @@ class SonivoLoop;
     "pitchSemitones.fine" (0, -0.5..0.5) and "formantFactor.xyMode" (1, 0.5..2), which the
     loop's sample source presents under the loop's path.
 
+    Pitch and formant are combined per slice: a slice sequencer on the stretch source's
+    "pitchSemitones" sets it to slice + "pitchSemitones.xyMode" + "pitchSemitones.fine", one on
+    its "formantFactor" to slice × "formantFactor.xyMode". Their slice events sit in this
+    chain's queue, whose timeline runs in fractions of the raw sample (a SonivoLoopTimeline
+    over the memory source's "totalLength" and "inverseStretchFactor": one rendered frame
+    covers 1 / stretch of a raw frame), so that a rendering changes pitch and formant where
+    each slice of the raw sample begins. The loop presents the sequencers' parameters
+    ("pitchSemitones.slices", ".snapTimes", ".snapMode", the same for "formantFactor") under
+    its path.
+
     Lifecycle: built by the loop and owned by the loop's sample source; the loop is a back
-    pointer. Threads: built on the message thread; rendered by the preparation thread.
+    pointer. Threads: built on the message thread; rendered by the preparation thread, where
+    the slice events and the combiners run too; the bases may change on the message thread
+    meanwhile (a change during a rendering marks the loop for another one).
 */
 class SonivoLoopPreRenderChain : public tvnControllableAudio::EventCrossfadeAudioChain
 {
@@ -45,6 +60,23 @@ public:
         Any thread but the audio thread. */
     juce::String makeCacheKey ();
 
+    /** The loop parameters that the key text is made of, in their order. */
+    static constexpr std::array<const char*, 9> cacheKeyParameterNames{"sourceBpm",
+                                                                       "relativeBpm",
+                                                                       "pitchSemitones.xyMode",
+                                                                       "pitchSemitones.fine",
+                                                                       "pitchSemitones.slices",
+                                                                       "formantFactor.xyMode",
+                                                                       "formantFactor.slices",
+                                                                       "crossfadeBufferSize",
+                                                                       "durmixProcMode"};
+
+    /** The sequencers on the stretch source's "pitchSemitones" and "formantFactor". */
+    const juce::ReferenceCountedArray<SliceSequencer>& getSliceSequencers () const noexcept
+    {
+        return sliceSequencers;
+    }
+
     /** The decoded sample waiting to be rendered and its URL; the memory source plays it.
         Null drops it (and the URL, and the memory source's buffer). Preparation thread. */
     void setRawSample (const juce::String& url, PreparedSample::Ptr sample);
@@ -58,7 +90,13 @@ public:
     tvnControllableHandle::FloatParamDefHandle pitchSemitonesFine{"pitchSemitones.fine"};
     tvnControllableHandle::FloatParamDefHandle formantFactorXy{"formantFactor.xyMode"};
 
+protected:
+    /** At the rendering's first frame there is nothing before an event to fade from. */
+    bool playsSilenceBeforeEvent () const noexcept override;
+
 private:
+    void buildSliceSequencers (SnapPairFactory& snapFactory);
+
     SonivoLoop& loop;
     juce::String sampleUrl;
     PreparedSample::Ptr rawSample;
@@ -68,6 +106,7 @@ private:
     tvnControllableAudio::MemoryAudioSource::Ptr memorySource;
     tvnControllableAudio::DurmixAudioSource::Ptr stretch;
     juce::ReferenceCountedObjectPtr<tvnControllableAudio::BlockSizeLimitingSource> limiter;
+    juce::ReferenceCountedArray<SliceSequencer> sliceSequencers;
 
     JUCE_DECLARE_NON_COPYABLE (SonivoLoopPreRenderChain)
 };

@@ -19,19 +19,18 @@ constexpr double neutralTolerance = 0.001;
 constexpr double sliceTolerance = 0.0001;
 constexpr int renderBlockSize = 1024;
 constexpr double renderSampleRate = 44100.0;
+// Makes a key no rendering key (those name cache files and are looked up) can be.
+constexpr const char* movedSettingsMark = "~moved";
 
-/** True when some per-slice value of the loop's slice list differs from its default. */
-bool slicesDiffer (tvnControllableAPI::Controllable& loopParameters, const char* name)
+/** True when some per-slice value of the sequencer differs from its list's default. */
+bool slicesDiffer (const SliceSequencer& sequencer)
 {
-    auto* parameter = loopParameters.findParameter (name);
-    if (parameter == nullptr || parameter->getValueList () == nullptr)
-        return false;
+    const juce::ScopedLock guard (sequencer.getLock ()); // a new slice count rewrites the list
+    auto* parameter = sequencer.getSlicesParameter ();
     const double neutral = parameter->getDefaultValue ()->getAsDouble ();
-    auto* values = parameter->getValueList ();
-    for (int i = 0; i < values->size (); ++i)
-        if (auto value = values->getItem (i))
-            if (std::abs (value->getAsDouble () - neutral) > sliceTolerance)
-                return true;
+    for (auto* value : parameter->getValueList ()->getItems ())
+        if (std::abs (value->getAsDouble () - neutral) > sliceTolerance)
+            return true;
     return false;
 }
 } // namespace
@@ -54,12 +53,14 @@ bool SonivoLoopPreRenderJob::hasNeutralSettings ()
     const double semitones = chain.pitchSemitonesXy.value.get ();
     const double fine = chain.pitchSemitonesFine.value.get ();
     const double formant = chain.formantFactorXy.value.get ();
-    auto& loopParameters = *chain.getLoop ().getControllable ();
-    return std::abs (stretch - 1.0) <= neutralTolerance &&
-           std::abs (semitones) <= neutralTolerance && std::abs (fine) <= neutralTolerance &&
-           std::abs (formant - 1.0) <= neutralTolerance &&
-           !slicesDiffer (loopParameters, "pitchSemitones.slices") &&
-           !slicesDiffer (loopParameters, "formantFactor.slices");
+    if (std::abs (stretch - 1.0) > neutralTolerance || std::abs (semitones) > neutralTolerance ||
+        std::abs (fine) > neutralTolerance || std::abs (formant - 1.0) > neutralTolerance)
+        return false;
+    // The chain's own sequencers ("pitchSemitones", "formantFactor"), not names to look up.
+    for (auto* sequencer : chain.getSliceSequencers ())
+        if (slicesDiffer (*sequencer))
+            return false;
+    return true;
 }
 
 void SonivoLoopPreRenderJob::applyFades (juce::AudioBuffer<float>& buffer, int length)
@@ -188,7 +189,13 @@ int SonivoLoopPreRenderJob::render (SamplePoolManager* pool, const juce::String&
         if (!buffer->hasBeenCleared ())
             applyFades (*buffer, fadeLength);
         reversed = SampleBufferRecycler::takeReversedCopy (recycler, *buffer);
-        rendered = new PreparedSample (key, pool, std::move (buffer), std::move (reversed));
+        // Settings changed while it rendered (an edit on the message thread reaches the
+        // stretch source at once) make a mix of both: it plays until the preparation the
+        // change asked for replaces it, under a key that nothing looks up or saves.
+        const bool settingsHeld =
+            makePreparedSampleKey (chain.getSampleUrl (), chain.makeCacheKey ()) == key;
+        rendered = new PreparedSample (settingsHeld ? key : key + movedSettingsMark, pool,
+                                       std::move (buffer), std::move (reversed));
     }
     catch (const std::bad_alloc&)
     {

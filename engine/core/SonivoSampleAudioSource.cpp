@@ -98,6 +98,7 @@ SonivoSampleAudioSource::SonivoSampleAudioSource (SonivoLoop* owner, SonivoEngin
     for (auto* p : {(tvnControllableAPI::Parameter*)relativeBpm.def,
                     (tvnControllableAPI::Parameter*)sourceBpm.def,
                     (tvnControllableAPI::Parameter*)preRenderChain->pitchSemitonesXy.def,
+                    (tvnControllableAPI::Parameter*)preRenderChain->pitchSemitonesFine.def,
                     (tvnControllableAPI::Parameter*)preRenderChain->formantFactorXy.def,
                     masterBpm.get (), outputBpm.get ()})
         messageThreadSources.add (p);
@@ -279,7 +280,9 @@ void SonivoSampleAudioSource::parameterChanged (const tvnControllableAPI::Parame
             return; // written by the rendering itself
         setAdjusting ();
     }
-    else if (p == preRenderChain->pitchSemitonesXy.def || p == preRenderChain->formantFactorXy.def)
+    else if (p == preRenderChain->pitchSemitonesXy.def ||
+             p == preRenderChain->pitchSemitonesFine.def ||
+             p == preRenderChain->formantFactorXy.def)
     {
         setAdjusting ();
     }

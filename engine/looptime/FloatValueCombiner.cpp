@@ -35,10 +35,15 @@ void FloatValueCombiner::parameterChanged (const Parameter::Ptr&)
     update ();
 }
 
+FloatValueCombiner::Inputs FloatValueCombiner::readInputs () const noexcept
+{
+    return {uValue.get (), vValue.get (), w != nullptr ? wValue.get () : 0.0};
+}
+
 void FloatValueCombiner::update ()
 {
-    const double wNow = w != nullptr ? wValue.get () : 0.0;
-    double r = combine (uValue.get (), vValue.get (), wNow);
+    const auto now = readInputs ();
+    double r = combine (now.u, now.v, now.w);
     // An unset bound does not limit.
     if (!resultParameter->getMinimum ()->isUnset () && r < tMinimum.get ())
         r = tMinimum.get ();

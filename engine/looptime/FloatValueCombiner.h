@@ -33,6 +33,18 @@ public:
     /** Recomputes and writes the result now. */
     void update ();
 
+    /** The input values (w 0 without W). */
+    struct Inputs
+    {
+        double u = 0.0, v = 0.0, w = 0.0;
+        bool operator== (const Inputs& other) const noexcept
+        {
+            return u == other.u && v == other.v && w == other.w;
+        }
+    };
+    /** The inputs as they are now. Any thread. */
+    Inputs readInputs () const noexcept;
+
 protected:
     bool hasW () const noexcept { return w != nullptr; }
 

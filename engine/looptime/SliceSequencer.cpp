@@ -11,7 +11,7 @@ using tvnControllableAPI::ParameterDef;
 SliceSequencer::SliceSequencer (Parameter* targetToUse,
                                 tvnControllableAudio::AudioEventQueue& queueToUse,
                                 SnapPairFactory& snapFactory)
-    : queue (queueToUse), target (targetToUse)
+    : queue (&queueToUse), target (targetToUse)
 {
     const auto name = target->getName ();
     slices = dynamic_cast<ParameterDef*> (target->createCopy (name + ".slices", nullptr));
@@ -40,9 +40,9 @@ SliceSequencer::SliceSequencer (Parameter* targetToUse,
 SliceSequencer::~SliceSequencer ()
 {
     snapTimes->removeListener (this, true);
-    const juce::ScopedLock ql (queue.getLock ());
+    const juce::ScopedLock ql (queue->getLock ());
     for (int i = sliceEvents.size (); --i >= 0;)
-        queue.removeEvent (sliceEvents.getObjectPointerUnchecked (i));
+        queue->removeEvent (sliceEvents.getObjectPointerUnchecked (i));
 }
 
 void SliceSequencer::setCombiner (FloatValueCombiner* newCombiner)
@@ -136,11 +136,11 @@ void SliceSequencer::rebuildSliceEvents ()
     {
         // One hold of the queue's lock for the whole swap: the render loop finds either the
         // old set or the new one, never a mix.
-        const juce::ScopedLock ql (queue.getLock ());
+        const juce::ScopedLock ql (queue->getLock ());
         for (int i = sliceEvents.size (); --i >= 0;)
-            queue.removeEvent (sliceEvents.getObjectPointerUnchecked (i));
+            queue->removeEvent (sliceEvents.getObjectPointerUnchecked (i));
         for (auto* event : fresh)
-            queue.addEvent (event);
+            queue->addEvent (event);
         sliceEvents.swapWith (fresh);
         sliceStarts.swapWith (freshStarts);
         bool rising = true;

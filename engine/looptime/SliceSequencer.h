@@ -19,7 +19,9 @@
 
     Lifecycle: reference counted; built on the message thread with the target, the loop's
     queue and the snap factory; the loop's registration gives it its combiner and calls
-    rebuildSliceEvents once. The destructor takes its events out of the queue.
+    rebuildSliceEvents once. The destructor takes its events out of the queue, which it holds:
+    a loop also keeps the sequencers of its pre-render chain and may let them go after that
+    chain.
     Threads: a grid change (direct listener, any thread) takes the sequencer's lock, then the
     queue's, and swaps the whole event set under one hold of the queue's lock, so the audio
     thread sees either the old set or the new one. The audio thread (slice events, the loop's
@@ -95,7 +97,7 @@ public:
     bool setTargetDirectly = false;
 
 protected:
-    tvnControllableAudio::AudioEventQueue& queue;
+    const tvnControllableAudio::AudioEventQueue::Ptr queue;
     juce::CriticalSection lock;
     juce::ReferenceCountedArray<tvnControllableAudio::AbstractAudioEvent> sliceEvents;
     juce::Array<double> sliceStarts; // the events' times, index by index (slice events never move)

@@ -3,9 +3,11 @@
 #include "controllable/toolbox/BoundedXmlReader.h"
 #include "controllable/toolbox/CategoryLogger.h"
 #include "controllable/toolbox/XmlStateSerializer.h"
+#include "engine/core/LoopCombinationsAfterRestore.h"
 #include "plugin/actions/WarningMessageBox.h"
 
 #include <cmath>
+#include <set>
 
 juce::XmlElement saveEngineState (SonivoEngine& engine)
 {
@@ -68,10 +70,52 @@ void leaveOutUnrestoredEntries (juce::XmlElement& state)
     keepMasterStretchMode (state);
 }
 
+void neutraliseSlicesMissingFrom (SonivoEngine& engine, const juce::XmlElement& state)
+{
+    // The names within the engine (a group's prefix, "engine" in files, is not part of them).
+    std::set<juce::String> names;
+    for (auto* group : state.getChildIterator ())
+        for (auto* entry : group->getChildIterator ())
+            names.insert (entry->getStringAttribute ("name"));
+    const auto& loops = engine.getLoops ();
+    for (int i = 0; i < loops.size (); ++i)
+    {
+        const auto loopPrefix = "loop" + juce::String (i) + ".";
+        const auto described = names.lower_bound (loopPrefix);
+        if (described == names.end () || !described->startsWith (loopPrefix))
+            continue;
+        auto* loop = loops.getObjectPointerUnchecked (i)->getControllable ();
+        bool changed = false;
+        for (const char* target : {"pitchSemitones.slices", "formantFactor.slices"})
+        {
+            auto* slices = loop->findParameter (target);
+            if (names.count (loopPrefix + target) > 0 || slices == nullptr)
+                continue;
+            const double neutral = slices->getDefaultValue ()->getAsDouble ();
+            for (auto* value : slices->getValueList ()->getItems ())
+                if (value->getAsDouble () != neutral)
+                {
+                    value->assign (*slices->getDefaultValue ());
+                    changed = true;
+                }
+            slices->getValue ()->assign (*slices->getDefaultValue ());
+            slices->notifyListeners (false);
+        }
+        // The rendering of the loop's sample followed the slices it had.
+        if (changed)
+            if (auto* adjusting = loop->findParameter ("adjusting"))
+                adjusting->getValue ()->setAsBool (true);
+    }
+}
+
 int restoreEngineState (SonivoEngine& engine, const juce::XmlElement& state)
 {
-    const int result =
-        tvnControllableToolbox::restoreControllableFromXml (engine.getControllable (), state);
+    const int result = [&]
+    {
+        const LoopCombinationsAfterRestore combinations (engine);
+        return tvnControllableToolbox::restoreControllableFromXml (engine.getControllable (),
+                                                                   state);
+    }();
     adoptRestoredLoopFlags (engine);
     return result;
 }
@@ -95,7 +139,9 @@ bool LoadUserbankAction::perform ()
     if (read.wasOk ())
     {
         leaveOutUnrestoredEntries (*read.element);
+        const LoopCombinationsAfterRestore combinations (*engine);
         result = serializer->loadFromXml (*read.element);
+        neutraliseSlicesMissingFrom (*engine, *read.element);
     }
     else
     {

@@ -62,3 +62,10 @@ void keepMasterStretchMode (juce::XmlElement& state);
 /** Everything a restored plug-in state or userbank leaves out: forgetUnsetTempos, then
     keepMasterStretchMode. The entries stay in the files; only their values are not taken. */
 void leaveOutUnrestoredEntries (juce::XmlElement& state);
+
+/** Gives every loop that a restored state describes neutral pitch and formant slices when
+    the state has none for it ("pitchSemitones.slices", "formantFactor.slices"): a state
+    saved before loops kept them sounded without, and loading it over a loop that has some
+    must not keep them. Each slice keeps its place; only the values go back to the defaults.
+    Used after restoring plug-in states and userbanks. */
+void neutraliseSlicesMissingFrom (SonivoEngine& engine, const juce::XmlElement& state);

@@ -2,6 +2,7 @@
 
 #include "controllable/toolbox/BoundedXmlReader.h"
 #include "controllable/toolbox/XmlStateSerializer.h"
+#include "engine/core/LoopCombinationsAfterRestore.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 #include "plugin/actions/LoadUserbankAction.h"
@@ -57,7 +58,13 @@ bool LoadUserbankDbAction::perform ()
     tvnControllableToolbox::XmlStateSerializer::Ptr serializer (
         new tvnControllableToolbox::XmlStateSerializer ());
     serializer->addControllable (engine->getControllable (), "engine");
-    if (serializer->loadFromXml (*root) != 0)
+    int result = 0;
+    {
+        const LoopCombinationsAfterRestore combinations (*engine);
+        result = serializer->loadFromXml (*root);
+        neutraliseSlicesMissingFrom (*engine, *root);
+    }
+    if (result != 0)
         WarningMessageBox::show ("Failed to load Userbank",
                                  "There was an error trying to load the userbank.");
     adoptRestoredLoopFlags (*engine);

@@ -140,6 +140,37 @@ TEST_F (LoopFileRender, FrameCountFollowsRegionSpeedAndHostRate)
     }
 }
 
+TEST_F (LoopFileRender, AnExportPlaysTheLoopsPitchSliceBySlice)
+{
+    prepareHost (48000.0);
+    juce::AudioBuffer<float> tone (2, renderTestFrames);
+    for (int i = 0; i < renderTestFrames; ++i)
+        for (int c = 0; c < 2; ++c)
+            tone.setSample (c, i,
+                            0.4f * (float)std::sin (juce::MathConstants<double>::twoPi * 441.0 * i /
+                                                    pipelineRate));
+    const auto file = writeSample ("Tone_120_e.wav", tone);
+    e.param ("master.masterBpm")->getValue ()->setAsDouble (120.0);
+    ASSERT_TRUE (e.load (0, file.getFullPathName ()));
+    e.setDouble (0, "pitchSemitones.xyMode", 7.0);
+    e.setDouble (0, "pitchSemitones.fine", -0.5);
+    e.loopParam (0, "pitchSemitones.snapMode")->getValue ()->setAsInt (2);
+    e.loopParam (0, "pitchSemitones.slices")->getValueList ()->getItem (1)->setAsDouble (5.0);
+    e.loopParam (0, "adjusting")->getValue ()->setAsBool (true);
+    ASSERT_TRUE (e.waitUntilSettled (0));
+
+    RenderedFile rendered (juce::File (e.engine->renderLoopToFile (*e.engine->getLoop (0))));
+    ASSERT_NE (rendered.reader, nullptr);
+    const int frames = rendered.audio.getNumSamples ();
+    ASSERT_EQ (frames, 96000); // one bar at 120 bpm and 48 kHz
+    const auto* data = rendered.audio.getReadPointer (0);
+    for (const auto& [from, semitones] : {std::pair{0, 6.5}, std::pair{frames / 2, 11.5}})
+        EXPECT_NEAR (cents (measureFrequency (data, from + 4000, from + frames / 2 - 4000, 48000.0),
+                            441.0 * std::pow (2.0, semitones / 12.0)),
+                     0.0, 3.0)
+            << semitones;
+}
+
 TEST_F (LoopFileRender, BeforeTheHostPreparedTheFileGetsNoFrames)
 {
     const auto file = writeSample ("tone.wav", makeBeatAudio (renderTestFrames, 90.0));

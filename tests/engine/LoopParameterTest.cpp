@@ -1,5 +1,6 @@
 #include "controllable/toolbox/XmlStateSerializer.h"
 #include "engine/core/RelativeBpmConverter.h"
+#include "engine/core/SonivoLoopPreRenderChain.h"
 #include "tests/engine/EngineCoreTestSupport.h"
 #include "tests/support/MessagePump.h"
 
@@ -77,6 +78,36 @@ const LoopParameterRow loopParameterRows[] = {
     {"stretchFactor", "1", "0.25", "4", nullptr, false},
     {"pitchFactor", "1", "0.125", "8", nullptr, false},
     {"fileName", "", "", "", nullptr, true},
+    // Every slice sequencer: its per-slice values (the combined targets' defaults and ranges;
+    // the reverse flags, pitch and formant keep their target's), its grid and slice count.
+    {"gain.slices", "1", "0", "2", "", true},
+    {"gain.snapTimes", "0", "", "", nullptr, false},
+    {"gain.snapMode", "1/16", "", "", nullptr, true},
+    {"balance.slices", "0", "-1", "1", "", true},
+    {"balance.snapTimes", "0", "", "", nullptr, false},
+    {"balance.snapMode", "1/16", "", "", nullptr, true},
+    {"filterFrequency.slices", "1", "0.25", "4", "", true},
+    {"filterFrequency.snapTimes", "0", "", "", nullptr, false},
+    {"filterFrequency.snapMode", "1/16", "", "", nullptr, true},
+    {"filterQ.slices", "1", "0.125", "8", "", true},
+    {"filterQ.snapTimes", "0", "", "", nullptr, false},
+    {"filterQ.snapMode", "1/16", "", "", nullptr, true},
+    {"filterGain.slices", "0.5", "0", "1", "", true},
+    {"filterGain.snapTimes", "0", "", "", nullptr, false},
+    {"filterGain.snapMode", "1/16", "", "", nullptr, true},
+    {"resamplingRatio.slices", "1", "0.125", "8", "0.25|0.333333|0.5|0.666667|1|1.5|2|3|4", true},
+    {"resamplingRatio.snapTimes", "0", "", "", nullptr, false},
+    {"resamplingRatio.snapMode", "1/16", "", "", nullptr, true},
+    {"reverse.slices", "false", nullptr, nullptr, "false|true", true},
+    {"reverse.snapTimes", "0", "", "", nullptr, false},
+    {"reverse.snapMode", "1/16", "", "", nullptr, true},
+    {"pitchSemitones.slices", "0", "-36", "36",
+     "-12|-11|-10|-9|-8|-7|-6|-5|-4|-3|-2|-1|0|1|2|3|4|5|6|7|8|9|10|11|12", true},
+    {"pitchSemitones.snapTimes", "0", "", "", nullptr, false},
+    {"pitchSemitones.snapMode", "1/16", "", "", nullptr, true},
+    {"formantFactor.slices", "1", "0.25", "4", "", true},
+    {"formantFactor.snapTimes", "0", "", "", nullptr, false},
+    {"formantFactor.snapMode", "1/16", "", "", nullptr, true},
 };
 
 juce::StringArray savedNames (tvnControllableAPI::Controllable* controllable)
@@ -154,6 +185,29 @@ TEST (LoopParameters, EveryParameterHasItsDefaultRangeChoicesAndSavedFlag)
         // Reached by its path under every loop.
         EXPECT_EQ (f.param ("loop71." + juce::String (row.name))->getValue ()->toString (),
                    f.loopParam (row.name, 71)->getValue ()->toString ());
+    }
+}
+
+TEST (LoopParameters, EveryNameOfTheRenderingKeyIsALoopParameter)
+{
+    // A name the key cannot find would leave a setting out of it: renderings of different
+    // settings would then share a key.
+    LoopParameterFixture f;
+    auto& loop = *f.engine->getLoop (0);
+    for (const char* name : SonivoLoopPreRenderChain::cacheKeyParameterNames)
+        ASSERT_NE (loop.getControllable ()->findParameter (name), nullptr) << name;
+
+    // The pre-render chain's sequencers are the loop's pitch and formant slices, by path too.
+    const auto& sequencers = loop.getSampleSource ().getPreRenderChain ().getSliceSequencers ();
+    ASSERT_EQ (sequencers.size (), 2);
+    for (auto* sequencer : sequencers)
+    {
+        const auto name = sequencer->getTarget ()->getName ();
+        SCOPED_TRACE (name);
+        auto* list = sequencer->getSlicesParameter ()->getValueList ();
+        EXPECT_EQ (f.loopParam (name + ".slices")->getValueList (), list);
+        EXPECT_EQ (f.param ("loop0." + name + ".slices")->getValueList (), list);
+        EXPECT_TRUE (loop.getAllSliceSequencers ().contains (sequencer));
     }
 }
 

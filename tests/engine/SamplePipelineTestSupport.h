@@ -7,6 +7,7 @@
 #include "engine/samples/SonivoSampleManager.h"
 #include "engine/settings/SonivoSettings.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/ToneMeasure.h"
 #include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
@@ -51,30 +52,6 @@ inline juce::File writeWav (const juce::File& file, const juce::AudioBuffer<floa
     file.getParentDirectory ().createDirectory ();
     file.replaceWithData (toWav (audio, rate).getData (), toWav (audio, rate).getSize ());
     return file;
-}
-
-/** Frequency of the signal in frames [from, to) from its first and last upward zero
-    crossings (linearly interpolated). */
-inline double measureFrequency (const float* data, int from, int to, double rate = pipelineRate)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (int i = from + 1; i < to; ++i)
-        if (data[i - 1] < 0.0f && data[i] >= 0.0f)
-        {
-            const double at = (i - 1) + (double)-data[i - 1] / (double)(data[i] - data[i - 1]);
-            if (first < 0.0)
-                first = at;
-            else
-                ++crossings;
-            last = at;
-        }
-    return crossings > 0 ? rate * crossings / (last - first) : 0.0;
-}
-
-inline double cents (double measured, double expected)
-{
-    return 1200.0 * std::log2 (measured / expected);
 }
 
 /** The folder of generated sample files, in the test's home folder. */

@@ -3,6 +3,7 @@
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "controllable/lib/ParameterTypeInt.h"
 #include "controllable/lib/ParameterTypeString.h"
+#include "engine/core/SonivoEngine.h"
 #include "plugin/CommandLineStateSerializer.h"
 #include "tests/support/StderrCapture.h"
 
@@ -228,4 +229,43 @@ TEST_F (CommandLineFixture, AListWithARefusedEntryKeepsAllItsEntries)
 
     serializer->loadFromString ("--engine.points=1 2 3");
     EXPECT_EQ (listTexts (points), (juce::StringArray{"1", "2", "3"}));
+}
+
+TEST (CommandLineEngineState, CarriesTheLoopsPitchAndFormantSlicesAsEverySequencersSlices)
+{
+    // A scalar parameter is written by its value: the slices parameters of all sequencers by
+    // the value of the slice playing, pitch and formant as the others.
+    const auto makeSerializer = [] (SonivoEngine& engine)
+    {
+        CommandLineStateSerializer::Ptr serializer (new CommandLineStateSerializer ());
+        serializer->addControllable (engine.getControllable (), "engine");
+        return serializer;
+    };
+    SonivoEngine::Ptr engine (new SonivoEngine (nullptr));
+    auto* root = engine->getControllable ();
+    const struct
+    {
+        const char* path;
+        double value;
+        const char* text;
+    } rows[] = {
+        {"loop4.pitchSemitones.slices", 5.0, "--engine.loop4.pitchSemitones.slices=5.0000000000 "},
+        {"loop4.formantFactor.slices", 1.5, "--engine.loop4.formantFactor.slices=1.5000000000 "},
+        {"loop4.gain.slices", 0.5, "--engine.loop4.gain.slices=0.5000000000 "},
+    };
+    for (const auto& row : rows)
+        root->findParameter (row.path)->getValue ()->setAsDouble (row.value);
+    const auto text = makeSerializer (*engine)->saveToString ();
+
+    SonivoEngine::Ptr fresh (new SonivoEngine (nullptr));
+    makeSerializer (*fresh)->loadFromString (text);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.path);
+        EXPECT_TRUE (text.contains (row.text));
+        EXPECT_EQ (fresh->getControllable ()->findParameter (row.path)->getValue ()->getAsDouble (),
+                   row.value);
+    }
+    fresh = nullptr;
+    engine = nullptr;
 }

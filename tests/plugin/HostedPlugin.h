@@ -8,6 +8,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "tests/plugin/TimedNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -249,6 +251,46 @@ inline void expectClicksOnTheHostBeat (const std::vector<int>& clicks)
     for (size_t i = 1; i < clicks.size (); ++i)
         EXPECT_NEAR (clicks[i] - clicks[i - 1], 0.6 * hostRate, 0.002 * hostRate)
             << "clicks " << found;
+}
+
+/** Real-time master stretching on or off in the settings file that the plug-in reads when
+    its first instance is created. */
+inline void writeRealtimeStretchingSetting (bool on)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    const auto file = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                          .getChildFile ("kestrova")
+                          .getChildFile ("Sonivo Player V3.xml");
+    file.getParentDirectory ().createDirectory ();
+    juce::PropertiesFile settings (file, options);
+    settings.setValue ("enableMasterRealtimeStretching", on);
+    ASSERT_TRUE (settings.saveIfNeeded ());
+}
+
+/** Renders frames of the first output channel in host blocks of blockSize, each note in the
+    block that holds its frame; tempoAt, when given, sets the host's tempo for the block at a
+    frame. */
+inline juce::AudioBuffer<float> playFirstChannel (juce::AudioProcessor& plugin,
+                                                  PlayingTransport& transport, int blockSize,
+                                                  int frames, const std::vector<TimedNote>& notes,
+                                                  const std::function<double (int)>& tempoAt = {})
+{
+    juce::AudioBuffer<float> out (1, frames);
+    juce::AudioBuffer<float> block (plugin.getTotalNumOutputChannels (), blockSize);
+    for (int at = 0; at < frames; at += blockSize)
+    {
+        const int n = std::min (blockSize, frames - at);
+        auto midi = notesInBlock (notes, at, n);
+        if (tempoAt)
+            transport.bpm = tempoAt (at);
+        block.setSize (block.getNumChannels (), n, false, false, true);
+        block.clear ();
+        plugin.processBlock (block, midi);
+        transport.samples += n;
+        out.copyFrom (0, at, block, 0, 0, n);
+    }
+    return out;
 }
 
 /** Turns all 16 stereo output buses on; true when the plug-in then has 32 outputs. */

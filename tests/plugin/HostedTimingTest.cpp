@@ -25,21 +25,6 @@ using sonivo::test::TimedNote;
 
 constexpr double masterTempo = 100.0; // the tempo the stretching player is saved with
 
-/** Real-time master stretching on or off in the settings file that the plug-in reads when its
-    first instance is created. */
-void writeRealtimeStretchingSetting (bool on)
-{
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    const auto file = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                          .getChildFile ("kestrova")
-                          .getChildFile ("Sonivo Player V3.xml");
-    file.getParentDirectory ().createDirectory ();
-    juce::PropertiesFile settings (file, options);
-    settings.setValue ("enableMasterRealtimeStretching", on);
-    ASSERT_TRUE (settings.saveIfNeeded ());
-}
-
 /** One instance of the built plug-in with loops 0 and 1 on the click loop (loop 0 without
     attack, loop 1 with the default attack of 16 frames), saved with a master tempo, its first
     output pair only, a playing transport at the host's tempo, prepared for the host's rate and
@@ -51,7 +36,7 @@ public:
                        double hostTempo, double savedTempo)
         : rate (hostRate), blockSize (block)
     {
-        writeRealtimeStretchingSetting (realtimeStretching);
+        sonivo::test::writeRealtimeStretchingSetting (realtimeStretching);
         formats.addDefaultFormats ();
         auto loaded = sonivo::test::loadBuiltPlugin (
             formats, format,
@@ -98,21 +83,8 @@ public:
     juce::AudioBuffer<float> play (int frames, const std::vector<TimedNote>& notes,
                                    const std::function<double (int)>& tempoAt = {})
     {
-        juce::AudioBuffer<float> out (1, frames);
-        juce::AudioBuffer<float> block (plugin->getTotalNumOutputChannels (), blockSize);
-        for (int at = 0; at < frames; at += blockSize)
-        {
-            const int n = std::min (blockSize, frames - at);
-            auto midi = sonivo::test::notesInBlock (notes, at, n);
-            if (tempoAt)
-                transport.bpm = tempoAt (at);
-            block.setSize (block.getNumChannels (), n, false, false, true);
-            block.clear ();
-            plugin->processBlock (block, midi);
-            transport.samples += n;
-            out.copyFrom (0, at, block, 0, 0, n);
-        }
-        return out;
+        return sonivo::test::playFirstChannel (*plugin, transport, blockSize, frames, notes,
+                                               tempoAt);
     }
 
     /** Holds the loop's note for two beats now and then, pumping messages meanwhile, until

@@ -1,13 +1,16 @@
 #include "engine/core/SonivoLoop.h"
+#include "engine/core/SonivoPrelistenChain.h"
+#include "engine/samples/SamplePreparationThread.h"
+#include "engine/samples/SonivoSampleManager.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/plugin/SoundbankProcessor.h"
 #include "tests/support/MessagePump.h"
-#include "engine/core/SonivoPrelistenChain.h"
+#include "tests/support/ToneMeasure.h"
 #include "ui/foundation/toolkit/OverlayManager.h"
 #include "ui/player/KeyComponent.h"
-#include "ui/player/SonivoMainComponent.h"
 #include "ui/player/LoopDrops.h"
 #include "ui/player/LoopsViewComponent.h"
+#include "ui/player/SonivoMainComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -214,5 +217,44 @@ TEST (LoopDropOnThePlayer, MappedBrowserDropsResetTheEditorOfTheEditedLoopAndThe
         // Selected only for the reset.
         EXPECT_TRUE (view->selection.isEmpty ());
         EXPECT_EQ (view->getMappingMode (), 0);
+    }
+}
+
+TEST (LoopDropOnThePlayer, AChromaticDropPlaysEachKeyItsDistanceInSemitonesFromTheDropKey)
+{
+    auto processor = makeProcessorWithDropBank ();
+    const sonivo::test::DeliverQueuedChangesAtScopeEnd deliverQueuedChanges;
+    auto& engine = processor->getEngine ();
+    auto* view = processor->getPlayerInstance ().gui->mainComponent->keyAssignmentArea->loopsView;
+    view->setMappingMode (1);
+    view->keyComponents[24]->itemDropped (
+        juce::DragAndDropTarget::SourceDetails (dropUrlA, nullptr, {}));
+
+    // The drop key and the twelve keys either side, each rendered at its own pitch.
+    auto settled = [&] (int loop)
+    {
+        auto* parameters = engine.getLoop (loop)->getControllable ();
+        return engine.getLoop (loop)->getSampleSource ().getCurrentSample () != nullptr &&
+               !parameters->findParameter ("adjusting")->getValue ()->getAsBool () &&
+               !parameters->findParameter ("rendering")->getValue ()->getAsBool ();
+    };
+    ASSERT_TRUE (sonivo::test::pumpMessagesUntil (
+        [&]
+        {
+            for (int loop = 12; loop <= 36; ++loop)
+                if (!settled (loop))
+                    return false;
+            return engine.getSampleManager ()->getPreparationThread ().getNumQueuedJobs () == 0;
+        },
+        60000));
+    for (int offset : {-12, -7, -1, 0, 5, 12})
+    {
+        SCOPED_TRACE (offset);
+        const auto sample = engine.getLoop (24 + offset)->getSampleSource ().getCurrentSample ();
+        ASSERT_NE (sample, nullptr);
+        const auto& audio = *sample->forwardBuffer;
+        const double heard = sonivo::test::measureFrequency (audio.getReadPointer (0), 4000,
+                                                             audio.getNumSamples () - 4000);
+        EXPECT_NEAR (sonivo::test::cents (heard, 220.0 * std::pow (2.0, offset / 12.0)), 0.0, 3.0);
     }
 }

@@ -3,6 +3,13 @@
 #include "tests/support/WavFiles.h"
 #include "ui/browser/BrowserPrelistenArea.h"
 #include "ui/browser/BrowserSyncArea.h"
+#include "ui/editor/ContinuousIncrementalSlider.h"
+#include "ui/editor/IntonixSettings.h"
+#include "ui/editor/IntonixTabView.h"
+#include "ui/editor/SliceModeEditor.h"
+#include "ui/editor/WavelensComponent.h"
+#include "ui/editor/XyModeEditor.h"
+#include "ui/editor/XyModeEditorIntonix.h"
 #include "ui/player/AboutComponent.h"
 
 #include <map>
@@ -197,4 +204,95 @@ TEST_F (PluginEditor, ClosingTheEditorWhilePrelisteningStopsIt)
     EXPECT_EQ (listener.counts[prelisten], 1);
     sync->removeChangeListener (&listener);
     prelisten->removeChangeListener (&listener);
+}
+
+TEST_F (PluginEditor, EveryControlOfTheLoopEditorsHoldsItsParameterOfTheEngine)
+{
+    // The loop editors of the real editor, bound by the processor's connector to the real
+    // engine: each control must have found its parameter (a control without one edits nothing
+    // and shows nothing, without a word).
+    openEditor ();
+    auto* lens = dynamic_cast<WavelensComponent*> (main ().wavelensScreen->getEditor ());
+    ASSERT_NE (lens, nullptr);
+    auto* connector = processor->getComponentConnector ();
+    ASSERT_NE (connector, nullptr);
+    std::map<juce::Component*, juce::StringArray> bound;
+    for (int i = 0; i < connector->getNumBindings (); ++i)
+        if (auto* parameter = connector->getBoundParameter (i))
+            for (auto* c = connector->getBoundComponent (i); c != nullptr;
+                 c = c->getParentComponent ())
+                bound[c].addIfNotAlreadyThere (parameter->getName ());
+
+    // Each editor by its path (an XY editor by its X axis) and the parameters its controls use.
+    const std::map<juce::String, juce::StringArray> expected = {
+        {"editLoop.intonix.isEnabled", {"editLoop.intonix.isEnabled"}},
+        {"editLoop.resamplingRatio.fine",
+         {"editLoop.resamplingRatio.fine", "editLoop.resamplingRatio.xyMode",
+          "editLoop.timeStretchType", "editLoop.timeEffectType", "editLoop.freeMode"}},
+        {"editLoop.formantFactor.xyMode",
+         {"editLoop.formantFactor.xyMode", "editLoop.pitchSemitones.xyMode",
+          "editLoop.pitchSemitones.fine", "editLoop.durmixProcMode", "editLoop.adjusting",
+          "editLoop.rendering"}},
+        {"editLoop.balance.xyMode", {"editLoop.balance.xyMode", "editLoop.gain.xyMode"}},
+        {"editLoop.filterFrequency.xyMode",
+         {"editLoop.filterFrequency.xyMode", "editLoop.filterQ.xyMode", "editLoop.filterType",
+          "editLoop.filterSlope"}},
+        {"editLoop.globalReverse", {"editLoop.globalReverse"}},
+        {"editLoop.envelopeAttack",
+         {"editLoop.envelopeAttack", "editLoop.envelopeRelease", "editLoop.loopingEnabled"}},
+        {"editLoop.resamplingRatio", {"editLoop.resamplingRatio.slices"}},
+        {"editLoop.pitchSemitones",
+         {"editLoop.pitchSemitones.slices", "editLoop.adjusting", "editLoop.rendering"}},
+        {"editLoop.formantFactor",
+         {"editLoop.formantFactor.slices", "editLoop.adjusting", "editLoop.rendering"}},
+        {"editLoop.gain", {"editLoop.gain.slices"}},
+        {"editLoop.balance", {"editLoop.balance.slices"}},
+        {"editLoop.filterFrequency", {"editLoop.filterFrequency.slices"}},
+        {"editLoop.filterQ", {"editLoop.filterQ.slices"}},
+        {"editLoop.reverse", {"editLoop.reverse.slices"}},
+    };
+    auto expectBound = [&] (juce::Component* editor, const juce::String& path)
+    {
+        SCOPED_TRACE (path);
+        const auto found = expected.find (path);
+        ASSERT_NE (found, expected.end ()) << "an editor the table does not know";
+        for (const auto& name : found->second)
+            EXPECT_TRUE (bound[editor].contains (name)) << name;
+    };
+    ASSERT_EQ (lens->xyEditors.size () + lens->sliceEditors.size (), (int)expected.size ());
+    for (auto* xy : lens->xyEditors)
+    {
+        expectBound (xy, xy->getXAxis ().path);
+        EXPECT_NE (xy->getXAxis ().parameter, nullptr) << xy->getXAxis ().path;
+        if (xy->getYAxis ().path.isNotEmpty ())
+        {
+            EXPECT_NE (xy->getYAxis ().parameter, nullptr) << xy->getYAxis ().path;
+        }
+    }
+    for (auto* slice : lens->sliceEditors)
+    {
+        expectBound (slice, slice->getPath ());
+        // The slice count that the editor shows and sets.
+        EXPECT_NE (slice->getSnapModeParameter (), nullptr) << slice->getPath ();
+    }
+
+    // The correction settings of the Intonix editor, which binds them itself.
+    for (auto* xy : lens->xyEditors)
+        if (auto* intonix = dynamic_cast<XyModeEditorIntonix*> (xy))
+        {
+            auto& settings = intonix->getTabView ().getSettingsPanel ();
+            ASSERT_FALSE (settings.getRows ().isEmpty ());
+            for (const auto& row : settings.getRows ())
+            {
+                auto* section = settings.getLayout ().getContentRoot ()->getSection (row.name);
+                ASSERT_NE (section, nullptr) << row.name;
+                auto* slider = section->getSection ("Value/Slider");
+                auto* control =
+                    slider != nullptr
+                        ? dynamic_cast<ContinuousIncrementalSlider*> (slider->component.get ())
+                        : nullptr;
+                ASSERT_NE (control, nullptr) << row.name;
+                EXPECT_NE (control->getParameter (), nullptr) << row.path;
+            }
+        }
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 using sonivo::test::makePlayerProcessor;
 using sonivo::test::notes;
@@ -55,6 +56,25 @@ protected:
     TestPlayHead playHead;
     juce::AudioBuffer<float> buffer;
 };
+
+/** Cuts a loop's slices into as many slices as values and gives them the values. */
+void setSlices (tvnControllableAPI::Parameter* snapMode, tvnControllableAPI::Parameter* slices,
+                std::initializer_list<double> values)
+{
+    snapMode->getValue ()->setAsInt ((int)values.size ());
+    int i = 0;
+    for (double v : values)
+        slices->getValueList ()->getItem (i++)->setAsDouble (v);
+    slices->notifyListeners (false);
+}
+
+std::vector<double> sliceValues (tvnControllableAPI::Parameter* slices)
+{
+    std::vector<double> values;
+    for (auto* item : slices->getValueList ()->getItems ())
+        values.push_back (item->getAsDouble ());
+    return values;
+}
 
 juce::String stateText (const juce::MemoryBlock& blob)
 {
@@ -364,6 +384,10 @@ TEST_F (PlayerFixture, StateHoldsOnlySavedParametersAndRestoresInAFreshInstance)
     param ("master.masterBpm")->getValue ()->setAsDouble (133.0);
     param ("loop5.gain.xyMode")->getValue ()->setAsDouble (0.3);
     param ("editLoopIndex")->getValue ()->setAsInt (17);
+    setSlices (param ("loop5.pitchSemitones.snapMode"), param ("loop5.pitchSemitones.slices"),
+               {3.0, -2.0, 0.0, 7.0});
+    setSlices (param ("loop5.formantFactor.snapMode"), param ("loop5.formantFactor.slices"),
+               {0.8, 1.25});
 
     juce::MemoryBlock blob;
     processor->getStateInformation (blob);
@@ -392,10 +416,148 @@ TEST_F (PlayerFixture, StateHoldsOnlySavedParametersAndRestoresInAFreshInstance)
     EXPECT_NEAR (engine->findParameter ("loop5.gain.xyMode")->getValue ()->getAsDouble (), 0.3,
                  1e-9);
     EXPECT_NE (engine->findParameter ("editLoopIndex")->getValue ()->getAsInt (), 17);
+    EXPECT_EQ (sliceValues (engine->findParameter ("loop5.pitchSemitones.slices")),
+               (std::vector<double>{3.0, -2.0, 0.0, 7.0}));
+    EXPECT_EQ (sliceValues (engine->findParameter ("loop5.formantFactor.slices")),
+               (std::vector<double>{0.8, 1.25}));
 
     juce::MemoryBlock again;
     fresh->getStateInformation (again);
     EXPECT_EQ (stateText (again), text);
+}
+
+TEST_F (PlayerFixture, AStateSavedBeforeLoopsKeptPitchAndFormantSlicesLoadsThemNeutral)
+{
+    // The state of a player whose loops had no pitch and formant slices yet.
+    param ("loop2.gain.xyMode")->getValue ()->setAsDouble (0.4);
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData (), (int)blob.getSize ());
+    ASSERT_NE (xml, nullptr);
+    auto* engineGroup = xml->getChildByAttribute ("prefix", "engine");
+    ASSERT_NE (engineGroup, nullptr);
+    int removed = 0;
+    for (auto* entry = engineGroup->getFirstChildElement (); entry != nullptr;)
+    {
+        auto* next = entry->getNextElement ();
+        const auto name = entry->getStringAttribute ("name");
+        if (name.contains ("pitchSemitones.s") || name.contains ("formantFactor.s"))
+        {
+            engineGroup->removeChildElement (entry, true);
+            ++removed;
+        }
+        entry = next;
+    }
+    ASSERT_EQ (removed, 4 * 72); // ".slices" and ".snapMode" of both, in every loop
+    juce::MemoryBlock older;
+    juce::AudioProcessor::copyXmlToBinary (*xml, older);
+
+    param ("loop2.gain.xyMode")->getValue ()->setAsDouble (0.9);
+    setSlices (param ("loop2.pitchSemitones.snapMode"), param ("loop2.pitchSemitones.slices"),
+               {5.0, -5.0});
+    setSlices (param ("loop2.formantFactor.snapMode"), param ("loop2.formantFactor.slices"),
+               {1.5, 0.6});
+    processor->setStateInformation (older.getData (), (int)older.getSize ());
+
+    EXPECT_NEAR (param ("loop2.gain.xyMode")->getValue ()->getAsDouble (), 0.4, 1e-9);
+    EXPECT_EQ (sliceValues (param ("loop2.pitchSemitones.slices")),
+               (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ (sliceValues (param ("loop2.formantFactor.slices")), (std::vector<double>{1.0, 1.0}));
+    // The loop prepares its sample again for the slices it lost.
+    EXPECT_TRUE (param ("loop2.adjusting")->getValue ()->getAsBool ());
+}
+
+TEST_F (PlayerFixture, AStateThatChangesOnlyBaseValuesSoundsAsTheSameEditsMadeWhilePlaying)
+{
+    // A saved state carries each combined value beside its base; a state edited by hand or by
+    // another program may change the bases only, leaving the combined values of before.
+    const struct
+    {
+        const char* base;
+        double value;
+    } edits[] = {
+        {"loop0.gain.xyMode", 0.4},
+        {"loop0.balance.xyMode", -0.6},
+        {"loop0.filterFrequency.xyMode", 900.0},
+        {"loop0.filterQ.xyMode", 1.5},
+        {"loop0.filterGain.xyMode", 0.7},
+        {"loop0.pitchSemitones.xyMode", 5.0},
+        {"loop0.formantFactor.xyMode", 1.3},
+    };
+    juce::AudioBuffer<float> sine (2, 44100);
+    for (int i = 0; i < sine.getNumSamples (); ++i)
+        for (int c = 0; c < 2; ++c)
+            sine.setSample (
+                c, i,
+                0.5f * (float)std::sin (juce::MathConstants<double>::twoPi * 441.0 * i / 44100.0));
+    auto live = makePlayerProcessor ();
+    for (auto* p : {processor.get (), live.get ()})
+        p->getEngine ()
+            .getControllable ()
+            ->findParameter ("loop0.filterType")
+            ->getValue ()
+            ->setFromString ("Low");
+    for (const auto& edit : edits)
+        live->getEngine ().getControllable ()->findParameter (edit.base)->getValue ()->setAsDouble (
+            edit.value);
+
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+    auto state = juce::AudioProcessor::getXmlFromBinary (blob.getData (), (int)blob.getSize ());
+    ASSERT_NE (state, nullptr);
+    int changed = 0;
+    for (auto* entry : state->getChildByAttribute ("prefix", "engine")->getChildIterator ())
+        for (const auto& edit : edits)
+            if (entry->getStringAttribute ("name") == edit.base)
+            {
+                entry->setAttribute ("value", edit.value);
+                ++changed;
+            }
+    ASSERT_EQ (changed, (int)std::size (edits));
+    juce::AudioProcessor::copyXmlToBinary (*state, blob);
+    processor->setStateInformation (blob.getData (), (int)blob.getSize ());
+
+    auto& restoredEngine = processor->getEngine ();
+    auto& liveEngine = live->getEngine ();
+    for (const char* combined : {"loop0.gain", "loop0.balance", "loop0.filterFrequency",
+                                 "loop0.filterQ", "loop0.filterGain"})
+        EXPECT_DOUBLE_EQ (
+            param (combined)->getValue ()->getAsDouble (),
+            liveEngine.getControllable ()->findParameter (combined)->getValue ()->getAsDouble ())
+            << combined;
+    // Pitch and formant are rendered by the preparation: the same values, the same key.
+    auto& restoredChain = restoredEngine.getLoop (0)->getSampleSource ().getPreRenderChain ();
+    auto& liveChain = liveEngine.getLoop (0)->getSampleSource ().getPreRenderChain ();
+    for (const char* combined : {"pitchSemitones", "formantFactor"})
+        EXPECT_NEAR (
+            restoredChain.getStretchSource ().findParameter (combined)->getValue ()->getAsDouble (),
+            liveChain.getStretchSource ().findParameter (combined)->getValue ()->getAsDouble (),
+            1.0e-9)
+            << combined;
+    EXPECT_EQ (restoredChain.makeCacheKey (), liveChain.makeCacheKey ());
+
+    // The two loops play the sine alike, past the smoothing of balance and filter.
+    juce::AudioBuffer<float> restoredOut (2, 512), liveOut (2, 512);
+    for (auto [engine, out] :
+         {std::pair{&restoredEngine, &restoredOut}, std::pair{&liveEngine, &liveOut}})
+    {
+        auto* loop = engine->getLoop (0);
+        loop->getSampleSource ().setBuffer (&sine, false);
+        loop->getSampleSource ().findParameter ("sourceLooping")->getValue ()->setAsBool (true);
+        loop->prepareToPlay (512, 44100.0);
+        loop->getPlayingParameter ()->getValue ()->setAsBool (true);
+        for (int block = 0; block < 8; ++block)
+            loop->getNextAudioBlock (juce::AudioSourceChannelInfo (out, 0, 512));
+        loop->getPlayingParameter ()->getValue ()->setAsBool (false);
+        loop->releaseResources ();
+        loop->getSampleSource ().setBuffer (nullptr, false);
+    }
+    EXPECT_GT (liveOut.getMagnitude (0, 0, 512), 0.01f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_NEAR (restoredOut.getSample (c, i), liveOut.getSample (c, i), 1.0e-6)
+                << c << " " << i;
+    live->releaseResources ();
 }
 
 TEST_F (PlayerFixture, RestoredSoloAndMuteReachTheMixerAndHostParametersShowRestoredValues)

@@ -20,11 +20,23 @@ protected:
         return p;
     }
 
-    /** Loop 3 holds sample A at gain 0.5, loop 5 is muted, the master tempo is 100. */
+    /** Cuts the loop's target into as many slices as values and gives them the values. */
+    void setSlices (int loop, const juce::String& target, std::initializer_list<double> values)
+    {
+        param (loop, target + ".snapMode")->getValue ()->setAsInt ((int)values.size ());
+        int i = 0;
+        for (double v : values)
+            param (loop, target + ".slices")->getValueList ()->getItem (i++)->setAsDouble (v);
+    }
+
+    /** Loop 3 holds sample A at gain 0.5 with pitch and formant slices, loop 5 is muted, the
+        master tempo is 100. */
     void setUpSavedLoops ()
     {
         setText (3, "fileName", sampleA.getFullPathName ());
         set (3, "gain.xyMode", 0.5);
+        setSlices (3, "pitchSemitones", {2.0, 0.0, -3.0, 0.0});
+        setSlices (3, "formantFactor", {1.2, 0.9});
         mixer ().setLoopMuted (5, true);
         path ("master.masterBpm")->getValue ()->setAsDouble (100.0);
     }
@@ -34,6 +46,8 @@ protected:
     {
         setText (3, "fileName", sampleB.getFullPathName ());
         set (3, "gain.xyMode", 0.9);
+        setSlices (3, "pitchSemitones", {7.0, -7.0});
+        setSlices (3, "formantFactor", {0.7, 1.0, 1.0, 1.3});
         mixer ().setLoopMuted (5, false);
         mixer ().setLoopSoloed (7, true);
         path ("master.masterBpm")->getValue ()->setAsDouble (140.0);
@@ -108,6 +122,30 @@ TEST_F (UserbankFixture, ASavedUserbankLoadsEverySavedValueBackAndUndoReturnsThe
     EXPECT_EQ (engineState (), saved);
     expectSavedBits ();
     EXPECT_TRUE (warnings.boxes.empty ());
+}
+
+TEST_F (UserbankFixture, AUserbankThatChangesOnlyABaseValueLoadsWithItsCombination)
+{
+    // Edited by hand: loop 3's volume base changed, its combined gain left as saved.
+    set (3, "gain.xyMode", 0.5);
+    const auto file = folder.getChildFile ("Edited.xml");
+    ASSERT_TRUE (SaveUserbankAction (engine, file).perform ());
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    int edited = 0;
+    for (auto* group : xml->getChildIterator ())
+        if (auto* entry = group->getChildByAttribute ("name", "loop3.gain.xyMode"))
+        {
+            entry->setAttribute ("value", 0.25);
+            ++edited;
+        }
+    ASSERT_EQ (edited, 1);
+    ASSERT_TRUE (xml->writeTo (file));
+
+    ASSERT_TRUE (undoManager ().perform (new LoadUserbankAction (engine, file)));
+    EXPECT_DOUBLE_EQ (number (3, "gain.xyMode"), 0.25);
+    EXPECT_DOUBLE_EQ (number (3, "gain"),
+                      0.25 * number (3, "gain.fine") * number (3, "gain.slices"));
 }
 
 TEST_F (UserbankFixture, AUserbankFileIsUtf8XmlWithCrLfLineEndsAndItsSaveCannotBeUndone)
