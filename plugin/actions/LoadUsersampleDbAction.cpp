@@ -1,6 +1,8 @@
 #include "plugin/actions/LoadUsersampleDbAction.h"
 
 #include "controllable/toolbox/XmlStateSerializer.h"
+#include "engine/core/LoopCombinationsAfterRestore.h"
+#include "plugin/actions/LoadUserbankAction.h"
 
 LoadUsersampleDbAction::LoadUsersampleDbAction (SonivoEngine* engineToEdit, int targetLoopIndex,
                                                 std::unique_ptr<juce::XmlElement> state)
@@ -15,7 +17,11 @@ bool LoadUsersampleDbAction::performAction ()
         tvnControllableToolbox::XmlStateSerializer::Ptr serializer (
             new tvnControllableToolbox::XmlStateSerializer ());
         serializer->addControllable (engine->getControllable (), "engine");
+        // As for a whole userbank: combined values follow the restored bases, and a loop saved
+        // before loops kept pitch and formant slices takes neutral ones.
+        const LoopCombinationsAfterRestore combinations (*engine);
         serializer->loadFromXml (*stateXml);
+        neutraliseSlicesMissingFrom (*engine, *stateXml);
     }
     notifyMasterTempoListeners (*engine);
     setLoopBool (getLoop ()->getControllable (), "adjusting", true);

@@ -334,14 +334,22 @@ TEST (PreventSampleDeallocationJobTest, HoldsItsSampleUntilItRunsAndMovesNoProgr
 TEST_F (LoopActionFixture, UndoOfALoadedUsersampleBringsBackTheKeyAndItsSoloBit)
 {
     fillTwoLoops ();
-    // The drop code's XML for one key: loop 10 gets sample A, soloed.
+    // Loop 10 plays pitch slices that the dropped loop, from a userbank saved before loops kept
+    // pitch and formant slices, does not have.
+    param (10, "pitchSemitones.snapMode")->getValue ()->setAsInt (2);
+    param (10, "pitchSemitones.slices")->getValueList ()->getItem (1)->setAsDouble (5.0);
+    param (10, "pitchSemitones.slices")->notifyListeners (false);
+    before10 = loopState (10);
+    // The drop code's XML for one key: loop 10 gets sample A, soloed, with only the base of its
+    // pitch (no combined "pitchSemitones", as a state edited by another program may have it).
     auto state = std::make_unique<juce::XmlElement> ("state");
     auto* c = state->createNewChildElement ("c");
     c->setAttribute ("prefix", "engine");
     for (const auto& [name, value] :
          {std::pair<const char*, juce::String>{"loop10.fileName", sampleA.getFullPathName ()},
           {"loop10.soloed", "false"},
-          {"loop10.muted", "true"}})
+          {"loop10.muted", "true"},
+          {"loop10.pitchSemitones.xyMode", "7"}})
     {
         auto* p = c->createNewChildElement ("p");
         p->setAttribute ("name", name);
@@ -351,6 +359,16 @@ TEST_F (LoopActionFixture, UndoOfALoadedUsersampleBringsBackTheKeyAndItsSoloBit)
         undoManager ().perform (new LoadUsersampleDbAction (engine, 10, std::move (state))));
     EXPECT_EQ (text (10, "fileName"), sampleA.getFullPathName ());
     EXPECT_TRUE (flag (10, "adjusting"));
+    for (auto* item : param (10, "pitchSemitones.slices")->getValueList ()->getItems ())
+        EXPECT_EQ (item->getAsDouble (), 0.0);
+    EXPECT_NEAR (engine->getLoop (10)
+                     ->getSampleSource ()
+                     .getPreRenderChain ()
+                     .getStretchSource ()
+                     .findParameter ("pitchSemitones")
+                     ->getValue ()
+                     ->getAsDouble (),
+                 7.0, 1e-9);
     EXPECT_TRUE (mixer ().isLoopMuted (10));
     EXPECT_FALSE (mixer ().isLoopSoloed (10));
 
