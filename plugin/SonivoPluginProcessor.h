@@ -91,7 +91,8 @@ private:
 
     static BusesProperties makeBuses ();
     void followTransport (bool hostIsPlaying);
-    void followTempo (double hostTempo);
+    /** Follows the host's tempo and, with real-time master stretching, its beat position. */
+    void followTempo (const juce::AudioPlayHead::PositionInfo& position);
 
     SonivoPlayerInstance::Ptr playerInstance;
     /** Binds the instance's views to its engine; released before the main view is deleted. */
