@@ -4,6 +4,7 @@
 #include "engine/samples/SonivoSampleManager.h"
 #include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoSampleLibrary.h"
+#include "plugin/FormatBeatPosition.h"
 #include "plugin/HostParameterTable.h"
 #include "plugin/PluginMessageThreadLock.h"
 #include "plugin/actions/LoadUserbankAction.h"
@@ -144,8 +145,10 @@ void SonivoPluginProcessor::followTempo (const juce::AudioPlayHead::PositionInfo
 
     // Where the host tells its beat position the stretched mix stays on it, also through a
     // tempo change inside a host block, which only the next block's position tells.
-    const auto beat = position.getPpqPosition ();
-    const bool hasBeat = position.getIsPlaying () && beat.hasValue () && std::isfinite (*beat);
+    auto beat = FormatBeatPosition::current ();
+    if (const auto ppq = position.getPpqPosition ())
+        beat = *ppq;
+    const bool hasBeat = position.getIsPlaying () && beat.has_value () && std::isfinite (*beat);
     if (!position.getIsPlaying ())
         master.forgetHostBeat ();
     engine.followHostBeat (hasBeat ? &*beat : nullptr, changes);
