@@ -24,9 +24,10 @@ class SonivoSampleManager;
     Lifecycle: reference counted; built and destroyed on the message thread by the player
     instance, over the instance's sample library and the process settings, both of which must
     outlive it. The output source is prepared, pulled and released by the processor.
-    Threads: setLoopTriggered and prepareLoopRestart on the audio thread only (they allocate
-    and lock nothing); requestLoopTriggered from any thread; everything else on the message
-    thread. keyNames is filled by the first engine of the process and read-only afterwards.
+    Threads: setLoopTriggered, prepareLoopRestart and followHostBeat on the audio thread only
+    (they allocate and lock nothing); requestLoopTriggered from any thread; everything else on
+    the message thread. keyNames is filled by the first engine of the process and read-only
+    afterwards.
 */
 class SonivoEngine : public tvnControllableAudio::AudioSourceProvider,
                      public tvnControllableAudio::IntonixAudioChain::LoopOwner,

@@ -16,11 +16,7 @@ take_tool="$5"
 . "$(dirname "$0")/JackServer.sh"
 run_alone "$0" "$@"
 
-rm -rf "$work"
-mkdir -p "$work/home"
-export HOME="$work/home"
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_DOCUMENTS_DIR
-trap stop_started EXIT
+fresh_home "$work"
 
 # The state (and the click loop's file and the settings) in the HOME jalv runs in.
 "$state_tool" "$work/state" >"$work/state.log" 2>&1 || fail "no state for jalv: $(cat "$work/state.log")"
