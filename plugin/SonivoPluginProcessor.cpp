@@ -5,6 +5,7 @@
 #include "engine/samples/SonivoSampleManager.h"
 #include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoSampleLibrary.h"
+#include "plugin/FormatBeatPosition.h"
 #include "plugin/HostParameterTable.h"
 #include "plugin/PluginMessageThreadLock.h"
 #include "plugin/XmlStateBlob.h"
@@ -97,6 +98,7 @@ SonivoPluginProcessor::~SonivoPluginProcessor ()
 void SonivoPluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     routeBusesToHostChannels ();
+    getEngine ().getMasterChain ()->forgetHostBeat ();
     getEngine ().getAudioSource ()->prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
 }
 
@@ -153,21 +155,30 @@ void SonivoPluginProcessor::followTransport (bool hostIsPlaying)
     }
 }
 
-void SonivoPluginProcessor::followTempo (double hostTempo)
+void SonivoPluginProcessor::followTempo (const juce::AudioPlayHead::PositionInfo& position)
 {
+    auto& engine = getEngine ();
+    auto& master = *engine.getMasterChain ();
     // A host may report no tempo as 0 or garbage, which is ignored; any real tempo is stored
     // as the host gives it, also outside the range the user may set the master tempo to.
-    if (!std::isfinite (hostTempo) || hostTempo <= 0.0)
-        return;
+    const auto bpm = position.getBpm ();
+    const double hostTempo = bpm.hasValue () ? *bpm : 0.0;
     const double output = outputBpmValue.get ();
-    if (!std::isnan (output) && output == hostTempo)
+    const bool changes = std::isfinite (hostTempo) && hostTempo > 0.0 &&
+                         (std::isnan (output) || output != hostTempo);
+
+    // Where the host tells its beat position the stretched mix stays on it, also through a
+    // tempo change inside a host block, which only the next block's position tells.
+    auto beat = FormatBeatPosition::current ();
+    if (const auto ppq = position.getPpqPosition ())
+        beat = *ppq;
+    const bool hasBeat = position.getIsPlaying () && beat.has_value () && std::isfinite (*beat);
+    if (!position.getIsPlaying ())
+        master.forgetHostBeat ();
+    engine.followHostBeat (hasBeat ? &*beat : nullptr, changes);
+    if (!changes)
         return;
 
-    // The master stretch has pulled the loops ahead of what it has played. A new tempo drops
-    // that read-ahead and the loops replay it from memory, so that the beat goes on from where
-    // it was heard, also when the new tempo ends the stretching and the mix passes unstretched.
-    if (getEngine ().getMasterChain ()->readAheadFrames () >= 1)
-        getEngine ().prepareLoopRestart (nullptr);
     outputBpmValue.set (hostTempo);
 }
 
@@ -183,8 +194,7 @@ void SonivoPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         if (const auto position = playHead->getPosition ())
         {
             followTransport (position->getIsPlaying ());
-            if (const auto bpm = position->getBpm ())
-                followTempo (*bpm);
+            followTempo (*position);
         }
     }
 

@@ -11,9 +11,11 @@
 
 /** The player's audio processor, as the host's plug-in wrapper drives it: 16 stereo output
     buses ("1-2" ... "31-32", only the first enabled by default), MIDI notes 36 to 107 as loop
-    triggers, the host's transport and tempo followed, nine host parameters per loop and the
-    engine's saved parameters as its state ("state" XML with the engine under "engine", stored
-    in the framework's binary XML form).
+    triggers, the host's transport and tempo followed (with real-time master stretching also
+    its beat position, where the host tells it: from the wrapper's position, or as the format's
+    entry read it, FormatBeatPosition), nine host parameters per loop and the engine's saved
+    parameters as its state ("state" XML with the engine under "engine", stored in the
+    framework's binary XML form).
 
     The processor itself is thin: the engine of its player instance renders, the instance
     owns the rest. The process-wide settings object lives from the first processor's
@@ -93,10 +95,11 @@ private:
 
     static BusesProperties makeBuses ();
     void followTransport (bool hostIsPlaying);
-    void followTempo (double hostTempo);
     /** Routes each bus to its pair in the host's block (packed: only enabled buses have
         channels there), or to the first pair when the host has it switched off. */
     void routeBusesToHostChannels ();
+    /** Follows the host's tempo and, with real-time master stretching, its beat position. */
+    void followTempo (const juce::AudioPlayHead::PositionInfo& position);
 
     SonivoPlayerInstance::Ptr playerInstance;
     /** Binds the instance's views to its engine; released before the main view is deleted. */

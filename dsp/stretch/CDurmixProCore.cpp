@@ -303,7 +303,11 @@ int CDurmixProCore::getLatency()
         // (The vocoder's hop may lie just under the splitter's, chosen for an exact ratio;
         // then the queue holds back next to nothing.)
         const double queued = s > 0 ? (s - analysisHop) * hopRatio * invPitchFactor : 0.0;
-        return static_cast<int> (std::floor ((t - expectedOutput) + queued + 2.0));
+        // The vocoder's first frame sits on the first input frame only where its hop divides
+        // the half frame that primes it; otherwise its output comes by the remainder later.
+        const int late = analysisHop > 0 ? (frameSize / 2) % analysisHop : 0;
+        const double remainder = late * hopRatio * invPitchFactor;
+        return static_cast<int> (std::floor ((t - expectedOutput) + queued + remainder + 2.0));
     }
     return static_cast<int> (std::floor (t - s * hopRatio * invPitchFactor)) + 2;
 }

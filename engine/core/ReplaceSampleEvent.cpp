@@ -94,7 +94,7 @@ void ReplaceSampleEvent::perform ()
     // The sample that stops playing goes to the release job first; when every slot is taken
     // the swap waits for the job to run rather than free memory here.
     bool released = false;
-    if (!owner->swapIn (pendingSample, *releaseJob, released))
+    if (!owner->swapIn (pendingSample, *releaseJob, released, playingReader.get ()))
         return;
     if (released && thread != nullptr)
         thread->addJob (releaseJob.get (), true);

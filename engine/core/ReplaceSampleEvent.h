@@ -14,9 +14,11 @@ class SonivoSampleAudioSource;
 /** Swaps a newly prepared sample into a loop's sample source at a musical moment: the first
     snap time at or after the loop's position (the loop begin when that lies at or beyond a
     set loop end; 0 without one), or at once when the loop starts or stops ("playing"
-    changes) while a swap waits. The play position keeps its place relative to the sample's
-    length; the replaced sample leaves through the release job at the front of the
-    preparation queue, never freed here. Priority 3; active while a swap waits.
+    changes) while a swap waits. A loop that plays goes where it would be had it played the
+    new sample since its note (on the note's grid at the tempo the sample was prepared for);
+    otherwise the play position keeps its place relative to the sample's length. The replaced
+    sample leaves through the release job at the front of the preparation queue, never freed
+    here. Priority 3; active while a swap waits.
 
     Lifecycle: one per sample source, made by it and reused for every hand-over; bound to the
     loop's parameters and queued on the loop by the source's attachToLoop. disconnect (from the

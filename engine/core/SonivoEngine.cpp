@@ -27,7 +27,7 @@ SonivoEngine::SonivoEngine (SonivoSampleLibrary* sampleLibrary) : library (sampl
     loopMixer = new SonivoLoopMixer (loops);
     dispatcher = new SonivoEngineDispatcher (*this);
 
-    masterChain = new SonivoMasterChain (*this, loopMixer.get (), *snapFactory);
+    masterChain = new SonivoMasterChain (*this, *loopMixer, *snapFactory);
     loopMixer->attachTempo (masterChain->masterBpm.def);
     loopMixer->attachRealtimeStretchingSetting (settings->enableMasterRealtimeStretching.def);
     loopMixer->attachPrelisten (prelistenChain.get (), &masterChain->getSyncSource (),
@@ -91,6 +91,7 @@ void SonivoEngine::rewindOtherLoops (SonivoLoop* triggered, int frames)
 {
     if (frames < 1)
         return;
+    loopMixer->stepBack (frames);
     for (auto* loop : loops)
         if (loop != triggered && loop->getMemorySize () > 0 &&
             loop->getMemorizedFrames () >= frames)
@@ -103,6 +104,30 @@ void SonivoEngine::prepareLoopRestart (SonivoLoop* loop)
     rewindOtherLoops (loop, n);
     if (loop != nullptr)
         loop->discardMemory (juce::jmax (0, n));
+}
+
+void SonivoEngine::followHostBeat (const double* beat, bool tempoChanges)
+{
+    const double lag = beat != nullptr ? masterChain->lagBehindHostBeat (*beat) : 0.0;
+    if (tempoChanges || std::abs (lag) > driftTolerance)
+        moveMix (lag);
+}
+
+void SonivoEngine::moveMix (double shift)
+{
+    const double heard = masterChain->getSoundedContent ();
+    if (masterChain->prepareCrossfadeOut () < 1)
+    {
+        if (std::abs (shift) < 0.5)
+            return;
+        masterChain->prepareCrossfadeAhead ();
+    }
+    const auto target = (juce::int64)std::llround (heard + shift);
+    const auto move = target - loopMixer->getContentPosition ();
+    if (move < 0)
+        rewindOtherLoops (nullptr, (int)-move);
+    else if (move > 0)
+        masterChain->skipMix ((int)move);
 }
 
 void SonivoEngine::setLoopTriggered (int loopIndex, bool on, float velocity)

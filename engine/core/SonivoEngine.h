@@ -24,9 +24,10 @@ class SonivoSampleManager;
     Lifecycle: reference counted; built and destroyed on the message thread by the player
     instance, over the instance's sample library and the process settings, both of which must
     outlive it. The output source is prepared, pulled and released by the processor.
-    Threads: setLoopTriggered and prepareLoopRestart on the audio thread only (they allocate
-    and lock nothing); requestLoopTriggered from any thread; everything else on the message
-    thread. keyNames is filled by the first engine of the process and read-only afterwards.
+    Threads: setLoopTriggered, prepareLoopRestart and followHostBeat on the audio thread only
+    (they allocate and lock nothing); requestLoopTriggered from any thread; everything else on
+    the message thread. keyNames is filled by the first engine of the process and read-only
+    afterwards.
 */
 class SonivoEngine : public tvnControllableAudio::AudioSourceProvider,
                      public tvnControllableAudio::IntonixAudioChain::LoopOwner,
@@ -66,6 +67,19 @@ public:
         return loop != nullptr ? &loop->getEnvelope () : nullptr;
     }
     void prepareLoopRestart (int index) override { prepareLoopRestart (loops[index].get ()); }
+
+    /** Gets the mix ready for the host's next block, before a new tempo (tempoChanges) is
+        written. At a tempo change the master stretch drops what it read ahead, the loops
+        replaying it from memory, so that the beat goes on from where it was heard. Where the
+        host tells its beat position (beat not null) and real-time master stretching is on,
+        the mix is also moved by what it lags the host's beat
+        (SonivoMasterChain::lagBehindHostBeat): at a tempo change by any amount, otherwise
+        once the lag is beyond driftTolerance. Audio thread. */
+    void followHostBeat (const double* beat, bool tempoChanges);
+
+    /** Content frames (half a millisecond) that a mix may drift from the host's beat before
+        it is moved back onto it between tempo changes: a move costs a cross-fade. */
+    static constexpr double driftTolerance = 22.0;
 
     /** Leaves a trigger request for the next block (any thread). */
     void requestLoopTriggered (int loopIndex, bool on, float velocity) noexcept;
@@ -112,6 +126,11 @@ public:
 
 private:
     void rewindOtherLoops (SonivoLoop* triggered, int frames);
+    /** Moves the mix's content by shift frames from what was heard (back when negative),
+        with the master cross-fade, dropping what the stretch read ahead: every playing loop
+        with enough memory replays, or every loop renders on unheard. Nothing when nothing
+        was read ahead and shift is below half a frame. */
+    void moveMix (double shift);
     /** Drops a render's detached loop, or keeps it while a preparation job may still use it. */
     void releaseRenderCopy (SonivoLoop::Ptr& copy);
 

@@ -397,6 +397,14 @@ void SonivoLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         info.buffer->clear (info.startSample + stopFrame, info.numSamples - stopFrame);
 }
 
+void SonivoLoop::placeAsPlayedSinceNote ()
+{
+    const double scale = timeline->getTimeScale ();
+    if (scale > 0.0)
+        endOfLoop->moveTo (
+            endOfLoop->positionAfter ((double)playedFrames.direct->load () * scale));
+}
+
 void SonivoLoop::rewindSource (int frames)
 {
     if (positionReader.isAttached ())

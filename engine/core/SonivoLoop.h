@@ -87,6 +87,12 @@ public:
         "samplesPlayedInLoop"; called when the engine drops memorised frames. Audio thread. */
     virtual void rewindSource (int frames);
 
+    /** Puts the loop where it would be had it played its current sample since its note: the
+        frames played since then ("samplesPlayedInLoop") on from the loop begin through the
+        loop range, at the sample's length and the resampling ratio. Called when a sample
+        comes in while the loop plays. Audio thread. */
+    void placeAsPlayedSinceNote ();
+
     /** Asks for the loop to be switched on or off at the master chain's next block. */
     void requestTrigger (bool on, float velocity) noexcept;
 

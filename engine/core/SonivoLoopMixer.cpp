@@ -219,6 +219,7 @@ void SonivoLoopMixer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     info.clearActiveBufferRegion ();
     if (info.buffer->getNumChannels () < 1 || scratchCapacity == 0)
         return;
+    contentPosition += info.numSamples;
 
     if (prelisten != nullptr)
         prelisten->applyPendingSync (masterTempo.get (), getSyncBeatPosition ());

@@ -99,6 +99,13 @@ public:
         without a loop in the list. Audio thread. */
     double getSyncBeatPosition () const noexcept;
 
+    /** The frames of mix rendered so far, less those the loops were stepped back by
+        (stepBack): where the loops stand in the mix's own time. Audio thread. */
+    juce::int64 getContentPosition () const noexcept { return contentPosition; }
+    /** The engine stepped the playing loops back by frames, to replay them from memory. Audio
+        thread. */
+    void stepBack (int frames) noexcept { contentPosition -= frames; }
+
 private:
     /** The frames over which the loops' windows for asking ahead are spread: up to four
         blocks of up to 128 frames; blocks of 512 frames and more look one block ahead. */
@@ -138,6 +145,7 @@ private:
     tvnControllableLib::BoolShortcutValue realtimeStretching;
     Bits mutedLoops{}, soloedLoops{};
     std::array<std::atomic<int>, numBuses> busChannels;
+    juce::int64 contentPosition = 0; // audio thread
 
     JUCE_DECLARE_NON_COPYABLE (SonivoLoopMixer)
 };

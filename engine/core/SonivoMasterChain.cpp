@@ -34,16 +34,17 @@ void mirrorTempo (tvnControllableHandle::FloatParamDefHandle& target, double tem
 }
 } // namespace
 
-SonivoMasterChain::SonivoMasterChain (SonivoEngine& e, SonivoLoopMixer* mixer,
+SonivoMasterChain::SonivoMasterChain (SonivoEngine& e, SonivoLoopMixer& loopMixer,
                                       SnapParameterFactory& snapFactory)
-    : AudioSourceChain (new tvnControllableLib::ForwardToFirstStrategy ()), engine (e)
+    : AudioSourceChain (new tvnControllableLib::ForwardToFirstStrategy ()), engine (e),
+      mixer (loopMixer)
 {
     crossfadeBuffer.clear ();
     preRenderBuffer.clear ();
 
     timeline = new SonivoMasterTimeline (outputBpm.def, triggerPlayMode.def);
     setTimeline (new tvnControllableLib::ForwardToFirstStrategy (), timeline.get ());
-    setRootProvider (mixer);
+    setRootProvider (&mixer);
 
     // The second engine generation, as the loops' renderings use: the first one ("Pro")
     // took 2 to 6 dB off a percussive mix, moved its beats by up to 3 ms either way and drifted
@@ -98,6 +99,7 @@ SonivoMasterChain::SonivoMasterChain (SonivoEngine& e, SonivoLoopMixer* mixer,
     if (auto* settings = SonivoSettings::getInstance ())
     {
         realtimeStretchingSetting = settings->enableMasterRealtimeStretching.def;
+        realtimeStretchingValue.attach (realtimeStretchingSetting->getValue ());
         realtimeStretchingSetting->addListener (this, false);
     }
 
@@ -120,8 +122,7 @@ SonivoMasterChain::~SonivoMasterChain ()
 
 bool SonivoMasterChain::isRealtimeStretchingOn () const noexcept
 {
-    return realtimeStretchingSetting != nullptr &&
-           realtimeStretchingSetting->getValue ()->getAsBool ();
+    return realtimeStretchingValue.isAttached () && realtimeStretchingValue.get ();
 }
 
 int SonivoMasterChain::readAheadFrames () const noexcept
@@ -216,25 +217,64 @@ void SonivoMasterChain::armCrossfade (const juce::AudioBuffer<float>& nextFrames
     crossfadeRemaining = crossfadeLength;
 }
 
-int SonivoMasterChain::prepareCrossfadeOut ()
+void SonivoMasterChain::preRenderCrossfade (bool feedSilence)
 {
-    int n = readAheadFrames ();
-    if (n < 1)
-        return n;
-
     const auto position = timeline->getSamplePosition ();
-    stretch->feedSilence = true;
+    stretch->feedSilence = feedSilence;
     renderingCrossfade = true;
     preRenderBuffer.clear ();
     getNextAudioBlock (juce::AudioSourceChannelInfo (&preRenderBuffer, 0, crossfadeLength));
     renderingCrossfade = false;
     stretch->feedSilence = false;
     timeline->setSamplePosition (position);
-
     armCrossfade (preRenderBuffer);
+}
+
+int SonivoMasterChain::prepareCrossfadeOut ()
+{
+    int n = readAheadFrames ();
+    if (n < 1)
+        return n;
+
+    preRenderCrossfade (true);
     n = readAheadFrames ();
     stretch->reset ();
     return n;
+}
+
+void SonivoMasterChain::prepareCrossfadeAhead ()
+{
+    preRenderCrossfade (false);
+    stretch->reset ();
+}
+
+void SonivoMasterChain::skipMix (int frames)
+{
+    const tvnControllableLib::ScopedMessageThreadCheck threadCheck;
+    const tvnControllableLib::AudioThreadScope audioThread;
+    for (int done = 0; done < frames;)
+    {
+        const int n = juce::jmin (frames - done, skipBuffer.getNumSamples ());
+        mixer.getNextAudioBlock (juce::AudioSourceChannelInfo (&skipBuffer, 0, n));
+        done += n;
+    }
+}
+
+double SonivoMasterChain::getSoundedContent () const noexcept
+{
+    return (double)mixer.getContentPosition () - readAheadValue.get ();
+}
+
+double SonivoMasterChain::lagBehindHostBeat (double beat) noexcept
+{
+    const double tempo = masterBpm.direct->load (std::memory_order_relaxed);
+    if (!isRealtimeStretchingOn () || !(tempo > 0.0))
+    {
+        beatFollower.forget ();
+        return 0.0;
+    }
+    return beatFollower.lagAt (beat, getSoundedContent (),
+                               SonivoMasterTimeline::sampleRate * 60.0 / tempo);
 }
 
 void SonivoMasterChain::setStretchFactor (double factor)

@@ -4,6 +4,7 @@
 #include "audiokit/core/BlockSizeLimitingSource.h"
 #include "audiokit/core/GainAudioSource.h"
 #include "audiokit/stretch/DurmixAudioSource.h"
+#include "engine/core/HostBeatFollower.h"
 #include "engine/core/SonivoLoopMixer.h"
 #include "engine/core/SonivoMasterTimeline.h"
 #include "engine/looptime/TriggerSyncMasterSource.h"
@@ -29,6 +30,11 @@ class SnapParameterFactory;
     Stopping loops is done by trigger requests (velocity 1.0) applied at the next block,
     because only the audio thread may switch a loop's trigger.
 
+    With real-time master stretching on it also follows a host that tells its beat position:
+    lagBehindHostBeat measures how far the mix's content has drifted from the host's beat
+    (HostBeatFollower), and the engine moves the mix by it (prepareCrossfadeOut or
+    prepareCrossfadeAhead for the cross-fade, skipMix to move it on).
+
     Lifecycle: built by the engine (after the mixer and the snap factory), destroyed before
     the loops; needs the process settings to outlive it.
     Threads: getNextAudioBlock and prepareCrossfadeOut on the audio thread (the latter may
@@ -47,7 +53,7 @@ public:
     static constexpr float inaudible = 1.0e-5f;
     static constexpr int processingBlockSize = 128;
 
-    SonivoMasterChain (SonivoEngine& engine, SonivoLoopMixer* mixer,
+    SonivoMasterChain (SonivoEngine& engine, SonivoLoopMixer& mixer,
                        SnapParameterFactory& snapFactory);
     ~SonivoMasterChain () override;
 
@@ -56,6 +62,28 @@ public:
     /** Pre-renders and fades out the next 64 frames of the mix for a cross-fade, resets the
         stretch source and returns its read-ahead in frames; below 1 nothing is done. */
     int prepareCrossfadeOut ();
+
+    /** As prepareCrossfadeOut, for a mix the stretch passes unchanged (nothing read ahead):
+        pre-renders its next 64 frames as they sound, which moves the loops on by as much, and
+        resets the stretch. */
+    void prepareCrossfadeAhead ();
+
+    /** Renders the loop mixer on by frames without sounding them: the loops go on as if
+        heard. Audio thread. */
+    void skipMix (int frames);
+
+    /** The frames of mix content sounded so far: where the loops stand in the mixer's time,
+        less what the stretch read ahead. Audio thread. */
+    double getSoundedContent () const noexcept;
+
+    /** The content frames by which the mix lags the host's beat at the start of its block,
+        while real-time master stretching is on (0 otherwise, and whenever the follower takes
+        a new reference). Audio thread. */
+    double lagBehindHostBeat (double beat) noexcept;
+
+    /** The next beat position starts the following afresh (the host stopped or was
+        prepared). Any thread. */
+    void forgetHostBeat () noexcept { beatFollower.forget (); }
 
     /** Arms a cross-fade with the given 64 frames (2 channels), faded out here; frames below
         the inaudible level arm none. */
@@ -84,14 +112,20 @@ private:
     bool isRealtimeStretchingOn () const noexcept;
     void applyTriggerRequests ();
     void setStretchFactor (double factor);
+    /** Renders the next 64 frames into the cross-fade and restores the timeline; feedSilence
+        keeps the stretch from pulling the mix meanwhile. */
+    void preRenderCrossfade (bool feedSilence);
 
     SonivoEngine& engine;
+    SonivoLoopMixer& mixer;
     tvnControllableLib::FloatShortcutValue stretchFactorValue;
     tvnControllableLib::FloatShortcutValue readAheadValue;
     int crossfadeRemaining = 0;
     juce::AudioBuffer<float> crossfadeBuffer{2, crossfadeLength};
     juce::AudioBuffer<float> preRenderBuffer{2, crossfadeLength};
+    juce::AudioBuffer<float> skipBuffer{2, 1024};
     bool renderingCrossfade = false;
+    HostBeatFollower beatFollower;
 
     juce::ReferenceCountedObjectPtr<SonivoMasterTimeline> timeline;
     tvnControllableAudio::DurmixAudioSource::Ptr stretch;
@@ -99,6 +133,7 @@ private:
     juce::ReferenceCountedObjectPtr<tvnControllableAudio::GainAudioSource> gain;
     TriggerSyncMasterSource::Ptr syncSource;
     tvnControllableAPI::Parameter::Ptr realtimeStretchingSetting;
+    tvnControllableLib::BoolShortcutValue realtimeStretchingValue;
 
     JUCE_DECLARE_NON_COPYABLE (SonivoMasterChain)
 };

@@ -181,7 +181,7 @@ void SonivoSampleAudioSource::getNextAudioBlock (const juce::AudioSourceChannelI
 }
 
 bool SonivoSampleAudioSource::swapIn (PreparedSample::Ptr& pending, ReleaseSampleJob& job,
-                                      bool& released)
+                                      bool& released, bool playing)
 {
     const juce::ScopedLock guard (lock);
     released = currentSample != nullptr;
@@ -198,6 +198,11 @@ bool SonivoSampleAudioSource::swapIn (PreparedSample::Ptr& pending, ReleaseSampl
     buffer = currentSample != nullptr ? currentSample->forwardBuffer.get () : nullptr;
     nextReadPosition.direct->store (scaled);
     totalLength.direct->store (n);
+    // A rendering for a new tempo that comes in while the loop plays the old one: where the
+    // old one took the loop since its note is off the beat by all the time it played at the
+    // old tempo. The loop's own events cross-fade the move.
+    if (playing && released && n > 0 && loop != nullptr)
+        loop->placeAsPlayedSinceNote ();
     renderingValue.set (false);
     nextReadPosition.def->notifyListeners (false);
     totalLength.def->notifyListeners (false);

@@ -120,19 +120,34 @@ void EndOfLoopEvent::applyNextRange ()
 void EndOfLoopEvent::perform ()
 {
     applyNextRange ();
+    moveTo (beginLoopFraction.direct->load ());
+}
 
+void EndOfLoopEvent::moveTo (double position)
+{
     const int length = lengthReader.get ();
     if (length < 1)
         return;
-
-    const double begin = beginLoopFraction.direct->load ();
-    if (auto* timeline = timelineAwayFrom (begin))
-        timeline->setPosition (begin);
-    const int frame = frameAt (begin, length);
+    if (auto* timeline = timelineAwayFrom (position))
+        timeline->setPosition (position);
+    const int frame = frameAt (position, length);
     if (frame != positionWriter.get ())
         positionWriter.set (frame);
 
-    writeBeginSliceValues (begin);
+    writeSliceValuesAt (position);
+}
+
+double EndOfLoopEvent::positionAfter (double advance) const noexcept
+{
+    const double b = beginCounted (beginLoopFraction.direct->load ());
+    const double e = endLoopFraction.direct->load ();
+    // An end not above the begin plays on through the sample end from 0; 0 is the sample end.
+    const double range = e > b ? e - b : e - b + 1.0;
+    advance = juce::jmax (0.0, advance);
+    if (!isActive () && advance >= range)
+        return e > 0.0 ? e : 1.0; // played once: at its end
+    const double at = b + std::fmod (advance, range);
+    return at >= 1.0 ? at - 1.0 : at;
 }
 
 tvnControllableAudio::AudioEventTimeline* EndOfLoopEvent::timelineAwayFrom (double begin) const
@@ -174,7 +189,7 @@ bool EndOfLoopEvent::changesAudio () const
     return false;
 }
 
-void EndOfLoopEvent::writeBeginSliceValues (double begin)
+void EndOfLoopEvent::writeSliceValuesAt (double position)
 {
     // A note-on for every loop at once reaches here with each loop's sequencers out of the
     // cache: asked for all of them first, their memory arrives together instead of one after
@@ -185,16 +200,16 @@ void EndOfLoopEvent::writeBeginSliceValues (double begin)
     for (int s = 0; s < loop.getNumSliceSequencers (); ++s)
     {
         auto* sequencer = loop.getSliceSequencer (s);
-        // A begin on the first slice start (the usual case) leaves nothing to write: settled
-        // without the lock, which would otherwise be taken and released for nothing.
-        if (sequencer == nullptr || sequencer->isFirstSliceStart (begin))
+        // A position on the first slice start (the usual begin) leaves nothing to write:
+        // settled without the lock, which would otherwise be taken and released for nothing.
+        if (sequencer == nullptr || sequencer->isFirstSliceStart (position))
             continue;
         // Never waits on the audio thread: a sequencer being rebuilt is passed over.
         const juce::ScopedTryLock tl (sequencer->getLock ());
         if (!tl.isLocked ())
             continue;
         double value = 0.0;
-        if (sequencer->findValueInsideSlice (begin, value))
+        if (sequencer->findValueInsideSlice (position, value))
             sequencer->writeCurrentValue (value);
     }
 }

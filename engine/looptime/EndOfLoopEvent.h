@@ -48,6 +48,16 @@ public:
     bool changesAudio () const override;
     void parameterChanged (const Parameter::Ptr& parameter) override;
 
+    /** Where the loop stands after moving on by advance (fractions of the sample) from its
+        begin through its range: round the range as often as it fits while looping, else at
+        most to the range's end. Audio thread. */
+    double positionAfter (double advance) const noexcept;
+
+    /** Moves the loop to position inside its range as its end moves it to its begin: the
+        timeline, the sample source's read position and the value of every slice sequencer's
+        slice there. Audio thread. */
+    void moveTo (double position);
+
     tvnControllableHandle::BoolParamDefHandle loopingEnabled{"loopingEnabled"};
     tvnControllableHandle::FloatParamDefHandle nextBeginLoop{"nextBeginLoop"};
     tvnControllableHandle::FloatParamDefHandle nextEndLoop{"nextEndLoop"};
@@ -63,7 +73,7 @@ private:
     tvnControllableAudio::AudioEventTimeline* timelineAwayFrom (double begin) const;
     /** The read position of begin in a sample of length frames. */
     static int frameAt (double begin, int length) noexcept;
-    void writeBeginSliceValues (double begin);
+    void writeSliceValuesAt (double position);
 
     LoopTimeHost& loop;
     tvnControllableLib::FloatShortcutValue nextEndWriter;

@@ -54,20 +54,21 @@ TEST (StretchSource, ALoopsClicksKeepTheirStretchedPlacesAndTheFirstOneSounds)
 {
     // Rendered as the loop pre-render does: no looping, 1024-frame blocks at 44.1 kHz, the
     // length the stretch asks for. The second generation keeps every click near its place;
-    // 79 bpm asks for a hop ratio the table's hops do not give, so the vocoder takes a hop
-    // that does not divide its priming half frame. The efficient engine puts silence before
-    // its input then; the Pro engine's vocoder, fed by its band queue, still lags by the
-    // remainder there (under three milliseconds). Of the first generation only the first
-    // click is held to a place: the later ones move with that generation's own smearing and
-    // slow drift (about a frame in two thousand), which is another matter than a lost beat.
+    // 79 and 121 bpm ask for hop ratios the table's hops do not give, so the vocoder takes a
+    // hop that does not divide its priming half frame. The efficient engine puts silence
+    // before its input then; the Pro engine, whose vocoder is fed by its band queue, drops
+    // that remainder of its output at the start instead (without, its clicks came 105 and 41
+    // frames late there). Of the
+    // first generation only the first click is held to a place: the later ones move with
+    // that generation's own smearing and slow drift (about a frame in two thousand), which is
+    // another matter than a lost beat.
     const struct
     {
         const char* mode;
-        int tolerance, oddRatioTolerance; // frames, every click; -1: the first one only
-    } modes[] = { { "Pro V3", 24, 128 }, { "Efficient V3", 8, 8 }, { "Pro", -1, -1 }, { "Efficient", -1, -1 },
-                  { "Transient", -1, -1 } };
+        int tolerance; // frames, every click; -1: the first one only
+    } modes[] = { { "Pro V3", 24 }, { "Efficient V3", 8 }, { "Pro", -1 }, { "Efficient", -1 }, { "Transient", -1 } };
     for (const auto& m : modes)
-        for (double bpm : { 79.0, 80.0, 100.0, 140.0 })
+        for (double bpm : { 79.0, 80.0, 100.0, 121.0, 140.0 })
         {
             SCOPED_TRACE (juce::String (m.mode) + " at " + juce::String (bpm) + " bpm");
             const double stretch = 120.0 / bpm;
@@ -88,10 +89,9 @@ TEST (StretchSource, ALoopsClicksKeepTheirStretchedPlacesAndTheFirstOneSounds)
             juce::String found;
             for (const auto& p : peaks)
                 found << p.offset << " (" << juce::String (p.level, 2) << ") ";
-            const int tolerance = bpm == 79.0 ? m.oddRatioTolerance : m.tolerance;
-            const int checked = tolerance >= 0 ? 8 : 1;
+            const int checked = m.tolerance >= 0 ? 8 : 1;
             for (int k = 0; k < checked; ++k)
-                EXPECT_LE (std::abs (peaks[(size_t) k].offset), tolerance >= 0 ? tolerance : 32) << "click " << k << ": " << found;
+                EXPECT_LE (std::abs (peaks[(size_t) k].offset), m.tolerance >= 0 ? m.tolerance : 32) << "click " << k << ": " << found;
             float weakestLater = 1.0f;
             for (int k = 1; k < 8; ++k)
                 weakestLater = std::min (weakestLater, peaks[(size_t) k].level);

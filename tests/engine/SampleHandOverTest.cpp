@@ -1,5 +1,6 @@
-// Handing a prepared sample over to a loop: the swap time on the snap grid, the play position
-// kept relative to the length, and the replaced sample released off the audio thread.
+// Handing a prepared sample over to a loop: the swap time on the snap grid, a playing loop put
+// where its note would have taken it in the new sample (a stopped one keeps its place relative
+// to the length), and the replaced sample released off the audio thread.
 
 #include "controllable/lib/ParameterValueListImpl.h"
 #include "engine/samples/ReleaseSampleJob.h"
@@ -86,6 +87,11 @@ protected:
     {
         e.engine->getLoop (0)->getPlayingParameter ()->getValue ()->setAsBool (on);
     }
+    /** As if the loop had played that many frames since its note. */
+    void setPlayedFrames (int frames)
+    {
+        e.loopParam (0, "samplesPlayedInLoop")->getValue ()->setAsInt (frames);
+    }
 
     PipelineEngine e;
 };
@@ -127,9 +133,12 @@ TEST_F (SampleHandOver, KeepsThePlacePassesTheOldSampleOffAndEmptiesOnNull)
     EXPECT_EQ (length (), 176400);
     EXPECT_EQ (position (), 0);
 
-    // Half-way through 4 s, a playing loop waits for its time; then it is half-way through 8 s.
+    // Half-way through 4 s, 2 s after its note, a playing loop waits for its time; then an 8 s
+    // rendering (the same bars at half the tempo) takes it where 2 s of that one take it from
+    // its note: a quarter of the way in, on the note's grid, not half-way as the 4 s one had.
     source ().setNextReadPosition (88200);
     setPlaying (true);
+    setPlayedFrames (88200);
     handOver (makeSample (pool, "eight", 352800));
     EXPECT_EQ (length (), 176400);
     EXPECT_TRUE (source ().getReplaceEvent ().isActive ());
@@ -137,15 +146,17 @@ TEST_F (SampleHandOver, KeepsThePlacePassesTheOldSampleOffAndEmptiesOnNull)
         source ().getReplaceEvent ().describe ().contains (makePreparedSampleKey ("eight", "k")));
     source ().getReplaceEvent ().perform ();
     EXPECT_EQ (length (), 352800);
-    EXPECT_EQ (position (), 176400);
+    EXPECT_EQ (position (), 88200);
+    EXPECT_DOUBLE_EQ (e.engine->getLoop (0)->getTimeline ()->getPosition (), 0.25);
     EXPECT_FALSE (source ().getReplaceEvent ().isActive ());
 
-    // Stopping the loop performs a pending swap at once; so does starting it.
+    // Stopping the loop performs a pending swap at once, keeping the place relative to the
+    // length; so does starting it.
     handOver (makeSample (pool, "two", 88200));
     EXPECT_EQ (length (), 352800);
     setPlaying (false);
     EXPECT_EQ (length (), 88200);
-    EXPECT_EQ (position (), 44100);
+    EXPECT_EQ (position (), 22050);
     e.engine->getLoop (0)->getTriggerParameter ()->getValue ()->setAsBool (true);
     handOver (makeSample (pool, "one", 44100));
     EXPECT_EQ (length (), 88200);
@@ -163,6 +174,41 @@ TEST_F (SampleHandOver, KeepsThePlacePassesTheOldSampleOffAndEmptiesOnNull)
     EXPECT_EQ (source ().getReplaceEvent ().getReleaseJob ().getNumHeld (), 0);
     EXPECT_EQ (pool.getNumPooledSamples (), 0);
     EXPECT_EQ (freedOnAudioThread.load (), 0);
+}
+
+TEST_F (SampleHandOver, APlayingLoopGoesWhereItsNoteWouldHaveTakenItThroughItsRange)
+{
+    // Each row: loop range, whether it loops, seconds played since the note, and where the
+    // loop then stands in an 8 s sample (fractions).
+    const struct
+    {
+        double begin, end;
+        bool looping;
+        double played, expected;
+    } rows[] = {
+        {0.0, 0.0, true, 10.0, 0.25},   // round the whole sample once, then 2 s on
+        {0.25, 0.75, true, 5.0, 0.375}, // 0.625 on: round the half once, then 0.125 on
+        {0.75, 0.25, true, 3.0, 0.125}, // a range over the sample end, on from 0
+        {0.0, 0.5, false, 6.0, 0.5},    // played once: at its end
+    };
+    auto& pool = e.manager ();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.begin) + " to " + juce::String (row.end) + ", " +
+                      juce::String (row.played) + " s");
+        handOver (makeSample (pool, "four", 176400)); // a stopped loop takes it at once
+        e.setDouble (0, "beginLoopFraction", row.begin);
+        e.setDouble (0, "endLoopFraction", row.end);
+        e.loopParam (0, "loopingEnabled")->getValue ()->setAsBool (row.looping);
+        setPlaying (true);
+        setPlayedFrames ((int)(row.played * 44100.0));
+        handOver (makeSample (pool, "eight", 352800));
+        source ().getReplaceEvent ().perform ();
+        EXPECT_EQ (position (), (int)std::lround (row.expected * 352800.0));
+        EXPECT_DOUBLE_EQ (e.engine->getLoop (0)->getTimeline ()->getPosition (), row.expected);
+        setPlaying (false);
+    }
+    ASSERT_TRUE (e.waitForQueue ());
 }
 
 TEST_F (SampleHandOver, ReleaseJobSavesOnlyASampleNobodyElseHolds)

@@ -21,18 +21,6 @@ namespace
 using sonivo::test::PlayingTransport;
 
 /** Two bars at 120 bpm of a 441 Hz sine at 0.35 (100 frames a period: the loop is seamless). */
-juce::File writeToneLoop ()
-{
-    juce::AudioBuffer<float> tone (2, 4 * 44100);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < tone.getNumSamples (); ++i)
-            tone.setSample (c, i, 0.35f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * i / 100.0));
-    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                          .getChildFile ("tone-loop")
-                          .getChildFile ("Tone_120_a.wav");
-    return sonivo::test::writeWavFile (file, tone, 44100.0, 24);
-}
-
 /** The outputs a host switches on: which of the 16 buses. */
 struct HostOutputs
 {
@@ -113,7 +101,7 @@ TEST (HostedOutputBuses, EveryLoopIsHeardOnItsBusWhereTheHostHasItElseOnTheFirst
         {"the main output only", {0}},
         {"the main output and the fourth", {0, 3}},
     };
-    const auto file = writeToneLoop ();
+    const auto file = sonivo::test::writeToneLoop ("Tone_120_a", 441.0, 4 * 44100, 0.35f);
     for (double rate : {44100.0, 48000.0, 96000.0})
     {
         SCOPED_TRACE (juce::String (rate) + " Hz");

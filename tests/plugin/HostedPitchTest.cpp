@@ -26,20 +26,6 @@ using sonivo::test::PlayingTransport;
 constexpr double toneHz = 441.0;
 
 /** One bar at 120 bpm and 44.1 kHz of a steady sine, a whole number of periods long. */
-juce::File writeToneLoop ()
-{
-    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                          .getChildFile ("tone-loop")
-                          .getChildFile ("Tone_120_h.wav");
-    juce::AudioBuffer<float> audio (2, 88200);
-    for (int i = 0; i < audio.getNumSamples (); ++i)
-        for (int c = 0; c < 2; ++c)
-            audio.setSample (
-                c, i,
-                0.4f * (float)std::sin (juce::MathConstants<double>::twoPi * toneHz * i / 44100.0));
-    return sonivo::test::writeWavFile (file, audio, 44100.0, 24);
-}
-
 /** Sets (or adds) a saved engine parameter's value list in a player "state" element. */
 void setSavedEngineList (juce::XmlElement& state, const juce::String& path,
                          const std::vector<double>& values)
@@ -77,7 +63,7 @@ public:
         if (plugin == nullptr)
             return;
 
-        const auto file = writeToneLoop ();
+        const auto file = sonivo::test::writeToneLoop ("Tone_120_h", toneHz, 88200, 0.4f);
         juce::MemoryBlock blob;
         plugin->getStateInformation (blob);
         const auto state = sonivo::test::editHostedPlayerState (

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "tests/plugin/HostTempoMap.h"
 #include "tests/plugin/TimedNotes.h"
 
 #include <gtest/gtest.h>
@@ -147,25 +148,52 @@ constexpr double hostRate = 48000.0;
 constexpr int hostBlock = 512;
 
 /** A host transport playing at a tempo (100 bpm unless set), moving on by each block it is
-    asked for. */
+    asked for. Given a tempo map (follow), it plays the map from where it is on: the tempo of
+    each block is the map's at the block's first frame, and the beat position goes on from
+    where it was as the map's exact integral, also where the tempo changes inside a block. */
 class PlayingTransport : public juce::AudioPlayHead
 {
 public:
     juce::Optional<PositionInfo> getPosition () const override
     {
         PositionInfo info;
-        info.setBpm (bpm);
+        info.setBpm (tempoNow ());
         info.setIsPlaying (true);
         info.setTimeInSamples (samples);
         info.setTimeInSeconds ((double)samples / rate);
-        info.setPpqPosition ((double)samples / rate * bpm / 60.0);
+        info.setPpqPosition (beatAtOrigin + beatsSinceOrigin ((double)(samples - origin)));
         info.setTimeSignature (TimeSignature{4, 4});
         return info;
+    }
+
+    /** From here on the tempo follows map, whose frames count from here. */
+    void follow (const TempoMap& next)
+    {
+        beatAtOrigin += beatsSinceOrigin ((double)(samples - origin));
+        origin = samples;
+        map = next;
+        following = true;
+    }
+
+    double tempoNow () const
+    {
+        return following ? map.tempoAt ((double)(samples - origin)) : bpm;
     }
 
     juce::int64 samples = 0;
     double bpm = 100.0;
     double rate = hostRate;
+
+private:
+    double beatsSinceOrigin (double frames) const
+    {
+        return following ? map.beatAt (frames) : frames / rate * bpm / 60.0;
+    }
+
+    TempoMap map;
+    bool following = false;
+    juce::int64 origin = 0;
+    double beatAtOrigin = 0.0;
 };
 
 /** Renders frames of audio in host blocks, the note pressed at the start and released

@@ -2,159 +2,32 @@
 // 120 bpm (a click on every beat) played from notes inside the host's blocks, at several host
 // tempos, rates and block sizes, with real-time master stretching off and on. Every click
 // must sit on the host's beat, the loop's first click must keep its level, and a tempo change
-// must keep the beat (stretching) or stop the loops (not stretching).
+// must keep the beat (stretching) or stop the loops (not stretching). A loop triggered around
+// a tempo change, inside a host block or during a tempo ramp, must sit on the host's grid from
+// the moment the sound for the new tempo is there.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "tests/plugin/HostedPlayerState.h"
-#include "tests/plugin/HostedPlugin.h"
-#include "tests/plugin/TimedNotes.h"
-#include "tests/support/WavFiles.h"
+#include "tests/plugin/HostedClickPlayer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace
 {
-using sonivo::test::PlayingTransport;
+using sonivo::test::energyDb;
+using sonivo::test::hearClick;
+using sonivo::test::HeardClick;
+using sonivo::test::HostedClickPlayer;
+using sonivo::test::TempoMap;
 using sonivo::test::TimedNote;
 
 constexpr double masterTempo = 100.0; // the tempo the stretching player is saved with
-
-/** One instance of the built plug-in with loops 0 and 1 on the click loop (loop 0 without
-    attack, loop 1 with the default attack of 16 frames), saved with a master tempo, its first
-    output pair only, a playing transport at the host's tempo, prepared for the host's rate and
-    block size. */
-class HostedClickPlayer
-{
-public:
-    HostedClickPlayer (const char* format, bool realtimeStretching, double hostRate, int block,
-                       double hostTempo, double savedTempo)
-        : rate (hostRate), blockSize (block)
-    {
-        sonivo::test::writeRealtimeStretchingSetting (realtimeStretching);
-        formats.addDefaultFormats ();
-        auto loaded = sonivo::test::loadBuiltPlugin (
-            formats, format,
-            {SONIVO_TEST_VST3_BINARY_DIR, SONIVO_TEST_LV2_BUNDLE_DIR, SONIVO_TEST_LV2_URI});
-        error = loaded.error;
-        plugin = std::move (loaded.instance);
-        if (plugin == nullptr)
-            return;
-
-        const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                              .getChildFile ("click-loop")
-                              .getChildFile ("Loop_120_click.wav");
-        sonivo::test::writeWavFile (file, sonivo::test::makeClickLoopAudio (), 44100.0, 24);
-        juce::MemoryBlock blob;
-        plugin->getStateInformation (blob);
-        const auto state = sonivo::test::editHostedPlayerState (
-            blob,
-            [&file, savedTempo] (juce::XmlElement& s)
-            {
-                using sonivo::test::setSavedEngineValue;
-                for (const char* loop : {"loop0.", "loop1."})
-                    setSavedEngineValue (s, juce::String (loop) + "fileName",
-                                         file.getFullPathName ());
-                setSavedEngineValue (s, "loop0.envelopeAttack", "0");
-                setSavedEngineValue (s, "master.masterBpm", juce::String (savedTempo));
-                setSavedEngineValue (s, "master.outputBpm", juce::String (savedTempo));
-            });
-        plugin->setStateInformation (state.getData (), (int)state.getSize ());
-
-        transport.rate = rate;
-        transport.bpm = hostTempo;
-        plugin->setPlayHead (&transport);
-        plugin->prepareToPlay (rate, blockSize);
-    }
-
-    ~HostedClickPlayer ()
-    {
-        if (plugin != nullptr)
-            plugin->releaseResources ();
-    }
-
-    /** Renders frames of the first output channel in host blocks, each note in the block that
-        holds its frame; tempoAt, when given, sets the host's tempo for the block at a frame. */
-    juce::AudioBuffer<float> play (int frames, const std::vector<TimedNote>& notes,
-                                   const std::function<double (int)>& tempoAt = {})
-    {
-        return sonivo::test::playFirstChannel (*plugin, transport, blockSize, frames, notes,
-                                               tempoAt);
-    }
-
-    /** Holds the loop's note for two beats now and then, pumping messages meanwhile, until
-        it plays a click on its first frame and one a beat later: its sample has been prepared
-        for the tempo (before, it may be silent or play a rendering for another tempo). False
-        after 60 s. */
-    bool waitUntilItPlaysTheBeat (int loop);
-
-    juce::AudioPluginFormatManager formats;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-    juce::String error;
-    PlayingTransport transport;
-    const double rate;
-    const int blockSize;
-};
-
-/** One click as heard: where it starts (the first frame at a quarter of its peak) and its
-    energy in decibels within 5 ms of its peak. */
-struct HeardClick
-{
-    int onset = -1;
-    double energyDb = -200.0;
-};
-
-double energyDb (const juce::AudioBuffer<float>& audio, int centre, int halfWidth)
-{
-    double sum = 0.0;
-    for (int i = std::max (0, centre - halfWidth);
-         i < std::min (audio.getNumSamples (), centre + halfWidth); ++i)
-        sum += (double)audio.getSample (0, i) * audio.getSample (0, i);
-    return 10.0 * std::log10 (sum + 1.0e-20);
-}
-
-/** The click nearest an expected frame, searched within 5 ms of it. */
-HeardClick hearClick (const juce::AudioBuffer<float>& audio, double expected, double rate)
-{
-    const int reach = (int)(0.005 * rate);
-    const int from = std::max (0, (int)expected - reach),
-              to = std::min (audio.getNumSamples (), (int)expected + reach);
-    int top = from;
-    for (int i = from; i < to; ++i)
-        if (std::abs (audio.getSample (0, i)) > std::abs (audio.getSample (0, top)))
-            top = i;
-    const float peak = std::abs (audio.getSample (0, top));
-    HeardClick click;
-    if (peak < 0.01f)
-        return click;
-    for (int i = from; i <= top && click.onset < 0; ++i)
-        if (std::abs (audio.getSample (0, i)) >= 0.25f * peak)
-            click.onset = i;
-    click.energyDb = energyDb (audio, top, reach);
-    return click;
-}
-
-bool HostedClickPlayer::waitUntilItPlaysTheBeat (int loop)
-{
-    const double beat = 60.0 / transport.bpm * rate;
-    const int frames = (int)(2.0 * beat);
-    const auto deadline = juce::Time::getMillisecondCounter () + 60000;
-    while (juce::Time::getMillisecondCounter () < deadline)
-    {
-        const auto audio =
-            play (frames + (int)(0.2 * rate), {{0, loop, true}, {frames, loop, false}});
-        const auto first = hearClick (audio, 0.0, rate), second = hearClick (audio, beat, rate);
-        if (first.onset >= 0 && second.onset >= 0 && std::abs (second.onset - beat) < 0.002 * rate)
-            return true;
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
-    }
-    return false;
-}
 
 /** The energy of the click a loop start makes when an attack of 16 frames at 44.1 kHz ramps
     up the audio from start: the click as a later pass plays it, times that ramp. */
@@ -274,9 +147,9 @@ TEST_P (HostedTempoChange, StretchingKeepsTheBeatAndTheLevelAndWithoutItTheLoops
         // eight beats of it once the stretch has settled.
         const int toFast = 40 * block, toSlow = toFast + 420 * block;
         const int frames = toSlow + (int)(7 * slow);
-        const auto audio = player.play (
-            frames, {{start, 0, true}},
-            [&] (int at) { return at >= toFast && at < toSlow ? 140.0 : masterTempo; });
+        const TempoMap map{{{0.0, masterTempo}, {(double)toFast, 140.0}, {(double)toSlow, masterTempo}},
+                           rate};
+        const auto audio = player.play (frames, {{start, 0, true}}, &map);
 
         const double beatsAtFast = (toFast - start) / slow;
         const double beatsAtSlow = beatsAtFast + (toSlow - toFast) / fast;
@@ -319,9 +192,8 @@ TEST_P (HostedTempoChange, StretchingKeepsTheBeatAndTheLevelAndWithoutItTheLoops
         ASSERT_NE (player.plugin, nullptr) << player.error;
         ASSERT_TRUE (player.waitUntilItPlaysTheBeat (0));
         const int change = 40 * block;
-        const auto audio =
-            player.play (change + (int)(4 * fast), {{100, 0, true}},
-                         [&] (int at) { return at >= change ? 140.0 : masterTempo; });
+        const auto map = TempoMap::step (masterTempo, change, 140.0, rate);
+        const auto audio = player.play (change + (int)(4 * fast), {{100, 0, true}}, &map);
         EXPECT_GT (audio.getMagnitude (0, 0, change), 0.1f);
         const int quiet = change + block + (int)(0.1 * rate);
         EXPECT_EQ (audio.getMagnitude (0, quiet, audio.getNumSamples () - quiet), 0.0f);
@@ -329,3 +201,153 @@ TEST_P (HostedTempoChange, StretchingKeepsTheBeatAndTheLevelAndWithoutItTheLoops
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedTempoChange, ::testing::Values ("VST3", "LV2"));
+
+namespace
+{
+/** A row of the tempo-change table below. */
+struct TempoChangeRow
+{
+    const char* format;
+    bool realtime;
+    int block;
+    double from, to;
+    int changeInBlock;  // the change's frame in its host block
+    double noteAfter;   // seconds from the change to the note; negative: before it
+    bool ramp;          // the tempo moves linearly from "from" to "to" over 16 s (eight bars)
+};
+
+/** Beat k of a loop started by a note is due where the host's beat position reaches the
+    note's plus k. */
+struct NoteGrid
+{
+    double frameOf (int k) const { return map.frameOfBeat (noteBeat + k); }
+    /** Whether the click of beat k starts within 1 ms of its frame. */
+    bool hasClickOn (const juce::AudioBuffer<float>& audio, int k) const
+    {
+        const double due = frameOf (k);
+        return std::abs (hearClick (audio, due, map.rate).onset - due) <= 0.001 * map.rate;
+    }
+
+    const TempoMap& map;
+    double noteBeat;
+};
+
+/** Stretching off: renders in short pieces, letting the plug-in's message thread run in
+    between (its sample for the new tempo is prepared meanwhile), until the loop's clicks have
+    stood on the note's grid for three beats, then eight beats more. Returns the first beat of
+    that run on the grid, -1 when none came within 30 s of audio. */
+int playUntilOnTheGrid (HostedClickPlayer& player, const NoteGrid& grid, int note,
+                        const TempoMap& map, juce::AudioBuffer<float>& audio)
+{
+    const int reach = (int)(0.005 * player.rate), pumpEvery = (int)(0.1 * player.rate);
+    int firstOnGrid = -1, lastChecked = -1, end = note + (int)(30.0 * player.rate);
+    audio = player.play (
+        end, {{note, 0, true}}, &map,
+        [&] (const juce::AudioBuffer<float>& soFar, int rendered)
+        {
+            if (rendered % pumpEvery < player.blockSize)
+                juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+            int last = lastChecked;
+            while (grid.frameOf (last + 1) + reach < rendered)
+                ++last;
+            if (firstOnGrid < 0 && last > lastChecked)
+            {
+                int k = last;
+                while (k >= 0 && grid.hasClickOn (soFar, k))
+                    --k;
+                if (last - k >= 3)
+                {
+                    firstOnGrid = k + 1;
+                    end = (int)grid.frameOf (last + 8) + 2 * reach;
+                }
+            }
+            lastChecked = last;
+            return rendered < end;
+        });
+    return firstOnGrid;
+}
+} // namespace
+
+TEST (HostedClickLoop, AroundATempoChangeEveryClickFollowsTheHostsBeat)
+{
+    // Each row: format, real-time stretching, block size, tempo before and after the change,
+    // its frame in its block, the note relative to it, and whether the tempo ramps instead.
+    // The host reports the tempo of each block's first frame and its exact beat position, so
+    // a change inside a block is told by the next block's position. Rows of one format and
+    // setting share an instance, prepared for the largest block.
+    const TempoChangeRow rows[] = {
+        // Stretching off: a playing loop stops at the change (HostedTempoChange below); a note
+        // after it plays the rendering for the old tempo until the one for the new tempo is
+        // ready, and from then on sits on the note's grid at the new tempo. Each row starts at
+        // the tempo the row before ended at, whose rendering is there.
+        {"VST3", false, 512, 100.0, 140.0, 0, 0.107, false}, // a quarter beat after
+        {"VST3", false, 512, 140.0, 90.0, 0, 0.3, false},
+        {"VST3", false, 2048, 90.0, 140.0, 1000, 0.5, false},
+        {"LV2", false, 512, 100.0, 140.0, 300, 0.43, false}, // a beat after
+        {"LV2", false, 512, 140.0, 90.0, 0, 1.0, false},
+        {"LV2", false, 128, 90.0, 140.0, 0, 0.0, false}, // on the change
+        // Stretching on (saved at 100 bpm): every click on the host's grid, from the block
+        // that tells of the change on; the ramps move the tempo every block for eight bars.
+        {"VST3", true, 512, 100.0, 140.0, 301, -0.9, false},
+        {"VST3", true, 128, 140.0, 90.0, 1, 0.2, false},
+        {"VST3", true, 2048, 100.0, 140.0, 100, 0.1, false},
+        {"VST3", true, 512, 100.0, 140.0, 0, -0.9, true},
+        {"LV2", true, 2048, 140.0, 90.0, 1500, -0.5, false},
+        {"LV2", true, 512, 100.0, 140.0, 0, 0.0, false},
+        {"LV2", true, 2048, 100.0, 140.0, 0, -0.9, true},
+    };
+    constexpr double rate = 48000.0;
+    constexpr int largestBlock = 2048;
+    std::unique_ptr<HostedClickPlayer> player;
+    const TempoChangeRow* playerRow = nullptr; // the row the instance was made for
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.format) + ", stretching " + (row.realtime ? "on" : "off") +
+                      ", " + juce::String (row.block) + " frames, " + juce::String (row.from) +
+                      (row.ramp ? " ramping to " : " -> ") + juce::String (row.to) +
+                      " bpm at frame " + juce::String (row.changeInBlock) + " of its block, note " +
+                      juce::String (row.noteAfter) + " s after it");
+        if (playerRow == nullptr || juce::String (playerRow->format) != row.format ||
+            playerRow->realtime != row.realtime)
+        {
+            player = nullptr; // the settings are read by the process's first instance
+            player = std::make_unique<HostedClickPlayer> (row.format, row.realtime, rate,
+                                                          largestBlock, row.from,
+                                                          row.realtime ? masterTempo : row.from);
+            ASSERT_NE (player->plugin, nullptr) << player->error;
+            playerRow = &row;
+        }
+        player->blockSize = row.block;
+        player->transport.follow (TempoMap::constant (row.from, rate));
+        ASSERT_TRUE (player->waitUntilItPlaysTheBeat (0));
+
+        const int change = (int)std::ceil (rate / row.block) * row.block + row.changeInBlock;
+        const int note = change + (int)std::lround (row.noteAfter * rate);
+        const int told = (change + row.block - 1) / row.block * row.block;
+        const double changed = change + (row.ramp ? 16.0 * rate : 0.0);
+        const auto map = row.ramp ? TempoMap::ramp (row.from, change, row.to, changed, rate)
+                                  : TempoMap::step (row.from, change, row.to, rate);
+        const NoteGrid grid{map, map.beatAt (note)};
+        const int reach = (int)(0.005 * rate);
+
+        juce::AudioBuffer<float> audio;
+        int first = 0;
+        if (row.realtime)
+            audio = player->play ((int)(changed + 8.5 * 60.0 / row.to * rate), {{note, 0, true}},
+                                  &map);
+        else
+            first = playUntilOnTheGrid (*player, grid, note, map, audio);
+        ASSERT_GE (first, 0) << "the loop never came onto the note's grid";
+        int checked = 0;
+        for (int k = first; grid.frameOf (k) + reach < audio.getNumSamples (); ++k)
+        {
+            const double due = grid.frameOf (k);
+            if (due > change && due < told)
+                continue; // before the host tells of the change
+            EXPECT_NEAR (hearClick (audio, due, rate).onset, due, 0.001 * rate) << "beat " << k;
+            ++checked;
+        }
+        EXPECT_GE (checked, 8);
+        player->play ((int)(0.2 * rate), {{0, 0, false}}); // released for the next row
+    }
+}

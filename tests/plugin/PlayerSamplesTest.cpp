@@ -572,7 +572,8 @@ TEST (PlayerWithoutHostTempo, EveryBeatOfAHeldClickLoopSoundsOnEveryPass)
     // rates a player meets. Stretched to another tempo, its first beat came out of the
     // stretch before the rendering's start and was lost on every pass (a peak of 0.015); at
     // its own 120 bpm it plays unstretched. A stretched rendering fades in over its first
-    // 16 frames, which takes about half of a click that starts right on its first frame.
+    // 16 frames, which takes about half of a click that starts right on its first frame (its
+    // peak then lies between 0.24 and 0.29, against about 0.6 on the other beats).
     const auto file = sonivo::test::writeWavFile (
         juce::File::getSpecialLocation (juce::File::userHomeDirectory)
             .getChildFile ("no-host-samples")
@@ -620,7 +621,7 @@ TEST (PlayerWithoutHostTempo, EveryBeatOfAHeldClickLoopSoundsOnEveryPass)
             found << p << " ";
         ASSERT_GE (peaks.size (), 16u) << found;
         for (size_t b = 0; b < peaks.size (); ++b)
-            EXPECT_GT (peaks[b], 0.25f) << "beat " << b << ": " << found;
+            EXPECT_GT (peaks[b], 0.2f) << "beat " << b << ": " << found;
         processor->releaseResources ();
     }
 }

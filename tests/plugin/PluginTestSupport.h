@@ -31,12 +31,14 @@ public:
         info.setIsPlaying (playing);
         if (bpm.has_value ())
             info.setBpm (*bpm);
+        if (beat.has_value ())
+            info.setPpqPosition (*beat);
         return info;
     }
 
     bool hasPosition = true;
     bool playing = false;
-    std::optional<double> bpm;
+    std::optional<double> bpm, beat;
 };
 
 inline juce::MidiBuffer notes (std::initializer_list<juce::MidiMessage> messages)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
+
 namespace sonivo::test
 {
 /** The audio as the bytes of a WAV file (32 bits: float samples, stored exactly). */
@@ -29,5 +31,22 @@ inline juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<
     const auto bytes = wavBytes (audio, rate, bitsPerSample);
     file.replaceWithData (bytes.getData (), bytes.getSize ());
     return file;
+}
+
+/** A stereo sine of the given frequency and peak at 44.1 kHz, written as a 24-bit WAV file
+    named "<name>.wav" in the folder "tone-loop" of HOME (a loop named with its tempo, such as
+    "Tone_120_a", is a loop at that tempo for the player). */
+inline juce::File writeToneLoop (const juce::String& name, double hz, int frames, float peak)
+{
+    juce::AudioBuffer<float> tone (2, frames);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+            tone.setSample (c, i,
+                            peak * (float)std::sin (juce::MathConstants<double>::twoPi * hz * i
+                                                    / 44100.0));
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                          .getChildFile ("tone-loop")
+                          .getChildFile (name + ".wav");
+    return writeWavFile (file, tone, 44100.0, 24);
 }
 } // namespace sonivo::test

@@ -58,6 +58,16 @@ run_alone() {
     exit "$rc"
 }
 
+# fresh_home <work folder>: empties the work folder and makes its "home" the HOME of everything
+# the test starts (the XDG folders follow it), and stops what the test started when it ends.
+fresh_home() {
+    rm -rf "$1"
+    mkdir -p "$1/home"
+    export HOME="$1/home"
+    unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_DOCUMENTS_DIR
+    trap stop_started EXIT
+}
+
 started_pids=()
 # Stops what the test started, newest first, by process id: asks each to end, and ends it
 # after 5 s if it does not.

@@ -14,11 +14,7 @@ quit="${4:-}"
 . "$(dirname "$0")/JackServer.sh"
 run_alone "$0" "$@"
 
-rm -rf "$work"
-mkdir -p "$work/home"
-export HOME="$work/home"
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_DOCUMENTS_DIR
-trap stop_started EXIT
+fresh_home "$work"
 
 start_jack_server "$work/jackd.log"
 

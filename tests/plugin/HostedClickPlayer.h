@@ -1,0 +1,180 @@
+#pragma once
+
+// The built plug-in in a host, playing a generated two-bar click loop at 120 bpm (a click on
+// every beat) from notes inside the host's blocks under a playing transport, and what a
+// listener hears of it: where each click starts and how loud it is.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "tests/plugin/HostedPlayerState.h"
+#include "tests/plugin/HostedPlugin.h"
+#include "tests/plugin/TimedNotes.h"
+#include "tests/support/WavFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace sonivo::test
+{
+/** One click as heard: where it starts (the first frame at a quarter of its peak) and its
+    energy in decibels within 5 ms of its peak. */
+struct HeardClick
+{
+    int onset = -1;
+    double energyDb = -200.0;
+};
+
+inline double energyDb (const juce::AudioBuffer<float>& audio, int centre, int halfWidth)
+{
+    double sum = 0.0;
+    for (int i = std::max (0, centre - halfWidth);
+         i < std::min (audio.getNumSamples (), centre + halfWidth); ++i)
+        sum += (double)audio.getSample (0, i) * audio.getSample (0, i);
+    return 10.0 * std::log10 (sum + 1.0e-20);
+}
+
+/** The click nearest an expected frame, searched within 5 ms of it. */
+inline HeardClick hearClick (const juce::AudioBuffer<float>& audio, double expected, double rate)
+{
+    const int reach = (int)(0.005 * rate);
+    const int from = std::max (0, (int)expected - reach),
+              to = std::min (audio.getNumSamples (), (int)expected + reach);
+    HeardClick click;
+    if (from >= to)
+        return click;
+    int top = from;
+    for (int i = from; i < to; ++i)
+        if (std::abs (audio.getSample (0, i)) > std::abs (audio.getSample (0, top)))
+            top = i;
+    const float peak = std::abs (audio.getSample (0, top));
+    if (peak < 0.01f)
+        return click;
+    for (int i = from; i <= top && click.onset < 0; ++i)
+        if (std::abs (audio.getSample (0, i)) >= 0.25f * peak)
+            click.onset = i;
+    click.energyDb = energyDb (audio, top, reach);
+    return click;
+}
+
+/** One instance of the built plug-in with loops 0 and 1 on the click loop (loop 0 without
+    attack, loop 1 with the default attack of 16 frames), saved with a master tempo, its first
+    output pair only, a playing transport at the host's tempo, prepared for the host's rate and
+    block size. It renders blocks of blockSize frames, which may be set below the block size
+    it was prepared for, as a host may render shorter blocks. */
+class HostedClickPlayer
+{
+public:
+    HostedClickPlayer (const char* format, bool realtimeStretching, double hostRate, int block,
+                       double hostTempo, double savedTempo)
+        : rate (hostRate), blockSize (block)
+    {
+        writeRealtimeStretchingSetting (realtimeStretching);
+        formats.addDefaultFormats ();
+        auto loaded = loadBuiltPlugin (
+            formats, format,
+            {SONIVO_TEST_VST3_BINARY_DIR, SONIVO_TEST_LV2_BUNDLE_DIR, SONIVO_TEST_LV2_URI});
+        error = loaded.error;
+        plugin = std::move (loaded.instance);
+        if (plugin == nullptr)
+            return;
+
+        const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                              .getChildFile ("click-loop")
+                              .getChildFile ("Loop_120_click.wav");
+        writeWavFile (file, makeClickLoopAudio (), 44100.0, 24);
+        juce::MemoryBlock blob;
+        plugin->getStateInformation (blob);
+        const auto state = editHostedPlayerState (
+            blob,
+            [&file, savedTempo] (juce::XmlElement& s)
+            {
+                for (const char* loop : {"loop0.", "loop1."})
+                    setSavedEngineValue (s, juce::String (loop) + "fileName",
+                                         file.getFullPathName ());
+                setSavedEngineValue (s, "loop0.envelopeAttack", "0");
+                setSavedEngineValue (s, "master.masterBpm", juce::String (savedTempo));
+                setSavedEngineValue (s, "master.outputBpm", juce::String (savedTempo));
+            });
+        plugin->setStateInformation (state.getData (), (int)state.getSize ());
+
+        transport.rate = rate;
+        transport.bpm = hostTempo;
+        plugin->setPlayHead (&transport);
+        plugin->prepareToPlay (rate, blockSize);
+    }
+
+    ~HostedClickPlayer ()
+    {
+        if (plugin != nullptr)
+            plugin->releaseResources ();
+    }
+
+    /** Called after each block with the audio rendered so far and its length; false ends the
+        rendering there. */
+    using BlockWatcher = std::function<bool (const juce::AudioBuffer<float>&, int rendered)>;
+
+    /** Renders frames of the first output channel in host blocks, each note in the block that
+        holds its frame; a tempo map, when given, is followed from the first frame on (its
+        frames counted from there). A watcher may end the rendering early: the audio is then
+        as long as what was rendered. */
+    juce::AudioBuffer<float> play (int frames, const std::vector<TimedNote>& notes,
+                                   const TempoMap* map = nullptr,
+                                   const BlockWatcher& watcher = {})
+    {
+        if (map != nullptr)
+            transport.follow (*map);
+        juce::AudioBuffer<float> out (1, frames);
+        juce::AudioBuffer<float> block (plugin->getTotalNumOutputChannels (), blockSize);
+        for (int at = 0; at < frames; at += blockSize)
+        {
+            const int n = std::min (blockSize, frames - at);
+            auto midi = notesInBlock (notes, at, n);
+            block.setSize (block.getNumChannels (), n, false, false, true);
+            block.clear ();
+            plugin->processBlock (block, midi);
+            transport.samples += n;
+            out.copyFrom (0, at, block, 0, 0, n);
+            if (watcher && !watcher (out, at + n))
+            {
+                out.setSize (1, at + n, true);
+                break;
+            }
+        }
+        return out;
+    }
+
+    /** Holds the loop's note for two beats now and then, pumping messages meanwhile, until
+        it plays a click on its first frame and one a beat later: its sample has been prepared
+        for the tempo (before, it may be silent or play a rendering for another tempo). False
+        after 60 s. */
+    bool waitUntilItPlaysTheBeat (int loop)
+    {
+        const double beat = 60.0 / transport.tempoNow () * rate;
+        const int frames = (int)(2.0 * beat);
+        const auto deadline = juce::Time::getMillisecondCounter () + 60000;
+        while (juce::Time::getMillisecondCounter () < deadline)
+        {
+            const auto audio =
+                play (frames + (int)(0.2 * rate), {{0, loop, true}, {frames, loop, false}});
+            const auto first = hearClick (audio, 0.0, rate),
+                       second = hearClick (audio, beat, rate);
+            if (first.onset >= 0 && second.onset >= 0 &&
+                std::abs (second.onset - beat) < 0.002 * rate)
+                return true;
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
+        }
+        return false;
+    }
+
+    juce::AudioPluginFormatManager formats;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    juce::String error;
+    PlayingTransport transport;
+    const double rate;
+    int blockSize;
+};
+} // namespace sonivo::test
