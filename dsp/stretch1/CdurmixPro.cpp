@@ -137,8 +137,7 @@ int CdurmixPro::getFramesNeededNow()
     }
     const int a = mc->getAnalysisHop();
     const int step = std::max (a, H / 2);
-    double unused;
-    const int perHop = resampledHopAfter (0.0, unused); // the least a hop makes
+    const int perHop = leastVocoderFrames();
     long need = -inFill;
     if (first)
         need += getMaxInputPerHop();

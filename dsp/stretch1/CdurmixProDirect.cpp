@@ -237,7 +237,7 @@ int CdurmixProDirect::reset()
     notStarted = true;
     splitDelayDropped = false;
     hopCount = resampledHop = outputFrames = bandFrames = bandFramesAnalysed = stage = 0;
-    pvInputPosition = resampledFraction = 0.0;
+    pvInputPosition = 0.0;
     expectedOutPos = actualOutPos = targetOutPos = producedMinusExpected = 0.0;
     synthTimeFactor = resampleFactor = 1.0f;
     formantFactor = 1.0f;

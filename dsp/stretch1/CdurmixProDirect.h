@@ -84,9 +84,8 @@ protected:
     void applyEnvelopeOrder();
     /** The vocoder's part of the next hop's input need, before rounding. */
     int vocoderHopNeed();
-    /** Vocoder output frames of a hop that starts with `carried` of a frame over, and the
-        part of a frame it leaves (`rest`). */
-    int resampledHopAfter (double carried, double& rest) const;
+    /** The fewest vocoder output frames an ordinary hop makes. */
+    int leastVocoderFrames() const;
     void clearHighBand (int numFrames);
 
     float sampleRate;
@@ -97,7 +96,6 @@ protected:
     int bufferLength = 0;
     int frameSize, halfFrame;
     int resampledHop = 0, hopCount = 0;
-    double resampledFraction = 0.0;
     int initialBlock, positionLead = 0, envelopeOrder = 128;
     int outputFrames = 0, bandFrames = 0, bandFramesAnalysed = 0;
     int stage = 0, expectedInput = 0, flushBudget = 0;
