@@ -143,8 +143,11 @@ int CdurmixPro::getFramesNeededNow()
         need += getMaxInputPerHop();
     if (outFill < requestedFrames)
     {
+        // The next hop's output is known exactly; later hops' is estimated from the ratio.
         const int h = std::max (1, static_cast<int> (std::floor (perHop / p - 1.0f)));
-        for (long hops = 0; outFill + hops * h < requestedFrames; ++hops)
+        const int next = leastHopOutput();
+        need += step;
+        for (long later = 0; outFill + next + later * h < requestedFrames; ++later)
             need += step;
         // Where the analysis hop does not divide H/2, a hop's analyses do not end where its
         // input does, and one of the hops may need the next H/2 already.

@@ -86,6 +86,13 @@ protected:
     int vocoderHopNeed();
     /** The fewest vocoder output frames an ordinary hop makes. */
     int leastVocoderFrames() const;
+    /** Output frames beyond those the pitch factor asks for, so far. */
+    double outputDrift() const;
+    /** The drift-corrected factor the next hop resamples by. */
+    float nextResampleFactor() const;
+    /** The fewest output frames the next hop makes: its resampler holds input frames back,
+        more or fewer as the factor changes, so only it can tell. */
+    int leastHopOutput();
     void clearHighBand (int numFrames);
 
     float sampleRate;

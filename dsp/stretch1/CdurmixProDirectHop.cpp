@@ -28,6 +28,25 @@ int CdurmixProDirect::leastVocoderFrames() const
     return std::max (1, (halfFrame / 2) / mc->getAnalysisHop()) * mc->getSynthesisHop();
 }
 
+double CdurmixProDirect::outputDrift() const
+{
+    return producedMinusExpected + actualOutPos - targetOutPos;
+}
+
+float CdurmixProDirect::nextResampleFactor() const
+{
+    if (static_cast<long long> (actualOutPos - targetOutPos) == 0)
+        return pitchFactor;
+    const double d = outputDrift();
+    const double L = std::max (static_cast<double> (frameSize), 1.5 * std::fabs (d));
+    return static_cast<float> (pitchFactor * (d + L) / L);
+}
+
+int CdurmixProDirect::leastHopOutput()
+{
+    return resampler->getNumOutputFrames (leastVocoderFrames(), nextResampleFactor(), 1.0f);
+}
+
 int CdurmixProDirect::vocoderHopNeed()
 {
     const int a = mc->getAnalysisHop();
@@ -116,17 +135,9 @@ int CdurmixProDirect::processStage()
             synthesis->setStretchFactor (timeFactor);
             synthTimeFactor = timeFactor;
         }
-        const double d = producedMinusExpected + actualOutPos - targetOutPos;
-        if (static_cast<long long> (actualOutPos - targetOutPos) != 0)
-        {
-            const double L = std::max (static_cast<double> (frameSize), 1.5 * std::fabs (d));
-            driftSpan = static_cast<float> (L);
-            resampleFactor = static_cast<float> (pitchFactor * (d + L) / L);
-        }
-        else
-        {
-            resampleFactor = pitchFactor;
-        }
+        resampleFactor = nextResampleFactor();
+        if (resampleFactor != pitchFactor)
+            driftSpan = static_cast<float> (std::max (static_cast<double> (frameSize), 1.5 * std::fabs (outputDrift())));
         expectedOutPos += resampledHop / static_cast<double> (pitchFactor);
         targetOutPos += resampledHop / static_cast<double> (pitchFactor);
         actualOutPos += resampledHop / static_cast<double> (resampleFactor);
