@@ -96,6 +96,7 @@ int CDurmixV3::process (float** in, int numInFrames, float** out)
     outRing.read (out, available);
     for (int c = 0; c < numChannels; ++c)
         tvnfSetZero (out[c] + available, blockSize - available);
+    follower.delivered (blockSize);
     return tvnfOk;
 }
 
@@ -107,9 +108,34 @@ int CDurmixV3::getFramesNeeded (int numOutFrames)
     return getFramesNeededNow();
 }
 
+int CDurmixV3::setFreeze (bool freeze, bool keepReadingInput)
+{
+    const int status = direct.setFreeze (freeze, keepReadingInput);
+    if (status == 0)
+    {
+        frozen = freeze;
+        follower.handBack (direct);
+    }
+    return status;
+}
+
+void CDurmixV3::followStretch()
+{
+    CDurmixCoreBase* core = getCore();
+    const double position = static_cast<double> (getInputPosition());
+    // Frozen, the input position stands whatever the stretch; afterwards the stretch counts
+    // from where it stood.
+    if (frozen)
+        follower.restartAt (position);
+    else
+        follower.follow (direct, position, core->getCurrentAnalysisHop(), core->getFrameSize(), blockSize);
+}
+
 int CDurmixV3::getFramesNeededNow()
 {
     CDurmixCoreBase* core = getCore();
+    if (! isFirst)
+        followStretch();
     // Output frames one cycle is sure to yield.
     const int sure = std::max (1, static_cast<int> (core->getCurrentSynthesisHop() / core->getOutputResampleFactor() - 1.0f));
     int available = outRing.getNumFramesAvailable();
@@ -148,9 +174,11 @@ int CDurmixV3::getMaxFramesNeeded()
 
 int CDurmixV3::setStretchRefPitchFactor (float* stretch, bool adjustLatency, float pitch)
 {
+    const float asked = *stretch;
     const int status = direct.setStretchRefPitchFactor (stretch, adjustLatency, pitch);
     if (status == 0)
     {
+        follower.setCallerFactors (asked, pitch, false, *stretch, pitch);
         stretchFactor = *stretch;
         pitchFactor = pitch;
         if (isFirst)
@@ -161,9 +189,11 @@ int CDurmixV3::setStretchRefPitchFactor (float* stretch, bool adjustLatency, flo
 
 int CDurmixV3::setPitchRefStretchFactor (float* pitch, bool adjustLatency, float stretch)
 {
+    const float asked = *pitch;
     const int status = direct.setPitchRefStretchFactor (pitch, adjustLatency, stretch);
     if (status == 0)
     {
+        follower.setCallerFactors (stretch, asked, true, stretch, *pitch);
         stretchFactor = stretch;
         pitchFactor = *pitch;
         if (isFirst)
@@ -179,6 +209,9 @@ void CDurmixV3::reset()
     block.clear();
     outputPosition = framesNeeded = 0;
     isFirst = true;
+    follower.handBack (direct);
+    follower.reset();
+    frozen = false;
     direct.reset();
 }
 

@@ -89,22 +89,33 @@ void CdurmixPro::realignLatency()
 
 int CdurmixPro::setStretchRefPitchFactor (float* stretch, bool adjustLatency, float pitch)
 {
+    const float asked = *stretch;
     const int status = CdurmixProDirect::setStretchRefPitchFactor (stretch, adjustLatency, pitch);
     if (status == tvnfOk)
+    {
+        follower.setCallerFactors (asked, pitch, false, *stretch, pitch);
         realignLatency();
+    }
     return status;
 }
 
 int CdurmixPro::setPitchRefStretchFactor (float* pitch, bool adjustLatency, float stretch)
 {
+    const float asked = *pitch;
     const int status = CdurmixProDirect::setPitchRefStretchFactor (pitch, adjustLatency, stretch);
     if (status == tvnfOk)
+    {
+        follower.setCallerFactors (stretch, asked, true, stretch, *pitch);
         realignLatency();
+    }
     return status;
 }
 
 int CdurmixPro::reset()
 {
+    CoreFactors core { *this };
+    follower.handBack (core);
+    follower.reset();
     inFill = 0;
     inputUsed = 0;
     lastNeed = 0;
@@ -119,6 +130,11 @@ int CdurmixPro::getFramesNeeded (int numOutFrames)
 {
     // Half the queue holds one block; a hop's output (bounded by the stretch limit) the rest.
     requestedFrames = std::clamp (numOutFrames, 0, bufferLength / 2);
+    if (! first)
+    {
+        CoreFactors core { *this };
+        follower.follow (core, getInputPosition(), halfFrame / 2, mc->getFrameSize(), requestedFrames);
+    }
     return getFramesNeededNow();
 }
 
@@ -215,6 +231,7 @@ int CdurmixPro::process (float** in, int numInFrames, float** out)
     }
     deliver (out, requestedFrames);
     keepRest();
+    follower.delivered (requestedFrames);
     return tvnfOk;
 }
 
