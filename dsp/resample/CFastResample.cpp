@@ -65,6 +65,21 @@ void CFastResample::reset()
             std::memset (buffers[ch], 0, sizeof (float) * static_cast<std::size_t> (maxFrames + 4));
 }
 
+int CFastResample::getOutputCount (int numFrames, float step) const
+{
+    if (buffers == nullptr || numFrames < 0 || numFrames > maxFrames || ! (step > 0.0f))
+        return 0;
+    // The same walk as process, without the interpolation.
+    int count = 0;
+    double pos = position;
+    for (int i = readPosition; i < numFrames; i = static_cast<int> (pos))
+    {
+        ++count;
+        pos += step;
+    }
+    return count;
+}
+
 int CFastResample::process (float** in, int numFrames, float** out, float step)
 {
     if (buffers == nullptr || numFrames < 0 || numFrames > maxFrames || ! (step > 0.0f))

@@ -30,6 +30,10 @@ public:
     /** numFrames <= maxFrames (otherwise nothing is done and 0 is returned); out may be in.
         Returns the number of output frames written. */
     int process (float** in, int numFrames, float** out, float step);
+    /** The frames process would write for numFrames input frames at `step`, from the position
+        the last call left (which a change of step carries over, so the count is not simply
+        numFrames / step). */
+    int getOutputCount (int numFrames, float step) const;
 
 private:
     void release();

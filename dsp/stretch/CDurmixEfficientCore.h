@@ -111,6 +111,8 @@ public:
         return resampler.process (in, numFrames, out, factor);
     }
 
+    int getResampledFrames (int numFrames, float factor) override { return resampler.getOutputCount (numFrames, factor); }
+
     void preRoll (float** in) override
     {
         encodeChannels (in, analysisHop);

@@ -92,10 +92,15 @@ int CDurmixV3::process (float** in, int numInFrames, float** out)
     }
     inRing.compact();
 
-    const int available = std::min (blockSize, outRing.getNumFramesAvailable());
-    outRing.read (out, available);
-    for (int c = 0; c < numChannels; ++c)
-        tvnfSetZero (out[c] + available, blockSize - available);
+    if (outRing.getNumFramesAvailable() < blockSize)
+    {
+        // The input ran out first (factors changed after getFramesNeeded, say): the block is
+        // reported short, not padded. What was made stays queued for the next block.
+        for (int c = 0; c < numChannels; ++c)
+            tvnfSetZero (out[c], blockSize);
+        return -1;
+    }
+    outRing.read (out, blockSize);
     follower.delivered (blockSize);
     return tvnfOk;
 }
@@ -136,8 +141,12 @@ int CDurmixV3::getFramesNeededNow()
     CDurmixCoreBase* core = getCore();
     if (! isFirst)
         followStretch();
-    // Output frames one cycle is sure to yield.
-    const int sure = std::max (1, static_cast<int> (core->getCurrentSynthesisHop() / core->getOutputResampleFactor() - 1.0f));
+    // Output frames a cycle is sure to yield. The next one's count is exact: its resampler
+    // carries a part of a frame over from the last cycle, up to a whole step of the last
+    // factor, and after a pitch change that is worth a few output frames. Later cycles are
+    // estimated with a frame of room for that and for the drift correction.
+    const float factor = std::max (core->getOutputResampleFactor(), core->getPitchFactor());
+    const int sure = std::max (1, static_cast<int> (core->getCurrentSynthesisHop() / factor - 2.0f));
     int available = outRing.getNumFramesAvailable();
     int need = -inRing.getNumFramesAvailable();
     if (isFirst)
@@ -148,7 +157,7 @@ int CDurmixV3::getFramesNeededNow()
     for (int i = 0; available < blockSize; ++i)
     {
         need += direct.getFramesNeeded (i);
-        available += sure;
+        available += i == 0 && ! isFirst ? std::max (1, core->getNextCycleOutputFrames()) : sure;
     }
     need = std::max (need, 0);
     framesNeeded = need;

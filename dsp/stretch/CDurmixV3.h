@@ -29,6 +29,9 @@ public:
     void releaseCore() { direct.getCore()->release(); }
     CDurmixCoreBase* getCore() { return direct.getCore(); }
 
+    /** 0 with blockSize frames in out; 5000003 for less input than asked for; -1 when the
+        input did not make a whole block (out is cleared, nothing is lost: the frames made
+        come with the next block); a negative status of the first hop as it is. */
     int process (float** in, int numInFrames, float** out) override;
     int getFramesNeeded (int numOutFrames) override;
     int getFramesNeededNow() override;

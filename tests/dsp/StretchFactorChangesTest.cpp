@@ -233,6 +233,53 @@ TEST_P (FactorChanges, EveryBlockComesOutAndTheOutputFollowsTheFactors)
     EXPECT_GE (asked, 600.0 * rate) << "ten minutes of audio";
 }
 
+// A caller that changes the stretch between getFramesNeeded and process hands over less input
+// than the block needs at the new stretch. The engine may still render the whole block from
+// what it holds; if it cannot, it must say so: a block passed off as rendered with silence
+// at its end (one engine once did that when its own input prediction fell a frame short) is
+// a click the caller cannot know of.
+TEST_P (FactorChanges, ABlockTheInputCannotFillIsReportedNotPadded)
+{
+    AnyEngine engine (GetParam());
+    ASSERT_TRUE (engine.valid());
+    const auto& x = material();
+    std::vector<float> out (block);
+    float* outRows[1] = { out.data() };
+    int position = 0;
+    int reported = 0;
+    for (int b = 0; b < 120; ++b)
+    {
+        SCOPED_TRACE (::testing::Message() << "block " << b);
+        float pitch = 1.0f;
+        ASSERT_EQ (engine.setFactors (&pitch, 2.0f), 0);
+        const int need = engine.framesNeeded (block);
+        ASSERT_GE (need, 0);
+        ASSERT_LE (position + need, static_cast<int> (x.size()));
+        // From block 60 on, every fifth block is asked for at stretch 2 and rendered at 0.5.
+        const bool starved = b >= 60 && b % 5 == 0;
+        if (starved)
+        {
+            pitch = 1.0f;
+            ASSERT_EQ (engine.setFactors (&pitch, 0.5f), 0);
+        }
+        float* in[1] = { const_cast<float*> (x.data()) + position };
+        const int status = engine.process (in, need, outRows);
+        position += need;
+        if (status != 0)
+        {
+            EXPECT_TRUE (starved) << "status " << status;
+            ++reported;
+            continue;
+        }
+        // The tone runs through the material at 0.5: a rendered block ends in it.
+        double tail = 0.0;
+        for (int i = block - 64; i < block; ++i)
+            tail += static_cast<double> (out[static_cast<std::size_t> (i)]) * out[static_cast<std::size_t> (i)];
+        EXPECT_GT (std::sqrt (tail / 64.0), 0.05) << "a block reported as rendered ends in silence";
+    }
+    RecordProperty ("reported", reported);
+}
+
 INSTANTIATE_TEST_SUITE_P (EveryEngineMode, FactorChanges,
                           ::testing::Values (EngineMode { 2, 0, 256 }, EngineMode { 2, 1, 256 },
                                              EngineMode { 2, 2, 512 }, EngineMode { 2, 3, 1024 },
