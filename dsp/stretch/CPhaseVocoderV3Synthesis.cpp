@@ -168,25 +168,32 @@ void CPhaseVocoderV3::buildSynthesisSpectrum (int c, bool split, bool sideActive
 
         if (split)
         {
-            int marked = 0;
-            for (int k = std::max (1, splitBin); k < M; ++k)
+            // The side input takes whole peak regions, those whose peak lies at or above the
+            // split bin, judged by the peak's own states: a partial whose bins came partly
+            // from the side and partly from the vocoder summed its two renderings out of
+            // phase (a notch of up to 9 dB around the split for a steady tone, and below a
+            // factor of 0.5, where regions turn to state 3, losses all over the high band).
+            int candidates = 0, marked = 0;
+            for (int k = 1; k < M; ++k)
             {
                 const int p = map[k];
-                if ((state[p] == kTransientNone || state[p] == kTransientAfter) && previous[k] != kTransientOnset
-                    && timeCentroid[0][p] < 0.3f && state[k] != kTransientAfter)
+                if (p < splitBin)
+                    continue;
+                ++candidates;
+                if (state[p] == kTransientNone && previous[p] != kTransientOnset && timeCentroid[0][p] < 0.3f)
                 {
                     masks[0][tvnfRealIndex (k, B)] = masks[0][tvnfImagIndex (k, B)] = 1.0f;
                     masks[1][tvnfRealIndex (k, B)] = masks[1][tvnfImagIndex (k, B)] = 0.0f;
                     ++marked;
                 }
             }
-            const int S = M - splitBin;
-            if (S > 0 && static_cast<float> (S - marked) / static_cast<float> (S) < 0.25f)
-                for (int k = std::max (1, splitBin); k < M; ++k)
-                {
-                    masks[0][tvnfRealIndex (k, B)] = masks[0][tvnfImagIndex (k, B)] = 1.0f;
-                    masks[1][tvnfRealIndex (k, B)] = masks[1][tvnfImagIndex (k, B)] = 0.0f;
-                }
+            if (candidates > 0 && static_cast<float> (candidates - marked) / static_cast<float> (candidates) < 0.25f)
+                for (int k = 1; k < M; ++k)
+                    if (map[k] >= splitBin)
+                    {
+                        masks[0][tvnfRealIndex (k, B)] = masks[0][tvnfImagIndex (k, B)] = 1.0f;
+                        masks[1][tvnfRealIndex (k, B)] = masks[1][tvnfImagIndex (k, B)] = 0.0f;
+                    }
         }
     }
 
