@@ -167,34 +167,7 @@ void CPhaseVocoderV3::buildSynthesisSpectrum (int c, bool split, bool sideActive
         Y[tvnfImagIndex (0, B)] = std::cos (sp[B]) * 2.0f * mag[B];
 
         if (split)
-        {
-            // The side input takes whole peak regions, those whose peak lies at or above the
-            // split bin, judged by the peak's own states: a partial whose bins came partly
-            // from the side and partly from the vocoder summed its two renderings out of
-            // phase (a notch of up to 9 dB around the split for a steady tone, and below a
-            // factor of 0.5, where regions turn to state 3, losses all over the high band).
-            int candidates = 0, marked = 0;
-            for (int k = 1; k < M; ++k)
-            {
-                const int p = map[k];
-                if (p < splitBin)
-                    continue;
-                ++candidates;
-                if (state[p] == kTransientNone && previous[p] != kTransientOnset && timeCentroid[0][p] < 0.3f)
-                {
-                    masks[0][tvnfRealIndex (k, B)] = masks[0][tvnfImagIndex (k, B)] = 1.0f;
-                    masks[1][tvnfRealIndex (k, B)] = masks[1][tvnfImagIndex (k, B)] = 0.0f;
-                    ++marked;
-                }
-            }
-            if (candidates > 0 && static_cast<float> (candidates - marked) / static_cast<float> (candidates) < 0.25f)
-                for (int k = 1; k < M; ++k)
-                    if (map[k] >= splitBin)
-                    {
-                        masks[0][tvnfRealIndex (k, B)] = masks[0][tvnfImagIndex (k, B)] = 1.0f;
-                        masks[1][tvnfRealIndex (k, B)] = masks[1][tvnfImagIndex (k, B)] = 0.0f;
-                    }
-        }
+            markSideRegions();
     }
 
     if (c == numChannels - 1)
@@ -209,6 +182,63 @@ void CPhaseVocoderV3::buildSynthesisSpectrum (int c, bool split, bool sideActive
         tvnfMul (work[0], masks[0], N);
         tvnfMul (Y, masks[1], N);
     }
+}
+
+void CPhaseVocoderV3::markSideRegions()
+{
+    // The side input takes whole peak regions, those whose peak lies at or above the split bin
+    // and is steady (state 0, no onset in the previous frame, time centroid below 0.3), judged
+    // at the peak: a partial whose bins came partly from the side and partly from the vocoder
+    // summed its two renderings out of phase (a notch of up to 14 dB around the split), and
+    // per-bin states, read at bins that are no peaks, split regions at random.
+    const int N = fftSize;
+    const int B = N / 2;
+    const int M = processedBins;
+    const int* peaks = peakList[0];
+    const int* map = regionMap[0];
+    const float* mag = magnitude[0];
+    const auto* state = transientState[0];
+    const auto* previous = previousState[0];
+    int* side = peakScratchList[0]; // by peak bin: 1 when the region goes to the side
+    int candidates = 0, marked = 0;
+    for (int i = 0; i < numPeaks; ++i)
+    {
+        const int p = peaks[i];
+        side[p] = p >= splitBin && state[p] == kTransientNone && previous[p] != kTransientOnset
+                  && timeCentroid[0][p] < 0.3f;
+    }
+    // The side frame spans only two synthesis hops, so a partial it carries spreads over many
+    // bins; the faint regions next to one (its own skirts, or the analysis's noise floor) go
+    // with it, or the part of it that falls there is lost (up to 2.5 dB at compressing factors).
+    for (int i = 0; i < numPeaks; ++i)
+    {
+        if (! side[peaks[i]])
+            continue;
+        const float faint = 0.03f * mag[peaks[i]];
+        for (int j = i - 1; j >= 0 && ! side[peaks[j]] && mag[peaks[j]] < faint; --j)
+            side[peaks[j]] = 1;
+        for (int j = i + 1; j < numPeaks && ! side[peaks[j]] && mag[peaks[j]] < faint; ++j)
+            side[peaks[j]] = 1;
+    }
+    for (int k = 1; k < M; ++k)
+    {
+        const int p = map[k];
+        candidates += p >= splitBin;
+        if (side[p])
+        {
+            masks[0][tvnfRealIndex (k, B)] = masks[0][tvnfImagIndex (k, B)] = 1.0f;
+            masks[1][tvnfRealIndex (k, B)] = masks[1][tvnfImagIndex (k, B)] = 0.0f;
+            marked += p >= splitBin;
+        }
+    }
+    // Where nearly every region above the split goes to the side, all of them do.
+    if (candidates > 0 && static_cast<float> (candidates - marked) / static_cast<float> (candidates) < 0.25f)
+        for (int k = 1; k < M; ++k)
+            if (map[k] >= splitBin)
+            {
+                masks[0][tvnfRealIndex (k, B)] = masks[0][tvnfImagIndex (k, B)] = 1.0f;
+                masks[1][tvnfRealIndex (k, B)] = masks[1][tvnfImagIndex (k, B)] = 0.0f;
+            }
 }
 
 float CPhaseVocoderV3::onsetCompensation (int offset, float factor) const
