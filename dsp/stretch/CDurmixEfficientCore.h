@@ -260,7 +260,7 @@ public:
     int getLatency() override
     {
         const int base = expectedOutput == actualOutput ? static_cast<int> (frameSize / 2 * invPitchFactor) : frameSize / 2;
-        return base + (bypassResampling ? 0 : 2);
+        return base + (bypassResampling ? 0 : CFastResample::delayFrames);
     }
 
     int getMaxFramesNeeded() override

@@ -303,9 +303,9 @@ int CDurmixProCore::getLatency()
         // (The vocoder's hop may lie just under the splitter's, chosen for an exact ratio;
         // then the queue holds back next to nothing.)
         const double queued = s > 0 ? (s - analysisHop) * hopRatio * invPitchFactor : 0.0;
-        return static_cast<int> (std::floor ((t - expectedOutput) + queued + 2.0));
+        return static_cast<int> (std::floor ((t - expectedOutput) + queued + CFastResample::delayFrames));
     }
-    return static_cast<int> (std::floor (t - s * hopRatio * invPitchFactor)) + 2;
+    return static_cast<int> (std::floor (t - s * hopRatio * invPitchFactor)) + CFastResample::delayFrames;
 }
 
 int CDurmixProCore::getMaxFramesNeeded()
