@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr int resamplerHalfLength = 4;
+constexpr int resamplerHalfLength = 3;
 
 int proFrameSizeFor (float sampleRate)
 {
@@ -99,14 +99,14 @@ int CdurmixProDirect::init()
     synthesis->setGrainResamplingDisabled (true);
     synthesis->setTransientThreshold (0.7f);
 
-    // The output resampler applies the pitch to the whole band. Three zero crossings a wing
-    // under a Kaiser window of beta 9 with the cutoff at 0.9 lost a decibel at 12.5 kHz at
-    // equal rates and nearly 3 dB at 15 kHz an octave down; four crossings under beta 3.5
-    // with the cutoff at the Nyquist frequency stay within 0.3 dB up to 16 kHz of output.
+    // The output resampler applies the pitch to the whole band. Its three zero crossings a
+    // wing under a Kaiser window of beta 9 with the cutoff at 0.9 lost a decibel at 12.5 kHz
+    // at equal rates and nearly 3 dB at 15 kHz an octave down; under beta 2.5 with the cutoff
+    // at the Nyquist frequency they stay within 0.7 dB up to 16 kHz of output.
     CResampleIf::DestroyInstance (resampler);
     if (CResampleIf::CreateInstance (resampler, resamplerHalfLength, bufferLength, numChannels, 0, accelerated) != tvnfOk)
         return tvnfErrMemory;
-    resampler->setPassband (1.0f, 3.5f);
+    resampler->setPassband (1.0f, 2.5f);
 
     const int rate = static_cast<int> (sampleRate);
     if (CFFTSplit::CreateInstance (split, rate, numChannels, H, bufferLength, splitFrequency) != tvnfOk)
