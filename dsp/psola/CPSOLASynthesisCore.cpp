@@ -47,12 +47,12 @@ void CPSOLASynthesisCore::init()
         inputRows[c].resize (guard + inputCapacity);
         outputRows[c].resize (guard + outputCapacity);
     }
-    // The grain interpolator's three zero crossings a wing, under a Kaiser window of beta 2.5
+    // The grain interpolator's three zero crossings a wing, under a Kaiser window of beta 2
     // with the cutoff at the Nyquist frequency (of the output, when the filter is widened for
-    // reading faster): within 0.7 dB up to 16 kHz of output. At beta 9 with the cutoff at 0.9
+    // reading faster): within 0.6 dB up to 16 kHz of output. At beta 9 with the cutoff at 0.9
     // a grain-resampled tone lost 2.6 dB at 15 kHz an octave down and 3 dB at 10 kHz seven
     // semitones up.
-    const double cutoff = 1.0, beta = 2.5;
+    const double cutoff = 1.0, beta = 2.0;
     sincTable.resize (sincLength);
     sincDeltas.resize (sincLength);
     const double i0Beta = besselI0 (beta);
