@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ struct EngineMode
         monophonic engines the hop of their pitch-mark analysis. */
     int hop;
 };
+
+std::ostream& operator<< (std::ostream& os, const EngineMode& m)
+{
+    return os << "generation " << m.generation << " mode " << m.mode;
+}
 
 std::string modeName (const ::testing::TestParamInfo<EngineMode>& info)
 {
