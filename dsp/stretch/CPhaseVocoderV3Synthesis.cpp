@@ -191,8 +191,7 @@ void CPhaseVocoderV3::markSideRegions()
     // at the peak: a partial whose bins came partly from the side and partly from the vocoder
     // summed its two renderings out of phase (a notch of up to 14 dB around the split), and
     // per-bin states, read at bins that are no peaks, split regions at random.
-    const int N = fftSize;
-    const int B = N / 2;
+    const int B = fftSize / 2;
     const int M = processedBins;
     const int* peaks = peakList[0];
     const int* map = regionMap[0];
@@ -200,7 +199,7 @@ void CPhaseVocoderV3::markSideRegions()
     const auto* state = transientState[0];
     const auto* previous = previousState[0];
     int* side = peakScratchList[0]; // by peak bin: 1 when the region goes to the side
-    int candidates = 0, marked = 0;
+    int lowest = numPeaks; // list index of the lowest peak that goes to the side
     for (int i = 0; i < numPeaks; ++i)
     {
         const int p = peaks[i];
@@ -215,30 +214,37 @@ void CPhaseVocoderV3::markSideRegions()
         if (! side[peaks[i]])
             continue;
         const float faint = 0.03f * mag[peaks[i]];
-        for (int j = i - 1; j >= 0 && ! side[peaks[j]] && mag[peaks[j]] < faint; --j)
+        int j = i - 1;
+        for (; j >= 0 && ! side[peaks[j]] && mag[peaks[j]] < faint; --j)
             side[peaks[j]] = 1;
-        for (int j = i + 1; j < numPeaks && ! side[peaks[j]] && mag[peaks[j]] < faint; ++j)
+        lowest = std::min (lowest, j + 1);
+        for (j = i + 1; j < numPeaks && ! side[peaks[j]] && mag[peaks[j]] < faint; ++j)
             side[peaks[j]] = 1;
     }
-    for (int k = 1; k < M; ++k)
-    {
-        const int p = map[k];
-        candidates += p >= splitBin;
-        if (side[p])
-        {
-            masks[0][tvnfRealIndex (k, B)] = masks[0][tvnfImagIndex (k, B)] = 1.0f;
-            masks[1][tvnfRealIndex (k, B)] = masks[1][tvnfImagIndex (k, B)] = 0.0f;
-            marked += p >= splitBin;
-        }
-    }
+    // Regions ascend with the bins: those of peaks at or above the split bin lie above `first`.
+    int first = M;
+    while (first > 1 && map[first - 1] >= splitBin)
+        --first;
+    int marked = 0;
+    for (int k = first; k < M; ++k)
+        marked += side[map[k]];
     // Where nearly every region above the split goes to the side, all of them do.
-    if (candidates > 0 && static_cast<float> (candidates - marked) / static_cast<float> (candidates) < 0.25f)
-        for (int k = 1; k < M; ++k)
-            if (map[k] >= splitBin)
-            {
-                masks[0][tvnfRealIndex (k, B)] = masks[0][tvnfImagIndex (k, B)] = 1.0f;
-                masks[1][tvnfRealIndex (k, B)] = masks[1][tvnfImagIndex (k, B)] = 0.0f;
-            }
+    const int candidates = M - first;
+    const bool all = candidates > 0 && static_cast<float> (candidates - marked) / static_cast<float> (candidates) < 0.25f;
+    if (lowest >= numPeaks && ! all)
+        return;
+    int k = lowest > 0 && lowest < numPeaks ? peaks[lowest - 1] : 1;
+    if (all)
+        k = std::min (k, first);
+    for (k = std::max (1, k); k < M; ++k)
+    {
+        if (! side[map[k]] && ! (all && k >= first))
+            continue;
+        const int re = tvnfRealIndex (k, B);
+        const int im = tvnfImagIndex (k, B);
+        masks[0][re] = masks[0][im] = 1.0f;
+        masks[1][re] = masks[1][im] = 0.0f;
+    }
 }
 
 float CPhaseVocoderV3::onsetCompensation (int offset, float factor) const
