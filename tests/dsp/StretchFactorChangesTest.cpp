@@ -3,8 +3,6 @@
 // both, ten minutes of audio per mode. Every block must come out, and the input the engine
 // takes must follow the stretch the blocks were asked at.
 
-#include "dsp/stretch/CDurmixProV3If.h"
-#include "dsp/stretch1/CDurmixProIf.h"
 #include "tests/dsp/StretchTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -79,41 +77,10 @@ const std::vector<float>& material()
     return x;
 }
 
-/** One engine of either generation, by mode, on one channel: both generations have the same
-    block operations. */
-struct AnyEngine
+/** The mode's engine on one channel. */
+struct AnyEngine : AnyGenerationEngine
 {
-    CDurmixProIf* first = nullptr;
-    CDurmixProV3If* second = nullptr;
-
-    explicit AnyEngine (const EngineMode& m)
-    {
-        if (m.generation == 1)
-            CDurmixProIf::CreateInstance (&first, 1024, 1, m.mode, static_cast<float> (rate));
-        else
-            CDurmixProV3If::CreateInstance (&second, 1024, 1, m.mode, static_cast<float> (rate), 0.1f);
-    }
-    ~AnyEngine()
-    {
-        if (first != nullptr)
-            CDurmixProIf::DestroyInstance (&first);
-        if (second != nullptr)
-            CDurmixProV3If::DestroyInstance (second);
-    }
-    AnyEngine (const AnyEngine&) = delete;
-    AnyEngine& operator= (const AnyEngine&) = delete;
-
-    bool valid() const { return first != nullptr || second != nullptr; }
-    int setFactors (float* pitch, float stretch)
-    {
-        return first != nullptr ? first->setPitchRefStretchFactor (pitch, false, stretch)
-                                : second->setPitchRefStretchFactor (pitch, false, stretch);
-    }
-    int framesNeeded (int n) { return first != nullptr ? first->getFramesNeeded (n) : second->getFramesNeeded (n); }
-    int process (float** in, int n, float** out)
-    {
-        return first != nullptr ? first->process (in, n, out) : second->process (in, n, out);
-    }
+    explicit AnyEngine (const EngineMode& m) : AnyGenerationEngine (m.generation, m.mode, 1024, 1, rate) {}
 };
 
 class FactorChanges : public ::testing::TestWithParam<EngineMode>
@@ -125,8 +92,9 @@ class FactorChanges : public ::testing::TestWithParam<EngineMode>
 // exactly the input it asks for. Nine schedules follow one another in one stream of ten
 // minutes, each ending in a second and a half at stretch 1.1 and pitch 1. At the end of each
 // of those calm stretches, the input taken beyond what the blocks' stretches asked for
-// (frames taken minus the sum of block size over stretch) must be where it was in the calm
-// start of the stream, within one hop of the engine: a difference there is output that no
+// (frames taken minus the sum of block size over stretch) must be where it was in a calm
+// stretch after a few seconds of changes, within one hop of the engine: a difference there is
+// output that no
 // longer follows the factors, and it grows without bound (seconds within minutes) where the
 // factors change faster than the engine's hops. Every block must be rendered: process
 // returns 0, and the tone that runs through the material keeps coming out.

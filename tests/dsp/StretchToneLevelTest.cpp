@@ -1,8 +1,6 @@
 // A steady sine keeps its level through every engine mode that shifts a sine's frequency with
 // the pitch, from 50 Hz to 16 kHz and densely across the Pro engines' band split.
 
-#include "dsp/stretch/CDurmixProV3If.h"
-#include "dsp/stretch1/CDurmixProIf.h"
 #include "tests/dsp/StretchTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,41 +39,10 @@ std::string modeName (const ::testing::TestParamInfo<EngineMode>& info)
     return "generation" + std::to_string (info.param.generation) + "_mode" + std::to_string (info.param.mode);
 }
 
-/** Either generation's engine on one channel, reset between tones. */
-struct Engine
+/** The mode's engine on one channel, reset between tones. */
+struct Engine : AnyGenerationEngine
 {
-    CDurmixProIf* first = nullptr;
-    CDurmixProV3If* second = nullptr;
-
-    explicit Engine (const EngineMode& m)
-    {
-        if (m.generation == 1)
-            CDurmixProIf::CreateInstance (&first, block, 1, m.mode, static_cast<float> (rate));
-        else
-            CDurmixProV3If::CreateInstance (&second, block, 1, m.mode, static_cast<float> (rate), 0.1f);
-    }
-    ~Engine()
-    {
-        if (first != nullptr)
-            CDurmixProIf::DestroyInstance (&first);
-        if (second != nullptr)
-            CDurmixProV3If::DestroyInstance (second);
-    }
-    Engine (const Engine&) = delete;
-    Engine& operator= (const Engine&) = delete;
-
-    bool valid() const { return first != nullptr || second != nullptr; }
-    void reset() { first != nullptr ? first->reset() : second->reset(); }
-    int setFactors (float* pitch, float stretch)
-    {
-        return first != nullptr ? first->setPitchRefStretchFactor (pitch, false, stretch)
-                                : second->setPitchRefStretchFactor (pitch, false, stretch);
-    }
-    int framesNeeded (int n) { return first != nullptr ? first->getFramesNeeded (n) : second->getFramesNeeded (n); }
-    int process (float** in, int n, float** out)
-    {
-        return first != nullptr ? first->process (in, n, out) : second->process (in, n, out);
-    }
+    explicit Engine (const EngineMode& m) : AnyGenerationEngine (m.generation, m.mode, block, 1, rate) {}
 };
 
 /** The output level of a steady sine of `hz` in dB against the input's: rendered from a reset
