@@ -126,6 +126,16 @@ int CFastResample::process (float** in, int numFrames, float** out, float step)
     for (int ch = 0; ch < numChannels; ++ch)
         std::memmove (buffers[ch] + taps, in[ch], sizeof (float) * static_cast<std::size_t> (numFrames));
 
+    if (step == 1.0f && position == 0.0)
+    {
+        // Every input frame, on the frame: the output is the input, delayed.
+        for (int ch = 0; ch < numChannels; ++ch)
+            std::memmove (out[ch], buffers[ch] + taps - delayFrames, sizeof (float) * static_cast<std::size_t> (numFrames));
+        for (int ch = 0; ch < numChannels; ++ch)
+            std::memmove (buffers[ch] + 1, buffers[ch] + 1 + numFrames, (taps - 1) * sizeof (float));
+        return numFrames;
+    }
+
     int count = 0;
     double pos = position;
     int i = readPosition;
