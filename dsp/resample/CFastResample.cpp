@@ -9,6 +9,23 @@
 
 namespace
 {
+/** The dot product of the eight taps with eight frames, in four-lane vectors (a GCC and
+    Clang extension that every target of theirs lowers to its SIMD or to scalar code): as a
+    plain loop the compiler kept the products in one scalar chain, half again as many
+    instructions as the four-point interpolation this kernel replaced. */
+inline float dotEight (const float* h, const float* y)
+{
+    typedef float lanes __attribute__ ((vector_size (16)));
+    lanes h0, h1, y0, y1;
+    static_assert (sizeof (lanes) == 4 * sizeof (float));
+    std::memcpy (&h0, h, sizeof h0);
+    std::memcpy (&h1, h + 4, sizeof h1);
+    std::memcpy (&y0, y, sizeof y0);
+    std::memcpy (&y1, y + 4, sizeof y1);
+    const lanes s = h0 * y0 + h1 * y1;
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
 double besselI0 (double x)
 {
     double sum = 1.0, term = 1.0;
@@ -144,14 +161,7 @@ int CFastResample::process (float** in, int numFrames, float** out, float step)
     {
         const float* h = table + static_cast<int> (u * positions + 0.5f) * taps;
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            // The eight frames ending with input frame i.
-            const float* y = buffers[ch] + 1 + i;
-            float v = 0.0f;
-            for (int k = 0; k < taps; ++k)
-                v += h[k] * y[k];
-            out[ch][count] = v;
-        }
+            out[ch][count] = dotEight (h, buffers[ch] + 1 + i); // the eight frames ending with frame i
         ++count;
         pos += step;
         i = static_cast<int> (pos);
