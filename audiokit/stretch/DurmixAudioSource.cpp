@@ -4,6 +4,7 @@
 #include "controllable/lib/ForwardingParameterValues.h"
 #include "controllable/lib/LogarithmicValueModifier.h"
 #include "dsp/basics/tvnfRoutines.h"
+#include "dsp/basics/tvnfStatus.h"
 
 #include <cmath>
 #include <new>
@@ -49,6 +50,15 @@ constexpr float smallestStretch = 0.25f;
 constexpr float largestPitch = 8.0f;
 // A need reported beyond this is not trusted for the up-front size.
 constexpr int largestUpFrontCapacity = 1 << 20;
+
+/** The frames an engine's process call wrote: all of them on tvnfOk or a full count, the count
+    it returns when it is short, none on -1 or an error code. */
+int deliveredFrames (int status, int frames)
+{
+    if (status == tvnfOk || status == frames)
+        return frames;
+    return status > 0 && status < frames ? status : 0;
+}
 } // namespace
 
 constexpr int DurmixAudioSource::modeTable[5];
@@ -288,12 +298,16 @@ void DurmixAudioSource::renderPiece (juce::AudioSource* input, juce::AudioBuffer
     }
 
     float* outputs[2] = { out.getWritePointer (0, start), out.getWritePointer (1, start) };
-    engine->process (inputArrays, given, outputs);
+    const int delivered = deliveredFrames (engine->process (inputArrays, given, outputs), frames);
+    // A short block (the input ran out after the factors changed) is finished with silence:
+    // what the buffer held before is not audio of this block.
+    if (delivered < frames)
+        out.clear (start + delivered, frames - delivered);
 
     if (! feedSilence)
     {
         auto* readAhead = durmixReadAhead.direct;
-        readAhead->store (readAhead->load (std::memory_order_relaxed) + needed - frames / s, std::memory_order_relaxed);
+        readAhead->store (readAhead->load (std::memory_order_relaxed) + needed - delivered / s, std::memory_order_relaxed);
     }
 }
 

@@ -193,6 +193,43 @@ TEST (DurmixAudioSource, ReadAheadGrowsByInputMinusOutputOverStretchExceptWhileF
     c.stretch->feedSilence = false;
 }
 
+TEST (DurmixAudioSource, AShortBlockIsFinishedWithSilenceAndCountsOnlyTheOutputMade)
+{
+    // An engine whose input ran out writes part of the block or none of it; the buffer's old
+    // content must not be heard in the rest.
+    const struct
+    {
+        int written, status;
+    } cases[] = {
+        { 0, -1 },      // nothing, reported as -1 (left untouched by the first generation)
+        { 50, 50 },     // part of the block, reported as its count
+        { 0, 1000001 }, // an error code
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "written " << row.written << ", status " << row.status);
+        FakeEngineScope fake;
+        StretchChain c (false);
+        c.set ("stretchFactor", 2.0);
+        c.chain->prepareToPlay (128, 44100.0);
+        FakeEngineLog::get().shortOutput = row.written;
+        FakeEngineLog::get().shortStatus = row.status;
+        juce::AudioBuffer<float> out (2, 128);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (out.getWritePointer (ch), 7.0f, 128);
+        render (c, out, 128);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            if (row.written > 0)
+            {
+                EXPECT_EQ (out.getSample (ch, row.written - 1), FakeEngineLog::get().outputValue);
+            }
+            EXPECT_EQ (out.getMagnitude (ch, row.written, 128 - row.written), 0.0f);
+        }
+        EXPECT_DOUBLE_EQ (c.read ("durmixReadAhead"), FakeEngineLog::get().totalInput - row.written / 2.0);
+    }
+}
+
 TEST (DurmixAudioSource, SaveStateKeepsTheRootPositionLessTheReadAheadRoundedHalfToEven)
 {
     FakeEngineScope fake;

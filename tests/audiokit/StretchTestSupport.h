@@ -32,6 +32,10 @@ struct FakeEngineLog
     int maxNeed = 0;
     bool refuse = false;
     float outputValue = 0.25f;
+    // Frames each process call writes when it runs short (-1: the whole block), and what it
+    // returns then.
+    int shortOutput = -1;
+    int shortStatus = -1;
 
     static FakeEngineLog& get()
     {
@@ -56,12 +60,13 @@ public:
         juce::ignoreUnused (in);
         ++log.processCalls;
         log.totalInput += numInFrames;
-        log.totalOutput += lastAsked;
-        log.largestOutputPerCall = juce::jmax (log.largestOutputPerCall, lastAsked);
+        const int written = log.shortOutput >= 0 ? juce::jmin (log.shortOutput, lastAsked) : lastAsked;
+        log.totalOutput += written;
+        log.largestOutputPerCall = juce::jmax (log.largestOutputPerCall, written);
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < lastAsked; ++i)
+            for (int i = 0; i < written; ++i)
                 out[c][i] = log.outputValue;
-        return lastAsked;
+        return log.shortOutput >= 0 ? log.shortStatus : lastAsked;
     }
     int getFramesNeeded (int numOutFrames) override
     {
