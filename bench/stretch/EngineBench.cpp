@@ -3,26 +3,44 @@
 // 44.1 kHz material at stretch 1.25 with pitch 0 and +3 semitones in 512-frame blocks on one
 // thread. Prints multiples of real time, the worst block against its deadline, and on a
 // 440 Hz sine with two clicks the click-to-click duration error and the pitch error.
+// With "callgrind" among the arguments each engine renders once per pitch, for
+// valgrind --tool=callgrind --collect-atstart=no: the instructions of each render (its
+// blocks only) are dumped under the engine's name and pitch, and nothing is printed.
 // Not a test: nothing here asserts.
 
 #include "bench/stretch/StretchBenchSupport.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define STRETCH_BENCH_CALLGRIND 1
+#endif
 
 using namespace stretchbench;
 
 namespace
 {
-/** Renders m through one engine; returns the total and the worst block's CPU seconds. */
+/** Renders m through one engine; returns the total and the worst block's CPU seconds. With
+    a dump name, callgrind collects the blocks alone and dumps them under that name. */
 template <typename Engine>
-void timeBlocks (Engine* engine, const Material& m, float pitch, double& total, double& worst)
+void timeBlocks (Engine* engine, const Material& m, float pitch, double& total, double& worst,
+                 const char* dumpName = nullptr)
 {
     std::vector<float> outL (blockSize), outR (blockSize);
     float* out[2] = { outL.data(), outR.data() };
     const int frames = static_cast<int> (m.left.size());
     int position = 0;
     total = worst = 0.0;
+#if STRETCH_BENCH_CALLGRIND
+    if (dumpName != nullptr)
+    {
+        CALLGRIND_ZERO_STATS;
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+#endif
     for (;;)
     {
         const double start = threadSeconds();
@@ -39,37 +57,56 @@ void timeBlocks (Engine* engine, const Material& m, float pitch, double& total, 
         total += used;
         worst = std::max (worst, used);
     }
+#if STRETCH_BENCH_CALLGRIND
+    if (dumpName != nullptr)
+    {
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT (dumpName);
+    }
+#endif
 }
 
-bool timeOurs (const Material& m, const Ours& which, float pitch, double& total, double& worst)
+bool timeOurs (const Material& m, const Ours& which, float pitch, double& total, double& worst,
+               const char* dumpName = nullptr)
 {
     if (which.generation == 2)
     {
         CDurmixProV3If* engine = nullptr;
         if (CDurmixProV3If::CreateInstance (&engine, 1024, 2, which.mode, static_cast<float> (sampleRate), 0.1f) != 0)
             return false;
-        timeBlocks (engine, m, pitch, total, worst);
+        timeBlocks (engine, m, pitch, total, worst, dumpName);
         CDurmixProV3If::DestroyInstance (engine);
         return true;
     }
     CDurmixProIf* engine = nullptr;
     if (CDurmixProIf::CreateInstance (&engine, 1024, 2, which.mode, static_cast<float> (sampleRate)) != 0)
         return false;
-    timeBlocks (engine, m, pitch, total, worst);
+    timeBlocks (engine, m, pitch, total, worst, dumpName);
     CDurmixProIf::DestroyInstance (&engine);
     return true;
 }
 
+/** Every engine when no gen:mode argument names one. */
 bool selected (const Ours& which, int argc, char** argv)
 {
-    if (argc < 2)
-        return true;
+    bool named = false;
     for (int i = 1; i < argc; ++i)
     {
         const char* colon = std::strchr (argv[i], ':');
-        if (colon != nullptr && std::atoi (argv[i]) == which.generation && std::atoi (colon + 1) == which.mode)
+        if (colon == nullptr)
+            continue;
+        named = true;
+        if (std::atoi (argv[i]) == which.generation && std::atoi (colon + 1) == which.mode)
             return true;
     }
+    return ! named;
+}
+
+bool wantsCallgrind (int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], "callgrind") == 0)
+            return true;
     return false;
 }
 } // namespace
@@ -77,6 +114,18 @@ bool selected (const Ours& which, int argc, char** argv)
 int main (int argc, char** argv)
 {
     const Material m = makeMaterial();
+    if (wantsCallgrind (argc, argv))
+    {
+        for (int semitones : { 0, 3 })
+            for (const auto& which : oursList)
+                if (selected (which, argc, argv))
+                {
+                    const std::string name = std::string (which.name) + " " + (semitones == 0 ? "+0" : "+3");
+                    double total = 0.0, worst = 0.0;
+                    timeOurs (m, which, static_cast<float> (std::pow (2.0, semitones / 12.0)), total, worst, name.c_str());
+                }
+        return 0;
+    }
     const double deadline = blockSize / sampleRate;
     std::printf ("Stretch %.2f, %d-frame blocks (deadline %.0f us), %.0f s stereo at 44.1 kHz, best of 3.\n", stretch,
                  blockSize, deadline * 1e6, seconds);

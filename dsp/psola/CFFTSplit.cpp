@@ -8,6 +8,7 @@ constexpr CFFTSplitSettings firstGeneration {
     .maxChannels = CFFTSplit::maxChannels,
     .adaptiveSplit = true,
     .subtractHighBand = true,
+    .wholePartials = true,
     .zeroTinyHighBand = true,
     .copyHopWhenUnwarped = true,
     .warpLowBinsByRatio = true,

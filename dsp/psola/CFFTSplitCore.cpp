@@ -27,6 +27,7 @@ CFFTSplitCore::CFFTSplitCore (const CFFTSplitSettings& settings, int rate, int n
     envelope.resize (n);
     window.resize (n);
     channelSplitBins.resize (channels);
+    highGain.resize (n / 2);
     const double scale = std::sqrt (1.0 / n);
     for (int i = 0; i < n; ++i)
         window[i] = static_cast<float> (std::sin (M_PI * i / n) * scale);
@@ -132,6 +133,65 @@ void CFFTSplitCore::followCentroid (int c)
     }
 }
 
+void CFFTSplitCore::computeHighGains (int k1, int m)
+{
+    const int h = n / 2;
+    float* gain = highGain.data();
+    const int k0 = std::clamp (k1 - m, 0, h);
+    for (int k = 0; k < h; ++k)
+        gain[k] = k < k0 ? 0.0f : k < k1 ? static_cast<float> (k - (k1 - m)) / static_cast<float> (m) : 1.0f;
+    if (! generation.wholePartials || k1 <= 0)
+        return;
+
+    // The two bands are time-scaled by different means (phase vocoder, PSOLA), which render
+    // a partial with unrelated phases: a partial shared by both across the ramp summed out of
+    // phase, up to 14 dB low. So around the ramp every bin goes with the peak it belongs to
+    // (regions split at the lowest bin between two peaks), and a region goes whole to the
+    // band above the split when its peak lies in the upper half of the ramp or beyond, else
+    // whole to the band below. Bins away from any peak keep the ramp.
+    const float* s = spectrum.data();
+    auto power = [s, h] (int k) {
+        const float re = s[tvnfRealIndex (k, h)];
+        const float im = k > 0 ? s[tvnfImagIndex (k, h)] : 0.0f;
+        return re * re + im * im;
+    };
+    const int reach = 3; // bins either side: the window's main lobe
+    const int lo = std::max (1, k0 - reach);
+    const int hi = std::min (h - 2, k1 + reach);
+    const float middle = k1 - 0.5f * m;
+    int regionStart = lo;
+    int peak = -1;
+    auto assign = [&] (int from, int to) {
+        if (peak < 0)
+            return;
+        // The peak's frequency between bins, from a parabola through its neighbours' magnitudes.
+        const float a = std::sqrt (power (peak - 1)), b = std::sqrt (power (peak)), cc = std::sqrt (power (peak + 1));
+        const float curve = a - 2.0f * b + cc;
+        const float where = peak + (curve < 0.0f ? 0.5f * (a - cc) / curve : 0.0f);
+        const float g = where >= middle ? 1.0f : 0.0f;
+        for (int k = from; k < to; ++k)
+            gain[k] = g;
+    };
+    for (int k = lo; k <= hi; ++k)
+    {
+        const float p = power (k);
+        if (! (p >= power (k - 1) && p > power (k + 1) && p > 0.0f))
+            continue;
+        if (peak >= 0)
+        {
+            // The two regions meet at the lowest bin between the peaks.
+            int valley = peak + 1;
+            for (int j = peak + 1; j < k; ++j)
+                if (power (j) < power (valley))
+                    valley = j;
+            assign (regionStart, valley);
+            regionStart = valley;
+        }
+        peak = k;
+    }
+    assign (regionStart, hi + 1);
+}
+
 void CFFTSplitCore::processFrame (int c)
 {
     const int h = n / 2;
@@ -184,11 +244,10 @@ void CFFTSplitCore::processFrame (int c)
     // The band above the split: a linear ramp over the M bins below the split bin.
     const int k1 = generation.adaptiveSplit ? static_cast<int> (channelSplitBins[c]) : splitBin;
     const int m = n >= 1024 ? 8 : std::max (1, n / 128);
-    const int k0 = std::clamp (k1 - m, 0, h);
-    for (int k = 0; k < k0; ++k)
-        scaleBin (s, k, 0.0f);
-    for (int k = k0; k < std::min (k1, h); ++k)
-        scaleBin (s, k, static_cast<float> (k - (k1 - m)) / static_cast<float> (m));
+    computeHighGains (k1, m);
+    const float* gain = highGain.data();
+    for (int k = 0; k < std::min (k1, h); ++k)
+        scaleBin (s, k, gain[k]);
     fft->inverse (w, s);
     for (int i = 0; i < n; ++i)
     {

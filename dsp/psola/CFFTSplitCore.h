@@ -17,6 +17,7 @@ struct CFFTSplitSettings
     int maxChannels;
     bool adaptiveSplit;          // each frame lowers the channel's split bin towards the spectral centroid
     bool subtractHighBand;       // out1 = full band - high band (the band below the split)
+    bool wholePartials;          // a partial near the ramp goes whole to one band (see processFrame)
     bool zeroTinyHighBand;       // high-band samples with |x| < 1e-12 become 0
     bool copyHopWhenUnwarped;    // q = 1: the input's first hop is copied, not overlap-added
     bool warpLowBinsByRatio;     // the unwarped low bins are scaled by env[k] / env[k], not by 1
@@ -110,6 +111,9 @@ private:
     void followCentroid (int c);
     void processFrame (int c);
     void scaleBin (float* spectrum, int k, float g) const;
+    /** The high band's gain per bin of the current spectrum for split bin k1 and ramp width
+        m, into highGain. */
+    void computeHighGains (int k1, int m);
 
     const CFFTSplitSettings generation;
     int sampleRate;
@@ -126,7 +130,7 @@ private:
     Vector<float>* inputs = nullptr;
     Vector<float>* full = nullptr; // the band below the split once the high band is subtracted
     Vector<float>* high = nullptr;
-    Vector<float> work, spectrum, magnitude, envelope, window, channelSplitBins;
+    Vector<float> work, spectrum, magnitude, envelope, window, channelSplitBins, highGain;
     CtvnfFFT_If* fft = nullptr;
     CSpectralEnvelopeCore* envelopeEstimator = nullptr;
 };

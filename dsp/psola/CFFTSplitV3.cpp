@@ -10,6 +10,7 @@ constexpr CFFTSplitSettings secondGeneration {
     .maxChannels = std::numeric_limits<int>::max(),
     .adaptiveSplit = false,
     .subtractHighBand = false,
+    .wholePartials = false,
     .zeroTinyHighBand = false,
     .copyHopWhenUnwarped = false,
     .warpLowBinsByRatio = false,

@@ -87,7 +87,7 @@ int CPSOLAAnalysis::init (int blockMode, int requestedBufferSize)
     }
     else if (blockMode == 0)
     {
-        const int base = 256 * rc.scale;
+        const int base = 768 * rc.scale;
         baseLength = base + base / 2;
         window = baseLength;
         halfWindow = baseLength >> 1;

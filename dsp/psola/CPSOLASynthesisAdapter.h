@@ -57,6 +57,7 @@ public:
     float getCurrentPitchSpread() const override { return core.getCurrentPitchSpread(); }
     int setFreeze (bool freeze) override { return core.setFreeze (freeze); }
     double getInputPosition() const override { return core.getInputPosition(); }
+    double getNextOutputInputPosition() const override { return core.getNextOutputInputPosition(); }
     int alignInputPosition (double offset) override { return core.alignInputPosition (offset); }
     int setBlockSize (int size) override { return core.setBlockSize (size); }
     int getCurrentMarkIndex() const override { return core.getCurrentMarkIndex(); }

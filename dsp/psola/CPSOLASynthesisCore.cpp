@@ -47,16 +47,23 @@ void CPSOLASynthesisCore::init()
         inputRows[c].resize (guard + inputCapacity);
         outputRows[c].resize (guard + outputCapacity);
     }
-    const double cutoff = 0.90234375;
+    // The grain interpolator's three zero crossings a wing, under a Kaiser window of beta 2
+    // with the cutoff at the Nyquist frequency (of the output, when the filter is widened for
+    // reading faster): within 0.6 dB up to 16 kHz of output. At beta 9 with the cutoff at 0.9
+    // a grain-resampled tone lost 2.6 dB at 15 kHz an octave down and 3 dB at 10 kHz seven
+    // semitones up.
+    const double cutoff = 1.0, beta = 2.0;
     sincTable.resize (sincLength);
     sincDeltas.resize (sincLength);
-    const double i0Beta = besselI0 (9.0);
+    const double i0Beta = besselI0 (beta);
     sincTable[0] = static_cast<float> (cutoff);
     for (int i = 1; i < sincLength; ++i)
     {
         const double x = M_PI * i / samplesPerZeroCrossing;
         const double r = static_cast<double> (i) / (sincLength - 1);
-        sincTable[i] = static_cast<float> (std::sin (cutoff * x) / x * besselI0 (9.0 * std::sqrt (1.0 - r * r)) / i0Beta);
+        const bool crossing = i % samplesPerZeroCrossing == 0; // the sinc is exactly 0 there
+        sincTable[i] = crossing ? 0.0f
+                                : static_cast<float> (std::sin (cutoff * x) / x * besselI0 (beta * std::sqrt (1.0 - r * r)) / i0Beta);
     }
     for (int i = 0; i < sincLength - 1; ++i)
         sincDeltas[i] = sincTable[i + 1] - sincTable[i];

@@ -54,6 +54,7 @@ public:
     float getCurrentPitchSpread() const;
     int setFreeze (bool freeze);
     double getInputPosition() const;
+    double getNextOutputInputPosition() const { return inputPosition - writePosition / static_cast<double> (stretch); }
     int alignInputPosition (double offset);
     int setBlockSize (int size);
     int getCurrentMarkIndex() const { return previousIndex; }

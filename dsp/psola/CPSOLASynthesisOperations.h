@@ -40,6 +40,9 @@ public:
     /** The read position in input frames: absolute in the first generation; in the second,
         the input position minus write position / stretch. */
     virtual double getInputPosition() const = 0;
+    /** The input position the next output frame to go out stems from: the read position
+        less the output written ahead of it, over the stretch (both generations). */
+    virtual double getNextOutputInputPosition() const = 0;
     /** Input position = write position / stretch + offset. */
     virtual int alignInputPosition (double offset) = 0;
     virtual int setBlockSize (int blockSize) = 0;

@@ -3,11 +3,43 @@
 #include "dsp/basics/tvnfRoutines.h"
 #include "dsp/basics/tvnfStatus.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
-CFastResample::CFastResample (int channels, int frames, int mode)
-    : numChannels (channels), maxFrames (frames), hermite (mode == 1)
+namespace
+{
+/** The dot product of the eight taps with eight frames, in four-lane vectors (a GCC and
+    Clang extension that every target of theirs lowers to its SIMD or to scalar code): as a
+    plain loop the compiler kept the products in one scalar chain, half again as many
+    instructions as the four-point interpolation this kernel replaced. */
+inline float dotEight (const float* h, const float* y)
+{
+    typedef float lanes __attribute__ ((vector_size (16)));
+    lanes h0, h1, y0, y1;
+    static_assert (sizeof (lanes) == 4 * sizeof (float));
+    std::memcpy (&h0, h, sizeof h0);
+    std::memcpy (&h1, h + 4, sizeof h1);
+    std::memcpy (&y0, y, sizeof y0);
+    std::memcpy (&y1, y + 4, sizeof y1);
+    const lanes s = h0 * y0 + h1 * y1;
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+double besselI0 (double x)
+{
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 64 && term > 1e-21 * sum; ++k)
+    {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+} // namespace
+
+CFastResample::CFastResample (int channels, int frames, int)
+    : numChannels (channels), maxFrames (frames)
 {
     tvnfInit (-1);
 }
@@ -26,6 +58,9 @@ void CFastResample::release()
             tvnfFree (buffers[ch]);
     tvnfFree (buffers);
     buffers = nullptr;
+    if (table != nullptr)
+        tvnfFree (table);
+    table = nullptr;
 }
 
 int CFastResample::init (int frames)
@@ -39,12 +74,33 @@ int CFastResample::init (int frames)
             buffers[ch] = nullptr;
         for (int ch = 0; ch < numChannels; ++ch)
             buffers[ch] = static_cast<float*> (
-                tvnfMalloc (sizeof (float) * static_cast<std::size_t> (maxFrames + 4), 16));
+                tvnfMalloc (sizeof (float) * static_cast<std::size_t> (maxFrames + taps), 16));
+        table = static_cast<float*> (tvnfMalloc (sizeof (float) * static_cast<std::size_t> ((positions + 1) * taps), 16));
     }
     catch (const std::bad_alloc&)
     {
         release();
         return tvnfErrMemory;
+    }
+    // Row j: the taps for an output j / positions of a frame after the fourth-last input
+    // frame, over the eight frames ending with the latest; each row sums to 1.
+    const double pi = 3.14159265358979323846, beta = 3.5, half = taps / 2.0;
+    for (int j = 0; j <= positions; ++j)
+    {
+        const double u = static_cast<double> (j) / positions;
+        double row[taps], sum = 0.0;
+        for (int k = 0; k < taps; ++k)
+        {
+            const double x = k - (taps / 2 - 1) - u;
+            const double r = x / half;
+            const double w = std::fabs (r) < 1.0 ? besselI0 (beta * std::sqrt (1.0 - r * r)) / besselI0 (beta) : 0.0;
+            // At whole frames the sinc is exactly 0 (sin(pi x) is not, in floating point).
+            const bool whole = x == std::floor (x);
+            row[k] = (x == 0.0 ? 1.0 : whole ? 0.0 : std::sin (pi * x) / (pi * x)) * w;
+            sum += row[k];
+        }
+        for (int k = 0; k < taps; ++k)
+            table[j * taps + k] = static_cast<float> (row[k] / sum);
     }
     reset();
     return tvnfOk;
@@ -62,7 +118,22 @@ void CFastResample::reset()
     readPosition = 0;
     if (buffers != nullptr)
         for (int ch = 0; ch < numChannels; ++ch)
-            std::memset (buffers[ch], 0, sizeof (float) * static_cast<std::size_t> (maxFrames + 4));
+            std::memset (buffers[ch], 0, sizeof (float) * static_cast<std::size_t> (maxFrames + taps));
+}
+
+int CFastResample::getOutputCount (int numFrames, float step) const
+{
+    if (buffers == nullptr || numFrames < 0 || numFrames > maxFrames || ! (step > 0.0f))
+        return 0;
+    // The same walk as process, without the interpolation.
+    int count = 0;
+    double pos = position;
+    for (int i = readPosition; i < numFrames; i = static_cast<int> (pos))
+    {
+        ++count;
+        pos += step;
+    }
+    return count;
 }
 
 int CFastResample::process (float** in, int numFrames, float** out, float step)
@@ -70,7 +141,17 @@ int CFastResample::process (float** in, int numFrames, float** out, float step)
     if (buffers == nullptr || numFrames < 0 || numFrames > maxFrames || ! (step > 0.0f))
         return 0;
     for (int ch = 0; ch < numChannels; ++ch)
-        std::memmove (buffers[ch] + 4, in[ch], sizeof (float) * static_cast<std::size_t> (numFrames));
+        std::memmove (buffers[ch] + taps, in[ch], sizeof (float) * static_cast<std::size_t> (numFrames));
+
+    if (step == 1.0f && position == 0.0)
+    {
+        // Every input frame, on the frame: the output is the input, delayed.
+        for (int ch = 0; ch < numChannels; ++ch)
+            std::memmove (out[ch], buffers[ch] + taps - delayFrames, sizeof (float) * static_cast<std::size_t> (numFrames));
+        for (int ch = 0; ch < numChannels; ++ch)
+            std::memmove (buffers[ch] + 1, buffers[ch] + 1 + numFrames, (taps - 1) * sizeof (float));
+        return numFrames;
+    }
 
     int count = 0;
     double pos = position;
@@ -78,42 +159,18 @@ int CFastResample::process (float** in, int numFrames, float** out, float step)
     float u = fraction;
     while (i < numFrames)
     {
-        const float u2 = u * u;
-        const float u3 = u2 * u;
-        if (hermite)
-        {
-            const float h00 = 2.0f * u3 - 3.0f * u2 + 1.0f;
-            const float h10 = u3 - 2.0f * u2 + u;
-            const float h01 = 3.0f * u2 - 2.0f * u3;
-            const float h11 = u3 - u2;
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                const float* y = buffers[ch] + 4 + i;
-                const float p0 = y[-3], p1 = y[-2], p2 = y[-1], p3 = y[0];
-                out[ch][count] = h00 * p1 + h10 * 0.5f * (p2 - p0) + h01 * p2 + h11 * 0.5f * (p3 - p1);
-            }
-        }
-        else
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                const float* y = buffers[ch] + 4 + i;
-                const float p0 = y[-3], p1 = y[-2], p2 = y[-1], p3 = y[0];
-                const float a0 = p3 - p2 - p0 + p1;
-                const float a1 = p0 - p1 - a0;
-                const float a2 = p2 - p0;
-                out[ch][count] = a0 * u3 + a1 * u2 + a2 * u + p1;
-            }
-        }
+        const float* h = table + static_cast<int> (u * positions + 0.5f) * taps;
+        for (int ch = 0; ch < numChannels; ++ch)
+            out[ch][count] = dotEight (h, buffers[ch] + 1 + i); // the eight frames ending with frame i
         ++count;
         pos += step;
         i = static_cast<int> (pos);
         u = static_cast<float> (pos - i);
     }
 
-    // Keep the last three frames (of this block and, if it was short, the previous one).
+    // Keep the last frames (of this block and, if it was short, the earlier ones).
     for (int ch = 0; ch < numChannels; ++ch)
-        std::memmove (buffers[ch] + 1, buffers[ch] + 1 + numFrames, 3 * sizeof (float));
+        std::memmove (buffers[ch] + 1, buffers[ch] + 1 + numFrames, (taps - 1) * sizeof (float));
     position = pos - numFrames;
     readPosition = static_cast<int> (position);
     fraction = static_cast<float> (position - readPosition);

@@ -40,6 +40,17 @@ public:
     /** Input frames to pass so that the next process yields numOutFrames. */
     int getNumInputFramesNeeded (int numOutFrames, float inRate, float outRate) const;
 
+    /** At set-up only: designs the filter again with this cutoff (a fraction of the lower of
+        the two Nyquist frequencies; 0.9 + halfLength / 1280 by default) and Kaiser beta (9 by
+        default). A cutoff of 1 passes everything up to that Nyquist frequency and leaves a
+        signal untouched at equal rates. */
+    void setPassband (float cutoffFraction, float kaiserBeta)
+    {
+        cutoff = cutoffFraction;
+        beta = kaiserBeta;
+        buildFilter (tableSize);
+    }
+
     int getHalfLength() const { return halfLength; }
     int getLookAhead() const { return xoff; }
 

@@ -133,3 +133,15 @@ float CDurmixCoreBase::getDriftCorrectedFactor (double d)
     driftPeak = std::max (driftPeak, static_cast<float> (1.25 * std::fabs (d)));
     return driftCorrectedFactorFor (d, driftPeak);
 }
+
+int CDurmixCoreBase::getNextCycleOutputFrames()
+{
+    const int h = currentSynthesisHop;
+    if (bypassResampling)
+        return h;
+    const double d = actualOutput - expectedOutput;
+    float f = pitchFactor;
+    if (static_cast<int> (d) != 0)
+        f = driftCorrectedFactorFor (d, std::max (driftPeak, static_cast<float> (1.25 * std::fabs (d))));
+    return getResampledFrames (h, f);
+}

@@ -82,6 +82,11 @@ public:
     virtual void encodeChannels (float** io, int numFrames);
     virtual void decodeChannels (float** io);
     virtual float getDriftCorrectedFactor (double drift);
+    /** The output frames the next cycle yields: its synthesis hop, resampled at the factor
+        that cycle will use. */
+    virtual int getNextCycleOutputFrames();
+    /** The frames the output resampler makes of numFrames at `factor`, from where it stands. */
+    virtual int getResampledFrames (int numFrames, float factor) { return static_cast<int> (numFrames / factor); }
 
     /** The set and current hops, saved around a hop choice made only to measure. */
     struct HopState

@@ -111,6 +111,8 @@ public:
         return resampler.process (in, numFrames, out, factor);
     }
 
+    int getResampledFrames (int numFrames, float factor) override { return resampler.getOutputCount (numFrames, factor); }
+
     void preRoll (float** in) override
     {
         encodeChannels (in, analysisHop);
@@ -258,7 +260,7 @@ public:
     int getLatency() override
     {
         const int base = expectedOutput == actualOutput ? static_cast<int> (frameSize / 2 * invPitchFactor) : frameSize / 2;
-        return base + (bypassResampling ? 0 : 2);
+        return base + (bypassResampling ? 0 : CFastResample::delayFrames);
     }
 
     int getMaxFramesNeeded() override

@@ -307,9 +307,10 @@ int CDurmixProCore::getLatency()
         // the half frame that primes it; otherwise its output comes by the remainder later.
         const int late = analysisHop > 0 ? (frameSize / 2) % analysisHop : 0;
         const double remainder = late * hopRatio * invPitchFactor;
-        return static_cast<int> (std::floor ((t - expectedOutput) + queued + remainder + 2.0));
+        return static_cast<int> (
+            std::floor ((t - expectedOutput) + queued + remainder + CFastResample::delayFrames));
     }
-    return static_cast<int> (std::floor (t - s * hopRatio * invPitchFactor)) + 2;
+    return static_cast<int> (std::floor (t - s * hopRatio * invPitchFactor)) + CFastResample::delayFrames;
 }
 
 int CDurmixProCore::getMaxFramesNeeded()

@@ -42,6 +42,7 @@ public:
     int process (float** in, float** out, int step) override;
     int processStep (float** in, float** sideIn, float** out, int step) override;
     int resampleOutput (float** in, int numFrames, float** out, float factor) override;
+    int getResampledFrames (int numFrames, float factor) override { return resampler.getOutputCount (numFrames, factor); }
     void preRoll (float** in) override;
     int getNumStepsNeeded (int outputFrames) override;
     int getStepIndex() override { return stepIndex; }

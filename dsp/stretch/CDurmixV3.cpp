@@ -92,10 +92,16 @@ int CDurmixV3::process (float** in, int numInFrames, float** out)
     }
     inRing.compact();
 
-    const int available = std::min (blockSize, outRing.getNumFramesAvailable());
-    outRing.read (out, available);
-    for (int c = 0; c < numChannels; ++c)
-        tvnfSetZero (out[c] + available, blockSize - available);
+    if (outRing.getNumFramesAvailable() < blockSize)
+    {
+        // The input ran out first (factors changed after getFramesNeeded, say): the block is
+        // reported short, not padded. What was made stays queued for the next block.
+        for (int c = 0; c < numChannels; ++c)
+            tvnfSetZero (out[c], blockSize);
+        return -1;
+    }
+    outRing.read (out, blockSize);
+    follower.delivered (blockSize);
     return tvnfOk;
 }
 
@@ -107,11 +113,40 @@ int CDurmixV3::getFramesNeeded (int numOutFrames)
     return getFramesNeededNow();
 }
 
+int CDurmixV3::setFreeze (bool freeze, bool keepReadingInput)
+{
+    const int status = direct.setFreeze (freeze, keepReadingInput);
+    if (status == 0)
+    {
+        frozen = freeze;
+        follower.handBack (direct);
+    }
+    return status;
+}
+
+void CDurmixV3::followStretch()
+{
+    CDurmixCoreBase* core = getCore();
+    const double position = static_cast<double> (getInputPosition());
+    // Frozen, the input position stands whatever the stretch; afterwards the stretch counts
+    // from where it stood.
+    if (frozen)
+        follower.restartAt (position);
+    else
+        follower.follow (direct, position, core->getCurrentAnalysisHop(), core->getFrameSize(), blockSize);
+}
+
 int CDurmixV3::getFramesNeededNow()
 {
     CDurmixCoreBase* core = getCore();
-    // Output frames one cycle is sure to yield.
-    const int sure = std::max (1, static_cast<int> (core->getCurrentSynthesisHop() / core->getOutputResampleFactor() - 1.0f));
+    if (! isFirst)
+        followStretch();
+    // Output frames a cycle is sure to yield. The next one's count is exact: its resampler
+    // carries a part of a frame over from the last cycle, up to a whole step of the last
+    // factor, and after a pitch change that is worth a few output frames. Later cycles are
+    // estimated with a frame of room for that and for the drift correction.
+    const float factor = std::max (core->getOutputResampleFactor(), core->getPitchFactor());
+    const int sure = std::max (1, static_cast<int> (core->getCurrentSynthesisHop() / factor - 2.0f));
     int available = outRing.getNumFramesAvailable();
     int need = -inRing.getNumFramesAvailable();
     if (isFirst)
@@ -122,7 +157,7 @@ int CDurmixV3::getFramesNeededNow()
     for (int i = 0; available < blockSize; ++i)
     {
         need += direct.getFramesNeeded (i);
-        available += sure;
+        available += i == 0 && ! isFirst ? std::max (1, core->getNextCycleOutputFrames()) : sure;
     }
     need = std::max (need, 0);
     framesNeeded = need;
@@ -148,9 +183,11 @@ int CDurmixV3::getMaxFramesNeeded()
 
 int CDurmixV3::setStretchRefPitchFactor (float* stretch, bool adjustLatency, float pitch)
 {
+    const float asked = *stretch;
     const int status = direct.setStretchRefPitchFactor (stretch, adjustLatency, pitch);
     if (status == 0)
     {
+        follower.setCallerFactors (asked, pitch, false, *stretch, pitch);
         stretchFactor = *stretch;
         pitchFactor = pitch;
         if (isFirst)
@@ -161,9 +198,11 @@ int CDurmixV3::setStretchRefPitchFactor (float* stretch, bool adjustLatency, flo
 
 int CDurmixV3::setPitchRefStretchFactor (float* pitch, bool adjustLatency, float stretch)
 {
+    const float asked = *pitch;
     const int status = direct.setPitchRefStretchFactor (pitch, adjustLatency, stretch);
     if (status == 0)
     {
+        follower.setCallerFactors (stretch, asked, true, stretch, *pitch);
         stretchFactor = stretch;
         pitchFactor = *pitch;
         if (isFirst)
@@ -179,6 +218,9 @@ void CDurmixV3::reset()
     block.clear();
     outputPosition = framesNeeded = 0;
     isFirst = true;
+    follower.handBack (direct);
+    follower.reset();
+    frozen = false;
     direct.reset();
 }
 

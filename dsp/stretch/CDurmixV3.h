@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/basics/tvnfStretchFollower.h"
 #include "dsp/resample/CBuffSrc.h"
 #include "dsp/stretch/CDurmixV3Direct.h"
 #include "dsp/stretch/CDurmixV3If.h"
@@ -7,7 +8,10 @@
 /** Turns a second-generation core into an engine driven with blocks of any size up to the
     maximum: per block the caller asks getFramesNeeded for N output frames, then hands exactly
     that many input frames to process, which returns N frames. The core's latency is
-    discarded from the front of the output. Input and output wait in CBuffSrc queues.
+    discarded from the front of the output. Input and output wait in CBuffSrc queues. Where the
+    factors change faster than the core's cycles, the core briefly runs at a stretch near the
+    caller's, so that the input position keeps to what the caller's factors ask for
+    (tvnfStretchFollower); the pitch stays the caller's.
 
     Lifecycle: construct (takes the core) -> attachCore (initialises core and buffers) ->
     factor setting, getFramesNeeded and process per block -> flushBuffer until -1 at the end;
@@ -25,6 +29,9 @@ public:
     void releaseCore() { direct.getCore()->release(); }
     CDurmixCoreBase* getCore() { return direct.getCore(); }
 
+    /** 0 with blockSize frames in out; 5000003 for less input than asked for; -1 when the
+        input did not make a whole block (out is cleared, nothing is lost: the frames made
+        come with the next block); a negative status of the first hop as it is. */
     int process (float** in, int numInFrames, float** out) override;
     int getFramesNeeded (int numOutFrames) override;
     int getFramesNeededNow() override;
@@ -37,10 +44,12 @@ public:
     int setStereoInputMode (int mode) override { return direct.setStereoInputMode (mode); }
     int setCutoffFrequency (float hz) override { return direct.setCutoffFrequency (hz); }
     int64_t getInputPosition() override;
-    int setFreeze (bool freeze, bool keepReadingInput) override { return direct.setFreeze (freeze, keepReadingInput); }
+    int setFreeze (bool freeze, bool keepReadingInput) override;
 
 private:
     void queueOutput (int produced);
+    /** Runs the core at the stretch that keeps the input position on the asked one. */
+    void followStretch();
 
     CDurmixV3Direct direct;
     int32_t blockSize;
@@ -50,6 +59,8 @@ private:
     int32_t numChannels;
     bool isFirst = true;
     float stretchFactor = 1.0f, positionStretch = 1.0f, pitchFactor = 1.0f;
+    bool frozen = false;
+    tvnfStretchFollower follower;
     CBuffSrc inRing, outRing;
     CTBuffer<float> block;
     float** shifted = nullptr; // per-channel pointers into block, past the frames dropped

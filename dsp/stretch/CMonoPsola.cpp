@@ -107,6 +107,12 @@ template <typename SynthesisIf>
 int CMonoPsola<SynthesisIf>::framesNeeded (int estimate)
 {
     block = requested;
+    if (started && ! flushed)
+    {
+        // No hop and no frame: the tolerance is that of an eighth of the engine's frame.
+        SynthesisFactors factors { *synthesis };
+        follower.follow (factors, synthesis->getNextOutputInputPosition(), c / 8.0, 0.0, requested);
+    }
     // Ask for what two blocks need, so that the marks the next block uses are placed in time.
     // While the marks do not reach that far the synthesis cannot tell (-1): then enough input
     // for the analysis to place them, whatever the factors.
@@ -124,6 +130,7 @@ void CMonoPsola<SynthesisIf>::setFactors (float s, float p)
     synthesis->setPitchFactor (p);
     stretch = s;
     pitch = p;
+    follower.setCallerFactors (s, p, true, s, p);
 }
 
 template <typename SynthesisIf>
@@ -163,6 +170,8 @@ int CMonoPsola<SynthesisIf>::process (float** in, int n, float** out)
         marks->keepLastMarks (marks->getNumMarks() - 128);
         synthesis->shiftMarkIndex (-128);
     }
+    follower.delivered (requested);
+    started = true;
     return tvnfOk;
 }
 
@@ -170,6 +179,8 @@ template <typename SynthesisIf>
 void CMonoPsola<SynthesisIf>::reset()
 {
     flushed = false;
+    started = false;
+    follower.reset();
     analysis->reset();
     synthesis->reset();
     synthesis->setStartPosition (0);

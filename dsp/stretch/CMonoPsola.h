@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/basics/tvnfStretchFollower.h"
+
 #include <cstdint>
 
 class CPitchMarksIf;
@@ -13,6 +15,9 @@ class CPSOLAAnalysisIf;
 
     The input need looks two blocks ahead on the marks; while they do not reach that far the
     engine's estimate is asked for, so process does not run out of marks in steady state.
+    Grains made at one block's stretch outlast it, and transients are copied unstretched, so
+    before each block the synthesis may briefly run at a stretch near the caller's, which
+    keeps the input position on the one the caller's factors ask for (tvnfStretchFollower).
 
     Lifecycle: create (allocates everything), then process / flush / reset without
     allocating, destroy. One thread at a time.
@@ -38,6 +43,7 @@ public:
     void setRequested (int numOut);
     /** The synthesis's input need for 2 × requested, or `estimate` when it cannot tell. */
     int framesNeeded (int estimate);
+    /** The caller's factors. */
     void setFactors (float stretch, float pitch);
     /** 0; -1 when the marks ran out before the first chunk; the frames made before they ran
         out; 5000003 when the input does not fit the analysis buffer (nothing is taken). */
@@ -54,9 +60,25 @@ public:
 private:
     static constexpr int maxChannels = 48;
 
+    /** The synthesis's factor setters, for the stretch follower (nothing is written back). */
+    struct SynthesisFactors
+    {
+        SynthesisIf& synthesis;
+        int setStretchRefPitchFactor (float* s, bool, float p) { return apply (*s, p); }
+        int setPitchRefStretchFactor (float* p, bool, float s) { return apply (s, *p); }
+        int apply (float s, float p)
+        {
+            synthesis.setStretchFactor (s);
+            synthesis.setPitchFactor (p);
+            return 0;
+        }
+    };
+
     CPitchMarksIf* marks = nullptr;
     CPSOLAAnalysisIf* analysis = nullptr;
     SynthesisIf* synthesis = nullptr;
     bool flushed = false;
+    bool started = false; // a block has been delivered since creation or reset
+    tvnfStretchFollower follower;
     float* outputPointers[maxChannels] = {};
 };

@@ -75,6 +75,8 @@ private:
     void classifyTransients();
     void buildSynthesisSpectrum (int c, bool split, bool sideActive);
     void synthesiseFrame (int c, float* out, bool sideActive);
+    /** The side and main masks of the split mode: which regions the side input replaces. */
+    void markSideRegions();
     float onsetCompensation (int offset, float factor) const;
     void updateAnalysisWindow (bool plain, float factor);
     void buildSideWindow (int halfWidth);

@@ -167,27 +167,7 @@ void CPhaseVocoderV3::buildSynthesisSpectrum (int c, bool split, bool sideActive
         Y[tvnfImagIndex (0, B)] = std::cos (sp[B]) * 2.0f * mag[B];
 
         if (split)
-        {
-            int marked = 0;
-            for (int k = std::max (1, splitBin); k < M; ++k)
-            {
-                const int p = map[k];
-                if ((state[p] == kTransientNone || state[p] == kTransientAfter) && previous[k] != kTransientOnset
-                    && timeCentroid[0][p] < 0.3f && state[k] != kTransientAfter)
-                {
-                    masks[0][tvnfRealIndex (k, B)] = masks[0][tvnfImagIndex (k, B)] = 1.0f;
-                    masks[1][tvnfRealIndex (k, B)] = masks[1][tvnfImagIndex (k, B)] = 0.0f;
-                    ++marked;
-                }
-            }
-            const int S = M - splitBin;
-            if (S > 0 && static_cast<float> (S - marked) / static_cast<float> (S) < 0.25f)
-                for (int k = std::max (1, splitBin); k < M; ++k)
-                {
-                    masks[0][tvnfRealIndex (k, B)] = masks[0][tvnfImagIndex (k, B)] = 1.0f;
-                    masks[1][tvnfRealIndex (k, B)] = masks[1][tvnfImagIndex (k, B)] = 0.0f;
-                }
-        }
+            markSideRegions();
     }
 
     if (c == numChannels - 1)
@@ -201,6 +181,69 @@ void CPhaseVocoderV3::buildSynthesisSpectrum (int c, bool split, bool sideActive
     {
         tvnfMul (work[0], masks[0], N);
         tvnfMul (Y, masks[1], N);
+    }
+}
+
+void CPhaseVocoderV3::markSideRegions()
+{
+    // The side input takes whole peak regions, those whose peak lies at or above the split bin
+    // and is steady (state 0, no onset in the previous frame, time centroid below 0.3), judged
+    // at the peak: a partial whose bins came partly from the side and partly from the vocoder
+    // summed its two renderings out of phase (a notch of up to 14 dB around the split), and
+    // per-bin states, read at bins that are no peaks, split regions at random.
+    const int B = fftSize / 2;
+    const int M = processedBins;
+    const int* peaks = peakList[0];
+    const int* map = regionMap[0];
+    const float* mag = magnitude[0];
+    const auto* state = transientState[0];
+    const auto* previous = previousState[0];
+    int* side = peakScratchList[0]; // by peak bin: 1 when the region goes to the side
+    int lowest = numPeaks; // list index of the lowest peak that goes to the side
+    for (int i = 0; i < numPeaks; ++i)
+    {
+        const int p = peaks[i];
+        side[p] = p >= splitBin && state[p] == kTransientNone && previous[p] != kTransientOnset
+                  && timeCentroid[0][p] < 0.3f;
+    }
+    // The side frame spans only two synthesis hops, so a partial it carries spreads over many
+    // bins; the faint regions next to one (its own skirts, or the analysis's noise floor) go
+    // with it, or the part of it that falls there is lost (up to 2.5 dB at compressing factors).
+    for (int i = 0; i < numPeaks; ++i)
+    {
+        if (! side[peaks[i]])
+            continue;
+        const float faint = 0.03f * mag[peaks[i]];
+        int j = i - 1;
+        for (; j >= 0 && ! side[peaks[j]] && mag[peaks[j]] < faint; --j)
+            side[peaks[j]] = 1;
+        lowest = std::min (lowest, j + 1);
+        for (j = i + 1; j < numPeaks && ! side[peaks[j]] && mag[peaks[j]] < faint; ++j)
+            side[peaks[j]] = 1;
+    }
+    // Regions ascend with the bins: those of peaks at or above the split bin lie above `first`.
+    int first = M;
+    while (first > 1 && map[first - 1] >= splitBin)
+        --first;
+    int marked = 0;
+    for (int k = first; k < M; ++k)
+        marked += side[map[k]];
+    // Where nearly every region above the split goes to the side, all of them do.
+    const int candidates = M - first;
+    const bool all = candidates > 0 && static_cast<float> (candidates - marked) / static_cast<float> (candidates) < 0.25f;
+    if (lowest >= numPeaks && ! all)
+        return;
+    int k = lowest > 0 && lowest < numPeaks ? peaks[lowest - 1] : 1;
+    if (all)
+        k = std::min (k, first);
+    for (k = std::max (1, k); k < M; ++k)
+    {
+        if (! side[map[k]] && ! (all && k >= first))
+            continue;
+        const int re = tvnfRealIndex (k, B);
+        const int im = tvnfImagIndex (k, B);
+        masks[0][re] = masks[0][im] = 1.0f;
+        masks[1][re] = masks[1][im] = 0.0f;
     }
 }
 

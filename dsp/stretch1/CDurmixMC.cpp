@@ -311,6 +311,19 @@ void CDurmixMC::runFrame (bool flushing)
     }
 }
 
+bool CDurmixMC::hasRoomForFrame() const
+{
+    // A frame adds at most its synthesis hop resampled by the smallest pitch served (1/16).
+    return surplus + 16 * synHop <= outCapacity;
+}
+
+int CDurmixMC::getOutputReady (int newInputFrames) const
+{
+    if (first)
+        return surplus;
+    return surplus + (inFill + newInputFrames) / anaHop * synHop;
+}
+
 int CDurmixMC::flushLimit() const
 {
     // The tail is counted in output frames: under a pitch below 1 the resampling lengthens it
@@ -320,13 +333,17 @@ int CDurmixMC::flushLimit() const
 
 int CDurmixMC::process (float** in, int numInFrames, float** out)
 {
+    auto frameInput = [this] { return first ? std::max (anaHop, N / 2) : anaHop; };
     if (in != nullptr && numInFrames > 0)
     {
+        // Input that does not fit waits for the analyses the queue already holds: refused
+        // before they ran, a full queue would refuse every later call as well.
+        while (numInFrames > inCapacity - inFill && inFill >= frameInput() && hasRoomForFrame())
+            runFrame (false);
         if (numInFrames > inCapacity - inFill)
             return tvnfErrArgument;
         encode (in, numInFrames);
     }
-    auto frameInput = [this] { return first ? std::max (anaHop, N / 2) : anaHop; };
     while (inFill >= frameInput() && surplus < requested)
         runFrame (false);
     if (in == nullptr)

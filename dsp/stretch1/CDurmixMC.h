@@ -54,6 +54,9 @@ public:
     }
     /** Sets the output counter; the Pro engine measures worst-case needs with it. */
     void setOutputSurplus (int frames) { surplus = frames; }
+    /** Band use at pitch 1: the output frames ready once `newInputFrames` more input frames
+        are queued and every whole analysis hop of the queue has been run. */
+    int getOutputReady (int newInputFrames) const;
     /** The Pro engine hands over pure time factors: pitch 1 then needs no resampling. */
     void clearForceResample() { forceResample = false; }
 
@@ -66,6 +69,8 @@ private:
     /** Puts n frames of silence before the queued input. */
     void prependSilence (int n);
     int flushLimit() const;
+    /** Whether the output queue takes one more frame. */
+    bool hasRoomForFrame() const;
 
     CPhaseVocoderMC* kernel = nullptr;
     float* inBuf[maxInternalChannels] = {};

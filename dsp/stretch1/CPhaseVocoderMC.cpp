@@ -42,6 +42,11 @@ int CPhaseVocoderMC::init (int frameSize, int synthesisHop, int analysisHop, int
     // The overlap-add buffer holds one frame and room for the shift.
     overlap.init (channels, 2 * N, true);
     window.init (1, N, true);
+    hamming.init (1, N, true);
+    sumScratch.init (1, N, true);
+    for (int i = 0; i < N; ++i)
+        hamming[0][i] = 0.53836 - 0.46164 * std::cos (2.0 * 3.14159265358979323846 * i / (N - 1));
+    windowPower = 0;
     normaliser.init (2, N, true);
     expectedAdvance.init (1, B, true);
     magnitudeHistory.init (3, B, true);
@@ -70,11 +75,20 @@ void CPhaseVocoderMC::buildWindow()
     int power = std::min (3, static_cast<int> (std::floor (std::log2 (overlapCount))));
     if (power < 2)
         power = 1;
-    float* w = window[0];
-    for (int i = 0; i < N; ++i)
+    // The window depends on the hop only through its power: hop changes (every factor
+    // change) mostly keep it.
+    if (power != windowPower)
     {
-        const double h = 0.53836 - 0.46164 * std::cos (2.0 * 3.14159265358979323846 * i / (N - 1));
-        w[i] = static_cast<float> (std::pow (h, power));
+        windowPower = power;
+        const double* h = hamming[0];
+        float* w = window[0];
+        for (int i = 0; i < N; ++i)
+        {
+            double v = h[i];
+            for (int k = 1; k < power; ++k)
+                v *= h[i];
+            w[i] = static_cast<float> (v);
+        }
     }
     float* e = expectedAdvance[0];
     for (int k = 0; k <= half; ++k)
@@ -83,13 +97,14 @@ void CPhaseVocoderMC::buildWindow()
 
 void CPhaseVocoderMC::buildNormaliser (float* norm, int hop)
 {
+    // norm[i] = 1 / (sum of w² at i, i + hop, i + 2·hop, ... below N): summed from the end,
+    // each position adds its own square to the sum one hop later.
     const float* w = window[0];
-    for (int i = 0; i < N; ++i)
+    double* sum = sumScratch[0];
+    for (int i = N - 1; i >= 0; --i)
     {
-        double sum = 0.0;
-        for (int p = i; p < N; p += hop)
-            sum += static_cast<double> (w[p]) * w[p];
-        norm[i] = sum > 0.0 ? static_cast<float> (1.0 / sum) : 1.0f;
+        sum[i] = static_cast<double> (w[i]) * w[i] + (i + hop < N ? sum[i + hop] : 0.0);
+        norm[i] = sum[i] > 0.0 ? static_cast<float> (1.0 / sum[i]) : 1.0f;
     }
 }
 

@@ -56,6 +56,8 @@ private:
     CTBuffer<float> window, normaliser, expectedAdvance, magnitudeHistory, advance, phase;
     CTBuffer<float> rotationCos, rotationSin, rotationAngle, work;
     CTBuffer<int32_t> peaks, regionMap, peakScratch;
+    CTBuffer<double> hamming, sumScratch; // the window's base and the normaliser's sums
+    int32_t windowPower = 0; // the power the window was built with (0: not yet)
     int32_t N = 0, half = 0, numChannels = 0;
     int32_t anaHop = 0, synHop = 0, binLimit = 0, numPeaks = 0, frameCount = 0;
     float ratio = 1.0f, pendingRatio = 1.0f;

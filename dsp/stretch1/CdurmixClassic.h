@@ -1,11 +1,15 @@
 #pragma once
 
+#include "dsp/basics/tvnfStretchFollower.h"
 #include "dsp/stretch1/CDurmixMCIf.h"
 #include "dsp/stretch1/CDurmixProIf.h"
 
 /** The Classic engine: the multichannel phase vocoder behind the first-generation interface.
-    Every operation forwards to the vocoder; formant and envelope settings do nothing.
-    Owns the vocoder (given by the factory). One thread at a time. */
+    Every operation forwards to the vocoder; formant and envelope settings do nothing. Where
+    the factors change faster than the vocoder's hops, the vocoder briefly runs at a stretch
+    near the caller's, so that its input position keeps to what the caller's factors ask for
+    (tvnfStretchFollower); the pitch stays the caller's.
+    Owns the vocoder (given by the factory, always a CDurmixMC). One thread at a time. */
 class CdurmixClassic : public CDurmixProIf
 {
 public:
@@ -15,19 +19,13 @@ public:
     CDurmixMCIf** getVocoderSlot() { return &vocoder; }
     CDurmixMCIf* getVocoder() const { return vocoder; }
 
-    int process (float** in, int n, float** out) override { return vocoder->process (in, n, out); }
-    int getFramesNeeded (int numOut) override { return vocoder->getFramesNeeded (numOut); }
+    int process (float** in, int n, float** out) override;
+    int getFramesNeeded (int numOut) override;
     int getFramesNeededNow() override { return vocoder->getFramesNeededNow(); }
     int getMaxFramesNeeded (float stretch, float pitch) override { return vocoder->getMaxFramesNeeded (stretch, pitch); }
-    int setStretchRefPitchFactor (float* stretch, bool adjust, float pitch) override
-    {
-        return vocoder->setStretchRefPitchFactor (stretch, adjust, pitch);
-    }
-    int setPitchRefStretchFactor (float* pitch, bool adjust, float stretch) override
-    {
-        return vocoder->setPitchRefStretchFactor (pitch, adjust, stretch);
-    }
-    int reset() override { return vocoder->reset(); }
+    int setStretchRefPitchFactor (float* stretch, bool adjust, float pitch) override;
+    int setPitchRefStretchFactor (float* pitch, bool adjust, float stretch) override;
+    int reset() override;
     int flushBuffer (float** out) override { return vocoder->flushBuffer (out); }
     int getLatency() override { return vocoder->getLatency(); }
     int setStereoInputMode (int mode) override { return vocoder->setStereoInputMode (mode); }
@@ -37,4 +35,7 @@ public:
 
 private:
     CDurmixMCIf* vocoder = nullptr;
+    tvnfStretchFollower follower;
+    int blockSize = 0;
+    bool started = false; // a block has been delivered since creation or reset
 };

@@ -89,22 +89,33 @@ void CdurmixPro::realignLatency()
 
 int CdurmixPro::setStretchRefPitchFactor (float* stretch, bool adjustLatency, float pitch)
 {
+    const float asked = *stretch;
     const int status = CdurmixProDirect::setStretchRefPitchFactor (stretch, adjustLatency, pitch);
     if (status == tvnfOk)
+    {
+        follower.setCallerFactors (asked, pitch, false, *stretch, pitch);
         realignLatency();
+    }
     return status;
 }
 
 int CdurmixPro::setPitchRefStretchFactor (float* pitch, bool adjustLatency, float stretch)
 {
+    const float asked = *pitch;
     const int status = CdurmixProDirect::setPitchRefStretchFactor (pitch, adjustLatency, stretch);
     if (status == tvnfOk)
+    {
+        follower.setCallerFactors (stretch, asked, true, stretch, *pitch);
         realignLatency();
+    }
     return status;
 }
 
 int CdurmixPro::reset()
 {
+    CoreFactors core { *this };
+    follower.handBack (core);
+    follower.reset();
     inFill = 0;
     inputUsed = 0;
     lastNeed = 0;
@@ -119,6 +130,11 @@ int CdurmixPro::getFramesNeeded (int numOutFrames)
 {
     // Half the queue holds one block; a hop's output (bounded by the stretch limit) the rest.
     requestedFrames = std::clamp (numOutFrames, 0, bufferLength / 2);
+    if (! first)
+    {
+        CoreFactors core { *this };
+        follower.follow (core, getInputPosition(), halfFrame / 2, mc->getFrameSize(), requestedFrames);
+    }
     return getFramesNeededNow();
 }
 
@@ -137,15 +153,17 @@ int CdurmixPro::getFramesNeededNow()
     }
     const int a = mc->getAnalysisHop();
     const int step = std::max (a, H / 2);
-    double unused;
-    const int perHop = resampledHopAfter (0.0, unused); // the least a hop makes
+    const int perHop = leastVocoderFrames();
     long need = -inFill;
     if (first)
         need += getMaxInputPerHop();
     if (outFill < requestedFrames)
     {
+        // The next hop's output is known exactly; later hops' is estimated from the ratio.
         const int h = std::max (1, static_cast<int> (std::floor (perHop / p - 1.0f)));
-        for (long hops = 0; outFill + hops * h < requestedFrames; ++hops)
+        const int next = leastHopOutput();
+        need += step;
+        for (long later = 0; outFill + next + later * h < requestedFrames; ++later)
             need += step;
         // Where the analysis hop does not divide H/2, a hop's analyses do not end where its
         // input does, and one of the hops may need the next H/2 already.
@@ -213,6 +231,7 @@ int CdurmixPro::process (float** in, int numInFrames, float** out)
     }
     deliver (out, requestedFrames);
     keepRest();
+    follower.delivered (requestedFrames);
     return tvnfOk;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/basics/tvnfStretchFollower.h"
 #include "dsp/stretch1/CdurmixProDirect.h"
 
 #include <cstdint>
@@ -8,7 +9,9 @@
     blocks of any size up to the maximum block. Input is queued; hops run until the requested
     output is ready; the output queue starts with a deficit of the engine's latency (F / pitch
     at the pitch in force before the first process), so the first `latency` frames the core
-    makes are never delivered.
+    makes are never delivered. Where the factors change faster than the hops, the hops briefly
+    run at a stretch near the caller's, so that the input position keeps to what the caller's
+    factors ask for (tvnfStretchFollower); the pitch stays the caller's.
 
     Lifecycle: the factory constructs and runs init; per block getFramesNeeded then process
     with exactly that many input frames; flushBuffer at the end of the input; reset starts a
@@ -44,12 +47,26 @@ private:
         the queue can take from there. */
     float** outputAt (int frame);
     void deliver (float** out, int numFrames);
+    /** The hop-wise core's own factor setters, for the stretch follower. */
+    struct CoreFactors
+    {
+        CdurmixProDirect& core;
+        int setStretchRefPitchFactor (float* stretch, bool adjust, float pitch)
+        {
+            return core.CdurmixProDirect::setStretchRefPitchFactor (stretch, adjust, pitch);
+        }
+        int setPitchRefStretchFactor (float* pitch, bool adjust, float stretch)
+        {
+            return core.CdurmixProDirect::setPitchRefStretchFactor (pitch, adjust, stretch);
+        }
+    };
 
     int requestedFrames;
     int outFill = 0, inFill = 0, latency = 0, lastNeed = 0;
     int latencyHeadroom = 0;
     int64_t inputUsed = 0; // input frames the hops took since reset, padding excluded
     bool first = true;
+    tvnfStretchFollower follower;
     float* outQueue[maxChannels] = {}; // origin: latencyHeadroom frames into each buffer
     float* inQueue[maxChannels] = {};
     float* inPointers[maxChannels] = {};

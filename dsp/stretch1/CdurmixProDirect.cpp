@@ -18,6 +18,8 @@
 
 namespace
 {
+constexpr int resamplerHalfLength = 3;
+
 int proFrameSizeFor (float sampleRate)
 {
     if (sampleRate < 32000.0f)
@@ -78,7 +80,7 @@ int CdurmixProDirect::init()
 
     const int lead = mc->getAnalysisHop() / (sampleRate < 32000.0f ? 4 : 2);
     const bool accelerated = tvnfGetInitLevel() >= 2 && tvnfGetInitLevel() <= 4; // not used by the resampler
-    if (CResampleIf::CreateInstance (resampler, 3, 5 * H, numChannels, 0, accelerated) != tvnfOk)
+    if (CResampleIf::CreateInstance (resampler, resamplerHalfLength, 5 * H, numChannels, 0, accelerated) != tvnfOk)
         return tvnfErrMemory;
     const int r = CResampleIf::getNumInputFramesNeeded (resampler, H, 1.0f, 1.0f);
 
@@ -97,9 +99,14 @@ int CdurmixProDirect::init()
     synthesis->setGrainResamplingDisabled (true);
     synthesis->setTransientThreshold (0.7f);
 
+    // The output resampler applies the pitch to the whole band. Its three zero crossings a
+    // wing under a Kaiser window of beta 9 with the cutoff at 0.9 lost a decibel at 12.5 kHz
+    // at equal rates and nearly 3 dB at 15 kHz an octave down; under beta 2.5 with the cutoff
+    // at the Nyquist frequency they stay within 0.7 dB up to 16 kHz of output.
     CResampleIf::DestroyInstance (resampler);
-    if (CResampleIf::CreateInstance (resampler, 3, bufferLength, numChannels, 0, accelerated) != tvnfOk)
+    if (CResampleIf::CreateInstance (resampler, resamplerHalfLength, bufferLength, numChannels, 0, accelerated) != tvnfOk)
         return tvnfErrMemory;
+    resampler->setPassband (1.0f, 2.5f);
 
     const int rate = static_cast<int> (sampleRate);
     if (CFFTSplit::CreateInstance (split, rate, numChannels, H, bufferLength, splitFrequency) != tvnfOk)
@@ -237,7 +244,7 @@ int CdurmixProDirect::reset()
     notStarted = true;
     splitDelayDropped = false;
     hopCount = resampledHop = outputFrames = bandFrames = bandFramesAnalysed = stage = 0;
-    pvInputPosition = resampledFraction = 0.0;
+    pvInputPosition = 0.0;
     expectedOutPos = actualOutPos = targetOutPos = producedMinusExpected = 0.0;
     synthTimeFactor = resampleFactor = 1.0f;
     formantFactor = 1.0f;

@@ -84,9 +84,15 @@ protected:
     void applyEnvelopeOrder();
     /** The vocoder's part of the next hop's input need, before rounding. */
     int vocoderHopNeed();
-    /** Vocoder output frames of a hop that starts with `carried` of a frame over, and the
-        part of a frame it leaves (`rest`). */
-    int resampledHopAfter (double carried, double& rest) const;
+    /** The fewest vocoder output frames an ordinary hop makes. */
+    int leastVocoderFrames() const;
+    /** Output frames beyond those the pitch factor asks for, so far. */
+    double outputDrift() const;
+    /** The drift-corrected factor the next hop resamples by. */
+    float nextResampleFactor() const;
+    /** The fewest output frames the next hop makes: its resampler holds input frames back,
+        more or fewer as the factor changes, so only it can tell. */
+    int leastHopOutput();
     void clearHighBand (int numFrames);
 
     float sampleRate;
@@ -97,7 +103,6 @@ protected:
     int bufferLength = 0;
     int frameSize, halfFrame;
     int resampledHop = 0, hopCount = 0;
-    double resampledFraction = 0.0;
     int initialBlock, positionLead = 0, envelopeOrder = 128;
     int outputFrames = 0, bandFrames = 0, bandFramesAnalysed = 0;
     int stage = 0, expectedInput = 0, flushBudget = 0;

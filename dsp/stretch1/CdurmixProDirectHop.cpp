@@ -21,19 +21,30 @@ int CdurmixProDirect::getMaxInputPerHop()
     return expectedInput;
 }
 
-int CdurmixProDirect::resampledHopAfter (double carried, double& rest) const
+int CdurmixProDirect::leastVocoderFrames() const
 {
-    // Every hop takes H/2 input frames (or a multiple); the vocoder must make the output of
-    // just those, or its input queue grows or runs dry. That is (H/2) / a analyses of s
-    // frames each, in whole frames, with the rest carried to the next hop: an analysis hop
-    // that does not divide H/2 (the hop pair nearest the factor need not be a power of two)
-    // then still keeps the duration.
-    const int a = mc->getAnalysisHop();
-    const double perInputFrame = static_cast<double> (mc->getSynthesisHop()) / a;
-    const double exact = carried + (halfFrame / 2) * perInputFrame;
-    const int frames = std::max (1, static_cast<int> (std::floor (exact)));
-    rest = exact - frames;
-    return frames;
+    // Every hop takes H/2 input frames (or a multiple) and the vocoder runs every analysis
+    // its queue then holds: at least (H/2) / a of them.
+    return std::max (1, (halfFrame / 2) / mc->getAnalysisHop()) * mc->getSynthesisHop();
+}
+
+double CdurmixProDirect::outputDrift() const
+{
+    return producedMinusExpected + actualOutPos - targetOutPos;
+}
+
+float CdurmixProDirect::nextResampleFactor() const
+{
+    if (static_cast<long long> (actualOutPos - targetOutPos) == 0)
+        return pitchFactor;
+    const double d = outputDrift();
+    const double L = std::max (static_cast<double> (frameSize), 1.5 * std::fabs (d));
+    return static_cast<float> (pitchFactor * (d + L) / L);
+}
+
+int CdurmixProDirect::leastHopOutput()
+{
+    return resampler->getNumOutputFrames (leastVocoderFrames(), nextResampleFactor(), 1.0f);
 }
 
 int CdurmixProDirect::vocoderHopNeed()
@@ -42,9 +53,7 @@ int CdurmixProDirect::vocoderHopNeed()
     const int half = halfFrame / 2;
     if (mc->getLatency() >= 0)
         return std::max (a, half);
-    double unused;
-    const int n = resampledHopAfter (resampledFraction, unused);
-    const int c = std::max (mc->getFramesNeeded (n) + halfFrame, half);
+    const int c = std::max (mc->getFramesNeeded (leastVocoderFrames()) + halfFrame, half);
     return std::max (c, static_cast<int> (mc->getInputPosition()));
 }
 
@@ -111,10 +120,12 @@ int CdurmixProDirect::processStage()
     }
     if (stage == 1)
     {
-        if (hopCount == 0)
-            resampledHop = mc->getSynthesisHop();
-        else
-            resampledHop = resampledHopAfter (resampledFraction, resampledFraction);
+        // After the first hop the vocoder runs every analysis its queue holds, so its queue
+        // never keeps more than one analysis hop: asked for a fixed share of output per hop
+        // instead, it fell behind its input wherever the factor changed between hops (the
+        // output left over from a frame is worth another input span at the new factor), and
+        // once the queue was full it refused all input for good.
+        resampledHop = hopCount == 0 ? mc->getSynthesisHop() : mc->getOutputReady (bandFrames);
         mc->getFramesNeeded (resampledHop);
         synthesis->getInputFramesNeededFor (resampledHop);
         // The high band takes a new time factor only where the vocoder holds no surplus, so
@@ -124,17 +135,9 @@ int CdurmixProDirect::processStage()
             synthesis->setStretchFactor (timeFactor);
             synthTimeFactor = timeFactor;
         }
-        const double d = producedMinusExpected + actualOutPos - targetOutPos;
-        if (static_cast<long long> (actualOutPos - targetOutPos) != 0)
-        {
-            const double L = std::max (static_cast<double> (frameSize), 1.5 * std::fabs (d));
-            driftSpan = static_cast<float> (L);
-            resampleFactor = static_cast<float> (pitchFactor * (d + L) / L);
-        }
-        else
-        {
-            resampleFactor = pitchFactor;
-        }
+        resampleFactor = nextResampleFactor();
+        if (resampleFactor != pitchFactor)
+            driftSpan = static_cast<float> (std::max (static_cast<double> (frameSize), 1.5 * std::fabs (outputDrift())));
         expectedOutPos += resampledHop / static_cast<double> (pitchFactor);
         targetOutPos += resampledHop / static_cast<double> (pitchFactor);
         actualOutPos += resampledHop / static_cast<double> (resampleFactor);

@@ -107,6 +107,10 @@ void SonivoLoop::buildChain ()
     timeline = new SonivoLoopTimeline (sampleSource->getTotalLengthParameter (),
                                        resampler->findParameter ("resamplingLengthRatio"));
     getEventQueue ()->setTimeline (timeline.get ());
+    // Its "currentTime" is the loop's place under the loop's path ("loop3.currentTime",
+    // "editLoop.currentTime") for the views. The path costs one change report per playing loop
+    // and block, which only the message thread reads.
+    controllables.add (timeline.get ());
 }
 
 void SonivoLoop::buildEvents ()

@@ -178,8 +178,10 @@ TEST (PsolaAnalysisCreate, BlockModeSizes)
         { -1, false, 22050.0f, 256, 128, 64, 256, 128 },
         { -1, false, 96000.0f, 512, 256, 128, 512, 256 },
         { -1, false, 192000.0f, 1024, 512, 256, 1024, 512 },
-        { 0, false, 44100.0f, 384, 1024, 384, 384, 192 },
-        { 0, false, 96000.0f, 768, 2048, 768, 768, 384 },
+        // The plain set-up's window spans 1.5 × 768 frames per rate class, so that a period
+        // of a 50 Hz tone fits its search (see the test below).
+        { 0, false, 44100.0f, 1152, 1024, 1152, 1152, 576 },
+        { 0, false, 96000.0f, 2304, 2048, 2304, 2304, 1152 },
         { 1024, true, 44100.0f, 1024, 1024, 32, 1024, 256 },
         { 1024, false, 44100.0f, 1024, 1024, 128, 1024, 256 },
         { 512, false, 96000.0f, 1024, 2048, 256, 1024, 64 },
@@ -196,6 +198,32 @@ TEST (PsolaAnalysisCreate, BlockModeSizes)
         EXPECT_EQ (a.getWindow(), c.window);
         EXPECT_EQ (a.getHalfWindow(), c.window / 2);
         EXPECT_EQ (a.getSearchRange(), c.range);
+    }
+}
+
+// The plain set-up (the monophonic engines that resample their grains) searches the next mark
+// up to a base length away. With a window of 384 frames a tone below 115 Hz got marks at a
+// fixed 192 frames, off its period, and its grains, resampled by the pitch, met out of phase:
+// an octave down a 100 Hz tone came out 2.5 dB low.
+TEST (PsolaAnalysis, PlainSetUpPlacesMarksWholePeriodsApartDownToFiftyHertz)
+{
+    for (double hz : { 50.0, 73.0, 107.0, 200.0, 440.0 })
+    {
+        SCOPED_TRACE (::testing::Message() << hz << " Hz");
+        AnalysisRun run (0, false);
+        const double period = 44100.0 / hz;
+        std::vector<float> x (44100);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = static_cast<float> (0.5 * std::sin (2.0 * pi * static_cast<double> (i) / period));
+        run.feed (x);
+        const auto p = run.positions();
+        ASSERT_GT (p.size(), 20u);
+        for (std::size_t i = 3; i < p.size(); ++i)
+        {
+            const double d = p[i] - p[i - 1];
+            const double periods = std::max (1.0, std::round (d / period));
+            EXPECT_NEAR (d, periods * period, 0.01 * period + 1.0) << "mark " << i;
+        }
     }
 }
 

@@ -195,7 +195,7 @@ TEST (DspResample, ProcessAllocatesNothing)
     EXPECT_EQ (counter.count(), 0u);
 }
 
-TEST (DspFastResample, UnitStepDelaysByTwoFrames)
+TEST (DspFastResample, UnitStepDelaysByFourFrames)
 {
     for (int mode : { 1, 0 })
     {
@@ -219,10 +219,10 @@ TEST (DspFastResample, UnitStepDelaysByTwoFrames)
             EXPECT_EQ (std::vector<float> (out1.begin(), out1.begin() + n), std::vector<float> (out0.begin(), out0.begin() + n));
         }
         ASSERT_EQ (produced.size(), all.size());
-        EXPECT_EQ (produced[0], 0.0f);
-        EXPECT_EQ (produced[1], 0.0f);
-        for (std::size_t i = 2; i < produced.size(); ++i)
-            ASSERT_FLOAT_EQ (produced[i], all[i - 2]) << i;
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ (produced[i], 0.0f);
+        for (std::size_t i = 4; i < produced.size(); ++i)
+            ASSERT_FLOAT_EQ (produced[i], all[i - 4]) << i;
     }
 }
 
@@ -239,7 +239,8 @@ TEST (DspFastResample, StepSetsTheOutputRateAndInterpolatesSmoothly)
     const int n = fr.process (ins, 1000, outs, 0.5f);
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_EQ (n, 2000);
-    for (int j = 10; j < n; ++j)
-        ASSERT_NEAR (out[j], std::sin (twoPi * (j * 0.5 - 2.0) / 50.0), 2e-3) << j;
+    // From the eighth input frame on, the kernel lies on the input alone.
+    for (int j = 16; j < n; ++j)
+        ASSERT_NEAR (out[j], std::sin (twoPi * (j * 0.5 - 4.0) / 50.0), 2e-3) << j;
 }
 } // namespace dsp_resample_test

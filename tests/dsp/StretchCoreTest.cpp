@@ -227,7 +227,7 @@ TEST (StretchCore, StepCounts)
         const int hop = core->getCurrentSynthesisHop();
         EXPECT_EQ (core->getNumStepsNeeded (hop + 1), 20) << "two cycles for a little more than one hop";
         EXPECT_EQ (core->getPrimingFrames(), 1024);
-        EXPECT_EQ (core->getLatency(), 1024 + 2);
+        EXPECT_EQ (core->getLatency(), 1024 + CFastResample::delayFrames);
     }
 }
 } // namespace dsp_stretch_core_test

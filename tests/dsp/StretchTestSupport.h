@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/stretch/CDurmixProV3If.h"
+#include "dsp/stretch1/CDurmixProIf.h"
 #include "tests/dsp/DspTestSupport.h"
 
 #include <algorithm>
@@ -139,6 +140,44 @@ inline StretchRun renderStretch (int mode, const std::vector<float>& inL, const 
     CDurmixProV3If::DestroyInstance (engine);
     return run;
 }
+
+/** An engine of either generation, by mode, with the block operations the player uses: the
+    factors with the pitch by reference, the input need, process and reset. */
+struct AnyGenerationEngine
+{
+    CDurmixProIf* first = nullptr;
+    CDurmixProV3If* second = nullptr;
+
+    AnyGenerationEngine (int generation, int mode, int maxBlock, int channels, double sampleRate = 44100.0)
+    {
+        if (generation == 1)
+            CDurmixProIf::CreateInstance (&first, maxBlock, channels, mode, static_cast<float> (sampleRate));
+        else
+            CDurmixProV3If::CreateInstance (&second, maxBlock, channels, mode, static_cast<float> (sampleRate), 0.1f);
+    }
+    ~AnyGenerationEngine()
+    {
+        if (first != nullptr)
+            CDurmixProIf::DestroyInstance (&first);
+        if (second != nullptr)
+            CDurmixProV3If::DestroyInstance (second);
+    }
+    AnyGenerationEngine (const AnyGenerationEngine&) = delete;
+    AnyGenerationEngine& operator= (const AnyGenerationEngine&) = delete;
+
+    bool valid() const { return first != nullptr || second != nullptr; }
+    void reset() { first != nullptr ? first->reset() : second->reset(); }
+    int setFactors (float* pitch, float stretch)
+    {
+        return first != nullptr ? first->setPitchRefStretchFactor (pitch, false, stretch)
+                                : second->setPitchRefStretchFactor (pitch, false, stretch);
+    }
+    int framesNeeded (int n) { return first != nullptr ? first->getFramesNeeded (n) : second->getFramesNeeded (n); }
+    int process (float** in, int n, float** out)
+    {
+        return first != nullptr ? first->process (in, n, out) : second->process (in, n, out);
+    }
+};
 
 /** Frequency of the signal over [from, to) frames from its rising zero crossings, each
     located by linear interpolation. */

@@ -78,6 +78,8 @@ const LoopParameterRow loopParameterRows[] = {
     {"stretchFactor", "1", "0.25", "4", nullptr, false},
     {"pitchFactor", "1", "0.125", "8", nullptr, false},
     {"fileName", "", "", "", nullptr, true},
+    // The loop's timeline: where it plays, in fractions of its sample.
+    {"currentTime", "0", nullptr, nullptr, nullptr, false},
     // Every slice sequencer: its per-slice values (the combined targets' defaults and ranges;
     // the reverse flags, pitch and formant keep their target's), its grid and slice count.
     {"gain.slices", "1", "0", "2", "", true},
@@ -209,6 +211,23 @@ TEST (LoopParameters, EveryNameOfTheRenderingKeyIsALoopParameter)
         EXPECT_EQ (f.param ("loop0." + name + ".slices")->getValueList (), list);
         EXPECT_TRUE (loop.getAllSliceSequencers ().contains (sequencer));
     }
+}
+
+TEST (LoopParameters, TheLoopsPathToItsPlacePointsAtItsOwnTimeline)
+{
+    // Views follow a playing loop through "loop<i>.currentTime" and "editLoop.currentTime":
+    // the loop's own timeline, not the one its sample is rendered on.
+    LoopParameterFixture f;
+    for (int i : {0, 37, 71})
+    {
+        SCOPED_TRACE (i);
+        const auto& timeline = f.engine->getLoop (i)->getLoopTimeline ();
+        EXPECT_EQ (f.param ("loop" + juce::String (i) + ".currentTime")->getValue (),
+                   timeline.getPositionParameter ()->getValue ());
+    }
+    f.param ("editLoopIndex")->getValue ()->setAsInt (37);
+    EXPECT_EQ (f.param ("editLoop.currentTime")->getValue (),
+               f.engine->getLoop (37)->getLoopTimeline ().getPositionParameter ()->getValue ());
 }
 
 TEST (LoopParameters, SpotValues)

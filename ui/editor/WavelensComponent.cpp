@@ -57,13 +57,10 @@ WavelensComponent::WavelensComponent ()
 
 WavelensComponent::~WavelensComponent ()
 {
-    // Every list this component joined, its own "activeSnapMode" included; the cursor joined
-    // "editLoopIndex" through the binding and leaves it here too.
+    // Every list this component joined, its own "activeSnapMode" included.
     activeSnapMode.def->removeListener (this, true);
     for (auto* p : listenedTo)
         p->removeListener (this, false);
-    if (editLoopIndexParameter != nullptr)
-        editLoopIndexParameter->removeListener (cursor, false);
 
     for (int i = getNumChildComponents (); --i >= 0;)
         delete getChildComponent (i);
@@ -95,11 +92,7 @@ void WavelensComponent::bind (tvnControllableToolbox::ControllableComponentConne
     };
 
     editLoopIndexParameter = root->findParameter ("editLoopIndex");
-    if (editLoopIndexParameter != nullptr)
-    {
-        editLoopIndexParameter->addListener (cursor, false);
-        listen (editLoopIndexParameter.get ());
-    }
+    listen (editLoopIndexParameter.get ());
 
     loopSnapTimes = root->findParameter ("editLoop.loopSnapTimes");
     loopSnapMode = root->findParameter ("editLoop.loopSnapMode");

@@ -1,8 +1,6 @@
 #include "ui/player/WavelensCursor.h"
 
 #include "engine/core/SonivoEngine.h"
-#include "engine/core/SonivoLoop.h"
-#include "engine/looptime/SonivoLoopTimeline.h"
 #include "plugin/SonivoPlayerInstance.h"
 
 namespace
@@ -31,41 +29,18 @@ void WavelensCursor::attachToLoop (tvnControllableToolbox::ControllableComponent
     auto* root = instance->engine->getControllable ();
     if (currentTimeParameter != nullptr)
         currentTimeParameter->removeListener (this, false);
+    // "editLoop.currentTime" moves to the edited loop's timeline by itself, and tells its
+    // listeners when it does.
     currentTimeParameter = root->findParameter (prefix + ".currentTime");
-    // The engine does not publish a loop's position under its path: take it from the loop's
-    // timeline, which holds it.
-    if (currentTimeParameter == nullptr && loopIndex >= 0)
-        if (auto* loop = instance->engine->getLoop (loopIndex))
-            currentTimeParameter = loop->getLoopTimeline ().getPositionParameter ().get ();
     playingParameter = root->findParameter (prefix + ".playing");
     if (currentTimeParameter != nullptr)
         currentTimeParameter->addListener (this, false);
-    else if (loopIndex == -1)
-    {
-        engine = instance->engine.get ();
-        followEditedLoop ();
-    }
     startTimer (25);
 }
 
-void WavelensCursor::followEditedLoop ()
-{
-    auto* loop = engine->getLoop (engine->getDispatcher ()->getEditLoopIndex ());
-    auto* position = loop != nullptr ? loop->getLoopTimeline ().getPositionParameter ().get () : nullptr;
-    if (position == currentTimeParameter)
-        return;
-    if (currentTimeParameter != nullptr)
-        currentTimeParameter->removeListener (this, false);
-    currentTimeParameter = position;
-    if (currentTimeParameter != nullptr)
-        currentTimeParameter->addListener (this, false);
-}
-
 void WavelensCursor::parameterChanged (
-    const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>& parameter)
+    const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&)
 {
-    if (engine != nullptr && parameter != nullptr && parameter->getName () == "editLoopIndex")
-        followEditedLoop ();
     if (currentTimeParameter != nullptr)
         targetAngle = (float)(currentTimeParameter->getValue ()->getAsDouble () * fullTurn);
 }

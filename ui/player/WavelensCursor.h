@@ -6,7 +6,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class SonivoPlayerInstance;
-class SonivoEngine;
 namespace tvnControllableToolbox
 {
 class ControllableComponentConnector;
@@ -54,12 +53,6 @@ public:
 
 private:
     void rebuildPaths ();
-    /** The edited loop's position (loop index -1): the engine publishes none under
-        "editLoop.", so it is taken from the edited loop's timeline, again whenever
-        "editLoopIndex" changes (the editor makes the cursor hear it). */
-    void followEditedLoop ();
-
-    SonivoEngine* engine = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavelensCursor)
 };

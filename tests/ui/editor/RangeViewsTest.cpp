@@ -292,11 +292,18 @@ TEST_F (RangeViews, TheCursorFollowsThePositionOfWhicheverLoopIsEdited)
     ASSERT_NE (cursor->currentTimeParameter, nullptr);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return cursor->targetAngle > 0.05f; }, 3000));
 
+    // It reads the edited loop's own timeline.
+    const auto reads = [&] (int loop)
+    {
+        return cursor->currentTimeParameter->getValue ()
+               == engine->getLoop (loop)->getLoopTimeline ().getPositionParameter ()->getValue ();
+    };
     editLoopNumber (1); // not playing: its position stays at the start
-    EXPECT_EQ (cursor->currentTimeParameter, engine->getLoop (1)->getLoopTimeline ().getPositionParameter ().get ());
-    EXPECT_FLOAT_EQ (cursor->targetAngle, 0.0f);
+    EXPECT_TRUE (reads (1));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return cursor->targetAngle == 0.0f; }, 3000));
     editLoopNumber (0);
-    EXPECT_EQ (cursor->currentTimeParameter, engine->getLoop (0)->getLoopTimeline ().getPositionParameter ().get ());
+    EXPECT_TRUE (reads (0));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return cursor->targetAngle > 0.05f; }, 3000));
 }
 
 TEST_F (RangeViews, TheEditorAndItsViewsLeaveEveryListenerListWhenDestroyed)
@@ -305,7 +312,7 @@ TEST_F (RangeViews, TheEditorAndItsViewsLeaveEveryListenerListWhenDestroyed)
     const char* paths[] = {"editLoop.loopSnapTimes", "editLoop.loopSnapMode", "editLoop.globalReverse",
                            "editLoop.reverse.snapTimes", "editLoop.rendering", "editLoop.nextBeginLoop",
                            "editLoop.nextEndLoop", "editLoop.beginLoopFraction",
-                           "editLoop.endLoopFraction", "editLoop.loopingEnabled"};
+                           "editLoop.endLoopFraction", "editLoop.loopingEnabled", "editLoop.currentTime"};
     juce::ReferenceCountedArray<tvnControllableAPI::Parameter> watched;
     for (auto* path : paths)
     {
