@@ -9,6 +9,7 @@
 #include "engine/core/SonivoLoopPreRenderJob.h"
 #include "engine/samples/RawSampleFile.h"
 #include "tests/engine/SamplePipelineTestSupport.h"
+#include "tests/support/WavFiles.h"
 
 #include <algorithm>
 #include <vector>
@@ -47,14 +48,7 @@ juce::File clickLoop ()
     const auto file = pipelineFolder ().getChildFile ("Clik_120_j.wav");
     if (!file.existsAsFile ())
     {
-        constexpr int beat = 22050;
-        juce::AudioBuffer<float> audio (2, 8 * beat);
-        audio.clear ();
-        for (int b = 0; b < 8; ++b)
-            for (int i = 0; i < 32; ++i)
-                for (int c = 0; c < 2; ++c)
-                    audio.setSample (c, b * beat + i, 0.8f * (1.0f - (float)i / 32.0f));
-        writeWav (file, audio);
+        writeWav (file, sonivo::test::makeClickLoopAudio ());
     }
     return file;
 }
@@ -268,6 +262,7 @@ TEST_F (LoopSeam, ARenderingCachedBeforeLoopsWereRenderedAsCirclesIsNeverPlayed)
     juce::AudioBuffer<float> silence (2, 105840);
     silence.clear ();
     const auto oldFile = e.manager ().getCacheFile (oldKey);
+    ASSERT_TRUE (oldFile.getParentDirectory ().createDirectory ());
     ASSERT_TRUE (RawSampleFile::write (oldFile, silence, silence));
 
     const int renders = SonivoLoopPreRenderJob::renderCount.load ();
