@@ -329,7 +329,14 @@ void DurmixAudioSource::restoreState()
     auto* chain = getChain();
     auto* root = chain != nullptr ? chain->getRootProvider() : nullptr;
     auto* positionable = root != nullptr ? root->getPositionableSource() : nullptr;
-    if (positionable != nullptr)
+    if (positionable == nullptr)
+        return;
+    // Before the start of a looping input is its end: the output reached the loop point while
+    // the input, read ahead, had wrapped already.
+    const auto total = positionable->getTotalLength();
+    if (positionable->isLooping() && total > 0)
+        positionable->setNextReadPosition (((savedPosition % total) + total) % total);
+    else
         positionable->setNextReadPosition (juce::jmax (0, savedPosition));
 }
 } // namespace tvnControllableAudio

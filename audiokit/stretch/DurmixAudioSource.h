@@ -24,7 +24,8 @@ namespace tvnControllableAudio
     takes effect at the next processed block (the only block that allocates). An engine that
     cannot be created leaves the source rendering silence. As a crossfadeable member it saves
     the root's input position that matches the output already produced, and restoreState
-    resets the engine and seeks the root back there.
+    resets the engine and seeks the root back there (on a looping root a position before its
+    start is that far before its end).
 
     Lifecycle: reference counted; prepareToPlay creates the engine and sizes the input arrays
     for the largest need the factor ranges allow; a second prepareToPlay only resets;

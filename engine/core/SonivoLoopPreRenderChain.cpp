@@ -88,7 +88,32 @@ void SonivoLoopPreRenderChain::buildSliceSequencers (SnapPairFactory& snapFactor
 
 bool SonivoLoopPreRenderChain::playsSilenceBeforeEvent () const noexcept
 {
-    return getTimeline ()->getPosition () <= 0.0;
+    return !renderedSincePrepare;
+}
+
+void SonivoLoopPreRenderChain::segmentRendered (int numSamples)
+{
+    if (numSamples > 0)
+        renderedSincePrepare = true;
+}
+
+void SonivoLoopPreRenderChain::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    // Each rendering starts anew: nothing before it, and no fade of an earlier one running on.
+    renderedSincePrepare = false;
+    crossfadeRemaining = 0;
+    EventCrossfadeAudioChain::prepareToPlay (samplesPerBlockExpected, sampleRate);
+}
+
+void SonivoLoopPreRenderChain::writeSliceValuesAt (double position)
+{
+    for (auto* sequencer : sliceSequencers)
+    {
+        const juce::ScopedLock guard (sequencer->getLock ());
+        double value = 0.0;
+        if (sequencer->findValueInsideSlice (position, value))
+            sequencer->writeCurrentValue (value);
+    }
 }
 
 SonivoLoopPreRenderChain::~SonivoLoopPreRenderChain ()
@@ -148,7 +173,7 @@ juce::String SonivoLoopPreRenderChain::makeCacheKey ()
     tvnControllableToolbox::XmlStateSerializer::Ptr serializer (
         new tvnControllableToolbox::XmlStateSerializer ());
     serializer->addControllable (keyControllable.get (), {});
-    auto text = serializer->saveToString ();
+    auto text = juce::String (renderingVersion) + serializer->saveToString ();
 
     double master = 0.0;
     if (auto* tempo = loop.getTempoParameter ())

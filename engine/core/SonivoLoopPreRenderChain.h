@@ -32,7 +32,9 @@ class SonivoLoop;
     covers 1 / stretch of a raw frame), so that a rendering changes pitch and formant where
     each slice of the raw sample begins. The loop presents the sequencers' parameters
     ("pitchSemitones.slices", ".snapTimes", ".snapMode", the same for "formantFactor") under
-    its path.
+    its path. A rendering of a looping sample starts on the sample's tail, the timeline where
+    that tail lies and the slice values of the slice there (writeSliceValuesAt), and wraps to
+    0 at the sample's first frame.
 
     Lifecycle: built by the loop and owned by the loop's sample source; the loop is a back
     pointer. Threads: built on the message thread; rendered by the preparation thread, where
@@ -51,14 +53,20 @@ public:
     tvnControllableAudio::MemoryAudioSource& getMemorySource () noexcept { return *memorySource; }
     tvnControllableAudio::DurmixAudioSource& getStretchSource () noexcept { return *stretch; }
 
-    /** The text that captures every setting that shapes a rendering of the loop's sample: the
-        XML state of the loop's "sourceBpm", "relativeBpm", "pitchSemitones.xyMode",
-        "pitchSemitones.fine", "pitchSemitones.slices" (values only), "formantFactor.xyMode",
-        "formantFactor.slices" (values only), "crossfadeBufferSize" and "durmixProcMode",
-        then the master tempo (at most 6 significant digits) and "-beatSynched" in the
-        "Pitch-Speed" resampling mode. Serialised: one chain never builds two at once.
-        Any thread but the audio thread. */
+    /** The text that captures every setting that shapes a rendering of the loop's sample:
+        renderingVersion, the XML state of the loop's "sourceBpm", "relativeBpm",
+        "pitchSemitones.xyMode", "pitchSemitones.fine", "pitchSemitones.slices" (values only),
+        "formantFactor.xyMode", "formantFactor.slices" (values only), "crossfadeBufferSize"
+        and "durmixProcMode", then the master tempo (at most 6 significant digits) and
+        "-beatSynched" in the "Pitch-Speed" resampling mode. Serialised: one chain never
+        builds two at once. Any thread but the audio thread. */
     juce::String makeCacheKey ();
+
+    /** Leads every key text. Renderings of looping samples are circular (their end runs into
+        their start) since this text was added; the key texts of renderings made before (each
+        faded at both ends, which may still lie in the disk cache) lack it, so that none of
+        those is ever served for a rendering of today. */
+    static constexpr const char* renderingVersion = "circularLoops;";
 
     /** The loop parameters that the key text is made of, in their order. */
     static constexpr std::array<const char*, 9> cacheKeyParameterNames{"sourceBpm",
@@ -77,6 +85,14 @@ public:
         return sliceSequencers;
     }
 
+    /** Writes, for each of the chain's sequencers, the value of the slice that holds position
+        as its current value (nothing where position is a slice start: that slice's event
+        writes it). For a rendering that starts inside a slice. Preparation thread. */
+    void writeSliceValuesAt (double position);
+
+    /** Prepares for a rendering that starts afresh: no fade of an earlier one runs on. */
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+
     /** The decoded sample waiting to be rendered and its URL; the memory source plays it.
         Null drops it (and the URL, and the memory source's buffer). Preparation thread. */
     void setRawSample (const juce::String& url, PreparedSample::Ptr sample);
@@ -91,8 +107,10 @@ public:
     tvnControllableHandle::FloatParamDefHandle formantFactorXy{"formantFactor.xyMode"};
 
 protected:
-    /** At the rendering's first frame there is nothing before an event to fade from. */
+    /** Before the rendering's first frame there is nothing to fade from; a rendering that
+        began with a lead-in has audio before its sample's first frame. */
     bool playsSilenceBeforeEvent () const noexcept override;
+    void segmentRendered (int numSamples) override;
 
 private:
     void buildSliceSequencers (SnapPairFactory& snapFactory);
@@ -107,6 +125,7 @@ private:
     tvnControllableAudio::DurmixAudioSource::Ptr stretch;
     juce::ReferenceCountedObjectPtr<tvnControllableAudio::BlockSizeLimitingSource> limiter;
     juce::ReferenceCountedArray<SliceSequencer> sliceSequencers;
+    bool renderedSincePrepare = false;
 
     JUCE_DECLARE_NON_COPYABLE (SonivoLoopPreRenderChain)
 };

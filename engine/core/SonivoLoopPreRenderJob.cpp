@@ -1,8 +1,10 @@
 #include "engine/core/SonivoLoopPreRenderJob.h"
 
 #include "audiokit/core/AudioEventTimeline.h"
+#include "engine/core/LoopSeamBlend.h"
 #include "engine/core/SonivoLoop.h"
 #include "engine/core/SonivoLoopPreRenderChain.h"
+#include "engine/looptime/OneShotSampleName.h"
 #include "engine/samples/PreparedSampleKey.h"
 #include "engine/samples/SamplePoolManager.h"
 
@@ -141,6 +143,58 @@ void SonivoLoopPreRenderJob::prepareAhead (SamplePoolManager* pool)
     }
 }
 
+bool SonivoLoopPreRenderJob::renderFrames (juce::AudioBuffer<float>& buffer, int start, int count,
+                                           bool ahead)
+{
+    for (int done = 0; done < count;)
+    {
+        // A helper asked to exit leaves the rendering to the job's turn.
+        if (ahead && juce::Thread::currentThreadShouldExit ())
+            return false;
+        const int n = juce::jmin (renderBlockSize, count - done);
+        chain.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, start + done, n));
+        done += n;
+    }
+    return true;
+}
+
+bool SonivoLoopPreRenderJob::renderLeadIn (juce::AudioBuffer<float>& buffer,
+                                           juce::AudioBuffer<float>& beforeStart, int leadIn,
+                                           double stretch, bool ahead)
+{
+    auto* timeline = chain.getTimeline ();
+    const int length = totalLengthValue.get ();
+    const int frames = buffer.getNumSamples ();
+    // The lead-in ends where a pass of the sample ends: the last frames of its first pass
+    // (all of them when it holds whole passes), then whole passes. Its last frames are kept
+    // for the seam, the others land in the buffer's start, which the rendering proper then
+    // overwrites.
+    int toPassEnd = leadIn % frames != 0 ? leadIn % frames : frames;
+    const double first = juce::jmax (0.0, 1.0 - toPassEnd / (stretch * length));
+    // The memory source loops: the read position wraps to the sample's tail.
+    const int rawLeadIn = (int)std::nearbyint (leadIn / stretch);
+    readPositionValue.set (((-rawLeadIn) % length + length) % length);
+    timeline->setPosition (first);
+    chain.writeSliceValuesAt (first);
+    const int keptFrom = leadIn - beforeStart.getNumSamples ();
+    for (int done = 0; done < leadIn;)
+    {
+        const bool kept = done >= keptFrom;
+        const int n = juce::jmin (toPassEnd, (kept ? leadIn : keptFrom) - done);
+        if (!renderFrames (kept ? beforeStart : buffer, kept ? done - keptFrom : 0, n, ahead))
+            return false;
+        done += n;
+        toPassEnd -= n;
+        if (toPassEnd == 0)
+        {
+            // The pass ends: its events lie behind, the next pass starts at the first frame.
+            timeline->setPosition (0.0);
+            toPassEnd = frames;
+        }
+    }
+    return true;
+}
+
 int SonivoLoopPreRenderJob::render (SamplePoolManager* pool, const juce::String& key,
                                     PreparedSample::Ptr& rendered, bool ahead)
 {
@@ -152,9 +206,15 @@ int SonivoLoopPreRenderJob::render (SamplePoolManager* pool, const juce::String&
         looping->setAsBool (wasLooping);
         return code;
     };
-    looping->setAsBool (false);
+    // A sample that loops is rendered as the circle it plays: the stretch engine hears its
+    // tail before its first frame and its first frames after its last, so the rendering's end
+    // runs into its start as the sample's does. A one-shot is rendered from silence into
+    // silence, and faded at both ends.
+    const bool circular = !isOneShotSampleName (chain.getSampleUrl ());
+    looping->setAsBool (circular);
 
-    const double frames = std::nearbyint (stretchFactorValue.get () * totalLengthValue.get ());
+    const double stretch = stretchFactorValue.get ();
+    const double frames = std::nearbyint (stretch * totalLengthValue.get ());
     if (!(frames >= 1.0) || frames > (double)std::numeric_limits<int>::max ())
     {
         rendered = nullptr;
@@ -168,25 +228,31 @@ int SonivoLoopPreRenderJob::render (SamplePoolManager* pool, const juce::String&
         buffer = SampleBufferRecycler::take (recycler, 2, (int)frames);
         buffer->clear ();
 
-        readPositionValue.set (0);
-        if (auto* timeline = chain.getTimeline ())
-            timeline->setPosition (0.0);
         chain.prepareToPlay (renderBlockSize, renderSampleRate);
-        for (int start = 0; start < buffer->getNumSamples (); start += renderBlockSize)
+        bool completed = true;
+        juce::AudioBuffer<float> beforeStart;
+        if (circular)
         {
-            // A helper asked to exit leaves the rendering to the job's turn.
-            if (ahead && juce::Thread::currentThreadShouldExit ())
-            {
-                chain.releaseResources ();
-                rendered = nullptr;
-                return finish (1);
-            }
-            const int n = juce::jmin (renderBlockSize, buffer->getNumSamples () - start);
-            chain.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer.get (), start, n));
+            beforeStart.setSize (2, juce::jmin (seamFrames, (int)frames / 2));
+            completed = renderLeadIn (*buffer, beforeStart,
+                                      primingFrames + beforeStart.getNumSamples (), stretch, ahead);
         }
+        else
+        {
+            readPositionValue.set (0);
+            chain.getTimeline ()->setPosition (0.0);
+        }
+        completed = completed && renderFrames (*buffer, 0, buffer->getNumSamples (), ahead);
         chain.releaseResources ();
+        if (!completed)
+        {
+            rendered = nullptr;
+            return finish (1);
+        }
 
-        if (!buffer->hasBeenCleared ())
+        if (circular)
+            blendLoopSeam (*buffer, beforeStart);
+        else if (!buffer->hasBeenCleared ())
             applyFades (*buffer, fadeLength);
         reversed = SampleBufferRecycler::takeReversedCopy (recycler, *buffer);
         // Settings changed while it rendered (an edit on the message thread reaches the

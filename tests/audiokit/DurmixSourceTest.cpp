@@ -237,18 +237,21 @@ TEST (DurmixAudioSource, SaveStateKeepsTheRootPositionLessTheReadAheadRoundedHal
     {
         int pad;
         int moveRootTo;
+        bool looping;
         int restored;
     } cases[] = {
-        { 2, -1, 66 - 2 }, // read-ahead 2.5 rounds to 2
-        { 3, -1, 67 - 4 }, // read-ahead 3.5 rounds to 4
-        { 3, 2, 0 },       // read-ahead beyond the root's position: back to 0
+        { 2, -1, false, 66 - 2 }, // read-ahead 2.5 rounds to 2
+        { 3, -1, false, 67 - 4 }, // read-ahead 3.5 rounds to 4
+        { 3, 2, false, 0 },       // read-ahead beyond the root's position: back to 0
+        { 3, 2, true, 200000 - 2 }, // ... of a looping root: as far back from its end
     };
     for (const auto& k : cases)
     {
-        SCOPED_TRACE (k.pad);
+        SCOPED_TRACE (juce::String (k.pad) + (k.looping ? " looping" : ""));
         FakeEngineLog::get().clear();
         FakeEngineLog::get().pad = k.pad;
         StretchChain c (false);
+        c.memory->findParameter ("sourceLooping")->getValue()->setAsBool (k.looping);
         c.set ("stretchFactor", 2.0);
         c.chain->prepareToPlay (128, 44100.0);
         juce::AudioBuffer<float> out (2, 128);

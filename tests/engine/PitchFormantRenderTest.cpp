@@ -247,12 +247,20 @@ TEST_F (LoopPitchFormant, PitchSlicesTakeEffectWhereEachSliceOfTheSampleBegins)
         {
             SCOPED_TRACE ("slice " + juce::String (s));
             const double expected = toneHz * std::pow (2.0, (sliceSemitones[s] + 1.0) / 12.0);
-            const int begin = s * quarter, end = begin + quarter;
+            const int begin = s * quarter;
+            // The last slice runs up to the blend that joins the rendering's end to its start.
+            const int end = s < 3 ? begin + quarter : length - SonivoLoopPreRenderJob::seamFrames;
             EXPECT_NEAR (cents (measureFrequency (data, begin + 530, begin + 4000), expected), 0.0,
                          3.0);
             EXPECT_NEAR (cents (measureFrequency (data, end - 4000, end - 530), expected), 0.0,
                          3.0);
         }
+        // Through the blend the last slice's tone moves by at most half a period to meet the
+        // first frame: the rendering began on the sample's tail, at the last slice's pitch.
+        const double last = toneHz * std::pow (2.0, 13.0 / 12.0);
+        const double drift = 0.5 * pipelineRate / SonivoLoopPreRenderJob::seamFrames;
+        EXPECT_NEAR (measureFrequency (data, length - SonivoLoopPreRenderJob::seamFrames, length),
+                     last, drift);
         // Neutral slices again: the loop plays its base pitch only.
         setSlices ("pitchSemitones", {0.0, 0.0, 0.0, 0.0});
         renderAgain ();

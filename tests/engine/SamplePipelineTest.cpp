@@ -164,22 +164,20 @@ TEST_F (SamplePipeline, ExactlyOneReverseFlagPlaysTheReversedAudio)
         }
 }
 
-TEST_F (SamplePipeline, NeutralityTestsTheActualSemitonesAndRendersFadeInAndOut)
+TEST_F (SamplePipeline, NeutralityTestsTheActualSemitonesAndOnlyOneShotsAreFaded)
 {
-    // 44100 frames at 150 bpm under a 100 bpm master: stretch 1.5.
-    const auto file =
-        writeWav (pipelineFolder ().getChildFile ("Loop_150_f.wav"), makeBeatAudio (44100, 150.0));
+    // 44100 frames at 150 bpm under a 100 bpm master: stretch 1.5. A loop's rendering starts
+    // with the stretch engine's own first frame (the circle it is rendered as), not faded in
+    // from 0; how its end runs into its start is LoopSeam's.
+    const auto audio = makeBeatAudio (44100, 150.0);
+    const auto file = writeWav (pipelineFolder ().getChildFile ("Loop_150_f.wav"), audio);
     setTempo (e, 100.0);
     ASSERT_TRUE (e.load (2, file.getFullPathName ()));
     auto sample = e.source (2).getCurrentSample ();
     ASSERT_NE (sample, nullptr);
     ASSERT_EQ (sample->forwardBuffer->getNumSamples (), 66150);
     for (int c = 0; c < 2; ++c)
-    {
-        const auto* data = sample->forwardBuffer->getReadPointer (c);
-        EXPECT_EQ (data[0], 0.0f);
-        EXPECT_LE (std::abs (data[66149]), 1.0f / 128.0f);
-    }
+        EXPECT_NE (sample->forwardBuffer->getSample (c, 0), 0.0f);
 
     // 0.4 semitones at tempo 1:1 is a pitch change, not a neutral setting.
     setTempo (e, 150.0);
@@ -190,6 +188,21 @@ TEST_F (SamplePipeline, NeutralityTestsTheActualSemitonesAndRendersFadeInAndOut)
     ASSERT_NE (sample, nullptr);
     EXPECT_TRUE (sample->key.containsChar ('-'));
     EXPECT_EQ (sample->forwardBuffer->getNumSamples (), 44100);
+
+    // A one-shot is rendered from silence into silence: faded in from 0 and out to 1/128.
+    const auto hit = writeWav (pipelineFolder ().getChildFile ("Hit_150_s.wav"), audio);
+    e.setDouble (3, "pitchSemitones.xyMode", 0.4);
+    ASSERT_TRUE (e.load (3, hit.getFullPathName ()));
+    sample = e.source (3).getCurrentSample ();
+    ASSERT_NE (sample, nullptr);
+    EXPECT_TRUE (sample->key.containsChar ('-'));
+    ASSERT_EQ (sample->forwardBuffer->getNumSamples (), 44100);
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto* data = sample->forwardBuffer->getReadPointer (c);
+        EXPECT_EQ (data[0], 0.0f);
+        EXPECT_LE (std::abs (data[44099]), 1.0f / 128.0f);
+    }
 }
 
 TEST (PreRenderFades, RiseAndFallAndShortenToShortRenders)

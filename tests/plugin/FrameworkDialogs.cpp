@@ -142,6 +142,8 @@ juce::Component* FrameworkDialogs::openOptionsMenu ()
                 options = button;
     if (options == nullptr)
         return nullptr;
+    // The menu stays open only while this program has the keyboard focus.
+    impl->window->toFront (true);
     return openNewWindow ([options] { options->triggerClick (); },
                           [] (juce::Component& window)
                           {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The built plug-in in a host, playing a generated two-bar click loop at 120 bpm (a click on
-// every beat) from notes inside the host's blocks under a playing transport, and what a
-// listener hears of it: where each click starts and how loud it is.
+// every beat) and a two-bar steady tone loop from notes inside the host's blocks under a
+// playing transport, and what a listener hears of them: where each click starts and how loud
+// it is, and the tone's level where the loop joins itself.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -60,11 +61,33 @@ inline HeardClick hearClick (const juce::AudioBuffer<float>& audio, double expec
     return click;
 }
 
+/** The level in decibels of the 1-ms stretches of audio centred from `from` to `to`, every
+    quarter of a millisecond: the quietest and the loudest. */
+struct LevelRange
+{
+    double quietest = 1000.0, loudest = -1000.0;
+};
+
+inline LevelRange levelsOfMilliseconds (const juce::AudioBuffer<float>& audio, int from, int to,
+                                        double rate)
+{
+    LevelRange range;
+    const int half = (int)std::lround (0.0005 * rate), step = std::max (1, half / 2);
+    for (int centre = from; centre <= to; centre += step)
+    {
+        const double db = energyDb (audio, centre, half);
+        range.quietest = std::min (range.quietest, db);
+        range.loudest = std::max (range.loudest, db);
+    }
+    return range;
+}
+
 /** One instance of the built plug-in with loops 0 and 1 on the click loop (loop 0 without
-    attack, loop 1 with the default attack of 16 frames), saved with a master tempo, its first
-    output pair only, a playing transport at the host's tempo, prepared for the host's rate and
-    block size. It renders blocks of blockSize frames, which may be set below the block size
-    it was prepared for, as a host may render shorter blocks. */
+    attack, loop 1 with the default attack of 16 frames) and loop 2 on the tone loop (without
+    attack), saved with a master tempo, its first output pair only, a playing transport at the
+    host's tempo, prepared for the host's rate and block size. It renders blocks of blockSize
+    frames, which may be set below the block size it was prepared for, as a host may render
+    shorter blocks. */
 class HostedClickPlayer
 {
 public:
@@ -86,16 +109,21 @@ public:
                               .getChildFile ("click-loop")
                               .getChildFile ("Loop_120_click.wav");
         writeWavFile (file, makeClickLoopAudio (), 44100.0, 24);
+        // Two bars of 441 Hz: a whole number of periods, so the loop joins itself without a
+        // step; stretched to 100 bpm a part of a period is left over.
+        const auto tone = writeToneLoop ("Tone_120_t", 441.0, 176400, 0.35f);
         juce::MemoryBlock blob;
         plugin->getStateInformation (blob);
         const auto state = editHostedPlayerState (
             blob,
-            [&file, savedTempo] (juce::XmlElement& s)
+            [&file, &tone, savedTempo] (juce::XmlElement& s)
             {
                 for (const char* loop : {"loop0.", "loop1."})
                     setSavedEngineValue (s, juce::String (loop) + "fileName",
                                          file.getFullPathName ());
+                setSavedEngineValue (s, "loop2.fileName", tone.getFullPathName ());
                 setSavedEngineValue (s, "loop0.envelopeAttack", "0");
+                setSavedEngineValue (s, "loop2.envelopeAttack", "0");
                 setSavedEngineValue (s, "master.masterBpm", juce::String (savedTempo));
                 setSavedEngineValue (s, "master.outputBpm", juce::String (savedTempo));
             });
@@ -164,6 +192,24 @@ public:
                        second = hearClick (audio, beat, rate);
             if (first.onset >= 0 && second.onset >= 0 &&
                 std::abs (second.onset - beat) < 0.002 * rate)
+                return true;
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
+        }
+        return false;
+    }
+
+    /** Holds the loop's note for a beat now and then, pumping messages meanwhile, until it
+        sounds: its sample has been prepared (nothing sounds before its first hand-over, which
+        brings the rendering for the saved tempo). False after 60 s. */
+    bool waitUntilItSounds (int loop)
+    {
+        const int frames = (int)(60.0 / transport.tempoNow () * rate);
+        const auto deadline = juce::Time::getMillisecondCounter () + 60000;
+        while (juce::Time::getMillisecondCounter () < deadline)
+        {
+            const auto audio =
+                play (frames + (int)(0.2 * rate), {{0, loop, true}, {frames, loop, false}});
+            if (audio.getMagnitude (0, 0, frames) > 0.1f)
                 return true;
             juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
         }

@@ -10,6 +10,7 @@
 
 #include "tests/plugin/HostTempoMap.h"
 #include "tests/plugin/TimedNotes.h"
+#include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -129,19 +130,6 @@ inline LoadedPlugin loadBuiltPlugin (juce::AudioPluginFormatManager& formats,
     }
     loaded.instance = formats.createPluginInstance (*found.getFirst (), 48000.0, 512, loaded.error);
     return loaded;
-}
-
-/** Two bars at 120 bpm and 44.1 kHz, stereo, silent but for a short click on every beat. */
-inline juce::AudioBuffer<float> makeClickLoopAudio ()
-{
-    constexpr int beat = 22050;
-    juce::AudioBuffer<float> audio (2, 8 * beat);
-    audio.clear ();
-    for (int b = 0; b < 8; ++b)
-        for (int i = 0; i < 32; ++i)
-            for (int c = 0; c < 2; ++c)
-                audio.setSample (c, b * beat + i, 0.8f * (1.0f - (float)i / 32.0f));
-    return audio;
 }
 
 constexpr double hostRate = 48000.0;

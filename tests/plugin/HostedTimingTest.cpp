@@ -1,7 +1,9 @@
 // What a musician hears of the built plug-in in a host: a generated two-bar click loop at
-// 120 bpm (a click on every beat) played from notes inside the host's blocks, at several host
-// tempos, rates and block sizes, with real-time master stretching off and on. Every click
-// must sit on the host's beat, the loop's first click must keep its level, and a tempo change
+// 120 bpm (a click on every beat) and a two-bar tone loop played from notes inside the host's
+// blocks, at several host tempos, rates and block sizes, with real-time master stretching off
+// and on, held for up to eight passes. Every click must sit on the host's beat, the loop's
+// first click must keep its level, the tone must keep its level where the loop joins itself
+// (also where the loop was stretched to the host's tempo), and a tempo change
 // must keep the beat (stretching) or stop the loops (not stretching). A loop triggered around
 // a tempo change, inside a host block or during a tempo ramp, must sit on the host's grid from
 // the moment the sound for the new tempo is there.
@@ -24,6 +26,7 @@ using sonivo::test::energyDb;
 using sonivo::test::hearClick;
 using sonivo::test::HeardClick;
 using sonivo::test::HostedClickPlayer;
+using sonivo::test::levelsOfMilliseconds;
 using sonivo::test::TempoMap;
 using sonivo::test::TimedNote;
 
@@ -47,36 +50,45 @@ double rampedEnergyDb (const juce::AudioBuffer<float>& audio, int start, double 
 }
 } // namespace
 
-TEST (HostedClickLoop, NotesInsideBlocksStartTheLoopOnTheBeatAndTheFirstClickKeepsItsLevel)
+TEST (HostedClickLoop, NotesInsideBlocksStartTheLoopOnTheBeatAndEveryLoopPointKeepsItsLevel)
 {
-    // Each row: host rate, block size, host tempo, real-time stretching, the note's frame in
-    // its block. With stretching on the master tempo stays at 100 bpm, so at another host
-    // tempo the whole mix is stretched while it plays.
+    // Each row: format, host rate, block size, host tempo, real-time stretching, the note's
+    // frame in its block, and how many passes of the loop the note holds. With stretching on
+    // the master tempo stays at 100 bpm, so at another host tempo the whole mix is stretched
+    // while it plays; off, every loop is rendered for the host's tempo (but at 120 bpm, the
+    // loops' own), and a rendering must join itself as the loop does.
     struct Row
     {
+        const char* format;
         double rate;
         int block;
         double tempo;
         bool realtime;
         int noteInBlock;
+        int passes;
     };
     const Row rows[] = {
-        {44100.0, 512, 80.0, false, 170},    {48000.0, 32, 100.0, true, 17},
-        {48000.0, 2048, 120.0, false, 1500}, {44100.0, 128, 140.0, true, 100},
-        {48000.0, 512, 140.0, false, 301},   {48000.0, 1024, 80.0, true, 700},
+        {"VST3", 44100.0, 512, 80.0, false, 170, 8},  {"VST3", 48000.0, 32, 100.0, true, 17, 2},
+        {"VST3", 48000.0, 2048, 120.0, false, 1500, 2}, {"VST3", 44100.0, 128, 140.0, true, 100, 2},
+        {"VST3", 48000.0, 512, 140.0, false, 301, 8}, {"VST3", 48000.0, 1024, 80.0, true, 700, 2},
+        {"VST3", 48000.0, 512, 100.0, false, 0, 8},   {"LV2", 48000.0, 512, 80.0, false, 450, 8},
+        {"LV2", 48000.0, 512, 100.0, false, 200, 8},  {"LV2", 48000.0, 512, 140.0, false, 0, 8},
     };
     for (const auto& row : rows)
     {
-        SCOPED_TRACE (juce::String (row.rate) + " Hz, " + juce::String (row.block) + " frames, " +
-                      juce::String (row.tempo) + " bpm, real-time stretching " +
-                      (row.realtime ? "on" : "off"));
+        SCOPED_TRACE (juce::String (row.format) + ", " + juce::String (row.rate) + " Hz, " +
+                      juce::String (row.block) + " frames, " + juce::String (row.tempo) +
+                      " bpm, real-time stretching " + (row.realtime ? "on" : "off"));
         // Saved at the host's tempo unless stretching, so that no second rendering for a new
         // tempo is under way while the notes play.
-        HostedClickPlayer player ("VST3", row.realtime, row.rate, row.block, row.tempo,
+        HostedClickPlayer player (row.format, row.realtime, row.rate, row.block, row.tempo,
                                   row.realtime ? masterTempo : row.tempo);
         ASSERT_NE (player.plugin, nullptr) << player.error;
         const bool stretchedLive = row.realtime && row.tempo != masterTempo;
         const double beat = 60.0 / row.tempo * row.rate;
+        const int start = 3 * row.block + row.noteInBlock;
+        const int beats = 8 * row.passes;
+        const int end = start + (int)((beats + 0.5) * beat);
 
         for (int loop : {0, 1})
         {
@@ -86,32 +98,58 @@ TEST (HostedClickLoop, NotesInsideBlocksStartTheLoopOnTheBeatAndTheFirstClickKee
             if (loop == 1 && stretchedLive)
                 continue;
             ASSERT_TRUE (player.waitUntilItPlaysTheBeat (loop));
-            const int start = 3 * row.block + row.noteInBlock;
-            const int end = start + (int)(16.5 * beat);
-            const auto audio = player.play (end + (int)(0.3 * row.rate),
-                                            {{start, loop, true}, {end, loop, false}});
+            // The attack is compared on the second pass only: two passes are enough there.
+            const int held = loop == 1 ? std::min (beats, 16) : beats;
+            const int release = start + (int)((held + 0.5) * beat);
+            const auto audio = player.play (release + (int)(0.3 * row.rate),
+                                            {{start, loop, true}, {release, loop, false}});
 
             std::vector<HeardClick> clicks;
-            for (int b = 0; b <= 16; ++b)
+            for (int b = 0; b <= held; ++b)
             {
                 const double expected = start + b * beat;
                 clicks.push_back (hearClick (audio, expected, row.rate));
                 EXPECT_NEAR (clicks.back ().onset, expected, 0.001 * row.rate) << "click " << b;
             }
-            // The loop's first click against the same click on the second and third passes,
-            // also where a stretch starts afresh at the note and then runs on.
+            // The loop's first click against the same click on the later passes, also where a
+            // stretch starts afresh at the note and then runs on; on every pass, the click on
+            // the loop's first frame against the one in the middle of the loop.
             const double first = clicks[0].energyDb;
-            if (loop == 0)
-            {
-                EXPECT_NEAR (first, clicks[8].energyDb, 1.0);
-                EXPECT_NEAR (first, clicks[16].energyDb, 1.0);
-            }
-            else
+            if (loop == 1)
             {
                 const int secondPass = start + (int)std::lround (8 * beat);
                 EXPECT_NEAR (first, rampedEnergyDb (audio, secondPass, row.rate), 1.0);
+                continue;
+            }
+            for (int pass = 0; pass < row.passes; ++pass)
+            {
+                SCOPED_TRACE ("pass " + juce::String (pass + 1));
+                const auto& loopStart = clicks[(size_t)(8 * pass)];
+                if (pass > 0)
+                {
+                    EXPECT_NEAR (loopStart.energyDb, first, 1.0);
+                }
+                EXPECT_NEAR (loopStart.energyDb, clicks[(size_t)(8 * pass + 4)].energyDb, 1.0);
             }
         }
+
+        // The tone loop held as long: at every point where it joins itself, its 1-ms level
+        // stays within 1 dB of the range it keeps 20 to 60 ms either side.
+        ASSERT_TRUE (player.waitUntilItSounds (2));
+        const auto tone = player.play (end + (int)(0.3 * row.rate),
+                                       {{start, 2, true}, {end, 2, false}});
+        const int ms = (int)std::lround (0.001 * row.rate);
+        for (int pass = 1; pass < row.passes; ++pass)
+        {
+            SCOPED_TRACE ("loop point " + juce::String (pass));
+            const int at = start + (int)std::lround (8 * pass * beat);
+            const auto before = levelsOfMilliseconds (tone, at - 60 * ms, at - 20 * ms, row.rate),
+                       after = levelsOfMilliseconds (tone, at + 20 * ms, at + 60 * ms, row.rate),
+                       around = levelsOfMilliseconds (tone, at - 10 * ms, at + 10 * ms, row.rate);
+            EXPECT_GE (around.quietest, std::min (before.quietest, after.quietest) - 1.0);
+            EXPECT_LE (around.loudest, std::max (before.loudest, after.loudest) + 1.0);
+        }
+        player.play ((int)(0.3 * row.rate), {}); // the release is over before the next player
     }
 }
 

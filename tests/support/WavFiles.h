@@ -33,6 +33,19 @@ inline juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<
     return file;
 }
 
+/** Two bars at 120 bpm and 44.1 kHz, stereo, silent but for a short click on every beat. */
+inline juce::AudioBuffer<float> makeClickLoopAudio ()
+{
+    constexpr int beat = 22050;
+    juce::AudioBuffer<float> audio (2, 8 * beat);
+    audio.clear ();
+    for (int b = 0; b < 8; ++b)
+        for (int i = 0; i < 32; ++i)
+            for (int c = 0; c < 2; ++c)
+                audio.setSample (c, b * beat + i, 0.8f * (1.0f - (float)i / 32.0f));
+    return audio;
+}
+
 /** A stereo sine of the given frequency and peak at 44.1 kHz, written as a 24-bit WAV file
     named "<name>.wav" in the folder "tone-loop" of HOME (a loop named with its tempo, such as
     "Tone_120_a", is a loop at that tempo for the player). */
