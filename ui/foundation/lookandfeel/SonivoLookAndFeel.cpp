@@ -34,7 +34,9 @@ SonivoLookAndFeel::SonivoLookAndFeel ()
         {juce::PopupMenu::highlightedTextColourId, 0xff0d0d0d},
         {juce::ListBox::outlineColourId, 0x00000000},
         {juce::ListBox::backgroundColourId, 0xff222324},
-        {juce::ListBox::textColourId, orange},
+        // Not the accent: the device selector's lists draw unticked channels and MIDI inputs at
+        // 60 % of this colour, where the accent cannot be read.
+        {juce::ListBox::textColourId, 0xffdfdfdf},
         {juce::ScrollBar::backgroundColourId, panel.getARGB ()},
         {juce::ScrollBar::thumbColourId, panel.brighter (0.4f).getARGB ()},
         {juce::AlertWindow::backgroundColourId, panel.getARGB ()},
@@ -48,19 +50,11 @@ SonivoLookAndFeel::SonivoLookAndFeel ()
         {juce::TooltipWindow::textColourId, 0xffbfbbb0},
         {juce::TooltipWindow::backgroundColourId, 0xff191919},
         {juce::TooltipWindow::outlineColourId, orange},
-    };
-    for (const auto& [id, argb] : colours)
-        setColour (id, juce::Colour (argb));
-
-    // The framework's own dialogs under this look (the Standalone's audio settings window, the
-    // file chooser box): the base class leaves their texts black or their windows a mid grey,
-    // which cannot be read beside the dark panels above.
-    const std::pair<int, juce::uint32> dialogColours[] = {
+        // The framework's own dialogs under this look (the Standalone's audio settings window,
+        // the file chooser box): the base class leaves their texts black or their windows a mid
+        // grey, which cannot be read beside the dark panels above.
         {juce::ResizableWindow::backgroundColourId, panel.getARGB ()},
         {juce::ComboBox::textColourId, 0xffdfdfdf},
-        // In place of the accent: the device selector's lists draw unticked channels and MIDI
-        // inputs at 60 % of this colour, where the accent cannot be read.
-        {juce::ListBox::textColourId, 0xffdfdfdf},
         {juce::FileChooserDialogBox::titleTextColourId, 0xffffffff},
         {juce::FileBrowserComponent::currentPathBoxBackgroundColourId, 0xff222324},
         {juce::FileBrowserComponent::currentPathBoxTextColourId, 0xffdfdfdf},
@@ -71,7 +65,7 @@ SonivoLookAndFeel::SonivoLookAndFeel ()
         {juce::DirectoryContentsDisplayComponent::highlightColourId, 0xffbfbbb0},
         {juce::DirectoryContentsDisplayComponent::highlightedTextColourId, 0xff0d0d0d},
     };
-    for (const auto& [id, argb] : dialogColours)
+    for (const auto& [id, argb] : colours)
         setColour (id, juce::Colour (argb));
     popupFontHeight = 14.0f;
 }
