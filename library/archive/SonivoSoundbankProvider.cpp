@@ -58,47 +58,30 @@ SonivoSoundbankProvider::InfoPlist SonivoSoundbankProvider::readInfoPlist (const
         if (progress)
             progress (fraction);
     };
-    InfoPlist metadata;
     if (reader.result != VXArchive::VXFileArchiveReader::opened)
-    {
-        metadata.error = readerErrorText (reader.result);
-        return metadata;
-    }
+        return { nullptr, readerErrorText (reader.result) };
 
     report (0.5);
     const auto index = reader.indexOf ("Info.plist");
     if (index < 0)
-    {
-        metadata.error = "The soundbank you specified doesn't contain required metadata information";
-        return metadata;
-    }
+        return { nullptr, "The soundbank you specified doesn't contain required metadata information" };
 
     report (0.7);
     std::unique_ptr<juce::InputStream> stream (reader.createEntryStream ((size_t) index));
     if (stream == nullptr)
-    {
-        metadata.error = "Could not read the required metadata from soundbank file [1]";
-        return metadata;
-    }
+        return { nullptr, "Could not read the required metadata from soundbank file [1]" };
 
     const auto text = stream->readEntireStreamAsString();
     if (text.isEmpty())
-    {
-        metadata.error = "Could not read the required metadata from soundbank file [2]";
-        return metadata;
-    }
+        return { nullptr, "Could not read the required metadata from soundbank file [2]" };
 
     // Bounded: a soundbank is outside input, and a hostile property list must not take the
     // reading thread's stack (BoundedXmlReader).
     auto read = tvnControllableToolbox::BoundedXmlReader::parse (text, "Info.plist in " + reader.file.getFileName().quoted());
     report (1.0);
     if (! read.wasOk())
-    {
-        metadata.error = "Failed to parse metadata xml: " + read.error;
-        return metadata;
-    }
-    metadata.root = std::move (read.element);
-    return metadata;
+        return { nullptr, "Failed to parse metadata xml: " + read.error };
+    return { std::move (read.element), {} };
 }
 
 /** The state of one loadFromArchive call. */

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <cstring>
-#include <string>
 #include <vector>
 
 using tvnControllableToolbox::BoundedXmlReader;
@@ -13,15 +11,6 @@ using Verdict = BoundedXmlReader::Verdict;
 
 namespace
 {
-juce::String repeatedText (const char* text, int count)
-{
-    std::string result;
-    result.reserve (std::strlen (text) * (size_t) count);
-    for (int i = 0; i < count; ++i)
-        result += text;
-    return juce::String (result);
-}
-
 /** The documents that crashed every reader of the framework's parser: nested far past any
     stack, or an entity that refers to itself. */
 struct HostileDocument
@@ -34,17 +23,21 @@ struct HostileDocument
 std::vector<HostileDocument> hostileDocuments()
 {
     return {
-        { "200,000 nested <a>", repeatedText ("<a>", 200000) + repeatedText ("</a>", 200000), Verdict::tooDeep },
+        { "200,000 nested <a>",
+          juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000),
+          Verdict::tooDeep },
         { "300,000 nested <array> in a plist",
-          "<?xml version=\"1.0\"?><plist><dict><key>title</key>" + repeatedText ("<array>", 300000)
-              + repeatedText ("</array>", 300000) + "</dict></plist>",
+          "<?xml version=\"1.0\"?><plist><dict><key>title</key>"
+              + juce::String::repeatedString ("<array>", 300000)
+              + juce::String::repeatedString ("</array>", 300000) + "</dict></plist>",
           Verdict::tooDeep },
         { "a self-referring entity",
           "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [<!ENTITY a \"x&a;\">]>\n"
           "<plist><dict><key>title</key><string>&a;</string></dict></plist>",
           Verdict::unsafeMarkup },
         { "levels hidden in an entity",
-          "<!DOCTYPE plist [<!ENTITY e \"" + repeatedText ("<a>", 100000) + "\">]><plist>&e;</plist>",
+          "<!DOCTYPE plist [<!ENTITY e \"" + juce::String::repeatedString ("<a>", 100000)
+              + "\">]><plist>&e;</plist>",
           Verdict::unsafeMarkup },
     };
 }
@@ -122,9 +115,9 @@ TEST (BoundedXmlReader, HostileTextsAndFilesAreRefusedWithTheirNameAndReadableOn
     }
 
     // The deepest text allowed parses whole; a malformed, empty or missing one says why.
-    const auto deepest = BoundedXmlReader::parse (repeatedText ("<a>", BoundedXmlReader::maxDepth)
-                                                      + repeatedText ("</a>", BoundedXmlReader::maxDepth),
-                                                  "deep");
+    constexpr int bound = BoundedXmlReader::maxDepth;
+    const auto deepest = BoundedXmlReader::parse (
+        juce::String::repeatedString ("<a>", bound) + juce::String::repeatedString ("</a>", bound), "deep");
     ASSERT_TRUE (deepest.wasOk()) << deepest.error;
     int depth = 0;
     for (auto* e = deepest.element.get(); e != nullptr; e = e->getFirstChildElement())

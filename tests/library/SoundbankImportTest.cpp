@@ -9,9 +9,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cstring>
-#include <string>
-
 using sonivo::test::ArchiveTree;
 using sonivo::test::ArchiveWriter;
 using sonivo::test::makeInfoPlist;
@@ -144,14 +141,7 @@ TEST_F (SoundbankImport, ArchiveAndMetadataProblemsGiveTheirTextsAndWriteNothing
 TEST_F (SoundbankImport, AHostilePropertyListIsRefusedWithTheArchivesNameAndWritesNothing)
 {
     // Each of these overflowed the stack of the thread that imported it.
-    const auto repeated = [] (const char* text, int count)
-    {
-        std::string result; // appending to a juce::String measures it each time
-        result.reserve ((size_t) count * std::strlen (text));
-        for (int i = 0; i < count; ++i)
-            result += text;
-        return juce::String (result);
-    };
+    const auto repeated = juce::String::repeatedString;
     const std::pair<const char*, juce::String> plists[] = {
         { "deep.sonivo", "<plist><dict><key>title</key><string>T</string>" + repeated ("<a>", 200000) + "</dict></plist>" },
         { "arrays.sonivo", "<plist><dict><key>title</key>" + repeated ("<array>", 300000) + repeated ("</array>", 300000)
