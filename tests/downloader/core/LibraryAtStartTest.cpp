@@ -40,7 +40,6 @@ public:
 private:
     juce::ChildProcess process;
 };
-
 } // namespace
 
 class LibraryAtStart : public FreshHome
