@@ -39,8 +39,8 @@ public:
         return read (bytes, 2) ? std::optional<int> (bytes[0] | (bytes[1] << 8)) : std::nullopt;
     }
 
-    /** Appends the data sub-blocks up to their zero terminator to out (when given). */
-    bool readSubBlocks (std::vector<uint8_t>* out)
+    /** Appends the data sub-blocks up to their zero terminator to out. */
+    bool readSubBlocks (std::vector<uint8_t>& out)
     {
         for (;;)
         {
@@ -52,8 +52,7 @@ public:
             uint8_t block[255];
             if (!read (block, *length))
                 return false;
-            if (out != nullptr)
-                out->insert (out->end (), block, block + *length);
+            out.insert (out.end (), block, block + *length);
         }
     }
 
@@ -218,7 +217,7 @@ juce::Image readFrame (ByteReader& reader, const std::optional<Palette>& globalP
         return {};
 
     std::vector<uint8_t> stream;
-    if (!reader.readSubBlocks (&stream))
+    if (!reader.readSubBlocks (stream))
         return {};
     std::vector<uint8_t> indices ((size_t)*width * (size_t)*height);
     if (!decodeLzw (stream, *minimumCodeSize, indices))
@@ -278,7 +277,7 @@ juce::Image GifDecoder::decode (const uint8_t* data, size_t size)
         if (!label)
             return {};
         std::vector<uint8_t> extension;
-        if (!reader.readSubBlocks (&extension))
+        if (!reader.readSubBlocks (extension))
             return {};
         if (*label == 0xf9 && extension.size () >= 4 && (extension[0] & 1) != 0)
             transparentIndex = extension[3];

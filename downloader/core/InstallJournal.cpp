@@ -71,10 +71,10 @@ void InstallJournal::write () const
                                   journalFile.getFullPathName ().quoted ());
 }
 
-int InstallJournal::removeLeftoverWorkFiles (const juce::File& soundbankFolder)
+void InstallJournal::removeLeftoverWorkFiles (const juce::File& soundbankFolder)
 {
     if (!soundbankFolder.isDirectory ())
-        return 0;
+        return;
     const auto pattern =
         juce::String (InstallStaging::workFilePrefix) + "*" + InstallStaging::workFileSuffix;
     std::vector<juce::File> leftovers;
@@ -82,14 +82,9 @@ int InstallJournal::removeLeftoverWorkFiles (const juce::File& soundbankFolder)
              soundbankFolder, true, pattern, juce::File::findFiles, juce::File::FollowSymlinks::no))
         leftovers.push_back (entry.getFile ());
 
-    int removed = 0;
     for (const auto& file : leftovers)
         if (file.deleteFile ())
-        {
             juce::Logger::writeToLog (
                 "[DownloadController] Removed a file left by an interrupted unpacking: " +
                 file.getFullPathName ().quoted ());
-            ++removed;
-        }
-    return removed;
 }

@@ -38,8 +38,8 @@ public:
 
     /** Deletes the work files that an unpacking left below the folder (".kestrova-unpacking-*.tmp",
         of a process that died before its commit ended); symbolic links are not followed.
-        Returns how many were deleted. Only while nothing unpacks into the folder. */
-    static int removeLeftoverWorkFiles (const juce::File& soundbankFolder);
+        Only while nothing unpacks into the folder. */
+    static void removeLeftoverWorkFiles (const juce::File& soundbankFolder);
 
     static juce::File getDefaultFile ();
 

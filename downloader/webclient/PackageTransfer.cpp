@@ -33,6 +33,15 @@ juce::String findResponseHeader (const web::http::http_response& response,
     return found != headers.end() ? juce::String::fromUTF8 (found->second.c_str()) : juce::String();
 }
 
+/** A byte count of a Content-Range: decimal digits only, at most 18 of them (so that it
+    fits), else -1. */
+long long parseByteCount (const juce::String& digits)
+{
+    if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 18)
+        return -1;
+    return digits.getLargeIntValue();
+}
+
 /** The first byte of a Content-Range "bytes <first>-<last>/<total>", or -1 when the value is
     not of that form. */
 long long findRangeStart (const juce::String& contentRange)
@@ -40,10 +49,7 @@ long long findRangeStart (const juce::String& contentRange)
     const auto value = contentRange.trim();
     if (! value.startsWithIgnoreCase ("bytes "))
         return -1;
-    const auto first = value.substring (6).trimStart().upToFirstOccurrenceOf ("-", false, false).trim();
-    if (first.isEmpty() || ! first.containsOnly ("0123456789") || first.length() > 18)
-        return -1;
-    return first.getLargeIntValue();
+    return parseByteCount (value.substring (6).trimStart().upToFirstOccurrenceOf ("-", false, false).trim());
 }
 
 /** The package's whole size as the answer announces it: the body's length plus what the
@@ -55,10 +61,8 @@ long long findAnnouncedTotal (const web::http::http_response& response, long lon
         return static_cast<long long> (response.headers().content_length()) + resumeOffset;
 
     const auto range = findResponseHeader (response, "Content-Range").trim();
-    const auto total = range.fromLastOccurrenceOf ("/", false, false).trim();
-    if (response.status_code() == 206 && range.startsWithIgnoreCase ("bytes ") && total.isNotEmpty()
-        && total.containsOnly ("0123456789") && total.length() <= 18)
-        return total.getLargeIntValue();
+    if (response.status_code() == 206 && range.startsWithIgnoreCase ("bytes "))
+        return std::max (0LL, parseByteCount (range.fromLastOccurrenceOf ("/", false, false).trim()));
     return 0;
 }
 } // namespace

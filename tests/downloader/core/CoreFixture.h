@@ -48,6 +48,26 @@ private:
     juce::String previousHome;
 };
 
+/** The window side of a test: records what the application asks of it, in order ("open",
+    "database not writable", "welcome", the title and text of a library that cannot be used,
+    "closed" when the application lets it go). */
+struct InterfaceDouble : UserInterface
+{
+    explicit InterfaceDouble (juce::StringArray& c) : calls (c) {}
+    ~InterfaceDouble() override { calls.add ("closed"); }
+
+    void open() override { calls.add ("open"); }
+    void showDatabaseNotWritableError() override { calls.add ("database not writable"); }
+    void showWelcome() override { calls.add ("welcome"); }
+    void showLibraryUnavailable (const juce::String& title, const juce::String& text) override
+    {
+        calls.add (title);
+        calls.add (text);
+    }
+
+    juce::StringArray& calls;
+};
+
 /** An application setup for tests: the facade points at an unused loopback port with its
     watchdog slowed down, and the schema update runs without a window. */
 App::Setup makeTestSetup();

@@ -6,19 +6,6 @@ namespace kestrova::test
 {
 namespace
 {
-/** Records what the application asks of its window side. */
-struct InterfaceDouble : UserInterface
-{
-    explicit InterfaceDouble (juce::StringArray& c) : calls (c) {}
-    ~InterfaceDouble() override { calls.add ("closed"); }
-
-    void open() override { calls.add ("open"); }
-    void showDatabaseNotWritableError() override { calls.add ("database not writable"); }
-    void showWelcome() override { calls.add ("welcome"); }
-
-    juce::StringArray& calls;
-};
-
 struct LoginRecorder : LoginController::Listener
 {
     void loginStarted() override { events.add ("started"); }

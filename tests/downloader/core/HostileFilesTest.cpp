@@ -8,20 +8,12 @@
 #include "tests/downloader/core/PackageWriter.h"
 #include "tests/library/TestSoundbanks.h"
 
-#include <string>
+#include <vector>
 
 namespace kestrova::test::hostile_files
 {
 namespace
 {
-juce::String repeated (const char* text, int count)
-{
-    std::string result; // appending to a juce::String measures it each time
-    for (int i = 0; i < count; ++i)
-        result += text;
-    return juce::String (result);
-}
-
 struct HostileBank
 {
     const char* fileName;
@@ -33,10 +25,13 @@ std::vector<HostileBank> hostileBanks()
 {
     const char* tooDeep = " nests its elements more than 64 levels deep";
     return {
-        { "Deep.sonivo", "<plist><dict><key>title</key><string>Deep</string>" + repeated ("<a>", 200000) + "</dict></plist>",
+        { "Deep.sonivo",
+          "<plist><dict><key>title</key><string>Deep</string>" + juce::String::repeatedString ("<a>", 200000)
+              + "</dict></plist>",
           tooDeep },
         { "Arrays.sonivo",
-          "<plist><dict><key>title</key>" + repeated ("<array>", 300000) + repeated ("</array>", 300000) + "</dict></plist>",
+          "<plist><dict><key>title</key>" + juce::String::repeatedString ("<array>", 300000)
+              + juce::String::repeatedString ("</array>", 300000) + "</dict></plist>",
           tooDeep },
         { "Entity.sonivo",
           "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"x&a;\">]>"
@@ -123,7 +118,7 @@ TEST_F (HostileFiles, AHostileSettingsFileIsKeptAsideAndTheDownloaderStartsWithN
 {
     const auto settingsFile = appDataFolder().getChildFile ("Kestrova Downloader.settings");
     ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory());
-    const auto text = "<PROPERTIES>" + repeated ("<VALUE name=\"x\">", 200000) + "</PROPERTIES>";
+    const auto text = "<PROPERTIES>" + juce::String::repeatedString ("<VALUE name=\"x\">", 200000) + "</PROPERTIES>";
     ASSERT_TRUE (settingsFile.replaceWithText (text));
     const auto aside = appDataFolder().getChildFile ("Kestrova Downloader.settings.unreadable");
     {

@@ -1,6 +1,7 @@
 #include "tests/downloader/core/ImageWriter.h"
 
 #include <map>
+#include <random>
 #include <zlib.h>
 
 namespace kestrova::test
@@ -86,6 +87,31 @@ void appendFrameDescriptor (std::string& out, int width, int height, uint8_t fla
     out += (char)flags;
 }
 } // namespace
+
+juce::Image ImageWriter::makePicture (int width, int height, bool withAlpha)
+{
+    juce::Image image (withAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, true);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y,
+                              juce::Colour ((uint8_t)(x * 9), (uint8_t)(y * 13), (uint8_t)(x * y),
+                                            (uint8_t)(withAlpha ? 255 - x * 5 : 255)));
+    return image;
+}
+
+ImageWriter::Gif ImageWriter::makeGif (int width, int height, int colours, unsigned seed)
+{
+    std::mt19937 random (seed);
+    Gif gif;
+    gif.width = width;
+    gif.height = height;
+    gif.colours = colours;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            gif.indices.push_back (
+                (uint8_t)(y % 3 == 0 ? random () % (unsigned)colours : (x / 7 + y) % colours));
+    return gif;
+}
 
 std::string ImageWriter::writePng (const juce::Image& image)
 {

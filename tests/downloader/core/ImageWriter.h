@@ -11,6 +11,9 @@ namespace kestrova::test
 /** Product pictures made by the tests, whole or broken in chosen ways. No state; any thread. */
 struct ImageWriter
 {
+    /** A picture whose every pixel differs from its neighbours. */
+    static juce::Image makePicture (int width, int height, bool withAlpha);
+
     /** The framework's PNG and JPEG writers. */
     static std::string writePng (const juce::Image& image);
     static std::string writeJpeg (const juce::Image& image);
@@ -31,6 +34,9 @@ struct ImageWriter
         int minimumCodeSize = -1; ///< -1: the palette's
     };
     static std::string writeGif (const Gif& gif);
+    /** Indices with rows of noise and rows of runs: long strings, table resets and the codes
+        that name the entry being made. The seed is fixed, so a failure replays. */
+    static Gif makeGif (int width, int height, int colours, unsigned seed);
     static juce::Colour paletteColour (int index);
 
     /** A GIF whose image data is the given codes, each written at the given width, LSB first,

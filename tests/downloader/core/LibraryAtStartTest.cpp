@@ -16,23 +16,6 @@ namespace kestrova::test::library_at_start
 {
 namespace
 {
-/** Records what the application asks of its window side. */
-struct InterfaceDouble : UserInterface
-{
-    explicit InterfaceDouble (juce::StringArray& c) : calls (c) {}
-
-    void open() override { calls.add ("open"); }
-    void showDatabaseNotWritableError() override { calls.add ("database not writable"); }
-    void showWelcome() override { calls.add ("welcome"); }
-    void showLibraryUnavailable (const juce::String& title, const juce::String& text) override
-    {
-        calls.add (title);
-        calls.add (text);
-    }
-
-    juce::StringArray& calls;
-};
-
 /** The library lock holder program, holding the file's exclusive lock from construction until
     destruction (it is killed: a crashed writer leaves the lock the same way). */
 class OtherProgram
@@ -57,7 +40,6 @@ public:
 private:
     juce::ChildProcess process;
 };
-
 } // namespace
 
 class LibraryAtStart : public FreshHome

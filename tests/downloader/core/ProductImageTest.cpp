@@ -3,9 +3,6 @@
 #include "tests/downloader/core/ImageWriter.h"
 #include "tests/downloader/core/ProductFixture.h"
 
-#include <cstdlib>
-#include <random>
-
 namespace kestrova::test
 {
 namespace
@@ -13,34 +10,6 @@ namespace
 juce::Image decode (const std::string& bytes)
 {
     return ProductImageDecoder::decode (bytes.data (), bytes.size ());
-}
-
-/** A picture whose every pixel differs from its neighbours. */
-juce::Image makePicture (int width, int height, bool withAlpha)
-{
-    juce::Image image (withAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, true);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelAt (x, y,
-                              juce::Colour ((uint8_t)(x * 9), (uint8_t)(y * 13), (uint8_t)(x * y),
-                                            (uint8_t)(withAlpha ? 255 - x * 5 : 255)));
-    return image;
-}
-
-/** Indices with rows of noise and rows of runs: long strings, table resets and the codes that
-    name the entry being made. The seed is fixed, so a failure replays. */
-ImageWriter::Gif makeGif (int width, int height, int colours, unsigned seed)
-{
-    std::mt19937 random (seed);
-    ImageWriter::Gif gif;
-    gif.width = width;
-    gif.height = height;
-    gif.colours = colours;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            gif.indices.push_back (
-                (uint8_t)(y % 3 == 0 ? random () % (unsigned)colours : (x / 7 + y) % colours));
-    return gif;
 }
 
 struct Picture
@@ -53,11 +22,11 @@ struct Picture
 std::vector<Picture> makeWholePictures ()
 {
     std::vector<Picture> pictures;
-    const auto png = ImageWriter::writePng (makePicture (24, 16, true));
+    const auto png = ImageWriter::writePng (ImageWriter::makePicture (24, 16, true));
     pictures.push_back ({"PNG", png, png.size ()});
-    const auto jpeg = ImageWriter::writeJpeg (makePicture (32, 24, false));
+    const auto jpeg = ImageWriter::writeJpeg (ImageWriter::makePicture (32, 24, false));
     pictures.push_back ({"JPEG", jpeg, jpeg.size ()});
-    auto gif = makeGif (40, 30, 16, 7);
+    auto gif = ImageWriter::makeGif (40, 30, 16, 7);
     gif.transparentIndex = 3;
     const auto gifBytes = ImageWriter::writeGif (gif);
     // A GIF is whole with its frame; the trailer after it adds nothing.
@@ -99,9 +68,9 @@ TEST (ProductImages, WholePicturesOfEachFormatDecodeToTheirPixels)
         std::string bytes;
         bool lossless;
     } pictures[] = {
-        {"PNG", ImageWriter::writePng (makePicture (24, 16, false)), true},
-        {"PNG with alpha", ImageWriter::writePng (makePicture (24, 16, true)), false},
-        {"JPEG", ImageWriter::writeJpeg (makePicture (32, 24, false)), false},
+        {"PNG", ImageWriter::writePng (ImageWriter::makePicture (24, 16, false)), true},
+        {"PNG with alpha", ImageWriter::writePng (ImageWriter::makePicture (24, 16, true)), false},
+        {"JPEG", ImageWriter::writeJpeg (ImageWriter::makePicture (32, 24, false)), false},
     };
     for (const auto& c : pictures)
     {
@@ -111,7 +80,7 @@ TEST (ProductImages, WholePicturesOfEachFormatDecodeToTheirPixels)
         ASSERT_TRUE (image.isValid ());
         ASSERT_EQ (image.getBounds (), reference.getBounds ());
         EXPECT_EQ (image.hasAlphaChannel (), reference.hasAlphaChannel ());
-        const auto source = makePicture (image.getWidth (), image.getHeight (), false);
+        const auto source = ImageWriter::makePicture (image.getWidth (), image.getHeight (), false);
         int wrong = 0;
         for (int y = 0; y < image.getHeight (); ++y)
             for (int x = 0; x < image.getWidth (); ++x)
@@ -129,14 +98,14 @@ TEST (ProductImages, WholePicturesOfEachFormatDecodeToTheirPixels)
         ImageWriter::Gif gif;
     };
     std::vector<GifCase> gifs;
-    gifs.push_back ({"16 colours", makeGif (40, 30, 16, 1)});
+    gifs.push_back ({"16 colours", ImageWriter::makeGif (40, 30, 16, 1)});
     // 256 colours of noise over 160 x 120 fill the table to its last 12-bit code many times.
-    gifs.push_back ({"256 colours, table resets", makeGif (160, 120, 256, 2)});
-    gifs.push_back ({"4 colours of runs", makeGif (64, 9, 4, 3)});
-    auto interlaced = makeGif (13, 11, 16, 4);
+    gifs.push_back ({"256 colours, table resets", ImageWriter::makeGif (160, 120, 256, 2)});
+    gifs.push_back ({"4 colours of runs", ImageWriter::makeGif (64, 9, 4, 3)});
+    auto interlaced = ImageWriter::makeGif (13, 11, 16, 4);
     interlaced.interlaced = true;
     gifs.push_back ({"interlaced", interlaced});
-    auto local = makeGif (12, 10, 8, 5);
+    auto local = ImageWriter::makeGif (12, 10, 8, 5);
     local.localPalette = true;
     local.transparentIndex = 2;
     gifs.push_back ({"own palette and a transparent colour", local});
@@ -190,11 +159,11 @@ TEST (ProductImages, HostileHeadersAndStreamsGiveANullImage)
                            ImageWriter::pngChunk ("IDAT", oneRow) +
                            ImageWriter::pngChunk ("IEND", "");
 
-    auto badHeaderSum = ImageWriter::writePng (makePicture (4, 4, false));
+    auto badHeaderSum = ImageWriter::writePng (ImageWriter::makePicture (4, 4, false));
     badHeaderSum[29] = (char)(badHeaderSum[29] ^ 1);
 
     // The frame header's height and width, found by walking the segments from the start.
-    auto hugeJpeg = ImageWriter::writeJpeg (makePicture (16, 16, false));
+    auto hugeJpeg = ImageWriter::writeJpeg (ImageWriter::makePicture (16, 16, false));
     size_t frameStart = 2;
     while (frameStart + 4 < hugeJpeg.size () && (uint8_t)hugeJpeg[frameStart + 1] != 0xc0)
         frameStart += 2 + (size_t)(((uint8_t)hugeJpeg[frameStart + 2] << 8) |
