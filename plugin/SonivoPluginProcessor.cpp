@@ -1,7 +1,6 @@
 #include "plugin/SonivoPluginProcessor.h"
 
 #include "controllable/lib/AudioThreadScope.h"
-#include "engine/core/LoopCombinationsAfterRestore.h"
 #include "engine/samples/SonivoSampleManager.h"
 #include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoSampleLibrary.h"
@@ -257,11 +256,7 @@ void SonivoPluginProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr || !xml->hasTagName ("state"))
         return;
     leaveOutUnrestoredEntries (*xml);
-    {
-        const LoopCombinationsAfterRestore combinations (getEngine ());
-        createStateSerializer ()->loadFromXml (*xml);
-        neutraliseSlicesMissingFrom (getEngine (), *xml);
-    }
+    loadSavedEngineState (getEngine (), *xml);
 
     // The mixer keeps its own solo and mute bits; bring them in line with the restored loops.
     if (auto* mixer = getEngine ().getLoopMixer ())

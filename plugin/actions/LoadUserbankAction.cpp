@@ -37,39 +37,10 @@ void removeSavedEntries (juce::XmlElement& state, Predicate drop)
         }
     }
 }
-} // namespace
 
-void logUserbankRefusal (const juce::String& reason)
-{
-    static const CategoryLogger logger ("Userbank");
-    logger.log (CategoryLogger::warn, reason);
-}
-
-void forgetUnsetTempos (juce::XmlElement& state)
-{
-    removeSavedEntries (state,
-                        [] (const juce::String& name, const juce::XmlElement& entry)
-                        {
-                            // Only a number counts as "no tempo": a NaN or an infinity goes on
-                            // to the value, which refuses it and has it logged.
-                            const double tempo = entry.getDoubleAttribute ("value");
-                            return (name == "master.masterBpm" || name == "master.outputBpm") &&
-                                   std::isfinite (tempo) && tempo <= 0.0;
-                        });
-}
-
-void keepMasterStretchMode (juce::XmlElement& state)
-{
-    removeSavedEntries (state, [] (const juce::String& name, const juce::XmlElement&)
-                        { return name == "master.durmixProcMode"; });
-}
-
-void leaveOutUnrestoredEntries (juce::XmlElement& state)
-{
-    forgetUnsetTempos (state);
-    keepMasterStretchMode (state);
-}
-
+/** Gives every loop that a restored state describes neutral pitch and formant slices when
+    the state has none for it. Each slice keeps its place; only the values go back to the
+    defaults. */
 void neutraliseSlicesMissingFrom (SonivoEngine& engine, const juce::XmlElement& state)
 {
     // The names within the engine (a group's prefix, "engine" in files, is not part of them).
@@ -107,6 +78,49 @@ void neutraliseSlicesMissingFrom (SonivoEngine& engine, const juce::XmlElement& 
                 adjusting->getValue ()->setAsBool (true);
     }
 }
+} // namespace
+
+void logUserbankRefusal (const juce::String& reason)
+{
+    static const CategoryLogger logger ("Userbank");
+    logger.log (CategoryLogger::warn, reason);
+}
+
+void forgetUnsetTempos (juce::XmlElement& state)
+{
+    removeSavedEntries (state,
+                        [] (const juce::String& name, const juce::XmlElement& entry)
+                        {
+                            // Only a number counts as "no tempo": a NaN or an infinity goes on
+                            // to the value, which refuses it and has it logged.
+                            const double tempo = entry.getDoubleAttribute ("value");
+                            return (name == "master.masterBpm" || name == "master.outputBpm") &&
+                                   std::isfinite (tempo) && tempo <= 0.0;
+                        });
+}
+
+void keepMasterStretchMode (juce::XmlElement& state)
+{
+    removeSavedEntries (state, [] (const juce::String& name, const juce::XmlElement&)
+                        { return name == "master.durmixProcMode"; });
+}
+
+void leaveOutUnrestoredEntries (juce::XmlElement& state)
+{
+    forgetUnsetTempos (state);
+    keepMasterStretchMode (state);
+}
+
+int loadSavedEngineState (SonivoEngine& engine, const juce::XmlElement& state)
+{
+    tvnControllableToolbox::XmlStateSerializer::Ptr serializer (
+        new tvnControllableToolbox::XmlStateSerializer ());
+    serializer->addControllable (engine.getControllable (), "engine");
+    const LoopCombinationsAfterRestore combinations (engine);
+    const int result = serializer->loadFromXml (state);
+    neutraliseSlicesMissingFrom (engine, state);
+    return result;
+}
 
 int restoreEngineState (SonivoEngine& engine, const juce::XmlElement& state)
 {
@@ -129,9 +143,6 @@ bool LoadUserbankAction::perform ()
 {
     capturedState = saveEngineState (*engine);
 
-    tvnControllableToolbox::XmlStateSerializer::Ptr serializer (
-        new tvnControllableToolbox::XmlStateSerializer ());
-    serializer->addControllable (engine->getControllable (), "engine");
     // An unreadable or unparsable file leaves every value as it was (status 1); why it was
     // refused is logged with the file's name.
     auto read = tvnControllableToolbox::BoundedXmlReader::parseFile (file);
@@ -139,9 +150,7 @@ bool LoadUserbankAction::perform ()
     if (read.wasOk ())
     {
         leaveOutUnrestoredEntries (*read.element);
-        const LoopCombinationsAfterRestore combinations (*engine);
-        result = serializer->loadFromXml (*read.element);
-        neutraliseSlicesMissingFrom (*engine, *read.element);
+        result = loadSavedEngineState (*engine, *read.element);
     }
     else
     {

@@ -63,9 +63,10 @@ void keepMasterStretchMode (juce::XmlElement& state);
     keepMasterStretchMode. The entries stay in the files; only their values are not taken. */
 void leaveOutUnrestoredEntries (juce::XmlElement& state);
 
-/** Gives every loop that a restored state describes neutral pitch and formant slices when
-    the state has none for it ("pitchSemitones.slices", "formantFactor.slices"): a state
-    saved before loops kept them sounded without, and loading it over a loop that has some
-    must not keep them. Each slice keeps its place; only the values go back to the defaults.
-    Used after restoring plug-in states and userbanks. */
-void neutraliseSlicesMissingFrom (SonivoEngine& engine, const juce::XmlElement& state);
+/** Loads a saved state (the engine under "engine") into the engine: the loops' combined
+    values follow the restored inputs (LoopCombinationsAfterRestore), and loops the state
+    describes without pitch and formant slices ("pitchSemitones.slices",
+    "formantFactor.slices") take neutral ones: a state saved before loops kept them sounded
+    without, and loading it over a loop that has some must not keep them. Used for plug-in
+    states, userbanks and usersamples; the serializer's status (0 success). */
+int loadSavedEngineState (SonivoEngine& engine, const juce::XmlElement& state);

@@ -1,8 +1,6 @@
 #include "plugin/actions/LoadUserbankDbAction.h"
 
 #include "controllable/toolbox/BoundedXmlReader.h"
-#include "controllable/toolbox/XmlStateSerializer.h"
-#include "engine/core/LoopCombinationsAfterRestore.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
 #include "plugin/actions/LoadUserbankAction.h"
@@ -55,16 +53,7 @@ bool LoadUserbankDbAction::perform ()
     }
 
     leaveOutUnrestoredEntries (*root);
-    tvnControllableToolbox::XmlStateSerializer::Ptr serializer (
-        new tvnControllableToolbox::XmlStateSerializer ());
-    serializer->addControllable (engine->getControllable (), "engine");
-    int result = 0;
-    {
-        const LoopCombinationsAfterRestore combinations (*engine);
-        result = serializer->loadFromXml (*root);
-        neutraliseSlicesMissingFrom (*engine, *root);
-    }
-    if (result != 0)
+    if (loadSavedEngineState (*engine, *root) != 0)
         WarningMessageBox::show ("Failed to load Userbank",
                                  "There was an error trying to load the userbank.");
     adoptRestoredLoopFlags (*engine);

@@ -20,7 +20,6 @@ namespace
 {
 using sonivo::test::PlayingTransport;
 
-/** Two bars at 120 bpm of a 441 Hz sine at 0.35 (100 frames a period: the loop is seamless). */
 /** The outputs a host switches on: which of the 16 buses. */
 struct HostOutputs
 {
@@ -50,45 +49,24 @@ bool switchOutputs (juce::AudioPluginInstance& plugin, const std::vector<int>& e
            plugin.getTotalNumOutputChannels () == 2 * (int)enabled.size ();
 }
 
-/** Renders frames in blocks of 512 on all of the host's channels, the loop's note held from
-    the start to noteOffAt. */
+/** Renders frames in host blocks, the loop's note held from the start to noteOffAt. */
 juce::AudioBuffer<float> playNote (juce::AudioPluginInstance& plugin, PlayingTransport& transport,
                                    int loop, int frames, int noteOffAt)
 {
-    const int channels = plugin.getTotalNumOutputChannels ();
-    juce::AudioBuffer<float> out (channels, frames), block (channels, 512);
-    for (int at = 0; at < frames; at += 512)
-    {
-        const int n = std::min (512, frames - at);
-        juce::MidiBuffer midi;
-        if (at == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + loop, (juce::uint8)127), 0);
-        if (noteOffAt >= at && noteOffAt < at + n)
-            midi.addEvent (juce::MidiMessage::noteOff (1, 36 + loop), noteOffAt - at);
-        block.setSize (channels, n, false, false, true);
-        block.clear ();
-        plugin.processBlock (block, midi);
-        transport.samples += n;
-        for (int c = 0; c < channels; ++c)
-            out.copyFrom (c, at, block, c, 0, n);
-    }
-    return out;
+    return sonivo::test::renderNote (plugin, transport, 36 + loop, frames, noteOffAt);
 }
-/** Plays the loop's note now and then, pumping messages meanwhile, until it sounds on some
-    channel; false after 60 s. */
+
+/** Plays the loop's note now and then until it sounds on some channel; false after 60 s. */
 bool waitUntilLoopSoundsSomewhere (juce::AudioPluginInstance& plugin, PlayingTransport& transport,
                                    int loop)
 {
     const int frames = (int)(transport.rate * 0.5);
-    const auto deadline = juce::Time::getMillisecondCounter () + 60000;
-    while (juce::Time::getMillisecondCounter () < deadline)
-    {
-        const auto audio = playNote (plugin, transport, loop, frames, frames / 2);
-        if (audio.getMagnitude (0, frames) > 0.1f)
-            return true;
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
-    }
-    return false;
+    return sonivo::test::keepTryingForAMinute (
+        [&]
+        {
+            const auto audio = playNote (plugin, transport, loop, frames, frames / 2);
+            return audio.getMagnitude (0, frames) > 0.1f;
+        });
 }
 } // namespace
 
@@ -160,7 +138,7 @@ TEST (HostedOutputBuses, EveryLoopIsHeardOnItsBusWhereTheHostHasItElseOnTheFirst
                 const int channel = hostChannelOf (loopBuses[k], host.buses);
                 const int heard = channel >= 0 ? channel : 0;
                 const auto audio = playNote (plugin, transport, k, frames, held);
-                for (int c = 0; c < audio.getNumChannels (); ++c)
+                for (int c = 0; c < plugin.getTotalNumOutputChannels (); ++c)
                 {
                     if (c == heard || c == heard + 1)
                     {

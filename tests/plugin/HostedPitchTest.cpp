@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/plugin/HostedPlayer.h"
 #include "tests/plugin/HostedPlayerState.h"
 #include "tests/plugin/HostedPlugin.h"
 #include "tests/support/ToneMeasure.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -21,11 +23,9 @@ using sonivo::test::cents;
 using sonivo::test::hostBlock;
 using sonivo::test::hostRate;
 using sonivo::test::measureFrequency;
-using sonivo::test::PlayingTransport;
 
 constexpr double toneHz = 441.0;
 
-/** One bar at 120 bpm and 44.1 kHz of a steady sine, a whole number of periods long. */
 /** Sets (or adds) a saved engine parameter's value list in a player "state" element. */
 void setSavedEngineList (juce::XmlElement& state, const juce::String& path,
                          const std::vector<double>& values)
@@ -45,68 +45,44 @@ struct PitchRow
     std::vector<double> slices;
 };
 
+/** Writes the tone loop under HOME; the edit that puts it on loops 0, 1, ... with the rows'
+    pitch settings, saved at tempo. */
+std::function<void (juce::XmlElement&)> toneLoopState (double tempo,
+                                                       const std::vector<PitchRow>& rows)
+{
+    const auto file = sonivo::test::writeToneLoop ("Tone_120_h", toneHz, 88200, 0.4f);
+    return [file, tempo, rows] (juce::XmlElement& s)
+    {
+        using sonivo::test::setSavedEngineValue;
+        for (size_t i = 0; i < rows.size (); ++i)
+        {
+            const auto loop = "loop" + juce::String ((int)i) + ".";
+            setSavedEngineValue (s, loop + "fileName", file.getFullPathName ());
+            setSavedEngineValue (s, loop + "envelopeAttack", "0");
+            setSavedEngineValue (s, loop + "pitchSemitones.xyMode",
+                                 juce::String (rows[i].semitones));
+            setSavedEngineValue (s, loop + "pitchSemitones.fine", juce::String (rows[i].fine));
+            if (!rows[i].slices.empty ())
+            {
+                setSavedEngineValue (s, loop + "pitchSemitones.snapMode",
+                                     juce::String ((int)rows[i].slices.size ()));
+                setSavedEngineList (s, loop + "pitchSemitones.slices", rows[i].slices);
+            }
+        }
+        setSavedEngineValue (s, "master.masterBpm", juce::String (tempo));
+        setSavedEngineValue (s, "master.outputBpm", juce::String (tempo));
+    };
+}
+
 /** The built VST3 with loops 0, 1, ... on the tone loop with the rows' pitch settings, saved
     at the host's tempo (real-time master stretching off), its first output pair playing at
     48 kHz in 512-frame blocks on a running transport. */
-class HostedTonePlayer
+class HostedTonePlayer : public sonivo::test::HostedPlayer
 {
 public:
     HostedTonePlayer (double tempo, const std::vector<PitchRow>& rows)
+        : HostedPlayer ("VST3", false, hostRate, hostBlock, tempo, toneLoopState (tempo, rows))
     {
-        sonivo::test::writeRealtimeStretchingSetting (false);
-        formats.addDefaultFormats ();
-        auto loaded = sonivo::test::loadBuiltPlugin (
-            formats, "VST3",
-            {SONIVO_TEST_VST3_BINARY_DIR, SONIVO_TEST_LV2_BUNDLE_DIR, SONIVO_TEST_LV2_URI});
-        error = loaded.error;
-        plugin = std::move (loaded.instance);
-        if (plugin == nullptr)
-            return;
-
-        const auto file = sonivo::test::writeToneLoop ("Tone_120_h", toneHz, 88200, 0.4f);
-        juce::MemoryBlock blob;
-        plugin->getStateInformation (blob);
-        const auto state = sonivo::test::editHostedPlayerState (
-            blob,
-            [&] (juce::XmlElement& s)
-            {
-                using sonivo::test::setSavedEngineValue;
-                for (size_t i = 0; i < rows.size (); ++i)
-                {
-                    const auto loop = "loop" + juce::String ((int)i) + ".";
-                    setSavedEngineValue (s, loop + "fileName", file.getFullPathName ());
-                    setSavedEngineValue (s, loop + "envelopeAttack", "0");
-                    setSavedEngineValue (s, loop + "pitchSemitones.xyMode",
-                                         juce::String (rows[i].semitones));
-                    setSavedEngineValue (s, loop + "pitchSemitones.fine",
-                                         juce::String (rows[i].fine));
-                    if (!rows[i].slices.empty ())
-                    {
-                        setSavedEngineValue (s, loop + "pitchSemitones.snapMode",
-                                             juce::String ((int)rows[i].slices.size ()));
-                        setSavedEngineList (s, loop + "pitchSemitones.slices", rows[i].slices);
-                    }
-                }
-                setSavedEngineValue (s, "master.masterBpm", juce::String (tempo));
-                setSavedEngineValue (s, "master.outputBpm", juce::String (tempo));
-            });
-        if (state.isEmpty ())
-        {
-            error = "no player state in the host's blob";
-            plugin = nullptr;
-            return;
-        }
-        plugin->setStateInformation (state.getData (), (int)state.getSize ());
-
-        transport.bpm = tempo;
-        plugin->setPlayHead (&transport);
-        plugin->prepareToPlay (hostRate, hostBlock);
-    }
-
-    ~HostedTonePlayer ()
-    {
-        if (plugin != nullptr)
-            plugin->releaseResources ();
     }
 
     /** The first output channel while the loop's note is held for frames from the first,
@@ -118,11 +94,6 @@ public:
                                                frames + (int)(0.3 * hostRate),
                                                {{0, loop, true}, {frames, loop, false}});
     }
-
-    juce::AudioPluginFormatManager formats;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-    juce::String error;
-    PlayingTransport transport;
 };
 
 /** The frequency over output frames [from, to). */

@@ -219,22 +219,34 @@ inline float channelPeak (const juce::AudioBuffer<float>& audio, int channel, in
     return p;
 }
 
-/** Waits (pumping messages, at most 60 s) until the held note sounds on the channel: the
-    loop's sample has been prepared. A start may wait for the next bar, so each try holds the
-    note for more than one bar at 100 bpm and then lets it fade. */
-inline bool waitUntilLoopSounds (juce::AudioProcessor& plugin, PlayingTransport& transport,
-                                 int note, int channel)
+/** Tries attempt now and then, pumping messages for 100 ms between the tries (the plug-in
+    prepares its loops' samples on its own threads meanwhile), until it succeeds; false when
+    it has not within 60 s. */
+inline bool keepTryingForAMinute (const std::function<bool ()>& attempt)
 {
     const auto deadline = juce::Time::getMillisecondCounter () + 60000;
     while (juce::Time::getMillisecondCounter () < deadline)
     {
-        const auto audio =
-            renderNote (plugin, transport, note, (int)(hostRate * 4.0), (int)(hostRate * 3.0));
-        if (channelPeak (audio, channel, 0, (int)(hostRate * 3.0)) > 0.1f)
+        if (attempt ())
             return true;
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
     }
     return false;
+}
+
+/** Waits (at most 60 s) until the held note sounds on the channel: the loop's sample has
+    been prepared. A start may wait for the next bar, so each try holds the note for more than
+    one bar at 100 bpm and then lets it fade. */
+inline bool waitUntilLoopSounds (juce::AudioProcessor& plugin, PlayingTransport& transport,
+                                 int note, int channel)
+{
+    return keepTryingForAMinute (
+        [&]
+        {
+            const auto audio =
+                renderNote (plugin, transport, note, (int)(hostRate * 4.0), (int)(hostRate * 3.0));
+            return channelPeak (audio, channel, 0, (int)(hostRate * 3.0)) > 0.1f;
+        });
 }
 
 /** Click positions on a channel: each rise above half the channel's peak, at its largest
@@ -284,13 +296,17 @@ inline void writeRealtimeStretchingSetting (bool on)
     ASSERT_TRUE (settings.saveIfNeeded ());
 }
 
+/** Called after each block with the audio rendered so far and its length; false ends the
+    rendering there. */
+using BlockWatcher = std::function<bool (const juce::AudioBuffer<float>&, int rendered)>;
+
 /** Renders frames of the first output channel in host blocks of blockSize, each note in the
-    block that holds its frame; tempoAt, when given, sets the host's tempo for the block at a
-    frame. */
+    block that holds its frame. A watcher may end the rendering early: the audio is then as
+    long as what was rendered. */
 inline juce::AudioBuffer<float> playFirstChannel (juce::AudioProcessor& plugin,
                                                   PlayingTransport& transport, int blockSize,
                                                   int frames, const std::vector<TimedNote>& notes,
-                                                  const std::function<double (int)>& tempoAt = {})
+                                                  const BlockWatcher& watcher = {})
 {
     juce::AudioBuffer<float> out (1, frames);
     juce::AudioBuffer<float> block (plugin.getTotalNumOutputChannels (), blockSize);
@@ -298,13 +314,16 @@ inline juce::AudioBuffer<float> playFirstChannel (juce::AudioProcessor& plugin,
     {
         const int n = std::min (blockSize, frames - at);
         auto midi = notesInBlock (notes, at, n);
-        if (tempoAt)
-            transport.bpm = tempoAt (at);
         block.setSize (block.getNumChannels (), n, false, false, true);
         block.clear ();
         plugin.processBlock (block, midi);
         transport.samples += n;
         out.copyFrom (0, at, block, 0, 0, n);
+        if (watcher && !watcher (out, at + n))
+        {
+            out.setSize (1, at + n, true);
+            break;
+        }
     }
     return out;
 }

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,7 +27,6 @@ using sonivo::test::HeardClick;
 using sonivo::test::HostedClickPlayer;
 using sonivo::test::levelsOfMilliseconds;
 using sonivo::test::TempoMap;
-using sonivo::test::TimedNote;
 
 constexpr double masterTempo = 100.0; // the tempo the stretching player is saved with
 

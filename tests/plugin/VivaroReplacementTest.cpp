@@ -7,6 +7,7 @@
 #include "plugin/actions/LoadSampleFromFileAction.h"
 #include "tests/plugin/SoundbankProcessor.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/ToneMeasure.h"
 #include "ui/player/KeyAssignmentArea.h"
 #include "ui/player/LoopsViewComponent.h"
 #include "ui/player/SonivoMainComponent.h"
@@ -32,22 +33,13 @@ std::unique_ptr<SonivoPluginProcessor> makeProcessorWithCellos ()
          {"Loops/Cello/02cel120_C_1.wav", sonivo::test::makeSineWav (pitchB, 2.0)}});
 }
 
-/** The frequency of the first output channel over a stretch of audio, from its rising zero
-    crossings; 0 when it is silent. */
-double pitchOf (const juce::AudioBuffer<float>& audio)
+/** The frequency of the first output channel over frames [from, to); 0 where it is nearly
+    silent. */
+double pitchOf (const juce::AudioBuffer<float>& audio, int from, int to)
 {
-    int first = -1, last = -1, crossings = 0;
-    for (int i = 1; i < audio.getNumSamples (); ++i)
-        if (audio.getSample (0, i - 1) < 0.0f && audio.getSample (0, i) >= 0.0f)
-        {
-            if (first < 0)
-                first = i;
-            last = i;
-            ++crossings;
-        }
-    if (audio.getMagnitude (0, 0, audio.getNumSamples ()) < 0.05f || crossings < 2)
+    if (audio.getMagnitude (0, from, to - from) < 0.05f)
         return 0.0;
-    return 44100.0 * (crossings - 1) / (last - first);
+    return sonivo::test::measureFrequency (audio.getReadPointer (0), from, to);
 }
 } // namespace
 
@@ -99,9 +91,7 @@ TEST (VivaroButton, AClickReplacesTheSelectedLoopsSampleFromThePoolAndUndoBrings
                     heard.copyFrom (0, b * 512, block, 0, 0, 512);
                 }
                 // The second half: clear of a hand-over within the stretch.
-                juce::AudioBuffer<float> tail (1, 11 * 512);
-                tail.copyFrom (0, 0, heard, 0, 11 * 512, 11 * 512);
-                return std::abs (pitchOf (tail) - wanted) < 2.0;
+                return std::abs (pitchOf (heard, 11 * 512, 22 * 512) - wanted) < 2.0;
             },
             30000);
     };
