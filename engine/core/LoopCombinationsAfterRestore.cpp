@@ -13,6 +13,6 @@ LoopCombinationsAfterRestore::LoopCombinationsAfterRestore (SonivoEngine& engine
 LoopCombinationsAfterRestore::~LoopCombinationsAfterRestore ()
 {
     for (auto& entry : noted)
-        if (!(entry.combiner->readInputs () == entry.inputs))
+        if (entry.combiner->readInputs () != entry.inputs)
             entry.combiner->update ();
 }

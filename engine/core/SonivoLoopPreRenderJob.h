@@ -22,10 +22,10 @@ class SonivoLoopPreRenderChain;
     the stretch engine's own, neither faded nor started from silence. A one-shot (by its
     name) is rendered from silence, rises over its first fadeLength / 8 frames and falls over
     its last fadeLength frames (both shortened to fit a shorter rendering). Settings that
-    change while it renders give it a key that is no
-    rendering key: it is handed over but never found or written to the disk cache under the
-    settings it started with (the change starts another preparation). Result codes: 0 a
-    sample; 1 no raw sample, a length beyond a 32-bit count or memory that could not be had.
+    change while it renders give it a key that is no rendering key: it is handed over but
+    never found or written to the disk cache under the settings it started with (the change
+    starts another preparation). Result codes: 0 a sample; 1 no raw sample, a length beyond
+    a 32-bit count or memory that could not be had.
 
     Ahead of its turn a helper of the preparation thread renders (or finds in the pool or on
     disk) what the chain's settings of that moment ask for; the turn takes that rendering when

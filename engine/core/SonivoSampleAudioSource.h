@@ -33,13 +33,13 @@ class SonivoSampleManager;
     change of a tempo, of the stretch factor from outside the preparation or of the pitch
     (whole or fine) or formant base marks the source "adjusting"; the timer starts one
     preparation once no change came for 200 ms (201 on the millisecond counter): a cache
-    look-up, on a miss a load and the loop's pre-render job. The timer polls every 150 ms; once it
-   finds the source adjusting it comes back exactly when the quiet time ends, so a preparation
-   starts then and not up to a poll period later; it wakes the preparation thread for the look-up.
-   The prepared sample comes back through jobFinished and is swapped in by the replace event on the
-   loop's snap grid (at once for a loop that neither plays nor is triggered, or a source without
-   audio). A failed load hands over silence. The audio thread plays the reversed audio when exactly
-   one of "reverse" and "globalReverse" is on.
+    look-up, on a miss a load and the loop's pre-render job. The timer polls every 150 ms;
+    once it finds the source adjusting it comes back exactly when the quiet time ends, so a
+    preparation starts then and not up to a poll period later; it wakes the preparation thread
+    for the look-up. The prepared sample comes back through jobFinished and is swapped in by
+    the replace event on the loop's snap grid (at once for a loop that neither plays nor is
+    triggered, or a source without audio). A failed load hands over silence. The audio thread
+    plays the reversed audio when exactly one of "reverse" and "globalReverse" is on.
 
     Lifecycle: reference counted; built by its loop's constructor, after the engine's master
     chain, and owns the loop's pre-render chain, its pre-render job and its replace event.

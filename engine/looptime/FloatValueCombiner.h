@@ -37,10 +37,7 @@ public:
     struct Inputs
     {
         double u = 0.0, v = 0.0, w = 0.0;
-        bool operator== (const Inputs& other) const noexcept
-        {
-            return u == other.u && v == other.v && w == other.w;
-        }
+        bool operator== (const Inputs&) const noexcept = default;
     };
     /** The inputs as they are now. Any thread. */
     Inputs readInputs () const noexcept;

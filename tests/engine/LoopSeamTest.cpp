@@ -28,18 +28,7 @@ constexpr int millisecond = 44;
     itself without a step. Stretched to 100 bpm, 0.4 of a period is left over. */
 juce::File toneLoop (const juce::String& name = "Tone_120_j")
 {
-    const auto file = pipelineFolder ().getChildFile (name + ".wav");
-    if (!file.existsAsFile ())
-    {
-        juce::AudioBuffer<float> audio (2, oneBar);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < oneBar; ++i)
-                audio.setSample (c, i,
-                                 0.35f * (float)std::sin (juce::MathConstants<double>::twoPi *
-                                                          toneHz * i / pipelineRate));
-        writeWav (file, audio);
-    }
-    return file;
+    return oneBarToneLoop (name, toneHz, 0.35f);
 }
 
 /** Two bars at 120 bpm, silent but for a short click on every beat. */

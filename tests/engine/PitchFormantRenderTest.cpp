@@ -25,18 +25,7 @@ constexpr double toneHz = 441.0;
     without a seam). */
 juce::File toneLoop ()
 {
-    const auto file = pipelineFolder ().getChildFile ("Tone_120_p.wav");
-    if (!file.existsAsFile ())
-    {
-        juce::AudioBuffer<float> audio (2, oneBar);
-        for (int i = 0; i < oneBar; ++i)
-            for (int c = 0; c < 2; ++c)
-                audio.setSample (c, i,
-                                 0.4f * (float)std::sin (juce::MathConstants<double>::twoPi *
-                                                         toneHz * i / pipelineRate));
-        writeWav (file, audio);
-    }
-    return file;
+    return oneBarToneLoop ("Tone_120_p", toneHz, 0.4f);
 }
 
 constexpr double vowelF0 = 100.0;

@@ -49,9 +49,7 @@ inline juce::MemoryBlock toWav (const juce::AudioBuffer<float>& audio, double ra
 inline juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio,
                             double rate = pipelineRate)
 {
-    file.getParentDirectory ().createDirectory ();
-    file.replaceWithData (toWav (audio, rate).getData (), toWav (audio, rate).getSize ());
-    return file;
+    return writeWavFile (file, audio, rate);
 }
 
 /** The folder of generated sample files, in the test's home folder. */
@@ -69,6 +67,25 @@ inline juce::File loopFile ()
     const auto file = pipelineFolder ().getChildFile ("Loop_120_x.wav");
     if (!file.existsAsFile ())
         writeWav (file, makeBeatAudio (twoBars, 120.0));
+    return file;
+}
+
+/** One bar at 120 bpm (a loop by its name, such as "Tone_120_p") of a steady stereo sine of
+    hz at peak, written once into the pipeline folder. A 441 Hz tone fills the bar with a
+    whole number of periods, so it loops without a seam. */
+inline juce::File oneBarToneLoop (const juce::String& name, double hz, float peak)
+{
+    const auto file = pipelineFolder ().getChildFile (name + ".wav");
+    if (!file.existsAsFile ())
+    {
+        juce::AudioBuffer<float> audio (2, twoBars / 2);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < audio.getNumSamples (); ++i)
+                audio.setSample (c, i,
+                                 peak * (float)std::sin (juce::MathConstants<double>::twoPi * hz *
+                                                         i / pipelineRate));
+        writeWav (file, audio);
+    }
     return file;
 }
 

@@ -14,9 +14,9 @@
 // Exit status: 0 every click on the grid; 3 the first click is missing or off (the loop is not
 // ready, a caller may try again); 1 a click off the grid; 2 a usage or JACK error.
 
+#include "tests/plugin/HeardClick.h"
 #include "tests/plugin/HostTempoMap.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "tests/support/WavFiles.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -25,7 +25,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -145,25 +144,6 @@ int record (jack_nframes_t frames, void* arg)
     return 0;
 }
 
-/** Where the click nearest a frame starts (its first frame at a quarter of its peak within
-    5 ms), or -1 when nothing sounds there. */
-double clickOnset (const std::vector<float>& audio, double due, double rate)
-{
-    const int reach = (int)(0.005 * rate);
-    const int from = std::max (0, (int)due - reach);
-    const int to = std::min ((int)audio.size (), (int)due + reach);
-    int top = from;
-    for (int i = from; i < to; ++i)
-        if (std::abs (audio[(size_t)i]) > std::abs (audio[(size_t)top]))
-            top = i;
-    const float peak = from < to ? std::abs (audio[(size_t)top]) : 0.0f;
-    if (peak < 0.01f)
-        return -1.0;
-    for (int i = from; i <= top; ++i)
-        if (std::abs (audio[(size_t)i]) >= 0.25f * peak)
-            return i;
-    return -1.0;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -218,18 +198,11 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    juce::AudioBuffer<float> audio (1, (int)s.recording.size ());
+    audio.copyFrom (0, 0, s.recording.data (), (int)s.recording.size ());
     if (argc > 4)
-    {
-        juce::AudioBuffer<float> audio (1, (int)s.recording.size ());
-        audio.copyFrom (0, 0, s.recording.data (), (int)s.recording.size ());
-        juce::WavAudioFormat wav;
-        const juce::File file (juce::File::getCurrentWorkingDirectory ().getChildFile (argv[4]));
-        file.deleteFile ();
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (file.createOutputStream ().release (), rate, 1, 24, {}, 0));
-        if (writer != nullptr)
-            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples ());
-    }
+        sonivo::test::writeWavFile (
+            juce::File::getCurrentWorkingDirectory ().getChildFile (argv[4]), audio, rate, 24);
 
     const double noteBeat = s.take.map.beatAt ((double)s.take.note);
     int off = 0, checked = 0;
@@ -240,8 +213,8 @@ int main (int argc, char** argv)
             break;
         if (s.take.change > 0 && due > s.take.change && due < s.take.told)
             continue; // before the period that tells of the change
-        const double onset = clickOnset (s.recording, due, rate);
-        const bool onGrid = onset >= 0.0 && std::abs (onset - due) <= 0.001 * rate;
+        const int onset = sonivo::test::hearClick (audio, due, rate).onset;
+        const bool onGrid = onset >= 0 && std::abs (onset - due) <= 0.001 * rate;
         std::cout << "beat " << k << ": due " << due << ", heard " << onset << (onGrid ? "" : "  OFF")
                   << "\n";
         if (k == 0 && !onGrid)
