@@ -146,9 +146,8 @@ int CdurmixPro::getFramesNeededNow()
     {
         // The hop corrects drift with F and 1.5; the prediction uses H and 1.25 and never
         // predicts a factor below the pitch factor, so it errs towards more input.
-        const double d = producedMinusExpected + actualOutPos - targetOutPos;
+        const double d = outputDrift();
         const double L = std::max (static_cast<double> (H), 1.25 * std::fabs (d));
-        driftSpan = static_cast<float> (L);
         p = std::max (pitchFactor, static_cast<float> (pitchFactor * (d + L) / L));
     }
     const int a = mc->getAnalysisHop();
