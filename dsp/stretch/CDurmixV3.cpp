@@ -183,11 +183,9 @@ int CDurmixV3::getMaxFramesNeeded()
 
 int CDurmixV3::setStretchRefPitchFactor (float* stretch, bool adjustLatency, float pitch)
 {
-    const float asked = *stretch;
-    const int status = direct.setStretchRefPitchFactor (stretch, adjustLatency, pitch);
+    const int status = follower.setStretchRefPitchFactor (direct, stretch, adjustLatency, pitch);
     if (status == 0)
     {
-        follower.setCallerFactors (asked, pitch, false, *stretch, pitch);
         stretchFactor = *stretch;
         pitchFactor = pitch;
         if (isFirst)
@@ -198,11 +196,9 @@ int CDurmixV3::setStretchRefPitchFactor (float* stretch, bool adjustLatency, flo
 
 int CDurmixV3::setPitchRefStretchFactor (float* pitch, bool adjustLatency, float stretch)
 {
-    const float asked = *pitch;
-    const int status = direct.setPitchRefStretchFactor (pitch, adjustLatency, stretch);
+    const int status = follower.setPitchRefStretchFactor (direct, pitch, adjustLatency, stretch);
     if (status == 0)
     {
-        follower.setCallerFactors (stretch, asked, true, stretch, *pitch);
         stretchFactor = stretch;
         pitchFactor = *pitch;
         if (isFirst)

@@ -89,25 +89,19 @@ void CdurmixPro::realignLatency()
 
 int CdurmixPro::setStretchRefPitchFactor (float* stretch, bool adjustLatency, float pitch)
 {
-    const float asked = *stretch;
-    const int status = CdurmixProDirect::setStretchRefPitchFactor (stretch, adjustLatency, pitch);
+    CoreFactors core { *this };
+    const int status = follower.setStretchRefPitchFactor (core, stretch, adjustLatency, pitch);
     if (status == tvnfOk)
-    {
-        follower.setCallerFactors (asked, pitch, false, *stretch, pitch);
         realignLatency();
-    }
     return status;
 }
 
 int CdurmixPro::setPitchRefStretchFactor (float* pitch, bool adjustLatency, float stretch)
 {
-    const float asked = *pitch;
-    const int status = CdurmixProDirect::setPitchRefStretchFactor (pitch, adjustLatency, stretch);
+    CoreFactors core { *this };
+    const int status = follower.setPitchRefStretchFactor (core, pitch, adjustLatency, stretch);
     if (status == tvnfOk)
-    {
-        follower.setCallerFactors (stretch, asked, true, stretch, *pitch);
         realignLatency();
-    }
     return status;
 }
 
