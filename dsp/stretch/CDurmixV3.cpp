@@ -110,6 +110,8 @@ int CDurmixV3::getFramesNeeded (int numOutFrames)
     if (numOutFrames > maxBlockSize || numOutFrames < 0)
         return -1;
     blockSize = numOutFrames;
+    if (! isFirst)
+        followStretch();
     return getFramesNeededNow();
 }
 
@@ -139,8 +141,6 @@ void CDurmixV3::followStretch()
 int CDurmixV3::getFramesNeededNow()
 {
     CDurmixCoreBase* core = getCore();
-    if (! isFirst)
-        followStretch();
     // Output frames a cycle is sure to yield. The next one's count is exact: its resampler
     // carries a part of a frame over from the last cycle, up to a whole step of the last
     // factor, and after a pitch change that is worth a few output frames. Later cycles are
