@@ -79,9 +79,6 @@ public:
             wanted += frames / static_cast<double> (callerStretch);
     }
 
-    double getWantedPosition() const { return wanted; }
-    bool isFollowing() const { return following; }
-
     /** Before a block of `blockSize` frames: `position` is the engine's input position of
         its next output frame, `hop` its analysis hop and `frameSize` its analysis frame, in
         input frames. Sets the engine to the stretch to run at. */
