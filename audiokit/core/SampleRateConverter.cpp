@@ -21,7 +21,6 @@ void SampleRateConverter::prepareToPlay (int samplesPerBlockExpected, double sam
 
     held.setSize (numChannels, scaledBlock + 32);
     held.clear ();
-    heldView = {};
     renderedChannels = numChannels;
     readHead = 0;
     heldFrames = 0;
@@ -37,7 +36,6 @@ void SampleRateConverter::releaseResources ()
 {
     input->releaseResources ();
     held.setSize (numChannels, 0);
-    heldView = {};
     heldFrames = 0;
 }
 
@@ -107,36 +105,25 @@ void SampleRateConverter::growHeldInput (int frames)
         for (int i = 0; i < heldFrames; ++i)
             larger.setSample (c, i, held.getSample (c, (readHead + i) % size));
     held = std::move (larger);
-    heldView = {}; // it pointed into the old ring
     readHead = 0;
 }
 
 juce::AudioBuffer<float>& SampleRateConverter::heldWithChannels (int channels) noexcept
 {
     channels = juce::jlimit (1, numChannels, channels);
-    if (channels > renderedChannels)
+    // Frames held for the channels left out until now were never rendered. (Written through
+    // the pointers: the ring's own cleared mark knows nothing of what the view wrote.)
+    for (int c = renderedChannels; c < channels; ++c)
     {
-        // Frames held for the channels left out until now were never rendered.
-        // (Written through the pointers: the ring's own cleared mark knows nothing of what
-        // the view wrote.)
-        for (int c = renderedChannels; c < channels; ++c)
-        {
-            juce::FloatVectorOperations::clear (held.getWritePointer (c), held.getNumSamples ());
-            filters[(size_t)c] = {};
-        }
+        juce::FloatVectorOperations::clear (held.getWritePointer (c), held.getNumSamples ());
+        filters[(size_t)c] = {};
     }
-    if (channels == numChannels)
-    {
-        // The view wrote into the ring: the ring must not take itself for cleared.
-        if (renderedChannels != numChannels)
-            held.getWritePointer (0);
-        renderedChannels = channels;
-        return held;
-    }
-    // Fewer than the 32 channels a buffer keeps its pointers for: no allocation.
-    if (channels != renderedChannels || heldView.getNumChannels () != channels)
-        heldView.setDataToReferTo (held.getArrayOfWritePointers (), channels, held.getNumSamples ());
     renderedChannels = channels;
+    if (channels == numChannels)
+        return held;
+    // Pointed anew for every pull, so it follows the ring when it grows and marks the ring as
+    // written. Fewer than the 32 channels a buffer keeps its pointers for: no allocation.
+    heldView.setDataToReferTo (held.getArrayOfWritePointers (), channels, held.getNumSamples ());
     return heldView;
 }
 

@@ -50,15 +50,34 @@ public:
         following = false;
     }
 
+    /** Sets the caller's factors on the engine and, where it takes them, records them (as
+        setCallerFactors); returns the engine's status. */
+    template <typename Engine>
+    int setStretchRefPitchFactor (Engine& engine, float* stretch, bool adjustLatency, float pitch)
+    {
+        const float asked = *stretch;
+        const int status = engine.setStretchRefPitchFactor (stretch, adjustLatency, pitch);
+        if (status == 0)
+            setCallerFactors (asked, pitch, false, *stretch, pitch);
+        return status;
+    }
+
+    template <typename Engine>
+    int setPitchRefStretchFactor (Engine& engine, float* pitch, bool adjustLatency, float stretch)
+    {
+        const float asked = *pitch;
+        const int status = engine.setPitchRefStretchFactor (pitch, adjustLatency, stretch);
+        if (status == 0)
+            setCallerFactors (stretch, asked, true, stretch, *pitch);
+        return status;
+    }
+
     /** `frames` output frames went to the caller at the caller's stretch. */
     void delivered (int frames)
     {
         if (callerStretch > 0.0f)
             wanted += frames / static_cast<double> (callerStretch);
     }
-
-    double getWantedPosition() const { return wanted; }
-    bool isFollowing() const { return following; }
 
     /** Before a block of `blockSize` frames: `position` is the engine's input position of
         its next output frame, `hop` its analysis hop and `frameSize` its analysis frame, in

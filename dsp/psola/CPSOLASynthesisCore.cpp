@@ -1,27 +1,11 @@
 #include "dsp/psola/CPSOLASynthesisCore.h"
 
+#include "dsp/basics/tvnfBessel.h"
 #include "dsp/basics/tvnfStatus.h"
 #include "dsp/psola/CPitchMarksIf.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-double besselI0 (double x)
-{
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 500; ++k)
-    {
-        const double h = x / (2.0 * k);
-        term *= h * h;
-        sum += term;
-        if (term < 1e-21 * sum)
-            break;
-    }
-    return sum;
-}
-} // namespace
 
 CPSOLASynthesisCore::CPSOLASynthesisCore (CPitchMarksIf* m, int block, int numChannels, int maxInputLength,
                                           const CPSOLASynthesisSettings& settings)
@@ -55,7 +39,7 @@ void CPSOLASynthesisCore::init()
     const double cutoff = 1.0, beta = 2.0;
     sincTable.resize (sincLength);
     sincDeltas.resize (sincLength);
-    const double i0Beta = besselI0 (beta);
+    const double i0Beta = tvnfBesselI0 (beta);
     sincTable[0] = static_cast<float> (cutoff);
     for (int i = 1; i < sincLength; ++i)
     {
@@ -63,7 +47,7 @@ void CPSOLASynthesisCore::init()
         const double r = static_cast<double> (i) / (sincLength - 1);
         const bool crossing = i % samplesPerZeroCrossing == 0; // the sinc is exactly 0 there
         sincTable[i] = crossing ? 0.0f
-                                : static_cast<float> (std::sin (cutoff * x) / x * besselI0 (beta * std::sqrt (1.0 - r * r)) / i0Beta);
+                                : static_cast<float> (std::sin (cutoff * x) / x * tvnfBesselI0 (beta * std::sqrt (1.0 - r * r)) / i0Beta);
     }
     for (int i = 0; i < sincLength - 1; ++i)
         sincDeltas[i] = sincTable[i + 1] - sincTable[i];

@@ -1,11 +1,13 @@
 #include "dsp/resample/CFastResample.h"
 
+#include "dsp/basics/tvnfBessel.h"
 #include "dsp/basics/tvnfRoutines.h"
 #include "dsp/basics/tvnfStatus.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -24,17 +26,6 @@ inline float dotEight (const float* h, const float* y)
     std::memcpy (&y1, y + 4, sizeof y1);
     const lanes s = h0 * y0 + h1 * y1;
     return (s[0] + s[1]) + (s[2] + s[3]);
-}
-
-double besselI0 (double x)
-{
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 64 && term > 1e-21 * sum; ++k)
-    {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-    }
-    return sum;
 }
 } // namespace
 
@@ -58,9 +49,6 @@ void CFastResample::release()
             tvnfFree (buffers[ch]);
     tvnfFree (buffers);
     buffers = nullptr;
-    if (table != nullptr)
-        tvnfFree (table);
-    table = nullptr;
 }
 
 int CFastResample::init (int frames)
@@ -75,35 +63,45 @@ int CFastResample::init (int frames)
         for (int ch = 0; ch < numChannels; ++ch)
             buffers[ch] = static_cast<float*> (
                 tvnfMalloc (sizeof (float) * static_cast<std::size_t> (maxFrames + taps), 16));
-        table = static_cast<float*> (tvnfMalloc (sizeof (float) * static_cast<std::size_t> ((positions + 1) * taps), 16));
+        table = sharedTable();
     }
     catch (const std::bad_alloc&)
     {
         release();
         return tvnfErrMemory;
     }
-    // Row j: the taps for an output j / positions of a frame after the fourth-last input
-    // frame, over the eight frames ending with the latest; each row sums to 1.
-    const double pi = 3.14159265358979323846, beta = 3.5, half = taps / 2.0;
-    for (int j = 0; j <= positions; ++j)
-    {
-        const double u = static_cast<double> (j) / positions;
-        double row[taps], sum = 0.0;
-        for (int k = 0; k < taps; ++k)
-        {
-            const double x = k - (taps / 2 - 1) - u;
-            const double r = x / half;
-            const double w = std::fabs (r) < 1.0 ? besselI0 (beta * std::sqrt (1.0 - r * r)) / besselI0 (beta) : 0.0;
-            // At whole frames the sinc is exactly 0 (sin(pi x) is not, in floating point).
-            const bool whole = x == std::floor (x);
-            row[k] = (x == 0.0 ? 1.0 : whole ? 0.0 : std::sin (pi * x) / (pi * x)) * w;
-            sum += row[k];
-        }
-        for (int k = 0; k < taps; ++k)
-            table[j * taps + k] = static_cast<float> (row[k] / sum);
-    }
     reset();
     return tvnfOk;
+}
+
+const float* CFastResample::sharedTable()
+{
+    // Row j: the taps for an output j / positions of a frame after the fourth-last input
+    // frame, over the eight frames ending with the latest; each row sums to 1. The same for
+    // every resampler: built once, by the first init.
+    static const std::vector<float> rows = [] {
+        std::vector<float> t (static_cast<std::size_t> ((positions + 1) * taps));
+        const double pi = 3.14159265358979323846, beta = 3.5, half = taps / 2.0;
+        for (int j = 0; j <= positions; ++j)
+        {
+            const double u = static_cast<double> (j) / positions;
+            double row[taps], sum = 0.0;
+            for (int k = 0; k < taps; ++k)
+            {
+                const double x = k - (taps / 2 - 1) - u;
+                const double r = x / half;
+                const double w = std::fabs (r) < 1.0 ? tvnfBesselI0 (beta * std::sqrt (1.0 - r * r)) / tvnfBesselI0 (beta) : 0.0;
+                // At whole frames the sinc is exactly 0 (sin(pi x) is not, in floating point).
+                const bool whole = x == std::floor (x);
+                row[k] = (x == 0.0 ? 1.0 : whole ? 0.0 : std::sin (pi * x) / (pi * x)) * w;
+                sum += row[k];
+            }
+            for (int k = 0; k < taps; ++k)
+                t[static_cast<std::size_t> (j * taps + k)] = static_cast<float> (row[k] / sum);
+        }
+        return t;
+    }();
+    return rows.data();
 }
 
 int CFastResample::init()

@@ -16,7 +16,8 @@
     output j interpolates between the input frames four and three before the read position,
     a fixed delay of `delayFrames` input frames (zeros at the start).
 
-    Lifecycle: construct, init (allocates maxFrames per channel and the table), then
+    Lifecycle: construct, init (allocates maxFrames per channel; the first init in the
+    program builds the table all resamplers share), then
     process/reset any number of times without allocating. One thread at a time.
 */
 class CFastResample : public CtvnfHeapObject
@@ -45,12 +46,14 @@ public:
 
 private:
     void release();
+    /** The interpolation table, (positions + 1) × taps coefficients, built on first use. */
+    static const float* sharedTable();
 
     static constexpr int taps = 8;
     static constexpr int positions = 1024; // fractional positions of the table
 
     float** buffers = nullptr; // per channel: taps history floats, then maxFrames
-    float* table = nullptr;    // (positions + 1) × taps coefficients
+    const float* table = nullptr; // sharedTable(), once initialised
     float fraction = 0.0f;
     int32_t readPosition = 0;
     int32_t numChannels;

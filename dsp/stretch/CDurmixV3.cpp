@@ -110,6 +110,8 @@ int CDurmixV3::getFramesNeeded (int numOutFrames)
     if (numOutFrames > maxBlockSize || numOutFrames < 0)
         return -1;
     blockSize = numOutFrames;
+    if (! isFirst)
+        followStretch();
     return getFramesNeededNow();
 }
 
@@ -139,8 +141,6 @@ void CDurmixV3::followStretch()
 int CDurmixV3::getFramesNeededNow()
 {
     CDurmixCoreBase* core = getCore();
-    if (! isFirst)
-        followStretch();
     // Output frames a cycle is sure to yield. The next one's count is exact: its resampler
     // carries a part of a frame over from the last cycle, up to a whole step of the last
     // factor, and after a pitch change that is worth a few output frames. Later cycles are
@@ -183,11 +183,9 @@ int CDurmixV3::getMaxFramesNeeded()
 
 int CDurmixV3::setStretchRefPitchFactor (float* stretch, bool adjustLatency, float pitch)
 {
-    const float asked = *stretch;
-    const int status = direct.setStretchRefPitchFactor (stretch, adjustLatency, pitch);
+    const int status = follower.setStretchRefPitchFactor (direct, stretch, adjustLatency, pitch);
     if (status == 0)
     {
-        follower.setCallerFactors (asked, pitch, false, *stretch, pitch);
         stretchFactor = *stretch;
         pitchFactor = pitch;
         if (isFirst)
@@ -198,11 +196,9 @@ int CDurmixV3::setStretchRefPitchFactor (float* stretch, bool adjustLatency, flo
 
 int CDurmixV3::setPitchRefStretchFactor (float* pitch, bool adjustLatency, float stretch)
 {
-    const float asked = *pitch;
-    const int status = direct.setPitchRefStretchFactor (pitch, adjustLatency, stretch);
+    const int status = follower.setPitchRefStretchFactor (direct, pitch, adjustLatency, stretch);
     if (status == 0)
     {
-        follower.setCallerFactors (stretch, asked, true, stretch, *pitch);
         stretchFactor = stretch;
         pitchFactor = *pitch;
         if (isFirst)

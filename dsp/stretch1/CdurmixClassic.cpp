@@ -26,24 +26,6 @@ int CdurmixClassic::process (float** in, int n, float** out)
     return status;
 }
 
-int CdurmixClassic::setStretchRefPitchFactor (float* stretch, bool adjust, float pitch)
-{
-    const float asked = *stretch;
-    const int status = vocoder->setStretchRefPitchFactor (stretch, adjust, pitch);
-    if (status == tvnfOk)
-        follower.setCallerFactors (asked, pitch, false, *stretch, pitch);
-    return status;
-}
-
-int CdurmixClassic::setPitchRefStretchFactor (float* pitch, bool adjust, float stretch)
-{
-    const float asked = *pitch;
-    const int status = vocoder->setPitchRefStretchFactor (pitch, adjust, stretch);
-    if (status == tvnfOk)
-        follower.setCallerFactors (stretch, asked, true, stretch, *pitch);
-    return status;
-}
-
 int CdurmixClassic::reset()
 {
     follower.handBack (*vocoder);

@@ -23,8 +23,14 @@ public:
     int getFramesNeeded (int numOut) override;
     int getFramesNeededNow() override { return vocoder->getFramesNeededNow(); }
     int getMaxFramesNeeded (float stretch, float pitch) override { return vocoder->getMaxFramesNeeded (stretch, pitch); }
-    int setStretchRefPitchFactor (float* stretch, bool adjust, float pitch) override;
-    int setPitchRefStretchFactor (float* pitch, bool adjust, float stretch) override;
+    int setStretchRefPitchFactor (float* stretch, bool adjust, float pitch) override
+    {
+        return follower.setStretchRefPitchFactor (*vocoder, stretch, adjust, pitch);
+    }
+    int setPitchRefStretchFactor (float* pitch, bool adjust, float stretch) override
+    {
+        return follower.setPitchRefStretchFactor (*vocoder, pitch, adjust, stretch);
+    }
     int reset() override;
     int flushBuffer (float** out) override { return vocoder->flushBuffer (out); }
     int getLatency() override { return vocoder->getLatency(); }

@@ -89,25 +89,19 @@ void CdurmixPro::realignLatency()
 
 int CdurmixPro::setStretchRefPitchFactor (float* stretch, bool adjustLatency, float pitch)
 {
-    const float asked = *stretch;
-    const int status = CdurmixProDirect::setStretchRefPitchFactor (stretch, adjustLatency, pitch);
+    CoreFactors core { *this };
+    const int status = follower.setStretchRefPitchFactor (core, stretch, adjustLatency, pitch);
     if (status == tvnfOk)
-    {
-        follower.setCallerFactors (asked, pitch, false, *stretch, pitch);
         realignLatency();
-    }
     return status;
 }
 
 int CdurmixPro::setPitchRefStretchFactor (float* pitch, bool adjustLatency, float stretch)
 {
-    const float asked = *pitch;
-    const int status = CdurmixProDirect::setPitchRefStretchFactor (pitch, adjustLatency, stretch);
+    CoreFactors core { *this };
+    const int status = follower.setPitchRefStretchFactor (core, pitch, adjustLatency, stretch);
     if (status == tvnfOk)
-    {
-        follower.setCallerFactors (stretch, asked, true, stretch, *pitch);
         realignLatency();
-    }
     return status;
 }
 
@@ -146,9 +140,8 @@ int CdurmixPro::getFramesNeededNow()
     {
         // The hop corrects drift with F and 1.5; the prediction uses H and 1.25 and never
         // predicts a factor below the pitch factor, so it errs towards more input.
-        const double d = producedMinusExpected + actualOutPos - targetOutPos;
+        const double d = outputDrift();
         const double L = std::max (static_cast<double> (H), 1.25 * std::fabs (d));
-        driftSpan = static_cast<float> (L);
         p = std::max (pitchFactor, static_cast<float> (pitchFactor * (d + L) / L));
     }
     const int a = mc->getAnalysisHop();

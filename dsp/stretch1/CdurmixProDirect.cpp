@@ -36,7 +36,7 @@ int proFrameSizeFor (float sampleRate)
 
 CdurmixProDirect::CdurmixProDirect (int channels, int engineMode, float rate)
     : sampleRate (rate), numChannels (channels), frameSize (proFrameSizeFor (rate)), halfFrame (frameSize / 2),
-      initialBlock (frameSize / 32), driftSpan (static_cast<float> (frameSize)), mode (engineMode)
+      initialBlock (frameSize / 32), mode (engineMode)
 {
     tvnfInit (-1);
 }

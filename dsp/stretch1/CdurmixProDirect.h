@@ -107,7 +107,6 @@ protected:
     int outputFrames = 0, bandFrames = 0, bandFramesAnalysed = 0;
     int stage = 0, expectedInput = 0, flushBudget = 0;
     double expectedOutPos = 0.0, actualOutPos = 0.0, targetOutPos = 0.0, producedMinusExpected = 0.0;
-    float driftSpan;
     bool analysisFlushed = false, notStarted = true, splitDelayDropped = false;
     double pvInputPosition = 0.0;
     int outputRoom = 1 << 30; // frames the caller's output can take from the next hop

@@ -136,8 +136,6 @@ int CdurmixProDirect::processStage()
             synthTimeFactor = timeFactor;
         }
         resampleFactor = nextResampleFactor();
-        if (resampleFactor != pitchFactor)
-            driftSpan = static_cast<float> (std::max (static_cast<double> (frameSize), 1.5 * std::fabs (outputDrift())));
         expectedOutPos += resampledHop / static_cast<double> (pitchFactor);
         targetOutPos += resampledHop / static_cast<double> (pitchFactor);
         actualOutPos += resampledHop / static_cast<double> (resampleFactor);

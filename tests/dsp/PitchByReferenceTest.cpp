@@ -109,12 +109,6 @@ TEST_P (PitchByReference, ASineComesOutWithinThreeCentsOfTheAskedPitch)
         }
 }
 
-std::string modeName (const ::testing::TestParamInfo<EngineMode>& info)
-{
-    const EngineMode m = info.param;
-    return "generation" + std::to_string (m.generation) + "_mode" + std::to_string (m.mode);
-}
-
 INSTANTIATE_TEST_SUITE_P (EveryEngineMode, PitchByReference,
                           ::testing::Values (EngineMode { 2, 0 }, EngineMode { 2, 1 },
                                              EngineMode { 2, 2 }, EngineMode { 2, 3 },
@@ -122,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P (EveryEngineMode, PitchByReference,
                                              EngineMode { 1, 1 }, EngineMode { 1, 2 },
                                              EngineMode { 1, 3 }, EngineMode { 1, 4 },
                                              EngineMode { 1, 5 }),
-                          modeName);
+                          EngineModeName());
 
 TEST (ToneFrequency, MeasuresAPlainSineToAHundredthOfACent)
 {

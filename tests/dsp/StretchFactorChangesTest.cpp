@@ -39,11 +39,6 @@ std::ostream& operator<< (std::ostream& os, const EngineMode& m)
     return os << "generation " << m.generation << " mode " << m.mode;
 }
 
-std::string modeName (const ::testing::TestParamInfo<EngineMode>& info)
-{
-    return "generation" + std::to_string (info.param.generation) + "_mode" + std::to_string (info.param.mode);
-}
-
 enum class Changes
 {
     stretch,
@@ -261,5 +256,5 @@ INSTANTIATE_TEST_SUITE_P (EveryEngineMode, FactorChanges,
                                              EngineMode { 1, 1, 512 }, EngineMode { 1, 2, 1024 },
                                              EngineMode { 1, 3, 1024 }, EngineMode { 1, 4, 1024 },
                                              EngineMode { 1, 5, 1024 }),
-                          modeName);
+                          EngineModeName());
 } // namespace dsp_stretch_factor_changes_test

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace sonivo::test::dsp
@@ -140,6 +141,17 @@ inline StretchRun renderStretch (int mode, const std::vector<float>& inL, const 
     CDurmixProV3If::DestroyInstance (engine);
     return run;
 }
+
+/** Names the test of an engine-mode parameter (one with `generation` and `mode`)
+    "generation2_mode0": the name generator of a parameterised suite over engine modes. */
+struct EngineModeName
+{
+    template <typename ParamInfo>
+    std::string operator() (const ParamInfo& info) const
+    {
+        return "generation" + std::to_string (info.param.generation) + "_mode" + std::to_string (info.param.mode);
+    }
+};
 
 /** An engine of either generation, by mode, with the block operations the player uses: the
     factors with the pitch by reference, the input need, process and reset. */

@@ -34,11 +34,6 @@ std::ostream& operator<< (std::ostream& os, const EngineMode& m)
     return os << "generation " << m.generation << " mode " << m.mode;
 }
 
-std::string modeName (const ::testing::TestParamInfo<EngineMode>& info)
-{
-    return "generation" + std::to_string (info.param.generation) + "_mode" + std::to_string (info.param.mode);
-}
-
 /** The mode's engine on one channel, reset between tones. */
 struct Engine : AnyGenerationEngine
 {
@@ -128,5 +123,5 @@ INSTANTIATE_TEST_SUITE_P (EveryModeThatShiftsASine, ToneLevel,
                                              EngineMode { 1, 0, 1550.0, 2150.0 }, EngineMode { 1, 1, 1550.0, 2150.0 },
                                              EngineMode { 1, 2, 0.0, 0.0 }, EngineMode { 1, 3, 0.0, 0.0 },
                                              EngineMode { 1, 5, 0.0, 0.0 }),
-                          modeName);
+                          EngineModeName());
 } // namespace dsp_stretch_tone_level_test
