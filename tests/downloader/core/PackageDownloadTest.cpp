@@ -115,7 +115,7 @@ TEST_F (PackageDownloadTest, APackageCutThreeTimesResumesEachTimeToAnIdenticalSo
     EXPECT_EQ (controller().getDownloadState (61), DownloadController::Downloaded);
 }
 
-TEST_F (PackageDownloadTest, APackageBeyondTheFreeSpaceFailsWithE02AndLeavesNothing)
+TEST_F (PackageDownloadTest, APackageBeyondTheFreeSpaceFailsAsAFullDiskAndLeavesNothing)
 {
     DownloadContext context;
     context.product = app->products.front();
@@ -146,8 +146,9 @@ TEST_F (PackageDownloadTest, APackageBeyondTheFreeSpaceFailsWithE02AndLeavesNoth
     ASSERT_TRUE (ended);
 
     ASSERT_TRUE (error.has_value());
-    EXPECT_EQ (error->result.error, "Couldn't extract downloaded soundbank package (E02)");
-    EXPECT_EQ (error->result.kind, DownloadResult::extractionFailed);
+    EXPECT_EQ (error->result.error, "Not enough free space on the disk to unpack the soundbank into "
+                                        + soundbankFolder.getFullPathName().quoted() + " (E07)");
+    EXPECT_EQ (error->result.kind, DownloadResult::internalError);
     EXPECT_TRUE (juce::String (error->what()).endsWith (": not enough free space")) << error->what();
     EXPECT_FALSE (partFile (61).exists());
     EXPECT_FALSE (sizeFile (61).exists());
