@@ -50,6 +50,15 @@ bool CheckedFileWriter::flush ()
     return writeToFile (buffer.data (), size);
 }
 
+bool CheckedFileWriter::sync ()
+{
+    if (!flush ())
+        return false;
+    if (::fsync (descriptor) != 0)
+        return fail (errno);
+    return true;
+}
+
 bool CheckedFileWriter::truncate ()
 {
     if (descriptor < 0 || errorNumber != 0)

@@ -36,6 +36,8 @@ public:
     bool write (const void* data, size_t size);
     /** Hands what the buffer holds to the file. */
     bool flush ();
+    /** Flushes, then has the system put the file on the disk. */
+    bool sync ();
     /** Drops what the buffer holds and empties the file. */
     bool truncate ();
 

@@ -25,6 +25,14 @@ public:
     const bool diskFull;
 };
 
+PartFileError describeWriteFailure (const juce::File& partFile, const CheckedFileWriter& writer)
+{
+    return PartFileError ("Cannot write to the partial file " +
+                              partFile.getFullPathName().toStdString() + ": " +
+                              writer.getErrorText().toStdString(),
+                          writer.isDiskFull());
+}
+
 bool isCredentialHeader (const std::string& name)
 {
     return name == "M-Api-Key" || name == "M-Api-Token";
@@ -313,20 +321,16 @@ juce::String PackageTransfer::readBody (const web::http::http_response& response
             if (! file->write (chunk.data(), count))
             {
                 cancellation.cancel();
-                throw PartFileError ("Cannot write to the partial file " +
-                                         partFile.getFullPathName().toStdString() + ": " +
-                                         file->getErrorText().toStdString(),
-                                     file->isDiskFull());
+                throw describeWriteFailure (partFile, *file);
             }
             received += static_cast<long long> (count);
             postProgress (received);
         }
         response.content_ready().get(); // raises when the body did not arrive whole
-        if (writeToFile && ! file->flush())
-            throw PartFileError ("Cannot write to the partial file " +
-                                     partFile.getFullPathName().toStdString() + ": " +
-                                     file->getErrorText().toStdString(),
-                                 file->isDiskFull());
+        // On the disk before it is unpacked; a file system that allocates late says only
+        // now that it is full.
+        if (writeToFile && ! file->sync())
+            throw describeWriteFailure (partFile, *file);
         return {};
     }
     catch (const PartFileError& error)

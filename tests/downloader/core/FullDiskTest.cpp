@@ -1,8 +1,6 @@
 #include "tests/downloader/core/DownloadRoad.h"
 #include "tests/downloader/core/SmallDisk.h"
 
-#include <thread>
-
 namespace kestrova::test
 {
 namespace
@@ -22,41 +20,6 @@ protected:
     {
         if (SmallDisk::isInside ())
             DownloadRoad::TearDown ();
-    }
-
-    /** Downloads and unpacks package 61 into the folder on the download thread, as the
-        download controller does; the error it ends with, if any. */
-    std::optional<DownloadError>
-    downloadInto (const juce::File& folder,
-                  std::function<juce::int64 (const juce::File&)> freeSpace)
-    {
-        DownloadContext context;
-        context.product = app->products.front ();
-        context.package = *findPackage (61);
-        context.soundbankFolder = folder;
-        context.shouldStop = [] { return false; };
-        context.onProgress = [] (float, float, bool) {};
-        context.extraction.getBytesFreeOnVolume = std::move (freeSpace);
-
-        std::optional<DownloadError> error;
-        std::atomic<bool> done{false};
-        std::thread downloadThread (
-            [&]
-            {
-                try
-                {
-                    downloadAndExtractSoundBank (context, *app->api);
-                }
-                catch (const DownloadError& e)
-                {
-                    error = e;
-                }
-                done = true;
-            });
-        const bool ended = pumpMessagesUntil ([&] { return done.load (); }, 30000);
-        downloadThread.join ();
-        EXPECT_TRUE (ended);
-        return error;
     }
 };
 
@@ -98,7 +61,9 @@ TEST_F (FullDisk, IsToldAsAFullDiskNamingTheFolderWhileDownloadingAndUnpackingAn
         ASSERT_TRUE (installed.replaceWithData (bank.getData (), bank.getSize ()));
         const auto workFiles = getDownloadWorkFiles (*findPackage (61), disk);
 
-        const auto error = downloadInto (disk, c.freeSpace);
+        auto context = makeContext (disk);
+        context.extraction.getBytesFreeOnVolume = c.freeSpace;
+        const auto error = runPackageRoutine (context);
 
         ASSERT_TRUE (error.has_value ());
         if (c.duringDownload)

@@ -1,8 +1,6 @@
 #include "tests/downloader/core/DownloadRoad.h"
 #include "tests/library/TestSoundbanks.h"
 
-#include <thread>
-
 namespace kestrova::test
 {
 namespace
@@ -117,33 +115,9 @@ TEST_F (PackageDownloadTest, APackageCutThreeTimesResumesEachTimeToAnIdenticalSo
 
 TEST_F (PackageDownloadTest, APackageBeyondTheFreeSpaceFailsAsAFullDiskAndLeavesNothing)
 {
-    DownloadContext context;
-    context.product = app->products.front();
-    context.package = *findPackage (61);
-    context.soundbankFolder = soundbankFolder;
-    context.shouldStop = [] { return false; };
-    context.onProgress = [] (float, float, bool) {};
+    auto context = makeContext (soundbankFolder);
     context.extraction.getBytesFreeOnVolume = [this] (const juce::File&) { return (juce::int64) bank.getSize() - 1; };
-
-    // The routine blocks on the download thread while its callbacks arrive on this one.
-    std::optional<DownloadError> error;
-    std::atomic<bool> done { false };
-    std::thread downloadThread (
-        [&]
-        {
-            try
-            {
-                downloadAndExtractSoundBank (context, *app->api);
-            }
-            catch (const DownloadError& e)
-            {
-                error = e;
-            }
-            done = true;
-        });
-    const bool ended = pumpMessagesUntil ([&] { return done.load(); }, 20000);
-    downloadThread.join();
-    ASSERT_TRUE (ended);
+    const auto error = runPackageRoutine (context);
 
     ASSERT_TRUE (error.has_value());
     EXPECT_EQ (error->result.error, "Not enough free space on the disk to unpack the soundbank into "
