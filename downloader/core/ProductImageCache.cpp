@@ -1,6 +1,6 @@
 #include "downloader/core/ProductImageCache.h"
-#include "controllable/toolbox/SaveLeftovers.h"
 
+#include "controllable/toolbox/SaveLeftovers.h"
 #include "downloader/core/ProductImageDecoder.h"
 #include "downloader/webclient/Api.h"
 #include "downloader/webclient/ApiConfiguration.h"

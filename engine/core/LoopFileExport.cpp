@@ -1,6 +1,6 @@
 #include "engine/core/LoopFileExport.h"
-#include "controllable/toolbox/SaveLeftovers.h"
 
+#include "controllable/toolbox/SaveLeftovers.h"
 #include "engine/core/SonivoSampleAudioSource.h"
 #include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoSampleLibrary.h"
