@@ -95,22 +95,31 @@ TEST (SaveLeftovers, WorkFilesOfSavesKilledAtRandomMomentsAreRemovedAndNothingEl
         ASSERT_TRUE (scratch.folder.getChildFile (name).replaceWithText (text));
 
     // A child saves the document over and over, through the framework's own save, and is
-    // killed at a random moment; the seed is fixed, so a failure replays.
+    // killed at a random moment once it has begun; the seed is fixed, so a failure replays.
     std::mt19937 random (98);
     int kills = 0;
     int leftovers = 0;
     for (; kills < 40 && leftovers < 5; ++kills)
     {
         const auto before = namesIn (scratch.folder).size ();
+        int saving[2];
+        ASSERT_EQ (pipe (saving), 0);
         const auto child = fork ();
         ASSERT_GE (child, 0);
         if (child == 0)
         {
             const auto state = makeState (1);
+            const char begun = 1;
+            if (write (saving[1], &begun, 1) != 1)
+                _exit (1);
             for (;;)
                 state->writeTo (target);
         }
-        usleep (std::uniform_int_distribution<useconds_t> (20000, 60000) (random));
+        close (saving[1]);
+        char begun = 0;
+        EXPECT_EQ (read (saving[0], &begun, 1), 1);
+        close (saving[0]);
+        usleep (std::uniform_int_distribution<useconds_t> (0, 20000) (random));
         kill (child, SIGKILL);
         int status = 0;
         ASSERT_EQ (waitpid (child, &status, 0), child);
