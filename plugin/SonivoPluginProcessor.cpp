@@ -9,6 +9,7 @@
 #include "plugin/PluginMessageThreadLock.h"
 #include "plugin/XmlStateBlob.h"
 #include "plugin/actions/LoadUserbankAction.h"
+#include "plugin/actions/SaveUserbankAction.h"
 #include "ui/browser/BrowserScreen.h"
 
 #include <array>
@@ -30,6 +31,10 @@ SonivoPluginProcessor::SonivoPluginProcessor (std::unique_ptr<SonivoSampleLibrar
     // The player's views are made and deleted with the message thread held (see the lock).
     const auto messageThreadLock = lockPluginMessageThreadUnlessOnIt ();
     SonivoSettings::getInstance ();
+    // The player starts with its first processor: userbank saves killed in an earlier run
+    // left their work files in the userbank folder.
+    if (liveProcessorCount == 0)
+        SaveUserbankAction::removeLeftoversIn (SonivoSettings::getUserbankFolder ());
     ++liveProcessorCount;
 
     playerInstance = new SonivoPlayerInstance (std::move (library));

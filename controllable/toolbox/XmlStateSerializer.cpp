@@ -17,7 +17,7 @@ namespace
 
 XmlStateSerializer::XmlStateSerializer()
     : ControllableStateSerializer ("XmlStateSerializer"),
-      root (std::make_unique<juce::XmlElement> ("state"))
+      root (std::make_unique<juce::XmlElement> (rootTag))
 {
 }
 

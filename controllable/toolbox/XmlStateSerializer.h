@@ -37,6 +37,9 @@ class XmlStateSerializer : public ControllableStateSerializer
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<XmlStateSerializer>;
 
+    /** The tag of the root element that a new serializer writes. */
+    static constexpr const char* rootTag = "state";
+
     XmlStateSerializer();
     ~XmlStateSerializer() override;
 

@@ -195,7 +195,7 @@ juce::String App::describeUnhandledException (const std::exception* exception, c
 {
     const juce::String description = exception == nullptr
                                          ? juce::String ("unknown")
-                                         : juce::String (exception->what()) + " [" + typeid (*exception).name() + "]";
+                                         : juce::String::fromUTF8 (exception->what()) + " [" + typeid (*exception).name() + "]";
     return "UNHANDLED EXCEPTION: " + description + " (in " + sourceFilename.quoted() + ", line "
            + juce::String (lineNumber) + ")";
 }

@@ -1,5 +1,6 @@
 #include "downloader/core/AppLogger.h"
 
+#include "controllable/toolbox/SaveLeftovers.h"
 #include "downloader/core/AppDataFolder.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@ namespace
     needs no trimming. */
 const juce::File& trimToTail (const juce::File& file, juce::int64 maxBytes)
 {
+    // A trimming killed before its end left its work file beside the log for good.
+    SaveLeftovers::removeFor (file);
     if (maxBytes <= 0)
     {
         file.deleteFile();

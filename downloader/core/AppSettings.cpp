@@ -1,5 +1,6 @@
 #include "downloader/core/AppSettings.h"
 
+#include "controllable/toolbox/SaveLeftovers.h"
 #include "controllable/toolbox/SettingsFileGuard.h"
 #include "downloader/core/AppDataFolder.h"
 
@@ -40,6 +41,9 @@ AppSettings::AppSettings (const juce::File& folder)
     // bounds: a hostile one is set aside first, or, when it cannot be, the settings of this
     // run stay in memory (a folder that does not exist, never saved).
     auto options = makeOptions (folder);
+    // Saves killed before their end leave their work files beside the files for good.
+    SaveLeftovers::removeFor (options.getDefaultFile());
+    credentials.removeInterruptedStore();
     const auto guard = SettingsFileGuard::prepare (options.getDefaultFile());
     problem = guard.message;
     if (guard.mustNotOpen)

@@ -20,6 +20,16 @@ Api::ApiKeys CredentialStore::load() const
     return { lines[0].trim(), lines[1].trim() };
 }
 
+juce::File CredentialStore::getTemporaryFile() const
+{
+    return file.getSiblingFile (file.getFileName() + ".tmp");
+}
+
+void CredentialStore::removeInterruptedStore() const
+{
+    getTemporaryFile().deleteFile();
+}
+
 bool CredentialStore::store (const Api::ApiKeys& keys) const
 {
     if (keys.apiKey.isEmpty() && keys.apiToken.isEmpty())
@@ -30,7 +40,7 @@ bool CredentialStore::store (const Api::ApiKeys& keys) const
 
     // Created owner-only from the start, so the keys are never readable by others, not even
     // for the moment between writing and renaming.
-    const auto temporary = file.getSiblingFile (file.getFileName() + ".tmp");
+    const auto temporary = getTemporaryFile();
     temporary.deleteFile();
     const int descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                                    0600);

@@ -28,8 +28,13 @@ public:
     /** Writes the keys, or deletes the file when both are empty. False when that failed. */
     bool store (const Api::ApiKeys& keys) const;
 
+    /** Deletes the temporary file that a store killed before its rename left, keys and all. */
+    void removeInterruptedStore() const;
+
     const juce::File& getFile() const noexcept { return file; }
 
 private:
+    juce::File getTemporaryFile() const;
+
     juce::File file;
 };

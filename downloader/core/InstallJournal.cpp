@@ -1,5 +1,6 @@
 #include "downloader/core/InstallJournal.h"
 
+#include "controllable/toolbox/SaveLeftovers.h"
 #include "downloader/core/AppDataFolder.h"
 #include "downloader/core/InstallStaging.h"
 
@@ -7,6 +8,8 @@
 
 InstallJournal::InstallJournal (juce::File file) : journalFile (std::move (file))
 {
+    // A write killed before its end left its work file beside the journal for good.
+    SaveLeftovers::removeFor (journalFile);
     const auto parsed = juce::JSON::parse (journalFile.loadFileAsString ());
     if (const auto* paths = parsed.getArray ())
         for (const auto& path : *paths)

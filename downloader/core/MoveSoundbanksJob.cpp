@@ -89,13 +89,15 @@ juce::ThreadPoolJob::JobStatus MoveSoundbanksJob::runJob ()
     }
     catch (const MoveSoundbanksError& error)
     {
-        logMove (error.what ());
+        // what() holds the text as UTF-8: a path's letters outside ASCII stay as they are.
+        logMove (juce::String::fromUTF8 (error.what ()));
         callFinishedCallback (juce::Result::fail (error.userMessage));
     }
     catch (const std::exception& error)
     {
-        logMove (error.what ());
-        callFinishedCallback (juce::Result::fail (error.what ()));
+        const auto text = juce::String::fromUTF8 (error.what ());
+        logMove (text);
+        callFinishedCallback (juce::Result::fail (text));
     }
     return jobHasFinished;
 }

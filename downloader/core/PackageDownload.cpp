@@ -300,11 +300,14 @@ void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
 
     auto outcome = PackageExtractor::extract (workFiles.first, context.soundbankFolder, context.extraction);
     deleteWorkFiles (workFiles);
+    // A full disk is the folder's problem, like one that cannot be written: downloading the
+    // package again does not help, so it is not told as a failed extraction.
     if (outcome.error.isNotEmpty())
         throw DownloadError (outcome.error, { outcome.userText.isNotEmpty()
                                                   ? outcome.userText
                                                   : juce::String ("Couldn't extract downloaded soundbank package (E02)"),
-                                              DownloadResult::extractionFailed });
+                                              outcome.diskFull ? DownloadResult::internalError
+                                                               : DownloadResult::extractionFailed });
     if (outcome.files.empty())
         throw DownloadError ("Invalid archive: doesn't contain any file with extension '.sonivo'",
                              { "Empty soundbank file (E03)", DownloadResult::extractionFailed });

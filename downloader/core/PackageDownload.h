@@ -67,9 +67,11 @@ juce::int64 readSizeFile (const juce::File& sizeFile);
     Returns with context.cancelled true when the transfer was stopped or the watchdog cancelled
     it (the work files stay, so the next attempt resumes), else with context.files filled.
     Throws DownloadError for every failure: E01 (kind 3) when "temp" cannot be made, E05
-    (kind 3) when the partial file cannot be opened, the web client's text, D03 or D04 (kind 1;
-    work files kept but for D04), E02, E03 or E04 (kind 2; work files deleted). A size file
-    whose partial file holds nothing is never left behind: it serves no resume.
+    (kind 3) when the partial file cannot be opened, the web client's text (E06 when the disk
+    fills up), D03 or D04 (kind 1; work files kept but for D04), E02, E03 or E04 (kind 2; work
+    files deleted), E07 (kind 3; work files deleted) when the soundbank files do not fit the
+    disk. A size file whose partial file holds nothing is never left behind: it serves no
+    resume.
 
     No attempt starts writing a partial file before the previous transfer of that file has
     ended: a cancelled transfer may still append a piece after its attempt has returned.

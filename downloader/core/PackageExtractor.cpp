@@ -2,6 +2,7 @@
 
 #include "downloader/core/InstallStaging.h"
 #include "downloader/core/SoundbankFileHelpers.h"
+#include "downloader/webclient/CheckedFileWriter.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -164,7 +165,15 @@ private:
     PackageExtractor::Outcome fail (const juce::String& error)
     {
         staging.discard();
-        return { error.isNotEmpty() ? error : juce::String ("Unknown Error"), {}, userText };
+        return { error.isNotEmpty() ? error : juce::String ("Unknown Error"), {}, userText, diskFull };
+    }
+
+    /** The log's text of a package that does not fit the disk; the user is told so. */
+    juce::String failForSpace (const juce::File& target)
+    {
+        diskFull = true;
+        userText = PackageExtractor::describeFullDisk (soundbankFolder);
+        return "Error writing to " + target.getFullPathName().quoted() + ": not enough free space";
     }
 
     /** A tar archive must have consumed its end-of-archive blocks when its reader ends (the
@@ -211,7 +220,7 @@ private:
         // Refused before anything is made for it, so a package too large leaves no trace.
         const juce::int64 declared = archive_entry_size_is_set (entry) ? archive_entry_size (entry) : -1;
         if (declared > freeSpace - written)
-            return "Error writing to " + target.getFullPathName().quoted() + ": not enough free space";
+            return failForSpace (target);
 
         // A link at the target is replaced like a file; a folder is never replaced.
         if (target.isDirectory() && ! target.isSymbolicLink())
@@ -221,12 +230,13 @@ private:
         if (! staysInside (parent, resolvedRoot))
             return "Unsafe entry path in archive: " + path.quoted();
 
-        // The copy buffer is the stream's buffer: every write hands whole buffers to the file
-        // and a failed one shows at once, without forcing the data to the disk (flush() would
-        // sync the file, which costs a large soundbank most of its unpacking time).
+        // The copy buffer is the writer's buffer: every write hands whole buffers to the file
+        // and a failed one shows at once with its cause, without forcing the data to the disk
+        // (a sync costs a large soundbank most of its unpacking time).
         const auto temporary = staging.addFile (target);
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary, 0);
-        if (stream->failedToOpen())
+        auto stream = std::make_unique<CheckedFileWriter> (temporary, CheckedFileWriter::Mode::replace,
+                                                           0);
+        if (! stream->openedOk())
             return "Error opening file for writing: " + target.getFullPathName();
 
         auto error = copyEntry (reader, *stream, target, declared);
@@ -240,7 +250,7 @@ private:
         return {};
     }
 
-    juce::String copyEntry (archive* reader, juce::FileOutputStream& stream, const juce::File& target,
+    juce::String copyEntry (archive* reader, CheckedFileWriter& stream, const juce::File& target,
                             juce::int64 declared)
     {
         const auto capacity = (size_t) PackageExtractor::copyBufferSize;
@@ -258,7 +268,7 @@ private:
             if (declared >= 0 && entryBytes > declared)
                 return "Error reading archive: entry holds more bytes than it declares";
             if (written > freeSpace)
-                return "Error writing to " + target.getFullPathName().quoted() + ": not enough free space";
+                return failForSpace (target);
             if (written > ratioAllowance)
                 return "Error reading archive: unpacked size exceeds "
                        + juce::String (options.maxUnpackedRatio) + " times the package size";
@@ -267,7 +277,9 @@ private:
             if (filled == capacity || (count == 0 && filled > 0))
             {
                 if (! stream.write (buffer.get(), filled))
-                    return "Error writing to " + target.getFullPathName().quoted();
+                    return stream.isDiskFull() ? failForSpace (target)
+                                               : "Error writing to " + target.getFullPathName().quoted() + ": "
+                                                     + stream.getErrorText();
                 filled = 0;
             }
             if (count == 0)
@@ -286,6 +298,7 @@ private:
     InstallStaging staging;
     std::vector<juce::File> files;
     juce::String userText; // of the failure, when it has one of its own
+    bool diskFull = false;
 };
 } // namespace
 

@@ -31,7 +31,9 @@
       end in its end-of-archive blocks and a zip archive in its central directory, so one cut
       between two entries fails too;
     - a soundbank file that does not read back as a soundbank archive fails the package, and
-      so does one whose name the file system cannot hold.
+      so does one whose name the file system cannot hold;
+    - a package that does not fit the disk, by the free space asked for at the start or by a
+      write that the disk refuses (ENOSPC, EDQUOT), fails as such (describeFullDisk).
 
     No state; any thread (the download thread in the program).
 */
@@ -54,12 +56,14 @@ struct PackageExtractor
     /** The first error's text for the log ("Error opening archive: <reason>" and so on),
         empty on success; files holds the soundbank files installed, in archive order (none
         after an error). userText is the user's text of a failure that has one of its own
-        (nameTooLongText), else empty: the caller's text for a failed extraction. */
+        (nameTooLongText, describeFullDisk), else empty: the caller's text for a failed
+        extraction. diskFull tells a package that does not fit the soundbank folder's disk. */
     struct Outcome
     {
         juce::String error;
         std::vector<juce::File> files;
         juce::String userText;
+        bool diskFull = false;
     };
 
     /** The user's text when a soundbank file's name is longer than the soundbank folder's
@@ -67,6 +71,14 @@ struct PackageExtractor
     static constexpr const char* nameTooLongText =
         "A file name in the soundbank package is longer than the soundbank folder's file system "
         "allows (E04)";
+
+    /** The user's text when the unpacked soundbank files do not fit the free space of the
+        soundbank folder's disk, as its free space said before or as a write found. */
+    static juce::String describeFullDisk (const juce::File& soundbankFolder)
+    {
+        return "Not enough free space on the disk to unpack the soundbank into "
+               + soundbankFolder.getFullPathName().quoted() + " (E07)";
+    }
 
     static Outcome extract (const juce::File& package, const juce::File& soundbankFolder,
                             const Options& options);

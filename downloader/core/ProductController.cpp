@@ -128,7 +128,7 @@ void ProductController::loadProducts ()
                           {
                               juce::Logger::writeToLog (
                                   "[ProductController] Error updating product images: " +
-                                  juce::String (e.what ()));
+                                  juce::String::fromUTF8 (e.what ()));
                           }
                           juce::MessageManager::callAsync (
                               [weakThis, published = std::move (list)] () mutable

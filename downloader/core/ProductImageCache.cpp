@@ -1,5 +1,6 @@
 #include "downloader/core/ProductImageCache.h"
 
+#include "controllable/toolbox/SaveLeftovers.h"
 #include "downloader/core/ProductImageDecoder.h"
 #include "downloader/webclient/Api.h"
 #include "downloader/webclient/ApiConfiguration.h"
@@ -36,6 +37,8 @@ void ProductImageCache::updateProductImages (std::vector<UserProduct>& products,
     if (created.failed ())
         juce::Logger::writeToLog ("[ProductImageCache] Error creating image cache directory: " +
                                   created.getErrorMessage ());
+    // Pictures whose writing was killed before its end left their work files for good.
+    SaveLeftovers::removeWorkFilesIn (cacheFolder, {});
 
     for (size_t index = 0; index < products.size (); ++index)
     {

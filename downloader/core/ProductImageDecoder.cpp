@@ -170,9 +170,12 @@ struct JpegErrors
 
 void onJpegMessage (j_common_ptr info, int level)
 {
-    // Corrupt-data warnings pass (many pictures in use have them and show fine); a file that
-    // ends early is filled in with grey by the library and counts as broken here.
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+    // Corrupt-data warnings pass (many pictures in use have them and show fine). Pixel data
+    // that ends early is filled in with grey by the library and counts as broken here: a
+    // file that ends (JWRN_JPEG_EOF), or a scan that meets the next marker, the end of the
+    // image included, before its last block (JWRN_HIT_MARKER).
+    const auto code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
         reinterpret_cast<JpegErrors*> (info->err)->endedEarly = true;
 }
 

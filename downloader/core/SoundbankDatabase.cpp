@@ -89,7 +89,7 @@ SoundbankDatabase::ImportResult SoundbankDatabase::importSoundbank (const juce::
     }
     catch (const std::exception& e)
     {
-        return makeFailure (ImportResult::otherFailure, e.what());
+        return makeFailure (ImportResult::otherFailure, juce::String::fromUTF8 (e.what()));
     }
     catch (...)
     {

@@ -43,7 +43,11 @@ juce::String AccountSecrets::mask (const juce::String& text) const
     std::vector<SecretMask::Secret> secrets;
     {
         const std::lock_guard guard (lock);
-        secrets = {{key, false}, {token, false}, {password, false}, {account, true}};
+        // A service may echo the key and token lower-cased; "email:password" is what a
+        // basic authorisation header encodes.
+        secrets = {{key, true}, {token, true}, {password, false}, {account, true}};
+        if (account.isNotEmpty () && password.isNotEmpty ())
+            secrets.push_back ({account + ":" + password, false});
     }
     return SecretMask::apply (text, secrets);
 }

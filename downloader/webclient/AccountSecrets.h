@@ -6,10 +6,10 @@
 #include <memory>
 #include <mutex>
 
-/** The secrets of the account that the facade works for: the api key and token, the e-mail
-    address (in any letter case) and, while a login runs, the password. No text of the facade
-    reaches its log or a caller with one of them in it (SecretMask), whatever the service
-    echoes back.
+/** The secrets of the account that the facade works for: the api key and token and the
+    e-mail address (each in any letter case) and, while a login runs, the password and
+    "email:password". No text of the facade reaches its log or a caller with one of them in
+    it in any spelling that SecretMask knows, whatever the service echoes back.
 
     Lifecycle: one per facade, shared with its masking log. Threads: any; the values are
     guarded by a lock held only to copy them.

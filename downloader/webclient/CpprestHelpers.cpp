@@ -35,6 +35,27 @@ juce::String readWholeStream (const std::shared_ptr<std::istream>& stream)
                             std::istreambuf_iterator<char>());
     return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
 }
+
+/** The framework's JSON reader turns each half of an escaped surrogate pair ("\ud83d\ude00")
+    into a character of its own, which is no character and no valid UTF-8: the pairs are
+    joined into the character they stand for, and a half without its other half becomes
+    U+FFFD. */
+juce::String joinSurrogatePairs (const juce::String& text)
+{
+    const auto isHigh = [] (juce::juce_wchar c) { return c >= 0xd800 && c <= 0xdbff; };
+    const auto isLow = [] (juce::juce_wchar c) { return c >= 0xdc00 && c <= 0xdfff; };
+    juce::String joined;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (isHigh (c) && isLow (*p))
+            joined +=
+                (juce::juce_wchar) (0x10000 + ((c - 0xd800) << 10) + (p.getAndAdvance() - 0xdc00));
+        else
+            joined += isHigh (c) || isLow (c) ? (juce::juce_wchar) 0xfffd : c;
+    }
+    return joined;
+}
 } // namespace
 
 ApiError::ApiError (const char* logText, const juce::String& userText)
@@ -59,8 +80,8 @@ ApiErrorMessage parseApiErrorMessage (const std::exception& exception,
     {
         // Bad JSON parses to a void var, whose properties read as empty text.
         const auto body = juce::JSON::parse (readWholeStream (apiException->getContent()));
-        message.technicalMessage =
-            body.getProperty ("meta", {}).getProperty ("message", {}).toString();
+        message.technicalMessage = joinSurrogatePairs (
+            body.getProperty ("meta", {}).getProperty ("message", {}).toString());
         if (const auto retry = apiException->getHeaders().find ("Retry-After");
             retry != apiException->getHeaders().end())
             message.retryAfter = juce::String::fromUTF8 (retry->second.c_str());

@@ -17,8 +17,21 @@ constexpr size_t readChunkSize = 1024 * 1024; // our reads from the body and the
 class PartFileError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    PartFileError (const std::string& text, bool diskIsFull)
+        : std::runtime_error (text), diskFull (diskIsFull)
+    {
+    }
+
+    const bool diskFull;
 };
+
+PartFileError describeWriteFailure (const juce::File& partFile, const CheckedFileWriter& writer)
+{
+    return PartFileError ("Cannot write to the partial file " +
+                              partFile.getFullPathName().toStdString() + ": " +
+                              writer.getErrorText().toStdString(),
+                          writer.isDiskFull());
+}
 
 bool isCredentialHeader (const std::string& name)
 {
@@ -98,11 +111,12 @@ PackageTransfer::Hop PackageTransfer::prepareHop (const web::uri& base)
 
 void PackageTransfer::openPartFile()
 {
-    file = std::make_unique<juce::FileOutputStream> (partFile, readChunkSize);
-    if (file->failedToOpen())
+    file = std::make_unique<CheckedFileWriter> (partFile, CheckedFileWriter::Mode::append,
+                                                readChunkSize);
+    if (! file->openedOk())
         throw std::runtime_error ("Cannot open the partial file " +
                                   partFile.getFullPathName().toStdString() + ": " +
-                                  file->getStatus().getErrorMessage().toStdString());
+                                  file->getErrorText().toStdString());
 }
 
 void PackageTransfer::connectCancellation (pplx::cancellation_token_source source)
@@ -271,8 +285,11 @@ juce::String PackageTransfer::describeFailure (const std::exception& error, bool
         return "The download timed out after " +
                juce::String (httpConfig.timeout<std::chrono::seconds>().count()) +
                " seconds without data (D07)";
-    if (dynamic_cast<const PartFileError*> (&error) != nullptr)
-        return "Cannot write the download into the soundbank folder (E05)";
+    if (const auto* partFileError = dynamic_cast<const PartFileError*> (&error))
+        return partFileError->diskFull
+                   ? "Not enough free space on the disk for the download into "
+                         + partFile.getParentDirectory().getFullPathName().quoted() + " (E06)"
+                   : juce::String ("Cannot write the download into the soundbank folder (E05)");
     return duringBody ? "The connection to the server broke off during the download (D11)"
                       : "The connection to the server failed (D10)";
 }
@@ -304,19 +321,16 @@ juce::String PackageTransfer::readBody (const web::http::http_response& response
             if (! file->write (chunk.data(), count))
             {
                 cancellation.cancel();
-                throw PartFileError ("Cannot write to the partial file " +
-                                     partFile.getFullPathName().toStdString());
+                throw describeWriteFailure (partFile, *file);
             }
             received += static_cast<long long> (count);
             postProgress (received);
         }
         response.content_ready().get(); // raises when the body did not arrive whole
-        if (writeToFile)
-        {
-            file->flush();
-            if (file->getStatus().failed())
-                throw PartFileError (file->getStatus().getErrorMessage().toStdString());
-        }
+        // On the disk before it is unpacked; a file system that allocates late says only
+        // now that it is full.
+        if (writeToFile && ! file->sync())
+            throw describeWriteFailure (partFile, *file);
         return {};
     }
     catch (const PartFileError& error)
@@ -390,7 +404,6 @@ void PackageTransfer::startOver (const juce::String& contentRange)
     log->write ("[Api] Soundbank package (id: " + juce::String (soundbankId) + "): " + logText
                 + "; downloading it again from the start");
     startedOver = true;
-    file->setPosition (0);
     file->truncate();
     resumeOffset = 0;
     headers.erase ("Range");
@@ -475,7 +488,6 @@ void PackageTransfer::handleResponse (const web::http::http_response& response)
     // A full answer to a request for the rest of the file replaces what the file holds.
     if (status != 206 && resumeOffset > 0)
     {
-        file->setPosition (0);
         file->truncate();
         resumeOffset = 0;
     }

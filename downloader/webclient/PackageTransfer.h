@@ -2,6 +2,7 @@
 
 #include "downloader/webclient/Api.h"
 #include "downloader/webclient/ApiLog.h"
+#include "downloader/webclient/CheckedFileWriter.h"
 #include "downloader/webclient/ConnectionBreaker.h"
 #include "downloader/webclient/CpprestHelpers.h"
 #include "downloader/webclient/SpeedWindow.h"
@@ -100,7 +101,7 @@ private:
     web::uri requestAddress; // where the request under way went
     web::uri startBase, startResource; // of the first request, to the service
     bool startedOver = false;
-    std::unique_ptr<juce::FileOutputStream> file;
+    std::unique_ptr<CheckedFileWriter> file;
     pplx::cancellation_token_source cancellation;
     SpeedWindow speed;
     std::atomic<bool> reported{false};

@@ -1,5 +1,6 @@
 #include "engine/core/LoopFileExport.h"
 
+#include "controllable/toolbox/SaveLeftovers.h"
 #include "engine/core/SonivoSampleAudioSource.h"
 #include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoSampleLibrary.h"
@@ -77,7 +78,9 @@ juce::File copySampleStreamToFile (const juce::String& url, const juce::File& de
     if (input == nullptr || destination.getFullPathName ().isEmpty ())
         return {};
 
-    // A failed or partial copy never replaces what the destination held.
+    // A failed or partial copy never replaces what the destination held; one killed before its
+    // end left its work file.
+    SaveLeftovers::removeFor (destination);
     juce::TemporaryFile temporary (destination);
     {
         juce::FileOutputStream output (temporary.getFile (), fileBufferBytes);

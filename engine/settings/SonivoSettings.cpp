@@ -8,6 +8,7 @@
 #include "controllable/lib/ParameterTypeInt.h"
 #include "controllable/lib/ParameterTypeString.h"
 #include "controllable/toolbox/CategoryLogger.h"
+#include "controllable/toolbox/SaveLeftovers.h"
 #include "controllable/toolbox/SettingsFileGuard.h"
 #include "engine/settings/OutputBusValueConverter.h"
 #include "engine/settings/PlayerFolders.h"
@@ -283,6 +284,10 @@ juce::PropertiesFile& SonivoSettings::getPropertiesFile()
     const auto guard = SettingsFileGuard::prepare (currentFile);
     if (guard.message.isNotEmpty())
         logger.log (CategoryLogger::warn, guard.message);
+    // A save killed before its end leaves its work file beside the settings file for good.
+    for (const auto& leftover : SaveLeftovers::removeFor (currentFile))
+        logger.log (CategoryLogger::info,
+                    "Removed the work file of an interrupted save " + leftover.getFullPathName().quoted());
     if (guard.mustNotOpen)
     {
         options.doNotSave = true;

@@ -10,6 +10,10 @@
     written; a save cannot be undone (undo fails), and the editor performs it directly,
     outside the history.
 
+    The file is written through a work file beside it, renamed over it when whole; one left by
+    a save that was killed is removed before the next save of that file, and in the userbank
+    folder at the player's start (removeLeftoversIn, see SaveLeftovers).
+
     Lifecycle: exists for the one call. Threads: message thread only.
 */
 class SaveUserbankAction : public juce::UndoableAction
@@ -19,6 +23,9 @@ public:
 
     bool perform () override;
     bool undo () override { return false; }
+
+    /** Removes the work files of userbank saves that a killed save left in the folder. */
+    static void removeLeftoversIn (const juce::File& folder);
 
 private:
     SonivoEngine* const engine;

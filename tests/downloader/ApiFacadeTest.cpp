@@ -224,6 +224,33 @@ TEST_F (ApiFacadeTest, SecretsEchoedInAnyEncodingOrLetterCaseReachNeitherTheLogN
     EXPECT_EQ (log->linesStartingWith ("[Api] Error listing products: ").size(), 2);
 }
 
+TEST_F (ApiFacadeTest, APasswordEchoedAsASurrogatePairOrInBase64IsHiddenAndOtherPairsShowTheirCharacter)
+{
+    StandInService::Account account;
+    account.email = "demo@kestrova.test";
+    account.password = "hunter2\xf0\x9f\x98\x80"; // U+1F600
+    service->setAccount (account);
+
+    // The service echoes the password JSON-escaped, and the login as a basic authorisation.
+    ScriptedReply echo;
+    echo.status = 401;
+    echo.reason = "Unauthorized";
+    echo.body = R"({"meta":{"message":"wrong password hunter2\ud83d\ude00 \ud83c\udfb5 )"
+                R"(Basic ZGVtb0BrZXN0cm92YS50ZXN0Omh1bnRlcjLwn5iA"}})";
+    server->scriptOnce ("POST", "/rest/quellon/v1/tokens", echo);
+
+    auto outcome = startLogin ("demo@kestrova.test", juce::String::fromUTF8 (account.password.c_str()));
+    drainWithLogout();
+
+    ASSERT_EQ (outcome->calls, 1);
+    EXPECT_EQ (outcome->result, Api::LoginResult::invalidCredentials);
+    const auto shown = juce::String::fromUTF8 ("wrong password [hidden] \xf0\x9f\x8e\xb5 Basic [hidden]");
+    EXPECT_EQ (outcome->text, shown);
+    const auto errors = log->linesStartingWith ("[Api] Error logging in: ");
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_TRUE (errors[0].startsWith ("[Api] Error logging in: " + shown + " (status code: 401)")) << errors[0];
+}
+
 TEST_F (ApiFacadeTest, LogoutSendsNothingAndAnswersAfterEarlierJobsWithTheKeysEmpty)
 {
     const StandInService::Account account;

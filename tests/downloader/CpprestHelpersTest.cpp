@@ -43,6 +43,18 @@ TEST (ApiErrorMessages, ExceptionsBecomeUserAndLogTexts)
           "Customer unknown (status code: 401) [" + apiExceptionType + "]",
           401,
           "error calling listProducts: Unauthorized" },
+        { "escaped surrogate pairs become their characters, a lone half U+FFFD",
+          []
+          {
+              throw ApiException (400, "error calling login: Bad Request",
+                                  textStream (R"({"meta":{"message":"Gr\u00fc\u00dfe \ud83d\ude00, \ud83d!"}})"));
+          },
+          {},
+          juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x98\x80, \xef\xbf\xbd!"),
+          juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x98\x80, \xef\xbf\xbd! (status code: 400) [")
+              + apiExceptionType + "]",
+          400,
+          "error calling login: Bad Request" },
         { "body that is not JSON",
           []
           {

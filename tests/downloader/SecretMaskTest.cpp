@@ -43,4 +43,40 @@ TEST (SecretMasks, HideEverySecretInEveryEncodingAServiceMayEchoIt)
                                   {{juce::String::fromUTF8 ("\xc3\xa4h"), false}}),
                "n[hidden]e [hidden]");
 }
+
+TEST (SecretMasks, FindEverySpellingOfAJsonTextAndOfBase64AtEveryAlignment)
+{
+    // A password with a quote, a backslash, a slash and a character outside the Basic
+    // Multilingual Plane; its bytes are 70 22 5c 2f 78 f0 9f 8e b5.
+    const std::vector<SecretMask::Secret> secrets = {{juce::String::fromUTF8 ("p\"\\/x\xf0\x9f\x8e\xb5"), false}};
+    const struct
+    {
+        const char* name;
+        const char* text; // UTF-8
+        const char* expected;
+    } cases[] = {
+        {"JSON escapes", R"({"password":"p\"\\\/x\ud83c\udfb5"})", R"({"password":"[hidden]"})"},
+        {"every character as a \\u escape", R"(\u0070\u0022\u005C\u002f\u0078\uD83C\uDFB5)", "[hidden]"},
+        {"as itself", "p\"\\/x\xf0\x9f\x8e\xb5!", "[hidden]!"},
+        {"percent-encoded", "p%22%5C%2Fx%F0%9F%8E%B5", "[hidden]"},
+        {"some characters escaped, others not", R"(p"\\/x\ud83c\udfb5)", "[hidden]"},
+        {"a pair cut after its first half", R"(p\"\\\/x\ud83c)", R"(p\"\\\/x\ud83c)"},
+        // The bytes alone, behind 0, 1 and 2 other bytes, standard and URL-safe alphabets.
+        {"base64 with padding", "Basic cCJcL3jwn461aw==", "Basic [hidden]"},
+        {"base64 without padding", "token cCJcL3jwn461 end", "token [hidden] end"},
+        {"base64 after one byte", "QXAiXC948J+OtWs=", "[hidden]"},
+        {"base64 after one byte, URL-safe", "QXAiXC948J-OtWs.", "[hidden]."},
+        {"base64 after two bytes", "x=QUJwIlwvePCfjrVr&y=1", "x=[hidden]&y=1"},
+        {"base64 of other bytes", "QUJDREVGR0g= and cCJcL3", "QUJDREVGR0g= and cCJcL3"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (SecretMask::apply (juce::String::fromUTF8 (c.text), secrets), juce::String::fromUTF8 (c.expected));
+    }
+
+    // A secret too short to have minBase64Core characters of its own in base64 is looked for
+    // as itself only: its few base64 characters are ordinary words.
+    EXPECT_EQ (SecretMask::apply ("a YWI= word", {{"ab", false}}), "a YWI= word");
+}
 } // namespace

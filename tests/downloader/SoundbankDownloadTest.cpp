@@ -512,7 +512,8 @@ TEST_F (SoundbankDownloadTest, APartialFileThatCannotBeWrittenFailsAndIsNoCancel
     const auto token = api->downloadSoundBank (*info);
     ASSERT_TRUE (waitForFinish (recorder));
     ASSERT_EQ (recorder.finished.size(), 1u);
-    EXPECT_EQ (recorder.finished[0], "Cannot write the download into the soundbank folder (E05)");
+    EXPECT_EQ (recorder.finished[0], "Not enough free space on the disk for the download into "
+                                         + folder.getFullPathName().quoted() + " (E06)");
     EXPECT_FALSE (token->isCancelled());
     EXPECT_TRUE (info->partFile.isSymbolicLink());
 }

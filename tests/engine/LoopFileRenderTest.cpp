@@ -370,6 +370,8 @@ TEST_F (SoundbankRender, SourceExportCopiesTheStoredBytesAndReplacesAnOldFile)
     ASSERT_TRUE (e.load (0, clickUrl));
     const auto target = exportFolder.getChildFile ("Loop_120_clicks.wav");
     target.replaceWithText ("an older file of that name");
+    // What an export of that name killed before its end left.
+    exportFolder.getChildFile ("Loop_120_clicks_temp3a9f.wav").replaceWithText ("RIFF");
 
     const auto exported =
         LoopFileExport::exportSourceSampleFile (e.source (0), library.get ());
@@ -377,7 +379,7 @@ TEST_F (SoundbankRender, SourceExportCopiesTheStoredBytesAndReplacesAnOldFile)
     juce::MemoryBlock written;
     ASSERT_TRUE (target.loadFileAsData (written));
     EXPECT_TRUE (written == clickLoopBytes);
-    EXPECT_EQ (wavFilesIn (exportFolder).size (), 1); // no temporary file left
+    EXPECT_EQ (wavFilesIn (exportFolder).size (), 1); // no work file left, old or new
 }
 
 TEST_F (SoundbankRender, SourceExportWritesNothingForABadNameOrAMissingSample)

@@ -357,6 +357,39 @@ TEST_F (SettingsTest, AFileOnlyInThePreviousLocationIsCopiedAndLeftAsItWas)
     EXPECT_FALSE (SonivoSettings::getInstance()->showPadView.value.get());
 }
 
+TEST_F (SettingsTest, TheWorkFilesOfSavesKilledInAnEarlierRunAreRemovedAtStartAndNothingElse)
+{
+    // What a save killed before its rename leaves: the framework's work files, one written up
+    // to a point, one hidden and empty; and files of the user's that only look alike.
+    juce::StringPairArray values;
+    values.set ("showPadView", "false");
+    writeSettingsFile (currentFile, values);
+    const auto folder = currentFile.getParentDirectory();
+    const auto partial = currentFile.loadFileAsString().substring (0, 60);
+    const std::pair<const char*, juce::String> leftovers[] = {
+        { "Sonivo Player V3_temp5e2a91c4.xml", partial },
+        { ".Sonivo Player V3_temp17_2.xml", {} },
+    };
+    const std::pair<const char*, juce::String> others[] = {
+        { "Sonivo Player V3_temp.xml", "mine" },
+        { "Sonivo Player V3 notes_temp1a.xml", "mine" },
+        { "Sonivo Player V3_temp1a.xml.bak", "mine" },
+    };
+    for (const auto& [name, text] : leftovers)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText (text));
+    for (const auto& [name, text] : others)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText (text));
+
+    EXPECT_FALSE (SonivoSettings::getInstance()->showPadView.value.get());
+
+    for (const auto& [name, text] : leftovers)
+        EXPECT_FALSE (folder.getChildFile (name).exists()) << name;
+    for (const auto& [name, text] : others)
+        EXPECT_EQ (folder.getChildFile (name).loadFileAsString(), text) << name;
+    for (const auto& [name, text] : others)
+        folder.getChildFile (name).deleteFile();
+}
+
 TEST_F (SettingsTest, OneObjectPerProcessAndANewOneReadsTheFileAgain)
 {
     bool observed = false;

@@ -4,6 +4,7 @@
 #include "plugin/actions/LoadUserbankDbAction.h"
 #include "plugin/actions/SaveUserbankAction.h"
 #include "tests/plugin/ActionTestSupport.h"
+#include "tests/plugin/PluginTestSupport.h"
 
 namespace
 {
@@ -188,6 +189,60 @@ TEST_F (UserbankFixture, ASaveThatCannotWriteItsFileFails)
     const auto plainFile = folder.getChildFile ("plain.txt");
     ASSERT_TRUE (plainFile.replaceWithText ("a file, not a folder"));
     EXPECT_FALSE (SaveUserbankAction (engine, plainFile.getChildFile ("bank.xml")).perform ());
+}
+
+/** Files that a userbank save killed before its end leaves (a work file written up to a point,
+    one hidden and empty), and files of the user's that only look alike. */
+struct LeftoverFiles
+{
+    explicit LeftoverFiles (const juce::File& folder)
+    {
+        const juce::String declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+        leftovers = {folder.getChildFile ("bank_temp5e2a91c4.xml"),
+                     folder.getChildFile (".bank_temp17_2.xml")};
+        EXPECT_TRUE (leftovers[0].replaceWithText (declaration + "<state>\r\n  <c prefix=\"eng"));
+        EXPECT_TRUE (leftovers[1].replaceWithText ({}));
+        for (const auto* name : {"bank_temp.xml", "bank_temp1a.xml", "notes.xml"})
+        {
+            others.push_back (folder.getChildFile (name));
+            EXPECT_TRUE (others.back ().replaceWithText (declaration + "<notes/>"));
+        }
+    }
+
+    void expectOnlyLeftoversRemoved () const
+    {
+        for (const auto& file : leftovers)
+            EXPECT_FALSE (file.exists ()) << file.getFileName ();
+        for (const auto& file : others)
+            EXPECT_TRUE (file.existsAsFile ()) << file.getFileName ();
+    }
+
+    std::vector<juce::File> leftovers, others;
+};
+
+TEST_F (UserbankFixture, ASaveRemovesTheWorkFilesThatAKilledSaveOfItsFileLeft)
+{
+    const auto file = folder.getChildFile ("Userbanks/bank.xml");
+    ASSERT_TRUE (file.getParentDirectory ().createDirectory ());
+    const LeftoverFiles planted (file.getParentDirectory ());
+
+    ASSERT_TRUE (SaveUserbankAction (engine, file).perform ());
+    planted.expectOnlyLeftoversRemoved ();
+    EXPECT_NE (juce::parseXML (file), nullptr);
+}
+
+TEST (UserbankLeftovers, ThePlayersFirstProcessorClearsTheUserbankFolderOfKilledSaves)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                            .getNonexistentChildFile ("userbanks", "");
+    ASSERT_TRUE (folder.createDirectory ());
+    SonivoSettings::setUserbankFolder (folder);
+    const LeftoverFiles planted (folder);
+
+    ASSERT_EQ (SonivoPluginProcessor::getLiveProcessorCount (), 0);
+    const auto processor = sonivo::test::makePlayerProcessor ();
+    planted.expectOnlyLeftoversRemoved ();
+    folder.deleteRecursively ();
 }
 
 TEST_F (UserbankFixture, AFileThatIsNotAUserbankShowsTheBoxChangesNothingAndEntersTheHistory)

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <map>
 #include <optional>
+#include <thread>
 
 namespace kestrova::test
 {
@@ -192,6 +193,43 @@ protected:
             },
             20000);
     }
+    /** A context for the package routine over package 61 and the folder. */
+    DownloadContext makeContext (const juce::File& folder)
+    {
+        DownloadContext context;
+        context.product = app->products.front();
+        context.package = *findPackage (61);
+        context.soundbankFolder = folder;
+        context.shouldStop = [] { return false; };
+        context.onProgress = [] (float, float, bool) {};
+        return context;
+    }
+
+    /** Runs the package routine on a thread of its own, as the download thread does, while
+        this thread takes its callbacks; the error it ended with, if any. */
+    std::optional<DownloadError> runPackageRoutine (DownloadContext& context)
+    {
+        std::optional<DownloadError> error;
+        std::atomic<bool> done { false };
+        std::thread downloadThread (
+            [&]
+            {
+                try
+                {
+                    downloadAndExtractSoundBank (context, *app->api);
+                }
+                catch (const DownloadError& e)
+                {
+                    error = e;
+                }
+                done = true;
+            });
+        const bool ended = pumpMessagesUntil ([&] { return done.load(); }, 30000);
+        downloadThread.join();
+        EXPECT_TRUE (ended);
+        return error;
+    }
+
     int countLog (const juce::String& start) const
     {
         int n = 0;

@@ -1,8 +1,6 @@
 #include "tests/downloader/core/DownloadRoad.h"
 #include "tests/library/TestSoundbanks.h"
 
-#include <thread>
-
 namespace kestrova::test
 {
 namespace
@@ -115,39 +113,16 @@ TEST_F (PackageDownloadTest, APackageCutThreeTimesResumesEachTimeToAnIdenticalSo
     EXPECT_EQ (controller().getDownloadState (61), DownloadController::Downloaded);
 }
 
-TEST_F (PackageDownloadTest, APackageBeyondTheFreeSpaceFailsWithE02AndLeavesNothing)
+TEST_F (PackageDownloadTest, APackageBeyondTheFreeSpaceFailsAsAFullDiskAndLeavesNothing)
 {
-    DownloadContext context;
-    context.product = app->products.front();
-    context.package = *findPackage (61);
-    context.soundbankFolder = soundbankFolder;
-    context.shouldStop = [] { return false; };
-    context.onProgress = [] (float, float, bool) {};
+    auto context = makeContext (soundbankFolder);
     context.extraction.getBytesFreeOnVolume = [this] (const juce::File&) { return (juce::int64) bank.getSize() - 1; };
-
-    // The routine blocks on the download thread while its callbacks arrive on this one.
-    std::optional<DownloadError> error;
-    std::atomic<bool> done { false };
-    std::thread downloadThread (
-        [&]
-        {
-            try
-            {
-                downloadAndExtractSoundBank (context, *app->api);
-            }
-            catch (const DownloadError& e)
-            {
-                error = e;
-            }
-            done = true;
-        });
-    const bool ended = pumpMessagesUntil ([&] { return done.load(); }, 20000);
-    downloadThread.join();
-    ASSERT_TRUE (ended);
+    const auto error = runPackageRoutine (context);
 
     ASSERT_TRUE (error.has_value());
-    EXPECT_EQ (error->result.error, "Couldn't extract downloaded soundbank package (E02)");
-    EXPECT_EQ (error->result.kind, DownloadResult::extractionFailed);
+    EXPECT_EQ (error->result.error, "Not enough free space on the disk to unpack the soundbank into "
+                                        + soundbankFolder.getFullPathName().quoted() + " (E07)");
+    EXPECT_EQ (error->result.kind, DownloadResult::internalError);
     EXPECT_TRUE (juce::String (error->what()).endsWith (": not enough free space")) << error->what();
     EXPECT_FALSE (partFile (61).exists());
     EXPECT_FALSE (sizeFile (61).exists());

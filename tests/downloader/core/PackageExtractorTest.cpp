@@ -246,6 +246,8 @@ TEST_F (PackageExtractorTest, APackageBeyondTheVolumesFreeSpaceIsRefusedBeforeAn
                 EXPECT_TRUE (outcome.error.startsWith ("Error writing to ")
                              && outcome.error.endsWith (": not enough free space"))
                     << outcome.error;
+                EXPECT_EQ (outcome.userText, PackageExtractor::describeFullDisk (soundbankFolder));
+                EXPECT_TRUE (outcome.diskFull);
             }
             else
             {

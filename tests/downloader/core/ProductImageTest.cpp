@@ -34,6 +34,20 @@ std::vector<Picture> makeWholePictures ()
     return pictures;
 }
 
+/** The JPEG of the picture with the width and height of its frame header replaced; the header
+    is found by walking the segments from the start. */
+std::string withJpegFrameSize (const juce::Image& picture, int width, int height)
+{
+    auto bytes = ImageWriter::writeJpeg (picture);
+    size_t frameStart = 2;
+    while (frameStart + 4 < bytes.size () && (uint8_t)bytes[frameStart + 1] != 0xc0)
+        frameStart +=
+            2 + (size_t)(((uint8_t)bytes[frameStart + 2] << 8) | (uint8_t)bytes[frameStart + 3]);
+    EXPECT_LT (frameStart + 9, bytes.size ());
+    const char size[] = {(char)(height >> 8), (char)height, (char)(width >> 8), (char)width};
+    return bytes.replace (frameStart + 5, 4, size, 4);
+}
+
 void expectPixelsOf (const ImageWriter::Gif& gif, const juce::Image& image)
 {
     ASSERT_TRUE (image.isValid ());
@@ -162,14 +176,13 @@ TEST (ProductImages, HostileHeadersAndStreamsGiveANullImage)
     auto badHeaderSum = ImageWriter::writePng (ImageWriter::makePicture (4, 4, false));
     badHeaderSum[29] = (char)(badHeaderSum[29] ^ 1);
 
-    // The frame header's height and width, found by walking the segments from the start.
-    auto hugeJpeg = ImageWriter::writeJpeg (ImageWriter::makePicture (16, 16, false));
-    size_t frameStart = 2;
-    while (frameStart + 4 < hugeJpeg.size () && (uint8_t)hugeJpeg[frameStart + 1] != 0xc0)
-        frameStart += 2 + (size_t)(((uint8_t)hugeJpeg[frameStart + 2] << 8) |
-                                   (uint8_t)hugeJpeg[frameStart + 3]);
-    ASSERT_LT (frameStart + 9, hugeJpeg.size ());
-    hugeJpeg.replace (frameStart + 5, 4, "\xea\x60\xea\x60"); // 60000 x 60000
+    // Whole JPEGs whose frame header claims another size: one too large to allocate, and two
+    // whose scans end long before the pixels of that size, which the library would fill in
+    // with grey.
+    const auto hugeJpeg =
+        withJpegFrameSize (ImageWriter::makePicture (16, 16, false), 60000, 60000);
+    const auto shortScan = withJpegFrameSize (ImageWriter::makePicture (16, 16, false), 8192, 2048);
+    const auto halfScan = withJpegFrameSize (ImageWriter::makePicture (32, 24, false), 32, 48);
 
     std::string noPalette = "GIF89a";
     noPalette += std::string ("\x01\x00\x01\x00\x00\x00\x00", 7);
@@ -188,6 +201,8 @@ TEST (ProductImages, HostileHeadersAndStreamsGiveANullImage)
         {"a PNG without pixel data", W::pngHeader (8, 8) + W::pngChunk ("IEND", "")},
         {"a PNG whose header checksum is wrong", badHeaderSum},
         {"a JPEG of 60000 x 60000", hugeJpeg},
+        {"a JPEG whose header says 8192 x 2048 and whose scan holds 16 x 16", shortScan},
+        {"a JPEG whose scan holds half its rows", halfScan},
         {"a GIF of code size 12", W::writeGifCodes (2, 1, 12, {{4096, 13}, {1, 13}, {2, 13}})},
         {"a GIF of code size 0", W::writeGifCodes (2, 1, 0, {{1, 1}, {0, 1}, {0, 1}})},
         {"a GIF of code size 9", W::writeGifCodes (2, 1, 9, {{512, 10}, {1, 10}, {1, 10}})},
@@ -209,6 +224,7 @@ TEST (ProductImages, HostileHeadersAndStreamsGiveANullImage)
         EXPECT_FALSE (decode (c.bytes).isValid ());
     }
     EXPECT_LE (fewerRows.size (), 100u);
+    EXPECT_LT (shortScan.size (), 1000u) << "the scan holds no more than 16 x 16 pixels";
     EXPECT_TRUE (decode (W::writeGifCodes (2, 1, 4, {{16, 5}, {1, 5}, {2, 5}, {17, 5}})).isValid ())
         << "the same codes that the refused GIFs break read as a picture";
 }

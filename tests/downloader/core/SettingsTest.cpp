@@ -1,5 +1,7 @@
+#include "downloader/core/App.h"
 #include "downloader/core/AppDataFolder.h"
 #include "downloader/core/AppSettings.h"
+#include "downloader/core/ProductImageCache.h"
 #include "tests/downloader/core/CoreFixture.h"
 #include "tests/support/MessagePump.h"
 
@@ -187,5 +189,43 @@ TEST_F (Settings, KeysLeftInTheSettingsByAnOlderVersionMoveToTheCredentialFile)
     EXPECT_TRUE (wellFormed);
     EXPECT_EQ (entries["apiKey"], "");
     EXPECT_EQ (entries["apiToken"], "");
+}
+
+TEST_F (Settings, WorkFilesOfSavesKilledInAnEarlierRunAreRemovedAtTheNextStartAndNothingElse)
+{
+    // What saves killed before their rename leave beside the settings, the stored keys, the
+    // install journal, the log (trimmed at start) and a cached picture; and files that only
+    // look alike.
+    const auto folder = appDataFolder();
+    const juce::File leftovers[] = {
+        folder.getChildFile ("Kestrova Downloader_temp5e2a91c4.settings"),
+        folder.getChildFile ("Kestrova Downloader.credentials.tmp"),
+        folder.getChildFile ("..Kestrova Downloader_temp1f_temp2a.pending-imports"),
+        folder.getChildFile ("logs/Kestrova Downloader_temp3b.log"),
+        folder.getChildFile ("images/.product12_temp4c"),
+    };
+    const juce::File others[] = {
+        folder.getChildFile ("Kestrova Downloader_tempo.settings"),
+        folder.getChildFile ("Kestrova Downloader.settings.unreadable"),
+        folder.getChildFile ("logs/Kestrova Downloader_temp.log"),
+        folder.getChildFile ("images/product12"),
+    };
+    for (const auto& file : leftovers)
+        ASSERT_TRUE (file.getParentDirectory().createDirectory()
+                     && file.replaceWithText ("KEY-1\nTOKEN-2\n"));
+    for (const auto& file : others)
+        ASSERT_TRUE (file.getParentDirectory().createDirectory() && file.replaceWithText ("kept"));
+
+    {
+        App app (makeTestSetup());
+        std::vector<UserProduct> noProducts;
+        ProductImageCache (folder.getChildFile ("images"), *app.api)
+            .updateProductImages (noProducts, [] { return false; }, [] (float) {});
+    }
+
+    for (const auto& file : leftovers)
+        EXPECT_FALSE (file.exists()) << file.getFullPathName();
+    for (const auto& file : others)
+        EXPECT_EQ (file.loadFileAsString(), "kept") << file.getFullPathName();
 }
 } // namespace kestrova::test

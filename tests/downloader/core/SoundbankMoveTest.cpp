@@ -601,6 +601,26 @@ TEST_F (SoundbankMove, TwoYesesToTheRepeatedPromptEndWithEverythingInTheTarget)
     EXPECT_EQ (readSettingOnDisk (*app, markKey), "");
 }
 
+TEST_F (SoundbankMove, AFolderThatCannotBeMadeIsLoggedWithTheLettersOfItsName)
+{
+    addArchive ("Drums.sonivo", "Drums");
+    // A file where the new folder's parent would be: the folder cannot be made.
+    writeText (home.getChildFile (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e")), "a file");
+    const auto target =
+        home.getChildFile (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e/Ziel \xc3\xbc"));
+
+    moveAnswering (target, true);
+    ASSERT_TRUE (waitForFinished ());
+
+    const auto failure = "Error creating directory " + target.getFullPathName ().quoted () + ": ";
+    EXPECT_TRUE (recorder.last ().startsWith ("finished " + failure)) << recorder.last ();
+    int logged = 0;
+    for (const auto& line : logger->getLines ())
+        logged += line.startsWith ("[MoveSoundbanksJob] " + failure) ? 1 : 0;
+    EXPECT_EQ (logged, 1) << logger->getLines ().joinIntoString ("\n");
+    EXPECT_TRUE (oldFolder.getChildFile ("Drums.sonivo").existsAsFile ());
+}
+
 TEST_F (SoundbankMove, AnotherFileSystemWithTooLittleRoomAddsTheWarning)
 {
     const juce::File otherDevice ("/dev/shm");
