@@ -4,6 +4,7 @@
 // equals what plays.
 
 #include "tests/engine/SamplePipelineTestSupport.h"
+#include "tests/support/ThreadSanitizer.h"
 
 #include <algorithm>
 #include <vector>
@@ -105,19 +106,23 @@ TEST (LoopNoteStart, AnIntonixLoopStartsAtItsNoteAtItsSteadyLevel)
     // A reset correction engine took the first frames of a note for onsets: they came out
     // uncorrected and corrected at once, -3.9, +3.7, +6.2, +5.4 and +1.6 dB in the five 10-ms
     // windows after the note.
+    // The sanitizer build plays one row: the others take the same threads with other numbers.
     const struct
     {
         double bpm, semitones;
         int block;
         double correctedHz;
+        bool underSanitizer;
     } rows[] = {
-        {120.0, 0.0, 512, 440.0},
-        {97.0, 0.0, 512, 440.0},
-        {120.0, 7.0, 512, 440.0 * std::pow (2.0, 7.0 / 12.0)},
-        {97.0, 7.0, 37, 440.0 * std::pow (2.0, 7.0 / 12.0)},
+        {120.0, 0.0, 512, 440.0, false},
+        {97.0, 0.0, 512, 440.0, true},
+        {120.0, 7.0, 512, 440.0 * std::pow (2.0, 7.0 / 12.0), false},
+        {97.0, 7.0, 37, 440.0 * std::pow (2.0, 7.0 / 12.0), false},
     };
     for (const auto& row : rows)
     {
+        if (underThreadSanitizer && !row.underSanitizer)
+            continue;
         SCOPED_TRACE (juce::String (row.bpm) + " bpm, " + juce::String (row.semitones) +
                       " semitones, blocks of " + juce::String (row.block));
         PipelineEngine e;
@@ -152,23 +157,27 @@ TEST (LoopNoteStart, EveryNoteOfAnUnchangedLoopAndItsExportAreTheSameWhateverPla
     // history that the last note left: the pan of its first slice slid in over 27 ms from the
     // last note's, a filter rang on, and an export made after playing differed from one made
     // before.
+    // The sanitizer build plays one row: the others take the same threads with other numbers.
     const struct
     {
         const char* sliced;
         double values[4];
         const char* filter;
         int block;
+        bool underSanitizer;
     } rows[] = {
-        {"balance", {0.8, -0.8, 0.0, 0.0}, "Off", 512},
-        {"filterFrequency", {0.25, 4.0, 1.0, 1.0}, "Low", 512},
-        {"filterQ", {4.0, 0.25, 1.0, 1.0}, "Band", 128},
-        {"resamplingRatio", {2.0, 0.5, 1.0, 1.0}, "Low", 512},
+        {"balance", {0.8, -0.8, 0.0, 0.0}, "Off", 512, false},
+        {"filterFrequency", {0.25, 4.0, 1.0, 1.0}, "Low", 512, false},
+        {"filterQ", {4.0, 0.25, 1.0, 1.0}, "Band", 128, false},
+        {"resamplingRatio", {2.0, 0.5, 1.0, 1.0}, "Low", 512, true},
     };
     const auto folder = exportFolder ();
     auto& settings = SonivoSettings::getPropertiesFile ();
     settings.setValue ("exportFolder", folder.getFullPathName ());
     for (const auto& row : rows)
     {
+        if (underThreadSanitizer && !row.underSanitizer)
+            continue;
         SCOPED_TRACE (juce::String (row.sliced) + " slices, filter " + row.filter);
         PipelineEngine e;
         e.engine->getAudioSource ()->prepareToPlay (row.block, hostRate);
