@@ -32,6 +32,9 @@ public:
         if (factory.create (created, setup.blockSize, setup.getNumChannels (), setup.sampleRate) !=
             0)
             return nullptr;
+        // A unit is reset where its audio starts (a note, a sample to prelisten): the engine
+        // takes that start as coming after silence, so it is corrected from its first frame.
+        created->setLeadIn (true);
         return created;
     }
 

@@ -11,7 +11,9 @@ namespace tvnControllableAudio
     thread which processes the unit carries out before it next uses the instance.
 
     Instances come from a process-wide engine factory, IntonixIf's own unless replaced with
-    setEngineFactory (tests install a stand-in engine that way).
+    setEngineFactory (tests install a stand-in engine that way). Each is switched to hear a
+    lead-in of silence after a reset (IntonixIf::setLeadIn): audio that starts at a reset is
+    corrected from its first frame.
 
     Threads: as the template; resetRequested may be set from any thread.
 */

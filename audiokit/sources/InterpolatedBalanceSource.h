@@ -39,6 +39,11 @@ public:
     void inputChanged (AudioSourceChain* chain, AudioSourceProvider* previousInput,
                        AudioSourceProvider* newInput) override;
 
+    /** The next block takes "balance" at once instead of ramping there from where the last
+        block left it: a sound that starts afresh has nothing to ramp from. Rendering thread,
+        between blocks. */
+    void jumpToTarget() noexcept { interpolator.jumpToTargets(); }
+
     /** The balance the audio gets now (rendering thread). */
     double getSmoothedBalance() const noexcept { return smoothedBalance.get(); }
 

@@ -135,6 +135,18 @@ void ParamEqSource::sendFrequencyAndQ (bool onlyIfChanged)
     lastQ = q;
 }
 
+void ParamEqSource::resetToTargets()
+{
+    if (settingsChanged.exchange (false, std::memory_order_acq_rel))
+        applySettings();
+    interpolator.jumpToTargets();
+    sendFrequencyAndQ (false);
+    for (auto* section : sections)
+        if (section != nullptr)
+            section->reset();
+    resetPending = false;
+}
+
 void ParamEqSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     if (settingsChanged.load (std::memory_order_acquire) &&

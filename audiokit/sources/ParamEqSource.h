@@ -72,6 +72,12 @@ public:
     /** Processes one sub-block in place (called by the interpolator). */
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
+    /** The next block starts as a new source's first would: the frequency and Q at their
+        targets without a glide, every section's delay registers cleared. For a sound that
+        starts afresh, which must not ring on what played before. Rendering thread, between
+        blocks. */
+    void resetToTargets();
+
     /** Rendering thread or before rendering: the sections that run now. */
     int getActiveSections() const noexcept { return activeSections; }
     CParametricEqIf* getSection (int index) const noexcept { return sections[(size_t)index]; }

@@ -166,6 +166,7 @@ void ParameterInterpolator::jumpToTargets()
         entry->smoothed.set (entry->target.get());
     }
     ramping = false;
+    subBlockPhase = 0;
 }
 
 void ParameterInterpolator::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
@@ -181,25 +182,41 @@ void ParameterInterpolator::getNextAudioBlock (const juce::AudioSourceChannelInf
         return;
     }
 
-    takeChanges();
+    if (!ramping)
+    {
+        // A ramp that starts here counts its sub-blocks from here.
+        takeChanges();
+        subBlockPhase = 0;
+    }
     if (!ramping)
     {
         processor.getNextAudioBlock (info);
         return;
     }
 
+    // The sub-blocks are counted from the ramp's start, not from the block's: a sub-block cut
+    // by the end of a block goes on in the next one at the value it had, so the values the
+    // frames get do not depend on how the caller splits the audio into blocks (a loop plays in
+    // pieces of the host's blocks, its export in blocks of its own).
     int done = 0;
     while (done < info.numSamples)
     {
-        const int k = juce::jmin (info.numSamples - done, subBlockSize);
-        takeChanges();
-        const bool running = advance (k);
+        // A sub-block cut by the last block's end runs on at its value: the ramp was running.
+        bool running = true;
+        if (subBlockPhase == 0)
+        {
+            takeChanges();
+            running = advance (subBlockSize);
+        }
+        const int k = juce::jmin (info.numSamples - done, subBlockSize - subBlockPhase);
         processor.getNextAudioBlock ({info.buffer, info.startSample + done, k});
         done += k;
+        subBlockPhase = (subBlockPhase + k) % subBlockSize;
         // The processor may have ended the ramps itself (jumpToTargets).
         if (!running || !ramping)
         {
             ramping = false;
+            subBlockPhase = 0;
             if (done < info.numSamples)
                 processor.getNextAudioBlock (
                     {info.buffer, info.startSample + done, info.numSamples - done});

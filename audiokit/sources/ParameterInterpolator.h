@@ -17,6 +17,8 @@ namespace tvnControllableAudio
     sub-blocks of at most subBlockSize frames and, before each sub-block, moves a smoothed copy
     of every registered float parameter along a linear ramp towards the parameter's value.
     The member reads only the smoothed copies (the shortcut values addParameter returns).
+    Sub-blocks are counted from the start of a ramp, not of a block, so that the frames get
+    the same values however the caller splits the audio into blocks.
 
     A ramp always takes the full ramp length from where the smoothed value stands when the
     change is picked up; a change during a ramp restarts it from there. A parameter registered
@@ -101,6 +103,7 @@ private:
     std::vector<std::unique_ptr<Entry>> entries;
     std::atomic<bool> changePending{false};
     bool ramping = false;
+    int subBlockPhase = 0; // frames of the current sub-block already processed
 
     JUCE_DECLARE_NON_COPYABLE (ParameterInterpolator)
 };

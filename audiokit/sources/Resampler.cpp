@@ -76,6 +76,13 @@ void Resampler::releaseResources()
         resamplingSource->releaseResources();
 }
 
+void Resampler::forgetHistory()
+{
+    const juce::ScopedLock sl (lock);
+    if (resamplingSource != nullptr)
+        resamplingSource->flushBuffers();
+}
+
 void Resampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     const juce::ScopedLock sl (lock);

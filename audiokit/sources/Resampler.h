@@ -53,6 +53,12 @@ public:
     /** "resamplingRatio" through its storage (any thread). */
     double getRatio() const noexcept { return ratio.direct->load (std::memory_order_relaxed); }
 
+    /** Forgets the input read ahead, the position between two input frames and the filter
+        history, so that the next block starts as the first after prepare: for a sound that
+        starts afresh, which must not begin with what the input played before. Rendering
+        thread, between blocks. */
+    void forgetHistory();
+
 protected:
 
     std::unique_ptr<juce::ResamplingAudioSource> resamplingSource;

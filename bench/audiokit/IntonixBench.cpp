@@ -104,6 +104,7 @@ public:
         : material (source), input (2, 1 << 14)
     {
         IntonixIf::CreateInstance (engine, blockSize, 2, 44100.0f);
+        engine->setLeadIn (true); // as every unit of the chain has it
         engine->setPitchCorrectFactor (1.0f);
     }
     ~BareEngine () { IntonixIf::DestroyInstance (engine); }

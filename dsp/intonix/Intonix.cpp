@@ -100,7 +100,7 @@ int Intonix::initialise()
     zeroHop.init (channels, hop, true);
 
     // The output FIFO also has to take a whole block when the caller's blocks exceed a hop.
-    inputFifo.init (channels, 4 * fftSize, fftSize / 2, true);
+    inputFifo.init (channels, 4 * fftSize, fftSize / 2 + leadIn, true);
     outputFifo.init (channels, std::max (4 * fftSize, 2 * blockSize + 2 * fftSize), 0, true);
     targetGrid.init (1, octaveCount * 12, true);
     initialised = true;
@@ -110,7 +110,7 @@ int Intonix::initialise()
 void Intonix::restartCounters()
 {
     produced = -synthesis.getLatency();
-    inputCount = -getLatency();
+    inputCount = -getLatency() - leadIn;
     flushRemaining = getLatency();
     started = false;
 }
@@ -199,11 +199,12 @@ int Intonix::process (float** in, int numFrames, float** out)
     }
     inputFifo.compact();
 
-    // One-time alignment. Input frame i reaches the output FIFO at index i + N/2 + N + (D - 1)·hop
-    // (zero pre-roll, a full window, the decision delay), so dropping N/2 - hop frames makes
-    // the output lag by exactly the latency D·hop + N. Dropping them before the first read
-    // keeps the lag exact for blocks of any size; blocks larger than the first real output
-    // would otherwise let output through unaligned.
+    // One-time alignment. Input frame i reaches the output FIFO at index
+    // i + N/2 + leadIn + N + (D - 1)·hop (zero pre-roll, the silence heard first, a full
+    // window, the decision delay), so dropping N/2 + leadIn - hop frames makes the output lag
+    // by exactly the latency D·hop + N. Dropping them before the first read keeps the lag
+    // exact for blocks of any size; blocks larger than the first real output would otherwise
+    // let output through unaligned.
     //
     // A caller that front-loads (feeds what setBlockSize asked: up to the latency more than
     // the block) wants the output to keep step with its input, so that input frame i comes
@@ -212,7 +213,8 @@ int Intonix::process (float** in, int numFrames, float** out)
     if (! started)
     {
         const int frontLoaded = std::clamp (firstInput - blockSize, 0, getLatency());
-        const int skip = std::clamp (fftSize / 2 - hop + frontLoaded, 0, outputFifo.getNumFramesAvailable());
+        const int skip = std::clamp (fftSize / 2 + leadIn - hop + frontLoaded, 0,
+                                     outputFifo.getNumFramesAvailable());
         outputFifo.skip (skip);
         started = true;
         inputCount = fftSize / 2;
@@ -237,9 +239,22 @@ int Intonix::reset()
     analysis.reset();
     formantFactor = 1.0f;
     windowFifo.reset (false);
-    inputFifo.init (channels, 4 * fftSize, fftSize / 2, true);
+    inputFifo.init (channels, 4 * fftSize, fftSize / 2 + leadIn, true);
     outputFifo.reset (false);
     restartCounters();
+    return 0;
+}
+
+int Intonix::setLeadIn (bool on)
+{
+    leadIn = on ? fftSize : 0;
+    // An engine that has not processed since its reset holds only its pre-roll: it takes the
+    // new lead-in as it is. Any other takes it at its next reset.
+    if (! started)
+    {
+        inputFifo.init (channels, 4 * fftSize, fftSize / 2 + leadIn, true);
+        restartCounters();
+    }
     return 0;
 }
 

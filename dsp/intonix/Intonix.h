@@ -30,6 +30,7 @@ public:
     int process (float** in, int numFrames, float** out) override;
     int flush (float** out) override;
     int reset() override;
+    int setLeadIn (bool on) override;
     int getFramesNeeded() override;
     int setBlockSize (int frames) override;
     int getLatency() override;
@@ -76,6 +77,7 @@ private:
     bool initialised = false;
     float sampleRate;
     int fftSize, hop, channels;
+    int leadIn = 0; // frames of silence heard after a reset before the first input (setLeadIn)
     float vibratoRate = 5.9f, vibratoDepth = 98.0f, captureWidth = 50.0f, regionWindow = 300.0f;
     int onsetWindow = 30;
     float maxFundamental = 1000.0f, holdBase = 23.0f;

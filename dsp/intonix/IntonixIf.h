@@ -23,6 +23,14 @@ public:
     /** process without input: drains the latency with zeros. */
     virtual int flush (float** out) = 0;
     virtual int reset() = 0;
+    /** On: a new or reset engine hears a window of silence before its first input frame, as
+        after a pause. Without it the first frames have no earlier frame to compare with and
+        all count as onsets, so a note that starts at once comes out uncorrected and corrected
+        together (up to 6 dB too loud) for its first 40 ms. The latency stays as it is; the
+        first block after a reset analyses that many frames more (silent windows cost no
+        transform). Off when created; applies at once to an engine that has not processed
+        since its reset, else from the next reset. */
+    virtual int setLeadIn (bool on) = 0;
     virtual int getFramesNeeded() = 0;
     virtual int setBlockSize (int frames) = 0;
     virtual int getLatency() = 0;

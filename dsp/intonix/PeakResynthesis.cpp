@@ -379,6 +379,19 @@ SpectralFrame* PeakResynthesis::synthesise (SpectralFrame* frame, float* const* 
         }
     }
 
+    if (frame->peaks.size() == 0)
+    {
+        // Nothing was added (silence): the spectrum is zero, its phases 0 and its inverse
+        // transform adds nothing to the overlap-add; only the accumulator moves on. A reset
+        // engine hears a window of silence first, which thus costs no transforms.
+        for (int c = 0; c < channels; ++c)
+        {
+            std::fill (previousPhase[c], previousPhase[c] + bins, 0.0f);
+            moveOn (c, out[c]);
+        }
+        return leaving;
+    }
+
     const float scale = 1.0f / static_cast<float> (fftSize);
     const float* window = fft->getWindow();
     for (int c = 0; c < channels; ++c)
@@ -400,11 +413,17 @@ SpectralFrame* PeakResynthesis::synthesise (SpectralFrame* frame, float* const* 
         float* acc = accumulator[c];
         for (int i = 0; i < fftSize; ++i)
             acc[i] += transformed[i] * scale * window[i];
-        std::copy (acc, acc + hop, out[c]);
-        std::memmove (acc, acc + hop, sizeof (float) * static_cast<std::size_t> (fftSize - hop));
-        std::fill (acc + fftSize - hop, acc + fftSize, 0.0f);
-        for (int i = 0; i < hop; ++i)
-            out[c][i] *= normaliser[i];
+        moveOn (c, out[c]);
     }
     return leaving;
+}
+
+void PeakResynthesis::moveOn (int channel, float* out)
+{
+    float* acc = accumulator[channel];
+    std::copy (acc, acc + hop, out);
+    std::memmove (acc, acc + hop, sizeof (float) * static_cast<std::size_t> (fftSize - hop));
+    std::fill (acc + fftSize - hop, acc + fftSize, 0.0f);
+    for (int i = 0; i < hop; ++i)
+        out[i] *= normaliser[i];
 }

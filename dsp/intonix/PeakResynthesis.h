@@ -49,6 +49,9 @@ private:
     void onsetRising (SpectralFrame& frame, SpectralPeak& peak);
     void onsetDone (SpectralFrame& frame, const SpectralPeak& peak);
     int oldestSlot (int slot, const SpectralPeak& peak, int& age) const;
+    /** Writes the channel's finished hop of the overlap-add (normalised) to out and moves
+        the accumulator on by a hop. */
+    void moveOn (int channel, float* out);
 
     bool configured = false;
     float sampleRate = 44100.0f;

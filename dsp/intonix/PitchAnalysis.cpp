@@ -261,13 +261,26 @@ SpectralFrame* PitchAnalysis::analyseFrame (SpectralFrame& frame, float* const* 
     for (int k = 0; k < bins; ++k)
         frame.binStates[k] = 1; // bins without a peak count as steady
 
+    // A silent window (a pause, the silence an engine hears after a reset) has a zero
+    // spectrum and a zero reassignment: no transform needed.
+    bool silent = true;
+    for (int c = 0; c < frame.getNumChannels() && silent; ++c)
+        silent = std::all_of (windows[c], windows[c] + N, [] (float x) { return x == 0.0f; });
     for (int c = 0; c < frame.getNumChannels(); ++c)
     {
+        if (silent)
+        {
+            frame.spectra[c].setZero();
+            continue;
+        }
         fft->forward (fftBuffer.data(), windows[c]);
         intonixUnpackSpectrum (frame.spectra[c], fftBuffer.data(), scratch.data(), N);
     }
     frame.spectra[0].getMagnitude (frame.magnitude);
-    computeReassignment (windows[0], frame.spectra[0]);
+    if (silent)
+        reassignment.setZero();
+    else
+        computeReassignment (windows[0], frame.spectra[0]);
 
     const float* mag = frame.magnitude.data();
     const int numPeaks = picker.pick (mag, bins);

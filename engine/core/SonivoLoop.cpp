@@ -377,10 +377,8 @@ void SonivoLoop::fireEvent (AbstractAudioEvent* event, juce::AudioSource& source
 void SonivoLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     // Trigger changes reported since the last block (on any thread) are carried out here.
-    // A note starts from silence at its own velocity: the gain takes it at once rather than
-    // ramping there from the last note's.
     if (envelope->processTriggerChanges ())
-        gainSource->jumpToTarget ();
+        startAfresh ();
     if (!isPlaying ())
     {
         info.clearActiveBufferRegion ();
@@ -399,6 +397,29 @@ void SonivoLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     MemorizingAudioChain::getNextAudioBlock (info);
     if (stopFrame >= 0 && stopFrame < info.numSamples)
         info.buffer->clear (info.startSample + stopFrame, info.numSamples - stopFrame);
+}
+
+void SonivoLoop::startAfresh ()
+{
+    // The values of the slices the begin lies in, a slice start included: the slice events
+    // there then find them in place, and nothing ramps from the values the last playing left.
+    const double begin = loopBegin.get ();
+    for (auto* sequencer : sliceSequencers)
+    {
+        // Never waits: a sequencer being rebuilt keeps its value (its events write it).
+        const juce::ScopedTryLock held (sequencer->getLock ());
+        double value = 0.0;
+        if (held.isLocked () && sequencer->findValueAt (begin, value))
+            sequencer->writeCurrentValue (value);
+    }
+    // A note starts from silence at its own velocity and its own settings: the smoothed
+    // values take their targets at once, the filter and the resampler forget the audio they
+    // last held, and a fade of an event the last playing left unfinished is dropped.
+    gainSource->jumpToTarget ();
+    balanceSource->jumpToTarget ();
+    filterSource->resetToTargets ();
+    resampler->forgetHistory ();
+    crossfadeRemaining = 0;
 }
 
 void SonivoLoop::placeAsPlayedSinceNote ()

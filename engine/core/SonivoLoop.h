@@ -225,6 +225,13 @@ private:
         SonivoLoop& loop;
     };
 
+    /** After a note-on took the loop to its begin: the loop starts as a new loop with the
+        same settings would, whatever played before (the slice values at the begin, smoothed
+        values at their targets, no filter or resampler history, no unfinished event fade),
+        so that every note of an unchanged loop, and its export, sounds the same. Audio
+        thread, at the top of the block. */
+    void startAfresh ();
+
     void buildParameters ();
     void buildChain ();
     void buildEvents ();

@@ -65,22 +65,32 @@ SliceSequencer::EventPtr SliceSequencer::getSliceEvent (int index) const
 
 bool SliceSequencer::findValueInsideSlice (double position, double& value) const
 {
+    return findValue (position, false, value);
+}
+
+bool SliceSequencer::findValueAt (double position, double& value) const
+{
+    return findValue (position, true, value);
+}
+
+bool SliceSequencer::findValue (double position, bool atSliceStart, double& value) const
+{
     const int n = sliceEvents.size ();
     if (n < 1)
         return false;
     // The last slice that starts at or before the position; before the first start, the first.
     // The starts are read from the sequencer's own copy of the events' times: one contiguous
     // array instead of a visit to every event object (a loop end asks every sequencer of
-    // every loop at once). A begin on a slice start, the usual case, is settled here without
-    // a look at the value list.
+    // every loop at once). Asked for the inside of a slice only, a begin on a slice start
+    // (the usual case) is settled here without a look at the value list.
     int slice = 0;
     if (startsRising.load (std::memory_order_relaxed))
     {
-        if (position == firstStart.load (std::memory_order_relaxed))
+        if (!atSliceStart && position == firstStart.load (std::memory_order_relaxed))
             return false;
         const double* starts = sliceStarts.begin ();
         slice = juce::jmax (0, (int)(std::upper_bound (starts, starts + n, position) - starts) - 1);
-        if (starts[slice] == position)
+        if (!atSliceStart && starts[slice] == position)
             return false;
     }
     else
@@ -89,7 +99,7 @@ bool SliceSequencer::findValueInsideSlice (double position, double& value) const
         slice = n - 1;
         while (slice > 0 && starts[slice] > position)
             --slice;
-        if (starts[slice] == position)
+        if (!atSliceStart && starts[slice] == position)
             return false;
     }
     // The list's own array, read without counted copies of its entries.

@@ -69,6 +69,12 @@ public:
         this lock. Caller holds the lock. */
     bool findValueInsideSlice (double position, double& value) const;
 
+    /** The value of the slice that contains position, a slice start included (the slice
+        that starts there); false only while the slices are being rebuilt or there are none.
+        A loop that starts at its begin takes this value before it renders, so that it does
+        not ramp there from the value the last playing left. Caller holds the lock. */
+    bool findValueAt (double position, double& value) const;
+
     const juce::CriticalSection& getLock () const noexcept { return lock; }
 
     /** True when position is the start of the first slice of strictly rising slices, where
@@ -122,5 +128,7 @@ protected:
     void respreadValues (int newCount);
 
 private:
+    bool findValue (double position, bool atSliceStart, double& value) const;
+
     JUCE_DECLARE_NON_COPYABLE (SliceSequencer)
 };

@@ -266,6 +266,43 @@ TEST (ParameterInterpolator, AChangeDuringARampRestartsItFromTheCurrentValue)
     EXPECT_DOUBLE_EQ (f.processor.calls[3].value, 0.0);
 }
 
+TEST (ParameterInterpolator, EveryFrameGetsTheSameValueHoweverTheAudioIsSplitIntoBlocks)
+{
+    // Sub-blocks counted from each block's start gave the frames after a block boundary in a
+    // ramp other values than one long block did: a loop (played in pieces of the host's
+    // blocks) and its export (rendered in blocks of its own) differed by a smoothed pan.
+    constexpr int total = 2048, changeAt = 640; // a second change at a frame every split has
+    const auto valuesPerFrame = [&] (const std::vector<int>& split)
+    {
+        InterpolatorFixture f (300);
+        f.value.def->getValue()->setAsDouble (1.0);
+        std::vector<double> values (total, -99.0);
+        int position = 0;
+        for (std::size_t b = 0; position < total; ++b)
+        {
+            const int end = position < changeAt ? changeAt : total;
+            const int frames = std::min (split[b % split.size()], end - position);
+            f.processor.calls.clear();
+            f.render (position, frames);
+            for (const auto& call : f.processor.calls)
+                std::fill (values.begin() + call.start, values.begin() + call.start + call.frames, call.value);
+            position += frames;
+            if (position == changeAt)
+                f.value.def->getValue()->setAsDouble (-2.0);
+        }
+        return values;
+    };
+    const auto whole = valuesPerFrame ({total});
+    const std::vector<int> splits[] = {{128}, {37}, {1, 15, 17, 100, 3}, {512, 5}};
+    for (const auto& split : splits)
+    {
+        SCOPED_TRACE (testing::Message() << "blocks of " << split[0] << (split.size() > 1 ? " and others" : ""));
+        const auto values = valuesPerFrame (split);
+        for (int i = 0; i < total; ++i)
+            ASSERT_EQ (values[(std::size_t)i], whole[(std::size_t)i]) << "frame " << i;
+    }
+}
+
 TEST (ParameterInterpolator, ACrossfadePreRenderHoldsTheSmoothedValues)
 {
     InterpolatorFixture f (64);

@@ -122,6 +122,7 @@ public:
         return produced;
     }
     int flush (float**) override { return 0; }
+    int setLeadIn (bool) override { return 0; } // no history: nothing to lead into
     int reset () override
     {
         touch ();

@@ -129,16 +129,20 @@ TEST (IntonixProcessor, FedWhatSetBlockSizeAsksTheOutputKeepsStepWithTheInput)
     // A caller that front-loads the latency hears input frame i as output frame i: the
     // impulse comes out where it went in, every block is full, and the caller's input runs
     // ahead of its output without the output ever waiting for it.
+    // With a lead-in the engine hears silence before the first frame: nothing else moves.
     struct Case
     {
         float rate;
         int block;
+        bool leadIn;
     };
-    for (const Case c : { Case { 44100.0f, 128 }, Case { 48000.0f, 128 }, Case { 44100.0f, 96 }, Case { 22050.0f, 128 } })
+    for (const Case c : { Case { 44100.0f, 128, false }, Case { 48000.0f, 128, false }, Case { 44100.0f, 96, false },
+                          Case { 22050.0f, 128, false }, Case { 44100.0f, 128, true }, Case { 48000.0f, 96, true } })
     {
-        SCOPED_TRACE (testing::Message() << c.rate << " Hz, " << c.block);
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, " << c.block << (c.leadIn ? ", lead-in" : ""));
         Processor p (128, 1, c.rate);
         ASSERT_EQ (p.status, 0);
+        ASSERT_EQ (p->setLeadIn (c.leadIn), 0);
         const int impulseAt = 20000, total = 40000;
         std::vector<float> x (static_cast<std::size_t> (total + 20000), 0.0f), y (static_cast<std::size_t> (total), 0.0f);
         x[impulseAt] = 1.0f;
@@ -163,6 +167,76 @@ TEST (IntonixProcessor, FedWhatSetBlockSizeAsksTheOutputKeepsStepWithTheInput)
         // Reset starts the same alignment again.
         EXPECT_EQ (p->reset(), 0);
         EXPECT_EQ (p->setBlockSize (c.block), firstNeed);
+    }
+}
+
+TEST (IntonixProcessor, WithALeadInAResetEngineAnswersANoteAsAfterAPause)
+{
+    // Without it the first frames after a reset, having no earlier frame, counted as onsets: a
+    // tone from the very first frame came out uncorrected and corrected together, -3.8, +3.7,
+    // +6.2, +5.5 and +1.5 dB against its steady level in its first five 10-ms windows. With it
+    // the engine hears the note exactly as one that has been listening to silence does.
+    struct Case
+    {
+        float rate;
+        bool afterReset; // reset after another tone, else new
+    };
+    for (const Case c : { Case { 44100.0f, false }, Case { 44100.0f, true }, Case { 48000.0f, false }, Case { 48000.0f, true } })
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz" << (c.afterReset ? ", after a reset" : ", new"));
+        const int total = 2 * static_cast<int> (c.rate), tenMs = static_cast<int> (c.rate) / 100;
+        // Feeds what the engine asks for 128-frame blocks of a 452 Hz tone (47 cents above A,
+        // which the correction moves to A), after a second of silence in whole hops (so that
+        // the tone meets the frame grid as it does after a reset) or at once; returns the
+        // output from the tone's start on.
+        const auto answer = [&] (bool leadIn, bool afterAPause)
+        {
+            Processor p (128, 2, c.rate);
+            EXPECT_EQ (p->setLeadIn (leadIn), 0);
+            EXPECT_EQ (p->setPitchCorrectFactor (1.0f), 0);
+            const int hop = p.impl().getHopSize();
+            const int silence = afterAPause ? static_cast<int> (c.rate) / hop * hop : 0;
+            const auto feed = [&] (double hz)
+            {
+                std::vector<float> x (static_cast<std::size_t> (silence + total + p->getLatency() + 4096), 0.0f);
+                for (int i = silence; i < static_cast<int> (x.size()); ++i)
+                    x[static_cast<std::size_t> (i)] = static_cast<float> (0.5 * std::sin (2.0 * stretchPi * hz * (i - silence) / c.rate));
+                std::vector<float> y (static_cast<std::size_t> (silence + total)), other (y.size());
+                int consumed = 0;
+                for (int pos = 0; pos + 128 <= static_cast<int> (y.size()); pos += 128)
+                {
+                    const int need = p->setBlockSize (128);
+                    float* in[2] = { x.data() + consumed, x.data() + consumed };
+                    float* out[2] = { y.data() + pos, other.data() + pos };
+                    EXPECT_EQ (p->process (in, need, out), 128) << pos;
+                    consumed += need;
+                }
+                return std::vector<float> (y.begin() + silence, y.end());
+            };
+            if (c.afterReset)
+            {
+                feed (330.0);
+                EXPECT_EQ (p->reset(), 0);
+            }
+            return feed (452.0);
+        };
+        const auto afterAPause = answer (false, true);
+        const auto afterAReset = answer (true, false);
+        ASSERT_EQ (afterAReset.size(), afterAPause.size());
+        for (std::size_t i = 0; i < afterAReset.size(); ++i)
+            ASSERT_EQ (afterAReset[i], afterAPause[i]) << "frame " << i;
+
+        const auto levelDb = [&] (int from, int frames)
+        {
+            double sum = 0.0;
+            for (int i = from; i < from + frames; ++i)
+                sum += static_cast<double> (afterAReset[static_cast<std::size_t> (i)]) * afterAReset[static_cast<std::size_t> (i)];
+            return 10.0 * std::log10 (sum / frames + 1.0e-30);
+        };
+        const double steady = levelDb (50 * tenMs, 100 * tenMs);
+        for (int w = 0; w < 5; ++w)
+            EXPECT_NEAR (levelDb (w * tenMs, tenMs), steady, 1.0) << "10-ms window " << w;
+        EXPECT_NEAR (centsBetween (measureFrequency (afterAReset, 50 * tenMs, 150 * tenMs, c.rate), 440.0), 0.0, 3.0);
     }
 }
 

@@ -63,13 +63,6 @@ protected:
     PipelineEngine e;
 };
 
-/** A new tempo as the host gives it: the output tempo, which the master tempo adopts. */
-void setTempo (PipelineEngine& e, double bpm)
-{
-    e.param ("master.outputBpm")->getValue ()->setAsDouble (bpm);
-    e.param ("master.masterBpm")->getValue ()->setAsDouble (bpm);
-}
-
 TEST_F (SamplePipeline, ALoadedLoopFollowsTheMasterTempoThroughTheOfflineStretch)
 {
     const auto url = loopFile ().getFullPathName ();
@@ -88,7 +81,7 @@ TEST_F (SamplePipeline, ALoadedLoopFollowsTheMasterTempoThroughTheOfflineStretch
     ASSERT_TRUE (e.waitForQueue ());
     EXPECT_TRUE (cacheFiles (e.manager ()).isEmpty ());
 
-    setTempo (e, 100.0);
+    e.setTempo (100.0);
     pumpMessagesFor (50);
     EXPECT_DOUBLE_EQ (e.getDouble (0, "stretchFactor"), 1.2);
     ASSERT_TRUE (e.waitUntilSettled (0));
@@ -171,7 +164,7 @@ TEST_F (SamplePipeline, NeutralityTestsTheActualSemitonesAndOnlyOneShotsAreFaded
     // from 0; how its end runs into its start is LoopSeam's.
     const auto audio = makeBeatAudio (44100, 150.0);
     const auto file = writeWav (pipelineFolder ().getChildFile ("Loop_150_f.wav"), audio);
-    setTempo (e, 100.0);
+    e.setTempo (100.0);
     ASSERT_TRUE (e.load (2, file.getFullPathName ()));
     auto sample = e.source (2).getCurrentSample ();
     ASSERT_NE (sample, nullptr);
@@ -180,7 +173,7 @@ TEST_F (SamplePipeline, NeutralityTestsTheActualSemitonesAndOnlyOneShotsAreFaded
         EXPECT_NE (sample->forwardBuffer->getSample (c, 0), 0.0f);
 
     // 0.4 semitones at tempo 1:1 is a pitch change, not a neutral setting.
-    setTempo (e, 150.0);
+    e.setTempo (150.0);
     e.setDouble (2, "pitchSemitones.xyMode", 0.4);
     pumpMessagesFor (50);
     ASSERT_TRUE (e.waitUntilSettled (2));

@@ -139,6 +139,13 @@ struct PipelineEngine
         return waitUntilSettled (loop);
     }
 
+    /** A new tempo as the host gives it: the output tempo, which the master tempo adopts. */
+    void setTempo (double bpm)
+    {
+        param ("master.outputBpm")->getValue ()->setAsDouble (bpm);
+        param ("master.masterBpm")->getValue ()->setAsDouble (bpm);
+    }
+
     void setDouble (int loop, const juce::String& name, double value)
     {
         loopParam (loop, name)->getValue ()->setAsDouble (value);
