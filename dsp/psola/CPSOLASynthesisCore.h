@@ -60,6 +60,8 @@ public:
     int getCurrentMarkIndex() const { return previousIndex; }
 
     int getInputCapacity() const { return inputCapacity; }
+    int getInputReach() const { return inputCapacity - generation.keptBeforeMark; }
+    int getInputRoom() const;
     int getGuard() const { return guard; }
 
 private:
@@ -99,6 +101,8 @@ private:
     void transientRegion (int mark, int crossFade, int length);
     void deliverBlock (float** out);
     /** Drops the input no grain can need again when that is at least `atLeast` frames. */
+    /** Input frames before the margin kept ahead of the current mark's grain. */
+    int droppableInput() const;
     void dropInput (int atLeast);
     void noteWritten (int end) { outputEnd = end > outputEnd ? end : outputEnd; }
 
