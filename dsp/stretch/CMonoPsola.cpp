@@ -132,11 +132,15 @@ int CMonoPsola<SynthesisIf>::framesNeeded (int estimate)
     }
     // Ask for what two blocks need, so that the marks the next block uses are placed in time.
     // While the marks do not reach that far the synthesis cannot tell (-1): then enough input
-    // for the analysis to place them, whatever the factors, but never more than the analysis
-    // and the synthesis can take (process would refuse it, and then every block after it).
+    // for the analysis to place them, whatever the factors (at least two of its longest mark
+    // distances: it places a mark once it holds a window, and with tracking the tracker's
+    // look-ahead, past the last one; the minimum need alone left the first block of a bass
+    // tone below 45 Hz without a second mark under the tracking of a 2048-frame base), but
+    // never more than the analysis and the synthesis can take (process would refuse it, and
+    // then every block after it).
     const int r = synthesis->getInputFramesNeededFor (2 * requested);
     const int room = std::min (analysis->getFreeSpace(), synthesis->getInputRoom());
-    const int need = std::min (r < 0 ? std::max (estimate, minNeed) : r, room);
+    const int need = std::min (r < 0 ? std::max ({ estimate, minNeed, 2 * markReach }) : r, room);
     lastNeed = need;
     synthesis->getInputFramesNeededFor (block);
     return need;
