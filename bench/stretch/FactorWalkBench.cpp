@@ -19,8 +19,8 @@
 // Arguments: [seconds per run, default 600] [gen:mode ...] [mono|stereo]; for example
 // "bench_stretch_factor_walk 60 1:0 stereo". Not a test: nothing here asserts.
 
-#include "dsp/stretch/CDurmixProV3If.h"
-#include "dsp/stretch1/CDurmixProIf.h"
+#include "bench/stretch/StretchBenchSupport.h"
+#include "tests/dsp/StretchTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,60 +33,19 @@
 
 namespace
 {
+using stretchbench::Ours;
+using sonivo::test::dsp::AnyGenerationEngine;
+
 constexpr double rate = 44100.0;
 constexpr int block = 512;
 constexpr int maxNeed = 1 << 22;
 constexpr double pi = 3.14159265358979323846;
 
-struct Mode
+/** The mode's engine, as the player creates it (blocks up to 1024 frames, and for the second
+    generation a minimum combined factor of 0.1). */
+struct Engine : AnyGenerationEngine
 {
-    int generation, mode;
-    const char* name;
-};
-
-const Mode modes[] = {
-    { 2, 0, "v2 mode 0 (Pro core)" },    { 2, 1, "v2 mode 1 (efficient core)" },
-    { 2, 2, "v2 mode 2 (mobile core)" }, { 2, 3, "v2 mode 3 (mono, tracking)" },
-    { 2, 4, "v2 mode 4 (mono)" },        { 1, 0, "v1 mode 0 (Pro)" },
-    { 1, 1, "v1 mode 1 (Pro)" },         { 1, 2, "v1 mode 2 (Classic)" },
-    { 1, 3, "v1 mode 3 (Classic)" },     { 1, 4, "v1 mode 4 (mono, tracking)" },
-    { 1, 5, "v1 mode 5 (mono)" },
-};
-
-/** An engine of either generation behind the calls the player makes. */
-struct Engine
-{
-    CDurmixProIf* first = nullptr;
-    CDurmixProV3If* second = nullptr;
-
-    Engine (const Mode& m, int channels)
-    {
-        if (m.generation == 1)
-            CDurmixProIf::CreateInstance (&first, 1024, channels, m.mode, static_cast<float> (rate));
-        else
-            CDurmixProV3If::CreateInstance (&second, 1024, channels, m.mode, static_cast<float> (rate), 0.1f);
-    }
-    ~Engine()
-    {
-        if (first != nullptr)
-            CDurmixProIf::DestroyInstance (&first);
-        if (second != nullptr)
-            CDurmixProV3If::DestroyInstance (second);
-    }
-    Engine (const Engine&) = delete;
-    Engine& operator= (const Engine&) = delete;
-
-    bool valid() const { return first != nullptr || second != nullptr; }
-    int setFactors (float* pitch, float stretch)
-    {
-        return first != nullptr ? first->setPitchRefStretchFactor (pitch, false, stretch)
-                                : second->setPitchRefStretchFactor (pitch, false, stretch);
-    }
-    int framesNeeded (int n) { return first != nullptr ? first->getFramesNeeded (n) : second->getFramesNeeded (n); }
-    int process (float** in, int n, float** out)
-    {
-        return first != nullptr ? first->process (in, n, out) : second->process (in, n, out);
-    }
+    Engine (const Ours& m, int channels) : AnyGenerationEngine (m.generation, m.mode, 1024, channels, rate) {}
 };
 
 /** Input frame i of channel c (the right channel is the left one, a little quieter). */
@@ -213,7 +172,10 @@ struct Schedule
     int every; // blocks; 0: a seeded random 1–40
 };
 
-void factorChangeRow (const Mode& m, int channels, double seconds)
+/** Runs `body` on a Run of the mode's engine over `material`; prints "not built" instead
+    when the engine cannot be made. */
+template <typename Body>
+void withRun (const Ours& m, int channels, Material material, Body&& body)
 {
     Engine engine (m, channels);
     if (! engine.valid())
@@ -221,7 +183,12 @@ void factorChangeRow (const Mode& m, int channels, double seconds)
         std::printf ("%-28s %2d  not built\n", m.name, channels);
         return;
     }
-    Run run (engine, channels, &toneWithChords);
+    Run run (engine, channels, material);
+    body (run);
+}
+
+void factorChangeRow (Run& run, const Ours& m, int channels, double seconds)
+{
     const Schedule schedules[] = {
         { Changes::stretch, 1 }, { Changes::pitch, 1 }, { Changes::both, 1 },
         { Changes::stretch, 4 }, { Changes::pitch, 4 }, { Changes::both, 4 },
@@ -280,15 +247,8 @@ void factorChangeRow (const Mode& m, int channels, double seconds)
                  run.firstRefusalText.c_str());
 }
 
-void factorWalkRow (const Mode& m, int channels, double seconds)
+void factorWalkRow (Run& run, const Ours& m, int channels, double seconds)
 {
-    Engine engine (m, channels);
-    if (! engine.valid())
-    {
-        std::printf ("%-28s %2d  not built\n", m.name, channels);
-        return;
-    }
-    Run run (engine, channels, &steadyChord);
     std::mt19937 random (19u + static_cast<unsigned> (10 * m.generation + m.mode));
     std::normal_distribution<double> walk (0.0, 1.0);
     double logStretch = 0.0, semitones = 0.0;
@@ -304,20 +264,6 @@ void factorWalkRow (const Mode& m, int channels, double seconds)
                  run.silentBlocks, run.clicks, run.firstClick, run.firstRefusalText.c_str());
 }
 
-bool selected (const Mode& m, int argc, char** argv)
-{
-    bool named = false;
-    for (int i = 1; i < argc; ++i)
-    {
-        const char* colon = std::strchr (argv[i], ':');
-        if (colon == nullptr)
-            continue;
-        named = true;
-        if (std::atoi (argv[i]) == m.generation && std::atoi (colon + 1) == m.mode)
-            return true;
-    }
-    return ! named;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -343,10 +289,10 @@ int main (int argc, char** argv)
     std::printf ("%-28s %2s %8s %8s %8s %8s %8s %10s  %s\n", "engine", "ch", "seconds", "factors", "refused",
                  "silent", "nonfin", "stray", "first refused block");
     for (int channels : channelCounts)
-        for (const auto& m : modes)
-            if (selected (m, argc, argv))
+        for (const auto& m : stretchbench::oursList)
+            if (stretchbench::selected (m, argc, argv))
             {
-                factorChangeRow (m, channels, seconds);
+                withRun (m, channels, &toneWithChords, [&] (Run& run) { factorChangeRow (run, m, channels, seconds); });
                 std::fflush (stdout);
             }
 
@@ -354,10 +300,10 @@ int main (int argc, char** argv)
     std::printf ("%-28s %2s %8s %8s %8s %8s %10s  %s\n", "engine", "ch", "seconds", "refused", "silent", "clicks",
                  "first (s)", "first refused block");
     for (int channels : channelCounts)
-        for (const auto& m : modes)
-            if (selected (m, argc, argv))
+        for (const auto& m : stretchbench::oursList)
+            if (stretchbench::selected (m, argc, argv))
             {
-                factorWalkRow (m, channels, seconds);
+                withRun (m, channels, &steadyChord, [&] (Run& run) { factorWalkRow (run, m, channels, seconds); });
                 std::fflush (stdout);
             }
     return 0;
