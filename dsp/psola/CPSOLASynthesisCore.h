@@ -100,9 +100,10 @@ private:
     void resampledGrain (int mark, int outHop, int hop);
     void transientRegion (int mark, int crossFade, int length);
     void deliverBlock (float** out);
-    /** Drops the input no grain can need again when that is at least `atLeast` frames. */
-    /** Input frames before the margin kept ahead of the current mark's grain. */
+    /** The input frames no grain can need again: those before the current mark's grain and
+        the margin kept before it. */
     int droppableInput() const;
+    /** Drops the input no grain can need again when that is at least `atLeast` frames. */
     void dropInput (int atLeast);
     void noteWritten (int end) { outputEnd = end > outputEnd ? end : outputEnd; }
 

@@ -44,7 +44,9 @@ public:
 
     /** requested = numOut and the minimum need max(2·numOut, 1.5·c, 2.5·c). */
     void setRequested (int numOut);
-    /** The synthesis's input need for 2 × requested, or `estimate` when it cannot tell. */
+    /** The synthesis's input need for 2 × requested, or when it cannot tell the larger of
+        `estimate`, the minimum need and two of the analysis's longest mark distances; never
+        more than the analysis and the synthesis can take. */
     int framesNeeded (int estimate);
     /** Whether blocks at stretch s and pitch p can be rendered whatever the material: the
         input that two of the largest blocks read ahead, with a grain's reach at the longest
