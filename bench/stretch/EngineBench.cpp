@@ -86,22 +86,6 @@ bool timeOurs (const Material& m, const Ours& which, float pitch, double& total,
     return true;
 }
 
-/** Every engine when no gen:mode argument names one. */
-bool selected (const Ours& which, int argc, char** argv)
-{
-    bool named = false;
-    for (int i = 1; i < argc; ++i)
-    {
-        const char* colon = std::strchr (argv[i], ':');
-        if (colon == nullptr)
-            continue;
-        named = true;
-        if (std::atoi (argv[i]) == which.generation && std::atoi (colon + 1) == which.mode)
-            return true;
-    }
-    return ! named;
-}
-
 bool wantsCallgrind (int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -72,6 +74,23 @@ inline const Ours oursList[] = {
     { 1, 3, "v1 mode 3 (Classic)" },      { 1, 4, "v1 mode 4 (mono, tracking)" },
     { 1, 5, "v1 mode 5 (mono)" },
 };
+
+/** Whether the command line names this engine ("1:0" for first-generation mode 0); every
+    engine when no gen:mode argument names one. */
+inline bool selected (const Ours& which, int argc, char** argv)
+{
+    bool named = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* colon = std::strchr (argv[i], ':');
+        if (colon == nullptr)
+            continue;
+        named = true;
+        if (std::atoi (argv[i]) == which.generation && std::atoi (colon + 1) == which.mode)
+            return true;
+    }
+    return ! named;
+}
 
 template <typename Engine>
 inline double drive (Engine* engine, const Material& m, float pitch, std::vector<float>* capture)

@@ -312,7 +312,9 @@ int CPSOLAAnalysis::analyse (float** in, int numFrames)
     if (in != nullptr && numFrames > 0)
         appendInput (in, numFrames);
 
-    while (buffered >= 2 * baseLength)
+    // A full mark list would refuse the next mark and leave a gap the synthesis cannot
+    // cross: the input waits in the buffer until the owner has dropped marks it is done with.
+    while (buffered >= 2 * baseLength && marks->getNumMarks() < marks->getCapacity())
     {
         float voicing = 12.0f;
         float spread = 0.0f;
@@ -421,6 +423,15 @@ int CPSOLAAnalysis::analyse (float** in, int numFrames)
         transientNow = transientness > 0.7f;
     }
     return tvnfOk;
+}
+
+int CPSOLAAnalysis::getLongestMarkDistance() const
+{
+    // A mark lies at most a whole window past the last one, and the window is at most twice
+    // the base length with tracking and the base length without. A candidate dropped as too
+    // close to the list's last mark adds less than a quarter of the minimum period, and the
+    // rounding of a fractional period one frame.
+    return (pitchTracking ? 2 * baseLength : baseLength) + minPeriod / 4 + 1;
 }
 
 int CPSOLAAnalysis::addHopMark()

@@ -33,6 +33,7 @@ public:
     int addHopMark() override;
     int flush() override;
     int getFreeSpace() const override { return bufferSize - buffered; }
+    int getLongestMarkDistance() const override;
 
     int getBaseLength() const { return baseLength; }
     int getHop() const { return hop; }

@@ -31,6 +31,9 @@ public:
         mark exactly there. */
     virtual int flush() = 0;
     virtual int getFreeSpace() const = 0;
+    /** The longest distance between two neighbouring marks the analysis can place, in input
+        frames, whatever the material: what a synthesis must be able to reach past a mark. */
+    virtual int getLongestMarkDistance() const = 0;
 };
 
 /** The same interface; kept as its own type for the engines that ask for it. */

@@ -61,6 +61,8 @@ public:
     int alignInputPosition (double offset) override { return core.alignInputPosition (offset); }
     int setBlockSize (int size) override { return core.setBlockSize (size); }
     int getCurrentMarkIndex() const override { return core.getCurrentMarkIndex(); }
+    int getInputReach() const override { return core.getInputReach(); }
+    int getInputRoom() const override { return core.getInputRoom(); }
 
     int getInputCapacity() const { return core.getInputCapacity(); }
     int getGuard() const { return core.getGuard(); }

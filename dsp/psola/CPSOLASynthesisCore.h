@@ -60,6 +60,8 @@ public:
     int getCurrentMarkIndex() const { return previousIndex; }
 
     int getInputCapacity() const { return inputCapacity; }
+    int getInputReach() const { return inputCapacity - generation.keptBeforeMark; }
+    int getInputRoom() const;
     int getGuard() const { return guard; }
 
 private:
@@ -98,6 +100,9 @@ private:
     void resampledGrain (int mark, int outHop, int hop);
     void transientRegion (int mark, int crossFade, int length);
     void deliverBlock (float** out);
+    /** The input frames no grain can need again: those before the current mark's grain and
+        the margin kept before it. */
+    int droppableInput() const;
     /** Drops the input no grain can need again when that is at least `atLeast` frames. */
     void dropInput (int atLeast);
     void noteWritten (int end) { outputEnd = end > outputEnd ? end : outputEnd; }

@@ -259,10 +259,20 @@ int CPSOLASynthesisCore::process (float** in, int numInFrames, float** out)
     return 0;
 }
 
-void CPSOLASynthesisCore::dropInput (int atLeast)
+int CPSOLASynthesisCore::droppableInput() const
 {
     // Input no grain can need again, keeping a margin before the current mark.
-    const int drop = fill + (currentMarkPosition - received) - grainLength * repeatCount - generation.keptBeforeMark;
+    return fill + (currentMarkPosition - received) - grainLength * repeatCount - generation.keptBeforeMark;
+}
+
+int CPSOLASynthesisCore::getInputRoom() const
+{
+    return inputCapacity - fill + std::max (0, droppableInput());
+}
+
+void CPSOLASynthesisCore::dropInput (int atLeast)
+{
+    const int drop = droppableInput();
     if (drop < std::max (1, atLeast))
         return;
     const int kept = std::max (0, fill - drop);

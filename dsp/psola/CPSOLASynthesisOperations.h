@@ -47,4 +47,10 @@ public:
     virtual int alignInputPosition (double offset) = 0;
     virtual int setBlockSize (int blockSize) = 0;
     virtual int getCurrentMarkIndex() const = 0;
+    /** The most input frames the buffers hold past the mark the synthesis reads at: the
+        input capacity less the margin kept before that mark. */
+    virtual int getInputReach() const = 0;
+    /** The input frames the next process can take: the capacity less what the synthesis
+        keeps of its input (from the margin before the mark it reads at on). */
+    virtual int getInputRoom() const = 0;
 };

@@ -43,11 +43,20 @@ public:
     /** At set-up only: designs the filter again with this cutoff (a fraction of the lower of
         the two Nyquist frequencies; 0.9 + halfLength / 1280 by default) and Kaiser beta (9 by
         default). A cutoff of 1 passes everything up to that Nyquist frequency and leaves a
-        signal untouched at equal rates. */
-    void setPassband (float cutoffFraction, float kaiserBeta)
+        signal untouched at equal rates.
+
+        With unityGain (float samples only), every output sample is divided by the sum of the
+        filter taps it used. A short kernel with a wide passband has taps whose sum swings by
+        a few per cent with the fraction of a frame the output falls at (2.4 % at half a frame
+        for a = 3, cutoff 1, beta 2.5); the fraction repeats at a fixed rate for a fixed
+        factor, so the swing is heard as a tone (at pitch 0.7, one at a tenth of the sample
+        rate), and it moves with the factor. Divided, a constant comes out at the same gain
+        whatever the fraction and the factor. */
+    void setPassband (float cutoffFraction, float kaiserBeta, bool unityGain = false)
     {
         cutoff = cutoffFraction;
         beta = kaiserBeta;
+        unityGainAtEveryPhase = unityGain;
         buildFilter (tableSize);
     }
 
@@ -88,6 +97,7 @@ protected:
     int32_t maxInputFrames;
     int32_t numChannels;
     bool firstCall = true;
+    bool unityGainAtEveryPhase = false;
     float cutoff;
     float beta = 9.0f;
     float gain = 0.99f;

@@ -41,7 +41,7 @@ int CMonoPsola<SynthesisIf>::frameSizeFor (float rate)
 template <typename SynthesisIf>
 CMonoPsola<SynthesisIf>::CMonoPsola (int maxFramesPerBlock, int channels, float rate)
     : requested (maxFramesPerBlock), minNeed (0), c (frameSizeFor (rate)), block (c / 128), numChannels (channels),
-      sampleRate (rate)
+      maxBlock (maxFramesPerBlock), sampleRate (rate)
 {
     tvnfInit (-1);
     setRequested (maxFramesPerBlock);
@@ -62,19 +62,23 @@ void CMonoPsola<SynthesisIf>::setRequested (int numOut)
 
 template <typename SynthesisIf>
 int CMonoPsola<SynthesisIf>::create (int blockMode, bool tracking, bool grainResampling, float transientThreshold,
-                                     int bufferSize)
+                                     int bufferSize, bool toSynthesisReach)
 {
     if (numChannels < 1 || numChannels > maxChannels)
         return tvnfErrMemory;
     try
     {
         block = requested;
-        analysisBufferSize = bufferSize;
         if (CPitchMarksIf::CreateInstance (marks) != tvnfOk || marks->allocate (2048) != tvnfOk
-            || makeSynthesis (synthesis, marks, requested, numChannels, sampleRate) != tvnfOk
-            || CPSOLAAnalysisIf::CreateInstance (analysis, marks, blockMode, numChannels, tracking, 1, sampleRate,
-                                                 bufferSize)
-                   != tvnfOk)
+            || makeSynthesis (synthesis, marks, requested, numChannels, sampleRate) != tvnfOk)
+        {
+            destroy();
+            return tvnfErrMemory;
+        }
+        analysisBufferSize = toSynthesisReach ? std::max (bufferSize, synthesis->getInputReach()) : bufferSize;
+        if (CPSOLAAnalysisIf::CreateInstance (analysis, marks, blockMode, numChannels, tracking, 1, sampleRate,
+                                              analysisBufferSize)
+            != tvnfOk)
         {
             destroy();
             return tvnfErrMemory;
@@ -89,7 +93,20 @@ int CMonoPsola<SynthesisIf>::create (int blockMode, bool tracking, bool grainRes
     if (transientThreshold > 0.0f)
         synthesis->setTransientThreshold (transientThreshold);
     synthesis->setStartPosition (0);
+    markReach = analysis->getLongestMarkDistance();
+    // After analyse, less than two mark distances of input wait in the analysis buffer.
+    inputRoom = std::min (analysisBufferSize - 2 * markReach, synthesis->getInputReach());
     return tvnfOk;
+}
+
+template <typename SynthesisIf>
+bool CMonoPsola<SynthesisIf>::serves (float s, float p) const
+{
+    // Grains are laid a period over the pitch apart, and the synthesis keeps one of them
+    // before its mark as well.
+    const double grain = markReach * std::max (1.0, 1.0 / p);
+    const double ahead = 2.0 * maxBlock / s + markReach + grain * std::max (1.0, 1.0 / s);
+    return ahead + grain <= inputRoom;
 }
 
 template <typename SynthesisIf>
@@ -115,9 +132,15 @@ int CMonoPsola<SynthesisIf>::framesNeeded (int estimate)
     }
     // Ask for what two blocks need, so that the marks the next block uses are placed in time.
     // While the marks do not reach that far the synthesis cannot tell (-1): then enough input
-    // for the analysis to place them, whatever the factors.
+    // for the analysis to place them, whatever the factors (at least two of its longest mark
+    // distances: it places a mark once it holds a window, and with tracking the tracker's
+    // look-ahead, past the last one; the minimum need alone left the first block of a bass
+    // tone below 45 Hz without a second mark under the tracking of a 2048-frame base), but
+    // never more than the analysis and the synthesis can take (process would refuse it, and
+    // then every block after it).
     const int r = synthesis->getInputFramesNeededFor (2 * requested);
-    const int need = r < 0 ? std::max (estimate, minNeed) : r;
+    const int room = std::min (analysis->getFreeSpace(), synthesis->getInputRoom());
+    const int need = std::min (r < 0 ? std::max ({ estimate, minNeed, 2 * markReach }) : r, room);
     lastNeed = need;
     synthesis->getInputFramesNeededFor (block);
     return need;
@@ -136,6 +159,8 @@ void CMonoPsola<SynthesisIf>::setFactors (float s, float p)
 template <typename SynthesisIf>
 int CMonoPsola<SynthesisIf>::process (float** in, int n, float** out)
 {
+    if (! flushed)
+        dropPassedMarks();
     if (in != nullptr)
     {
         // The analysis buffer is sized at init; more input than it can take is refused whole.
@@ -165,14 +190,24 @@ int CMonoPsola<SynthesisIf>::process (float** in, int n, float** out)
         produced += std::max (1, block);
     }
 
-    if (! flushed && marks->getNumMarks() >= 1025)
-    {
-        marks->keepLastMarks (marks->getNumMarks() - 128);
-        synthesis->shiftMarkIndex (-128);
-    }
     follower.delivered (requested);
     started = true;
     return tvnfOk;
+}
+
+template <typename SynthesisIf>
+void CMonoPsola<SynthesisIf>::dropPassedMarks()
+{
+    // Before new marks come, those the synthesis has read past go (two before the one it
+    // reads at stay), in batches, as the list moves down each time. Dropping a fixed number
+    // per block fell behind where a block passes more marks than that (short periods at small
+    // stretches): the list filled up and the synthesis ran out of marks for good.
+    const int passed = synthesis->getCurrentMarkIndex() - 2;
+    if (passed >= 128)
+    {
+        marks->keepLastMarks (marks->getNumMarks() - passed);
+        synthesis->shiftMarkIndex (-passed);
+    }
 }
 
 template <typename SynthesisIf>

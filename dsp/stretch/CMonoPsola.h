@@ -35,14 +35,26 @@ public:
 
     /** 0 or 1000001 (also when memory runs out, with everything freed). blockMode and
         tracking go to the analysis; grainResampling to the synthesis; a threshold above 0
-        sets the synthesis's transient threshold. More than 48 channels give 1000001. */
-    int create (int blockMode, bool tracking, bool grainResampling, float transientThreshold, int analysisBufferSize);
+        sets the synthesis's transient threshold. The analysis buffer takes analysisBufferSize
+        frames, or with toSynthesisReach at least as many as the synthesis can hold past its
+        mark. More than 48 channels give 1000001. */
+    int create (int blockMode, bool tracking, bool grainResampling, float transientThreshold, int analysisBufferSize,
+                bool toSynthesisReach = false);
     void destroy();
 
     /** requested = numOut and the minimum need max(2·numOut, 1.5·c, 2.5·c). */
     void setRequested (int numOut);
-    /** The synthesis's input need for 2 × requested, or `estimate` when it cannot tell. */
+    /** The synthesis's input need for 2 × requested, or when it cannot tell the larger of
+        `estimate`, the minimum need and two of the analysis's longest mark distances; never
+        more than the analysis and the synthesis can take. */
     int framesNeeded (int estimate);
+    /** Whether blocks at stretch s and pitch p can be rendered whatever the material: the
+        input that two of the largest blocks read ahead, with a grain's reach at the longest
+        mark distance, must fit both what the analysis buffer takes and what the synthesis
+        holds past its mark. At small stretches one grain spans many input frames (its
+        period over pitch × stretch), so this bounds the stretch from below, more so for
+        pitches below 1, whose grains are longer. */
+    bool serves (float s, float p) const;
     /** The caller's factors. */
     void setFactors (float stretch, float pitch);
     /** 0; -1 when the marks ran out before the first chunk; the frames made before they ran
@@ -54,6 +66,7 @@ public:
     double getSynthesisInputPosition() const;
 
     int requested, minNeed, c, block, numChannels;
+    const int maxBlock;
     float sampleRate, stretch = 1.0f, pitch = 1.0f;
     int32_t lastNeed = 0, analysisBufferSize = 0;
 
@@ -74,9 +87,13 @@ private:
         }
     };
 
+    void dropPassedMarks();
+
     CPitchMarksIf* marks = nullptr;
     CPSOLAAnalysisIf* analysis = nullptr;
     SynthesisIf* synthesis = nullptr;
+    int inputRoom = 0;   // input frames the analysis and the synthesis can both hold ahead
+    int markReach = 0;   // the analysis's longest mark distance
     bool flushed = false;
     bool started = false; // a block has been delivered since creation or reset
     tvnfStretchFollower follower;

@@ -13,9 +13,11 @@ CdurmixUNAROV3::CdurmixUNAROV3 (int maxFramesPerBlock, int numChannels, int engi
 int CdurmixUNAROV3::attachCore()
 {
     const bool tracking = mode == 3;
-    // Sized for the minimum combined factor, plus two frames.
+    // Sized for the minimum combined factor, plus two frames, and at least for what the
+    // synthesis holds: the minimum combined factor at pitch 4 is a quarter of it in stretch,
+    // and the input two blocks read ahead grows with one over the stretch.
     const int bufferSize = getMaxFramesNeeded (1.0f, 1.0f) + 2 * core.c;
-    return core.create (tracking ? 2048 : 0, tracking, ! tracking, 0.0f, bufferSize);
+    return core.create (tracking ? 2048 : 0, tracking, ! tracking, 0.0f, bufferSize, true);
 }
 
 int CdurmixUNAROV3::releaseCore()
@@ -43,7 +45,8 @@ int CdurmixUNAROV3::getMaxFramesNeeded (float, float)
 
 int CdurmixUNAROV3::setStretchRefPitchFactor (float* stretch, bool, float pitch)
 {
-    if (! tvnfFactorsServed (*stretch, pitch) || ! (*stretch * pitch >= minCombinedFactor))
+    if (! tvnfFactorsServed (*stretch, pitch) || ! (*stretch * pitch >= minCombinedFactor)
+        || ! core.serves (*stretch, pitch))
         return 2;
     core.setFactors (*stretch, pitch);
     return tvnfOk;
@@ -51,7 +54,8 @@ int CdurmixUNAROV3::setStretchRefPitchFactor (float* stretch, bool, float pitch)
 
 int CdurmixUNAROV3::setPitchRefStretchFactor (float* pitch, bool, float stretch)
 {
-    if (! tvnfFactorsServed (stretch, *pitch) || ! (stretch * *pitch >= minCombinedFactor))
+    if (! tvnfFactorsServed (stretch, *pitch) || ! (stretch * *pitch >= minCombinedFactor)
+        || ! core.serves (stretch, *pitch))
         return 2;
     core.setFactors (stretch, *pitch);
     return tvnfOk;

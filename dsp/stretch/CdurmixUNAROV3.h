@@ -13,7 +13,9 @@ class CPSOLASynthesisIf;
 /** The second-generation monophonic engine: time-stretch and pitch-shift by PSOLA alone
     (pitch marks from the analysis, grains laid out by the synthesis, which applies both
     factors). Mode 3 tracks the pitch and keeps grains unresampled; mode 4 is the plain set-up.
-    Any factor is accepted and nothing is written back.
+    Factors are refused (2) below the minimum combined factor, outside the pitch and stretch
+    the library serves and where the buffers cannot hold the input a block reads ahead
+    (CMonoPsola::serves); nothing is written back.
 
     Lifecycle: attachCore (run by the factory) creates the mark list, the analysis and the
     synthesis sized for the minimum combined factor; releaseCore deletes them. process,

@@ -179,29 +179,54 @@ void CdurmixPro::deliver (float** out, int numFrames)
 
 int CdurmixPro::process (float** in, int numInFrames, float** out)
 {
-    if (in != nullptr && numInFrames > 0)
-    {
-        if (numInFrames > bufferLength - inFill)
-            return tvnfErrArgument;
-        for (int c = 0; c < numChannels; ++c)
-            std::memcpy (inQueue[c] + inFill, in[c], sizeof (float) * static_cast<std::size_t> (numInFrames));
-        inFill += numInFrames;
-    }
-    int consumed = 0;
-    auto keepRest = [this, &consumed]
+    const int offered = in != nullptr ? std::max (0, numInFrames) : 0;
+    // The block's input may be more than the queue holds (small stretches ask for many input
+    // frames per output frame): it is taken in as the hops use it, and what is left waits in
+    // the queue. Input beyond both what the block asked for and the queue's room is refused.
+    if (offered > std::max (bufferLength - inFill, lastNeed))
+        return tvnfErrArgument;
+    int taken = 0, consumed = 0;
+    auto compact = [this, &consumed]
     {
         // Input that hops already used is gone from the queue, so a later call cannot
         // process it twice.
         for (int c = 0; c < numChannels; ++c)
             moveFloats (inQueue[c], inQueue[c] + consumed, inFill - consumed);
         inFill -= consumed;
+        consumed = 0;
     };
+    // Takes what fits of the rest of the caller's block into the queue.
+    auto takeIn = [&]
+    {
+        compact();
+        const int n = std::min (offered - taken, bufferLength - inFill);
+        for (int c = 0; c < numChannels; ++c)
+            std::memcpy (inQueue[c] + inFill, in[c] + taken, sizeof (float) * static_cast<std::size_t> (n));
+        inFill += n;
+        taken += n;
+    };
+    // Whether the queue holds `frames` frames from `consumed` on.
+    auto holds = [&] (int frames)
+    {
+        if (inFill - consumed < frames)
+            takeIn();
+        return inFill - consumed >= frames;
+    };
+    auto hop = [&] (int need)
+    {
+        const int r = runHop (inputAt (consumed), need, outputAt (outFill));
+        if (r > 0)
+            outFill += r;
+        consumed += need;
+        inputUsed += need;
+    };
+
     if (first)
     {
         const int n = getMaxInputPerHop();
-        if (n > inFill)
+        if (! holds (n))
             return -1;
-        const int r = processFirstHop (inputAt (0), n, outputAt (outFill));
+        const int r = processFirstHop (inputAt (consumed), n, outputAt (outFill));
         if (r > 0)
             outFill += r;
         first = false;
@@ -211,20 +236,25 @@ int CdurmixPro::process (float** in, int numInFrames, float** out)
     while (outFill < requestedFrames)
     {
         const int need = getInputFramesNeeded();
-        if (consumed + need > inFill)
+        if (! holds (need))
         {
-            keepRest();
+            compact();
             return -1;
         }
-        const int r = runHop (inputAt (consumed), need, outputAt (outFill));
-        if (r > 0)
-            outFill += r;
-        consumed += need;
-        inputUsed += need;
+        hop (need);
     }
     deliver (out, requestedFrames);
-    keepRest();
     follower.delivered (requestedFrames);
+    // A block's input need errs towards more; where the excess would not fit the queue, hops
+    // run ahead on it and their output waits for the next blocks.
+    while (offered - taken > bufferLength - (inFill - consumed))
+    {
+        const int need = getInputFramesNeeded();
+        if (! holds (need))
+            break;
+        hop (need);
+    }
+    takeIn();
     return tvnfOk;
 }
 

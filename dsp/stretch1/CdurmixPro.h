@@ -28,7 +28,9 @@ public:
 
     /** 0 when requestedFrames frames were written to out; -1 when the queued input ran out
         first (nothing delivered, the input already used is dropped, the rest stays queued);
-        5000003 when the input does not fit the input queue (nothing taken). */
+        5000003 when the input is more than both the last getFramesNeeded asked for and the
+        input queue's room (nothing taken). A block may ask for more input than the queue
+        holds: it is taken in as the hops use it. */
     int process (float** in, int numInFrames, float** out) override;
     int getFramesNeeded (int numOutFrames) override;
     int getFramesNeededNow() override;
@@ -39,6 +41,8 @@ public:
     int getLatency() override { return outFill; }
     double getInputPosition() override;
     int getOutputFramesBuffered() override { return outFill; }
+    /** Input frames process kept since reset: those the hops used and those still queued. */
+    int64_t getInputFramesKept() const { return inputUsed + inFill; }
 
 private:
     void realignLatency();

@@ -102,11 +102,13 @@ int CdurmixProDirect::init()
     // The output resampler applies the pitch to the whole band. Its three zero crossings a
     // wing under a Kaiser window of beta 9 with the cutoff at 0.9 lost a decibel at 12.5 kHz
     // at equal rates and nearly 3 dB at 15 kHz an octave down; under beta 2.5 with the cutoff
-    // at the Nyquist frequency they stay within 0.7 dB up to 16 kHz of output.
+    // at the Nyquist frequency they stay within 0.7 dB up to 16 kHz of output. Such a kernel's
+    // taps do not sum to the same gain at every fraction of a frame, which below pitch 1 was
+    // heard as a tone and seen as slope jumps on a chord: each output is divided by its sum.
     CResampleIf::DestroyInstance (resampler);
     if (CResampleIf::CreateInstance (resampler, resamplerHalfLength, bufferLength, numChannels, 0, accelerated) != tvnfOk)
         return tvnfErrMemory;
-    resampler->setPassband (1.0f, 2.5f);
+    resampler->setPassband (1.0f, 2.5f, true);
 
     const int rate = static_cast<int> (sampleRate);
     if (CFFTSplit::CreateInstance (split, rate, numChannels, H, bufferLength, splitFrequency) != tvnfOk)

@@ -41,7 +41,7 @@ int CdurmixUNARO::getMaxFramesNeeded (float stretch, float pitch)
 
 int CdurmixUNARO::setStretchRefPitchFactor (float* stretch, bool, float pitch)
 {
-    if (! tvnfFactorsServed (*stretch, pitch))
+    if (! tvnfFactorsServed (*stretch, pitch) || ! core.serves (*stretch, pitch))
         return tvnfErrArgument;
     core.setFactors (*stretch, pitch);
     return tvnfOk;
@@ -49,7 +49,7 @@ int CdurmixUNARO::setStretchRefPitchFactor (float* stretch, bool, float pitch)
 
 int CdurmixUNARO::setPitchRefStretchFactor (float* pitch, bool, float stretch)
 {
-    if (! tvnfFactorsServed (stretch, *pitch))
+    if (! tvnfFactorsServed (stretch, *pitch) || ! core.serves (stretch, *pitch))
         return tvnfErrArgument;
     core.setFactors (stretch, *pitch);
     return tvnfOk;

@@ -11,7 +11,9 @@ class CPSOLASynthesisIf;
 /** The first-generation monophonic engine (modes 4 and 5): time-stretch and pitch-shift by
     PSOLA alone, with the first-generation synthesis applying both factors. Mode 4 tracks the
     pitch (analysis block 1024) and keeps grains unresampled; mode 5 is the plain set-up whose
-    synthesis resamples its grains by the pitch factor. Any factor is accepted and nothing is
+    synthesis resamples its grains by the pitch factor. Factors are refused (5000003) outside
+    the pitch and stretch the library serves and where the buffers cannot hold the input a
+    block reads ahead (CMonoPsola::serves: small stretches, more so below pitch 1); nothing is
     written back; the input position is not tracked (0).
 
     The input need looks two blocks ahead on the marks: while they do not reach that far, it

@@ -72,9 +72,16 @@ const Variant variants[] = {
     // Both generations' need looks two blocks ahead on the marks: they never run short.
     { 1, 4, 41 * 2048, [] (float s, float p) { return static_cast<int> (2560 + 2048 * std::max (1.0f, p) / std::min (1.0f, s)); }, 0 },
     { 1, 5, 41 * 2048, [] (float s, float p) { return static_cast<int> (2560 + 2048 * std::max (1.0f, p) / std::min (1.0f, s)); }, 0 },
-    // max(2·(c + block) + c / 0.1, minNeed) + 2c; the estimate c + block + c/min(1, s)
-    { 2, 3, 2 * 2560 + 20480 + 4096, [] (float s, float) { return static_cast<int> (2560 + 2048 / std::min (1.0f, s)); }, 0 },
-    { 2, 4, 2 * 2560 + 20480 + 4096, [] (float s, float) { return static_cast<int> (2560 + 2048 / std::min (1.0f, s)); }, 0 },
+    // What the synthesis holds past its mark (131072 frames less the 8192 kept before it),
+    // more than max(2·(c + block) + c / 0.1, minNeed) + 2c: the minimum combined factor 0.1
+    // at pitch 4 is a stretch of 0.025, whose two blocks alone read 40960 frames ahead. The
+    // estimate c + block + c/min(1, s).
+    // With the tracking of a 2048-frame base, at least two of the longest mark distances
+    // (2 · 2048 + 32 / 4 + 1): before any mark exists the analysis needs that much to place
+    // the second.
+    { 2, 3, 131072 - 8192,
+      [] (float s, float) { return std::max (2 * 4105, static_cast<int> (2560 + 2048 / std::min (1.0f, s))); }, 0 },
+    { 2, 4, 131072 - 8192, [] (float s, float) { return static_cast<int> (2560 + 2048 / std::min (1.0f, s)); }, 0 },
 };
 
 TEST (MonophonicEngine, SizesAndMinimumNeed)
@@ -162,6 +169,93 @@ TEST (MonophonicEngine, RendersThenFlushesToTheEnd)
         EXPECT_NEAR (centsBetween (f, 220.0), 0.0, 5.0);
     }
 }
+// At the smallest stretch an engine takes, a block passes hundreds of the marks of a high
+// tone: dropping a fixed 128 marks per block let the mark list fill up, and the synthesis ran
+// out of marks for good (the analysis then went on past the full list, leaving gaps). A low
+// tone has the longest periods, whose grains reach furthest ahead. At pitch 4 and at pitch
+// 1/4, every block must render, and the output keep sounding.
+TEST (MonophonicEngine, HighAndLowTonesRenderEveryBlockAtTheSmallestStretch)
+{
+    for (const auto& v : variants)
+        for (double hz : { 55.0, 1760.0 })
+            for (float pitch : { 4.0f, 0.25f })
+            {
+                SCOPED_TRACE (::testing::Message() << "generation " << v.generation << " mode " << v.mode << ", " << hz
+                                                   << " Hz, pitch " << pitch);
+                MonoEngine e (v.generation, v.mode);
+                // The smallest stretch taken, to a few per cent.
+                float stretch = 1.0f;
+                for (float s = 1.0f; s > 0.005f; s *= 0.97f)
+                {
+                    float p = pitch;
+                    if (e.setFactors (&p, s) != 0)
+                        break;
+                    stretch = s;
+                }
+                ASSERT_LT (stretch, 0.5f);
+                std::vector<float> x, y (512);
+                float* out[1] = { y.data() };
+                long long position = 0;
+                const int blocks = 80;
+                int failed = 0;
+                double level = 0.0;
+                for (int b = 0; b < blocks; ++b)
+                {
+                    float p = pitch;
+                    ASSERT_EQ (e.setFactors (&p, stretch), 0);
+                    const int need = e.need (512);
+                    ASSERT_GE (need, 0);
+                    x.resize (static_cast<std::size_t> (need));
+                    for (int i = 0; i < need; ++i)
+                        x[static_cast<std::size_t> (i)] = 0.5f * static_cast<float> (std::sin (2.0 * stretchPi * hz * static_cast<double> (position + i) / 44100.0));
+                    float* in[1] = { x.data() };
+                    if (e.process (in, need, out) != 0)
+                        ++failed;
+                    position += need;
+                    for (float value : y)
+                        level += static_cast<double> (value) * value;
+                }
+                EXPECT_EQ (failed, 0) << "blocks not rendered";
+                EXPECT_GT (std::sqrt (level / (blocks * 512.0)), 0.1) << "the output keeps sounding";
+            }
+}
+
+// The low E of a bass (41.2 Hz) and a tone below it, at factors inside the player's range:
+// the first block the engine asks input for must come out. With the tracking of a 2048-frame
+// base, the minimum need of 5120 frames left the analysis one mark short, and process
+// returned -1 for a block it had asked for.
+TEST (MonophonicEngine, ABassToneComesOutFromTheFirstBlock)
+{
+    struct Case
+    {
+        double hz;
+        float stretch, pitch;
+    };
+    const Case cases[] = { { 41.2, 1.0f, 1.0f }, { 41.2, 2.0f, 1.82f }, { 41.2, 0.5f, 0.5f }, { 30.0, 1.25f, 1.19f } };
+    for (const auto& v : variants)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (::testing::Message() << "generation " << v.generation << " mode " << v.mode << ", " << c.hz
+                                               << " Hz, stretch " << c.stretch << ", pitch " << c.pitch);
+            MonoEngine e (v.generation, v.mode);
+            std::vector<float> x, y (512);
+            float* out[1] = { y.data() };
+            long long position = 0;
+            for (int b = 0; b < 4; ++b)
+            {
+                float p = c.pitch;
+                ASSERT_EQ (e.setFactors (&p, c.stretch), 0);
+                const int need = e.need (512);
+                x.resize (static_cast<std::size_t> (need));
+                for (int i = 0; i < need; ++i)
+                    x[static_cast<std::size_t> (i)] = 0.5f * static_cast<float> (std::sin (2.0 * stretchPi * c.hz * static_cast<double> (position + i) / 44100.0));
+                float* in[1] = { x.data() };
+                ASSERT_EQ (e.process (in, need, out), 0) << "block " << b;
+                position += need;
+            }
+        }
+}
+
 TEST (MonophonicEngine, ResetStartsOverWithTheFactorsItHad)
 {
     std::vector<float> x (44100);

@@ -324,6 +324,44 @@ TEST (ProEngine, AShortBlockReturnsMinusOneAndLosesNothing)
     EXPECT_EQ (broken->process (inHuge, static_cast<int> (huge.size()), outB), tvnfErrArgument);
 }
 
+TEST (ProEngine, ABlockLongerThanTheQueueIsTakenInAsTheHopsUseIt)
+{
+    // At stretch 1/64 and pitch 16 a block of 1024 frames asks for more input than the queue
+    // holds. Every third block is asked for that way but rendered at stretch 26 and pitch
+    // 0.377, which uses a small part of it: the rest is more than the queue holds, and hops
+    // must run ahead on it rather than lose it. Every block renders, and every frame handed
+    // over is kept (used by a hop or queued).
+    auto e = makePro (1);
+    const int queue = pro (e).getBufferLength();
+    std::vector<float> x, out (1024);
+    float* o[1] = { out.data() };
+    long long handed = 0;
+    int longest = 0;
+    for (int b = 0; b < 12; ++b)
+    {
+        SCOPED_TRACE (::testing::Message() << "block " << b);
+        float p = 16.0f;
+        ASSERT_EQ (e->setPitchRefStretchFactor (&p, false, 1.0f / 64.0f), 0);
+        const int need = e->getFramesNeeded (1024);
+        longest = std::max (longest, need);
+        if (b % 3 == 2)
+        {
+            p = 0.377f;
+            ASSERT_EQ (e->setPitchRefStretchFactor (&p, false, 26.0f), 0);
+        }
+        x.resize (static_cast<std::size_t> (need));
+        for (int i = 0; i < need; ++i)
+            x[static_cast<std::size_t> (i)] = 0.5f * static_cast<float> (std::sin (2.0 * stretchPi * 110.0 * static_cast<double> (handed + i) / 44100.0));
+        float* in[1] = { x.data() };
+        ASSERT_EQ (e->process (in, need, o), 0);
+        handed += need;
+        EXPECT_EQ (pro (e).getInputFramesKept(), handed);
+        for (float v : out)
+            ASSERT_TRUE (std::isfinite (v));
+    }
+    EXPECT_GT (longest, queue) << "a block asks for more than the queue holds";
+}
+
 TEST (ProEngine, FlushDeliversTheTailThenReportsTheEnd)
 {
     auto e = makePro (1);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -49,10 +50,11 @@ MarksPtr makeMarks (int capacity = 2048)
 
 struct AnalysisRun
 {
-    MarksPtr marks = makeMarks();
+    MarksPtr marks;
     std::unique_ptr<CPSOLAAnalysisIf> analysis;
 
-    AnalysisRun (int blockMode, bool tracking, float rate = 44100.0f, int channels = 1)
+    AnalysisRun (int blockMode, bool tracking, float rate = 44100.0f, int channels = 1, int markCapacity = 2048)
+        : marks (makeMarks (markCapacity))
     {
         CPSOLAAnalysisIf* a = nullptr;
         EXPECT_EQ (CPSOLAAnalysisIf::CreateInstance (a, marks.get(), blockMode, channels, tracking, 1, rate, 0), 0);
@@ -225,6 +227,82 @@ TEST (PsolaAnalysis, PlainSetUpPlacesMarksWholePeriodsApartDownToFiftyHertz)
             EXPECT_NEAR (d, periods * period, 0.01 * period + 1.0) << "mark " << i;
         }
     }
+}
+
+// The longest mark distance an analysis reports is what the monophonic engines size their
+// reach by: no material may bring two marks further apart. Each set-up the engines use, on
+// silence, tones from 25 Hz (beyond what tracking follows) to 3 kHz, noise and a sweep.
+TEST (PsolaAnalysis, NoTwoMarksLieFurtherApartThanTheLongestMarkDistance)
+{
+    struct SetUp
+    {
+        int blockMode;
+        bool tracking;
+    };
+    const SetUp setUps[] = { { -1, false }, { 0, false }, { 1024, true }, { 2048, true } };
+    std::vector<std::vector<float>> materials;
+    materials.emplace_back (44100, 0.0f);
+    for (double hz : { 25.0, 55.0, 220.0, 3000.0 })
+    {
+        std::vector<float> x (44100);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = static_cast<float> (0.5 * std::sin (2.0 * pi * hz * static_cast<double> (i) / 44100.0));
+        materials.push_back (x);
+    }
+    std::vector<float> noise (44100), sweep (44100);
+    unsigned state = 7u;
+    for (std::size_t i = 0; i < noise.size(); ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        noise[i] = 0.3f * (static_cast<float> (state >> 8) / 8388608.0f - 1.0f);
+        const double t = static_cast<double> (i) / 44100.0;
+        sweep[i] = static_cast<float> (0.5 * std::sin (2.0 * pi * (20.0 * t + 1000.0 * t * t)));
+    }
+    materials.push_back (noise);
+    materials.push_back (sweep);
+    for (const auto& setUp : setUps)
+        for (std::size_t k = 0; k < materials.size(); ++k)
+        {
+            SCOPED_TRACE (::testing::Message() << "block mode " << setUp.blockMode << ", material " << k);
+            AnalysisRun run (setUp.blockMode, setUp.tracking);
+            run.feed (materials[k]);
+            const auto p = run.positions();
+            ASSERT_GT (p.size(), 3u);
+            int longest = 0;
+            for (std::size_t i = 1; i < p.size(); ++i)
+                longest = std::max (longest, p[i] - p[i - 1]);
+            EXPECT_LE (longest, run.analysis->getLongestMarkDistance());
+        }
+}
+
+// A full mark list refuses marks. The analysis used to go on past them, and the synthesis then
+// met a gap of thousands of frames between two marks (a grain of that period asks for more
+// input than an engine holds). It now holds the input back until marks are dropped, and
+// then places the missing marks one period apart.
+TEST (PsolaAnalysis, AFullMarkListHoldsTheInputBackUntilMarksAreDropped)
+{
+    AnalysisRun run (-1, false, 44100.0f, 1, 16);
+    const auto x = periodicWave (100, 16384);
+    float* ch[1] = { const_cast<float*> (x.data()) };
+    ASSERT_EQ (run.analysis->analyse (ch, 8192), 0);
+    ASSERT_EQ (run.marks->getNumMarks(), 16);
+    EXPECT_GT (run.concrete().getBufferSize() - run.analysis->getFreeSpace(), 4096) << "the input waits";
+    // From here on the owner drops all but the last two marks before each block.
+    std::vector<int> placed = run.positions();
+    int recorded = run.marks->getNumMarks();
+    for (int i = 8192; i < 16384; i += 256)
+    {
+        run.marks->keepLastMarks (2);
+        recorded = 2;
+        ch[0] = const_cast<float*> (x.data() + i);
+        ASSERT_LE (256, run.analysis->getFreeSpace());
+        ASSERT_EQ (run.analysis->analyse (ch, 256), 0);
+        for (; recorded < run.marks->getNumMarks(); ++recorded)
+            placed.push_back (run.marks->getMarkPosition (recorded));
+    }
+    ASSERT_GT (placed.size(), 150u);
+    for (std::size_t i = 2; i < placed.size(); ++i)
+        EXPECT_EQ (placed[i] - placed[i - 1], 100) << "mark " << i;
 }
 
 TEST (PsolaAnalysis, FirstMarkOnceTwoBaseLengthsAreBuffered)

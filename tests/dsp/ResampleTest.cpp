@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 // The program compiles its sources in combined units: this file's helpers and tests live in
 // a namespace of its own, so that they never meet those of the same names in other files.
@@ -142,6 +144,51 @@ TEST (DspResample, ASineKeepsItsShapeAndTimingAcrossRates)
             const double f = c.outRate / c.inRate;
             EXPECT_NEAR (outPos, (inPos - rs.r->getLookAhead()) * f, 2.0 + f);
         }
+}
+
+// The wide passband the first-generation Pro engine uses (cutoff at the Nyquist frequency,
+// Kaiser beta 2.5, three zero crossings): its taps sum to a gain that swings with the
+// fraction of a frame an output falls at (2.4 % at half a frame), heard as a tone at the rate
+// the fraction repeats. With unityGain, a constant comes out constant at every factor; the
+// plain filter is the yardstick that the swing is there to be removed.
+TEST (DspResample, UnityGainKeepsAConstantConstantAtEveryFraction)
+{
+    struct Case
+    {
+        float inRate; // with the output rate 1
+        bool unityGain;
+        double expectedSwing; // largest output over smallest, less 1, at least
+    };
+    const Case cases[] = {
+        { 0.7f, false, 0.02 }, { 0.7f, true, 0.0 }, { 0.5f, true, 0.0 },
+        { 0.93f, true, 0.0 },  { 1.3f, true, 0.0 }, { 2.7f, true, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "input rate " << c.inRate << (c.unityGain ? ", unity gain" : ""));
+        Resampler rs (4096, 1);
+        ASSERT_EQ (rs.status, 0);
+        rs.r->setPassband (1.0f, 2.5f, c.unityGain);
+        std::vector<float> in (1024, 0.5f), out (8192);
+        float least = 1e9f, most = 0.0f;
+        for (int call = 0; call < 4; ++call)
+        {
+            const int n = rs.r->process (in.data(), out.data(), 1, 1024, c.inRate, 1.0f);
+            for (int i = call == 0 ? 16 : 0; i < n; ++i)
+            {
+                least = std::min (least, out[static_cast<std::size_t> (i)]);
+                most = std::max (most, out[static_cast<std::size_t> (i)]);
+            }
+        }
+        const double swing = most / static_cast<double> (least) - 1.0;
+        if (c.unityGain)
+        {
+            EXPECT_LT (swing, 1e-5);
+            EXPECT_NEAR (most, 0.5 * 0.99, 1e-5) << "the resampler's gain of 0.99";
+        }
+        else
+            EXPECT_GT (swing, c.expectedSwing);
+    }
 }
 
 TEST (DspResample, IntegerOutputClipsInsteadOfWrapping)

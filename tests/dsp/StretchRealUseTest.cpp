@@ -196,6 +196,73 @@ TEST (FirstGenerationEngines, FactorAutomationLeavesNoClicks)
     }
 }
 
+// A three-note chord (C4, E4, G4 at 0.2 each, stereo) under a seeded walk of stretch
+// (0.5–2) and pitch (±12 semitones) that moves every block. A click is a jump of the
+// sample slope above 0.02: the chord's own slope changes stay below 0.007 even at +12
+// semitones. The first-generation Pro engine's output resampler once swung its gain with
+// the fraction of a frame each output fell at: below pitch 1 that was a tone at the
+// fraction's rate, and on this chord thousands of such jumps in 12 s.
+TEST (StretchEngines, AChordUnderAFactorWalkHasNoSlopeJumps)
+{
+    struct Engine
+    {
+        int generation, mode;
+    };
+    const Engine engines[] = { { 1, 0 }, { 1, 1 }, { 1, 2 }, { 2, 0 } };
+    for (const auto& which : engines)
+    {
+        SCOPED_TRACE (testing::Message() << "generation " << which.generation << " mode " << which.mode);
+        AnyGenerationEngine e (which.generation, which.mode, 1024, 2);
+        ASSERT_TRUE (e.valid());
+        std::mt19937 random (19u);
+        std::normal_distribution<double> walk (0.0, 1.0);
+        double logStretch = 0.0, semitones = 0.0;
+        std::vector<float> in[2], out[2] = { std::vector<float> (512), std::vector<float> (512) };
+        long long taken = 0;
+        float previous[2] = {}, slope[2] = {};
+        int jumps = 0;
+        double first = -1.0;
+        const int blocks = static_cast<int> (12.0 * 44100.0 / 512);
+        for (int b = 0; b < blocks; ++b)
+        {
+            logStretch = std::clamp (logStretch + 0.03 * walk (random), std::log (0.5), std::log (2.0));
+            semitones = std::clamp (semitones + 0.4 * walk (random), -12.0, 12.0);
+            float pitch = static_cast<float> (std::pow (2.0, semitones / 12.0));
+            ASSERT_EQ (e.setFactors (&pitch, static_cast<float> (std::exp (logStretch))), 0);
+            const int need = e.framesNeeded (512);
+            ASSERT_GE (need, 0);
+            for (int c = 0; c < 2; ++c)
+            {
+                in[c].resize (static_cast<std::size_t> (need));
+                for (int i = 0; i < need; ++i)
+                {
+                    const double t = static_cast<double> (taken + i) / 44100.0;
+                    double v = 0.0;
+                    for (double hz : { 261.63, 329.63, 392.0 })
+                        v += 0.2 * std::sin (2.0 * stretchPi * hz * t);
+                    in[c][static_cast<std::size_t> (i)] = static_cast<float> (c == 0 ? v : 0.9 * v);
+                }
+            }
+            float* inRows[2] = { in[0].data(), in[1].data() };
+            float* outRows[2] = { out[0].data(), out[1].data() };
+            ASSERT_EQ (e.process (inRows, need, outRows), 0);
+            taken += need;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                {
+                    const float y = out[c][static_cast<std::size_t> (i)];
+                    const float s = y - previous[c];
+                    // The first second fades in from the engine's latency.
+                    if (b * 512 + i > 44100 && std::fabs (s - slope[c]) > 0.02f && jumps++ == 0)
+                        first = (b * 512 + i) / 44100.0;
+                    slope[c] = s;
+                    previous[c] = y;
+                }
+        }
+        EXPECT_EQ (jumps, 0) << "the first at " << first << " s";
+    }
+}
+
 namespace
 {
 /** Sets factors that no engine can serve through both setters, then checks that each is
