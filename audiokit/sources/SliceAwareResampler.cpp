@@ -128,11 +128,9 @@ void SliceAwareResampler::scheduleNextRepeat()
 }
 
 void SliceAwareResampler::setSliceReverseFlags (tvnControllableAPI::Parameter* flags,
-                                                tvnControllableAPI::Parameter* global,
                                                 const juce::CriticalSection* flagsLock)
 {
     sliceReverseFlags = flags;
-    globalReverse = global;
     sliceReverseLock = flagsLock;
 }
 
@@ -170,17 +168,12 @@ void SliceAwareResampler::restartAt (double position)
         const int n = items.size();
         // A position at the very end belongs to the last slice.
         const int k = juce::jlimit (0, n - 1, (int)((position + 0.001) * n));
-        const bool reversed = items.getObjectPointerUnchecked (k)->getAsBool();
-        const bool global = globalReverse != nullptr && globalReverse->getValue()->getAsBool();
-        // Whether any slice is reversed matters only under the global flag: the flags of every
-        // slice are visited then alone (every loop restarts its resampler at a note-on).
-        bool any = reversed;
-        if (global)
-            for (int i = 0; i < n && ! any; ++i)
-                any = items.getObjectPointerUnchecked (i)->getAsBool();
-        if (!any && global)
-            position = 1.0 - position;
-        else if (reversed != global)
+        // The source plays the buffer of the direction the flags give, whose positions run
+        // with the timeline: the reversed buffer for a wholly reversed sample, so the position
+        // stays. Only a slice whose own flag is set lies elsewhere: at the mirrored slice
+        // (under the global flag too, where the slice order is mirrored and a flagged slice
+        // plays the forward buffer), as the reverse slice events place it.
+        if (items.getObjectPointerUnchecked (k)->getAsBool())
             position = (1.0 - (double)(k + 1) / n) + (position - (double)k / n);
         target = targetFor (position);
         if (target == readPosition.get() || getRatio() == 1.0 || !readPosition.isAttached())

@@ -70,12 +70,13 @@ public:
         length after the slice start that lies more than one output sample ahead. */
     void scheduleNextRepeat();
 
-    /** One bool per slice in the parameter's value list, and the owner's "globalReverse";
-        set once before rendering. When the list is rewritten on another thread, flagsLock is
-        the lock its writer holds: restartAt only tries it, and while it is taken restarts
-        as if no slice were reversed rather than read a list being rewritten. */
+    /** One bool per slice in the parameter's value list; set once before rendering. A
+        wholly reversed sample ("globalReverse") needs nothing here: the source then plays the
+        reversed buffer, whose positions run with the timeline. When the list is rewritten on
+        another thread, flagsLock is the lock its writer holds: restartAt only tries it, and
+        while it is taken restarts as if no slice were reversed rather than read a list being
+        rewritten. */
     void setSliceReverseFlags (tvnControllableAPI::Parameter* flags,
-                               tvnControllableAPI::Parameter* globalReverse,
                                const juce::CriticalSection* flagsLock = nullptr);
 
     void setSliceBeginTime (double t) noexcept
@@ -104,7 +105,6 @@ private:
     tvnControllableLib::IntShortcutValue totalLength;
     tvnControllableHandle::FloatParamDefHandle lengthRatio;
     tvnControllableAPI::Parameter::Ptr sliceReverseFlags;
-    tvnControllableAPI::Parameter::Ptr globalReverse;
     const juce::CriticalSection* sliceReverseLock = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (SliceAwareResampler)

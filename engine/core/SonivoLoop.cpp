@@ -177,9 +177,7 @@ void SonivoLoop::buildSliceSequencers ()
         sampleSource->getTotalLengthParameter (), sampleSource->getReadPositionParameter ());
     sliceSequencers.add (reverse);
     reverse->rebuildSliceEvents ();
-    resampler->setSliceReverseFlags (reverse->getSlicesParameter (),
-                                     sampleSource->findParameter ("globalReverse"),
-                                     &reverse->getLock ());
+    resampler->setSliceReverseFlags (reverse->getSlicesParameter (), &reverse->getLock ());
 
     // "resamplingSliceSum" is computed from the resampling slices at every read.
     tvnControllableAPI::ParameterValue::Ptr sum (new tvnControllableLib::DynamicFloatParameterValue (
