@@ -41,6 +41,8 @@ public:
         bool isActive() const override;
         juce::String describe() override;
         void perform() override;
+        /** In the "Looped" mode it sends the source back to the slice begin. */
+        bool movesPlayPosition() const override;
 
     private:
         SliceAwareResampler& owner;
@@ -60,6 +62,9 @@ public:
     /** Moves the memory source to position (a fraction of the source, 0..1). Does nothing
         while the source is empty. */
     void restartAt (double position);
+
+    /** Whether restartAt (position) would move the memory source. Rendering thread. */
+    bool restartMoves (double position) const;
 
     /** Whether restartAt would leave the read position where it is, wherever it restarts: an
         empty source, or a ratio of 1 with the slice reverse flags there to read (a restart
@@ -96,6 +101,9 @@ public:
     int getMode() const noexcept { return mode.direct->load (std::memory_order_relaxed); }
 
 private:
+    /** Where restartAt (position) sends the memory source, or -1 when it leaves it alone. */
+    int restartTarget (double position) const;
+
     juce::ReferenceCountedObjectPtr<ResamplerRepeatEvent> repeatEvent;
     std::atomic<double> sliceBeginTime{0.0};
     std::atomic<double> sliceLength{1.0};
