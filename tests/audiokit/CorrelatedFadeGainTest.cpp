@@ -19,8 +19,9 @@ TEST (CorrelatedFadeGain, TheMixGlidesLinearlyFromOneSidesLevelToTheOthers)
     {
         float out, in;
         double phase;
-    } rows[] = { { 0.5f, 0.5f, 0.0 }, { 0.5f, 0.5f, 0.3 }, { 0.5f, 0.5f, 0.45 }, { 0.5f, 0.05f, 0.0 },
-                 { 0.5f, 0.05f, 0.25 }, { 0.05f, 0.5f, 0.4 }, { 0.5f, 0.0f, 0.0 } };
+    } rows[] = { { 0.5f, 0.5f, 0.0 },   { 0.5f, 0.5f, 0.3 },   { 0.5f, 0.5f, 0.45 },
+                 { 0.5f, 0.05f, 0.0 },  { 0.5f, 0.05f, 0.25 }, { 0.05f, 0.5f, 0.4 },
+                 { 0.5f, 0.0f, 0.0 } };
     constexpr int frames = 4000, period = 100;
     for (const auto& row : rows)
     {
@@ -29,16 +30,18 @@ TEST (CorrelatedFadeGain, TheMixGlidesLinearlyFromOneSidesLevelToTheOthers)
         juce::AudioBuffer<float> out (1, frames), in (1, frames);
         for (int i = 0; i < frames; ++i)
         {
-            out.setSample (0, i, row.out * (float) std::sin (juce::MathConstants<double>::twoPi * i / period));
-            in.setSample (0, i, row.in * (float) std::sin (juce::MathConstants<double>::twoPi * (i / (double) period + row.phase)));
+            const double angle = juce::MathConstants<double>::twoPi * i / period;
+            const double shift = juce::MathConstants<double>::twoPi * row.phase;
+            out.setSample (0, i, row.out * (float) std::sin (angle));
+            in.setSample (0, i, row.in * (float) std::sin (angle + shift));
         }
         const auto fade = CorrelatedFadeGain::between (out, 0, in, 0, frames);
         juce::AudioBuffer<float> mix (1, frames);
         for (int i = 0; i < frames; ++i)
         {
             const double w = (double) i / frames;
-            const double gain = fade.at (w);
-            mix.setSample (0, i, (float) (gain * ((1.0 - w) * out.getSample (0, i) + w * in.getSample (0, i))));
+            const double plain = (1.0 - w) * out.getSample (0, i) + w * in.getSample (0, i);
+            mix.setSample (0, i, (float) (fade.at (w) * plain));
         }
         // The peak of every period against the two levels glided linearly, where it lies.
         for (int from = 0; from + period <= frames; from += period)
@@ -49,7 +52,8 @@ TEST (CorrelatedFadeGain, TheMixGlidesLinearlyFromOneSidesLevelToTheOthers)
                     at = i;
             const double w = (double) at / frames;
             const double wanted = (1.0 - w) * row.out + w * row.in;
-            EXPECT_NEAR (juce::Decibels::gainToDecibels (std::abs (mix.getSample (0, at)) / wanted), 0.0, 1.0) << at;
+            const double peak = std::abs (mix.getSample (0, at));
+            EXPECT_NEAR (juce::Decibels::gainToDecibels (peak / wanted), 0.0, 1.0) << at;
         }
     }
 }

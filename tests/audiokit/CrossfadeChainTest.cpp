@@ -404,7 +404,8 @@ TEST (EventCrossfadeAudioChain, AJumpKeepsAToneAtItsLevelWhateverPhaseItLandsOn)
         double quietest = 100.0, loudest = -100.0;
         for (int from = 0; from + 100 <= 3072; from += 10)
         {
-            const double db = juce::Decibels::gainToDecibels (out.getRMSLevel (0, from, 100) / level);
+            const double db = juce::Decibels::gainToDecibels (out.getRMSLevel (0, from, 100)
+                                                              / level);
             quietest = std::min (quietest, db);
             loudest = std::max (loudest, db);
         }

@@ -176,7 +176,8 @@ std::vector<Case> everyCase ()
     std::vector<Case> cases;
     for (int mode : {0, 1, 2, 3})
         for (double ratio : {2.0, 0.5})
-            for (const auto& [global, flags] : {std::pair{true, false}, {false, true}, {true, true}})
+            for (const auto& [global, flags] :
+                 {std::pair{true, false}, {false, true}, {true, true}})
                 cases.push_back ({mode, ratio, global, flags});
     return cases;
 }
