@@ -5,6 +5,7 @@
 // quiet, the neighbouring audio loud).
 
 #include "tests/engine/LoopPlayTestSupport.h"
+#include "tests/support/ThreadSanitizer.h"
 
 
 namespace sonivo::test
@@ -148,13 +149,17 @@ Worst worstAgainstAround (const std::vector<float>& audio, const std::vector<flo
     return worst;
 }
 
-std::vector<Case> everyCase ()
+/** Every jump on both loops at every pitch. The sanitizer build plays one pitch: the
+    rendering at another pitch without real-time stretching, the loop's own audio with it;
+    the others take the same threads with other numbers. */
+std::vector<Case> everyCase (bool realtime)
 {
     std::vector<Case> cases;
     for (const bool saw : {false, true})
         for (const double pitch : {0.0, 7.0, -7.0})
             for (const Jump jump : {Jump::range, Jump::reversedEighths, Jump::loopedTwice})
-                cases.push_back ({jump, pitch, saw});
+                if (!underThreadSanitizer || pitch == (realtime ? 0.0 : 7.0))
+                    cases.push_back ({jump, pitch, saw});
     return cases;
 }
 
@@ -220,7 +225,7 @@ bool loadEveryCase (PipelineEngine& e, const std::vector<Case>& cases)
     checks each against the levels around it. */
 void checkEveryJump (bool realtime, const std::vector<double>& tempos)
 {
-    const auto cases = everyCase ();
+    const auto cases = everyCase (realtime);
     std::unique_ptr<LoopPlayer> player;
     for (const double bpm : tempos)
     {
@@ -272,9 +277,11 @@ void checkEveryJump (bool realtime, const std::vector<double>& tempos)
 TEST (LoopJumpLevel, EveryJumpKeepsTheLevelAroundIt)
 {
     // A part of the grid: scripts/loop-jump-grid runs all of it (every 10 bpm from 80 to 140,
-    // half a minute).
+    // half a minute). The sanitizer build plays one tempo.
+    const std::vector<double> tempos =
+        underThreadSanitizer ? std::vector<double>{110.0} : std::vector<double>{80.0, 110.0, 140.0};
     for (const bool realtime : {false, true})
-        checkEveryJump (realtime, {80.0, 110.0, 140.0});
+        checkEveryJump (realtime, tempos);
 }
 
 TEST (LoopJumpLevel, DISABLED_EveryJumpKeepsTheLevelAroundItAtEveryTempo)

@@ -3,6 +3,7 @@
 // the tempo by speed, and whether it restarts the source at slice starts or not.
 
 #include "tests/engine/LoopPlayTestSupport.h"
+#include "tests/support/ThreadSanitizer.h"
 
 namespace sonivo::test
 {
@@ -171,11 +172,14 @@ protected:
     }
 };
 
+/** Every mode at both ratios with every reverse setting. The sanitizer build keeps one
+    ratio: the other takes the same threads with other numbers. */
 std::vector<Case> everyCase ()
 {
     std::vector<Case> cases;
     for (int mode : {0, 1, 2, 3})
-        for (double ratio : {2.0, 0.5})
+        for (double ratio : underThreadSanitizer ? std::vector<double>{2.0}
+                                                 : std::vector<double>{2.0, 0.5})
             for (const auto& [global, flags] :
                  {std::pair{true, false}, {false, true}, {true, true}})
                 cases.push_back ({mode, ratio, global, flags});
@@ -184,9 +188,11 @@ std::vector<Case> everyCase ()
 
 TEST_F (LoopReverseOrder, EveryResamplingModePlaysTheOrderTheReverseSettingsGive)
 {
-    // At the loop's own tempo and at another (Pitch-Speed then resamples by the tempo too).
+    // At the loop's own tempo and at another (Pitch-Speed then resamples by the tempo too);
+    // the sanitizer build plays the other, whose rendering takes the preparation thread.
     for (const double bpm : {120.0, 97.0})
-        checkAtTempo (bpm, everyCase ());
+        if (!underThreadSanitizer || bpm != 120.0)
+            checkAtTempo (bpm, everyCase ());
 }
 } // namespace reverseOrderTest
 } // namespace sonivo::test
