@@ -71,6 +71,10 @@ protected:
         then fires without a fade). Rendering thread, before an event fires. */
     virtual bool playsSilenceBeforeEvent() const noexcept { return false; }
 
+    /** The chain's sound starts afresh (it has been silent): a jump's fade takes nothing of
+        what it played before. Rendering thread. */
+    void forgetPlayed() noexcept { jump->forget(); }
+
     juce::Array<CrossfadeableSource*> crossfadeableMembers;
     tvnControllableHandle::IntParamDefHandle crossfadeBufferSize;
     int crossfadeRemaining = 0;

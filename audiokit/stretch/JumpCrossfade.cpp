@@ -71,6 +71,12 @@ const float* JumpCrossfade::historyEnd (int c) const noexcept
 
 void JumpCrossfade::remember (const juce::AudioBuffer<float>& buffer, int start, int frames) noexcept
 {
+    if (stale)
+    {
+        history.clear();
+        written = 0;
+        stale = false;
+    }
     // Only the last historyLength frames can matter.
     if (frames > historyLength)
     {

@@ -33,6 +33,10 @@ public:
         channels; a buffer marked clear counts as silence). */
     void remember (const juce::AudioBuffer<float>& buffer, int start, int frames) noexcept;
 
+    /** What the chain played before counts as silence from the next frame it remembers on
+        (a sound that starts afresh). Cheap: the history is cleared once, when it goes on. */
+    void forget() noexcept { stale = true; }
+
     /** Writes the fading-out side, frames frames, into the first frames of outgoing. */
     void holdInto (juce::AudioBuffer<float>& outgoing, int frames) noexcept;
 
@@ -68,6 +72,7 @@ private:
     // frames always lie in one piece.
     juce::AudioBuffer<float> history;
     int written = 0;
+    bool stale = false;
     juce::AudioBuffer<float> ahead;
     std::vector<float> incomingGains;
     std::vector<float> gains; // the fade's own factor, frame by frame

@@ -382,6 +382,8 @@ void SonivoLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     if (!isPlaying ())
     {
         info.clearActiveBufferRegion ();
+        // What it played before its next note is silence: its jumps' fades take none of it.
+        forgetPlayed ();
         if (getTimeline ()->getPosition () != loopBegin.get ())
             endOfLoop->fire (); // back to the loop begin, where the loop stays parked
         return;

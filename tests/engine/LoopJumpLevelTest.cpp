@@ -284,6 +284,24 @@ TEST (LoopJumpLevel, EveryJumpKeepsTheLevelAroundIt)
         checkEveryJump (realtime, tempos);
 }
 
+TEST (LoopJumpLevel, AJumpSoonAfterANoteFadesAsAtTheFirstNote)
+{
+    // A loop range of 441 frames: its first join comes before the 20 ms of audio a jump's
+    // fade looks back on. What the loop played before its note is silence, so every note
+    // (the first, and one after another note) sounds the same.
+    LoopPlayer player (false);
+    player.setTempo (120.0, 120.0);
+    player.e.setDouble (0, "beginLoopFraction", 0.25);
+    player.e.setDouble (0, "endLoopFraction", 0.25 + 441.0 / twoBars);
+    ASSERT_TRUE (player.e.load (0, sawLoop ().getFullPathName ()));
+    const auto first = player.play (0, 4410);
+    const auto again = player.play (0, 4410);
+    int differing = 0;
+    for (size_t i = 0; i < first.size (); ++i)
+        differing += first[i] != again[i] ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}
+
 TEST (LoopJumpLevel, DISABLED_EveryJumpKeepsTheLevelAroundItAtEveryTempo)
 {
     for (const bool realtime : {false, true})
