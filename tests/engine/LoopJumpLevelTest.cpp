@@ -7,7 +7,6 @@
 #include "tests/engine/LoopPlayTestSupport.h"
 #include "tests/support/ThreadSanitizer.h"
 
-
 namespace sonivo::test
 {
 namespace jumpLevelTest
@@ -304,6 +303,7 @@ TEST (LoopJumpLevel, AJumpSoonAfterANoteFadesAsAtTheFirstNote)
 
 TEST (LoopJumpLevel, DISABLED_EveryJumpKeepsTheLevelAroundItAtEveryTempo)
 {
+    // The whole grid, which scripts/loop-jump-grid runs.
     for (const bool realtime : {false, true})
         checkEveryJump (realtime, {80.0, 90.0, 100.0, 110.0, 120.0, 130.0, 140.0});
 }

@@ -134,7 +134,7 @@ protected:
         }
     }
 
-    /** Each window's level against the level of the material it should play, within 1.5 dB
+    /** Each window's level against the level of the material it should play, within 1 dB
         (or both below 40 dB under the ramp's peak). Windows within 6 ms of a place where the
         material jumps are left out: their fades are another test's. */
     static void checkOrder (const std::vector<float>& played, const Order& order, int window)
@@ -164,7 +164,7 @@ protected:
             const double want = juce::jmax (floorDb, toDb (std::sqrt (expected / window)));
             const double got = juce::jmax (floorDb, toDb (std::sqrt (measured / window)));
             levels << juce::String (got - want, 1) << (jumps ? "* " : " ");
-            if (!jumps && std::abs (got - want) > 1.5)
+            if (!jumps && std::abs (got - want) > 1.0)
                 ++wrong;
         }
         EXPECT_EQ (wrong, 0) << "level minus the expected level per window (* near a jump): "
