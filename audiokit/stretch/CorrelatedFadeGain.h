@@ -13,8 +13,7 @@ namespace tvnControllableAudio
     linearly from one to the other) over the level the mix has, so that correlated sides fade
     linearly, uncorrelated ones of one level with equal power, a louder side fades out no
     slower than linearly, and a tone out of phase glides into the other's phase at its level.
-    Only
-    sides within about 15 degrees of antiphase keep a dip: the factor is held at most
+    Only sides within about 15 degrees of antiphase keep a dip: the factor is held at most
     maximumGain, so that what is left of two that cancel is not made loud.
 
     Threads: any; a plain value.

@@ -18,8 +18,11 @@ namespace tvnControllableAudio
     the fade joins two sides in phase instead of sliding from one phase into the other (which
     a tone hears as a dip); until then the hold plays on. The material after the jump so
     comes that much later and its end, at the next jump, is left out: nothing of what lies
-    beyond it is played. The fade's gain follows the correlation of the two sides
-    (CorrelatedFadeGain), so that sides that do not resemble each other keep their level.
+    beyond it is played. A hold louder than what played before it (an edge: the tail of a
+    loud beat that a stretch carried into the next) settles at the recent level rather than
+    carry the edge on. The fade's gain follows the correlation of the two sides
+    (CorrelatedFadeGain), so that sides that do not resemble each other keep their level,
+    though never so far that the mix peaks above its louder side.
 
     Lifecycle: owned by its chain, sized once for the longest fade.
     Threads: the chain's rendering thread only; allocates nothing after construction.
