@@ -43,6 +43,14 @@ public:
         rendering. Asked on the rendering thread just before the event fires (and, with
         the answer discarded, ahead of it). */
     virtual bool changesAudio() const { return true; }
+
+    /** Whether performing the event now moves where the chain reads its material (to another
+        place, direction or buffer), so that the audio after it does not run on from the audio
+        before it: a loop end that goes back to the loop begin, a slice played reversed, a
+        slice restarted. What lies past the jump is not played there, so a chain that fades
+        across the event fades out what it played last instead. Asked like changesAudio,
+        just before the event fires. */
+    virtual bool movesPlayPosition() const { return false; }
 };
 
 /** An event with a time on its queue's timeline and a fixed priority: at one time the higher

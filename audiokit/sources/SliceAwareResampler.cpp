@@ -42,6 +42,11 @@ void SliceAwareResampler::ResamplerRepeatEvent::perform()
     }
 }
 
+bool SliceAwareResampler::ResamplerRepeatEvent::movesPlayPosition() const
+{
+    return owner.getMode() == 2 && owner.restartMoves (owner.getSliceBeginTime());
+}
+
 SliceAwareResampler::SliceAwareResampler (tvnControllableAPI::Parameter* readPositionParameter,
                                           tvnControllableAPI::Parameter* totalLengthParameter)
     : mode ("resamplingMode"), lengthRatio ("resamplingLengthRatio")
@@ -128,11 +133,9 @@ void SliceAwareResampler::scheduleNextRepeat()
 }
 
 void SliceAwareResampler::setSliceReverseFlags (tvnControllableAPI::Parameter* flags,
-                                                tvnControllableAPI::Parameter* global,
                                                 const juce::CriticalSection* flagsLock)
 {
     sliceReverseFlags = flags;
-    globalReverse = global;
     sliceReverseLock = flagsLock;
 }
 
@@ -148,48 +151,51 @@ bool SliceAwareResampler::restartKeepsPosition() const
     return list != nullptr && list->size() > 0;
 }
 
-void SliceAwareResampler::restartAt (double position)
+int SliceAwareResampler::restartTarget (double position) const
 {
     const int length = totalLength.get();
     // An empty source has no position to go to (and the modulo would divide by zero).
     if (length <= 0)
-        return;
+        return -1;
     const auto targetFor = [length] (double p)
     {
         auto target = (juce::int64) ((double)length * p + 0.500000001) % length;
         return (int)(target < 0 ? target + length : target);
     };
 
-    int target = 0;
     static const juce::CriticalSection unshared;
     const juce::ScopedTryLock flagsHeld (sliceReverseLock != nullptr ? *sliceReverseLock : unshared);
     auto* list = sliceReverseFlags != nullptr && flagsHeld.isLocked() ? sliceReverseFlags->getValueList() : nullptr;
-    if (list != nullptr && list->size() > 0)
-    {
-        const auto& items = list->getItems();
-        const int n = items.size();
-        // A position at the very end belongs to the last slice.
-        const int k = juce::jlimit (0, n - 1, (int)((position + 0.001) * n));
-        const bool reversed = items.getObjectPointerUnchecked (k)->getAsBool();
-        const bool global = globalReverse != nullptr && globalReverse->getValue()->getAsBool();
-        // Whether any slice is reversed matters only under the global flag: the flags of every
-        // slice are visited then alone (every loop restarts its resampler at a note-on).
-        bool any = reversed;
-        if (global)
-            for (int i = 0; i < n && ! any; ++i)
-                any = items.getObjectPointerUnchecked (i)->getAsBool();
-        if (!any && global)
-            position = 1.0 - position;
-        else if (reversed != global)
-            position = (1.0 - (double)(k + 1) / n) + (position - (double)k / n);
-        target = targetFor (position);
-        if (target == readPosition.get() || getRatio() == 1.0 || !readPosition.isAttached())
-            return;
-    }
-    else
-    {
-        target = targetFor (position);
-    }
-    readPosition.set (target);
+    if (list == nullptr || list->size() == 0)
+        return targetFor (position);
+
+    const auto& items = list->getItems();
+    const int n = items.size();
+    // A position at the very end belongs to the last slice.
+    const int k = juce::jlimit (0, n - 1, (int)((position + 0.001) * n));
+    // The source plays the buffer of the direction the flags give, whose positions run
+    // with the timeline: the reversed buffer for a wholly reversed sample, so the position
+    // stays. Only a slice whose own flag is set lies elsewhere: at the mirrored slice
+    // (under the global flag too, where the slice order is mirrored and a flagged slice
+    // plays the forward buffer), as the reverse slice events place it.
+    if (items.getObjectPointerUnchecked (k)->getAsBool())
+        position = (1.0 - (double)(k + 1) / n) + (position - (double)k / n);
+    const int target = targetFor (position);
+    if (target == readPosition.get() || getRatio() == 1.0 || !readPosition.isAttached())
+        return -1;
+    return target;
+}
+
+void SliceAwareResampler::restartAt (double position)
+{
+    const int target = restartTarget (position);
+    if (target >= 0)
+        readPosition.set (target);
+}
+
+bool SliceAwareResampler::restartMoves (double position) const
+{
+    const int target = restartTarget (position);
+    return target >= 0 && target != readPosition.get();
 }
 } // namespace tvnControllableAudio

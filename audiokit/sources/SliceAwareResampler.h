@@ -41,6 +41,8 @@ public:
         bool isActive() const override;
         juce::String describe() override;
         void perform() override;
+        /** In the "Looped" mode it sends the source back to the slice begin. */
+        bool movesPlayPosition() const override;
 
     private:
         SliceAwareResampler& owner;
@@ -61,6 +63,9 @@ public:
         while the source is empty. */
     void restartAt (double position);
 
+    /** Whether restartAt (position) would move the memory source. Rendering thread. */
+    bool restartMoves (double position) const;
+
     /** Whether restartAt would leave the read position where it is, wherever it restarts: an
         empty source, or a ratio of 1 with the slice reverse flags there to read (a restart
         then finds its target in place). Rendering thread. */
@@ -70,12 +75,13 @@ public:
         length after the slice start that lies more than one output sample ahead. */
     void scheduleNextRepeat();
 
-    /** One bool per slice in the parameter's value list, and the owner's "globalReverse";
-        set once before rendering. When the list is rewritten on another thread, flagsLock is
-        the lock its writer holds: restartAt only tries it, and while it is taken restarts
-        as if no slice were reversed rather than read a list being rewritten. */
+    /** One bool per slice in the parameter's value list; set once before rendering. A
+        wholly reversed sample ("globalReverse") needs nothing here: the source then plays the
+        reversed buffer, whose positions run with the timeline. When the list is rewritten on
+        another thread, flagsLock is the lock its writer holds: restartAt only tries it, and
+        while it is taken restarts as if no slice were reversed rather than read a list being
+        rewritten. */
     void setSliceReverseFlags (tvnControllableAPI::Parameter* flags,
-                               tvnControllableAPI::Parameter* globalReverse,
                                const juce::CriticalSection* flagsLock = nullptr);
 
     void setSliceBeginTime (double t) noexcept
@@ -95,6 +101,9 @@ public:
     int getMode() const noexcept { return mode.direct->load (std::memory_order_relaxed); }
 
 private:
+    /** Where restartAt (position) sends the memory source, or -1 when it leaves it alone. */
+    int restartTarget (double position) const;
+
     juce::ReferenceCountedObjectPtr<ResamplerRepeatEvent> repeatEvent;
     std::atomic<double> sliceBeginTime{0.0};
     std::atomic<double> sliceLength{1.0};
@@ -104,7 +113,6 @@ private:
     tvnControllableLib::IntShortcutValue totalLength;
     tvnControllableHandle::FloatParamDefHandle lengthRatio;
     tvnControllableAPI::Parameter::Ptr sliceReverseFlags;
-    tvnControllableAPI::Parameter::Ptr globalReverse;
     const juce::CriticalSection* sliceReverseLock = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (SliceAwareResampler)

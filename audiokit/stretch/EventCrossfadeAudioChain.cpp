@@ -27,8 +27,13 @@ void EventCrossfadeAudioChain::initialise()
     controllable->addParameter (crossfadeBufferSize.def, true);
     crossfadeRemaining = 0;
     crossfadeLength = 0;
-    crossfadeBuffer = std::make_unique<juce::AudioBuffer<float>> (2, crossfadeBufferSize.maximum.get());
+    fadeStarting = fadeAcrossJump = fadeUsesJumpGains = false;
+    // A jump's fade may begin with up to JumpCrossfade::maximumLag frames of the hold alone.
+    crossfadeBuffer = std::make_unique<juce::AudioBuffer<float>> (
+        2, crossfadeBufferSize.maximum.get() + JumpCrossfade::maximumLag);
     crossfadeBuffer->clear();
+    jump = std::make_unique<JumpCrossfade> (crossfadeBufferSize.maximum.get());
+    fadeDelay = 0;
     crossfadeBufferSize.def->removeListener (this, true);
     crossfadeBufferSize.def->addListener (this, true);
     crossfadeBufferSize.def->notifyListeners (false);
@@ -72,40 +77,73 @@ void EventCrossfadeAudioChain::setTimeline (tvnControllableLib::ForwardingStrate
     initialise();
 }
 
+void EventCrossfadeAudioChain::renderAside (juce::AudioSource& source, juce::AudioBuffer<float>& buffer, int frames)
+{
+    if (! buffer.hasBeenCleared())
+        buffer.clear (0, frames);
+    for (auto* member : crossfadeableMembers)
+    {
+        member->crossfadeRendering = true;
+        member->saveState();
+    }
+    // The timeline does not move.
+    source.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, frames));
+    for (auto* member : crossfadeableMembers)
+    {
+        member->crossfadeRendering = false;
+        member->restoreState();
+    }
+}
+
 void EventCrossfadeAudioChain::fireEvent (AbstractAudioEvent* event, juce::AudioSource& source)
 {
     auto& buffer = *crossfadeBuffer;
-    const int length = juce::jmin (crossfadeBufferSize.direct->load (std::memory_order_relaxed), buffer.getNumSamples());
+    const int length = juce::jmin (crossfadeBufferSize.direct->load (std::memory_order_relaxed),
+                                   (int) maximumCrossfadeLength);
     const bool skip = std::exchange (skipNextCrossfade, false);
+    // Asked before it fires, as changesAudio.
+    const bool jumps = event->movesPlayPosition();
     // Silence before the event leaves nothing to fade from: the audio after it starts as the
     // chain makes it (a loop's envelope ramps it up from its own silence), not faded in again.
-    if (length >= 1 && crossfadeRemaining == 0 && ! skip && ! playsSilenceBeforeEvent()
-        && event->changesAudio())
+    // A jump's fade is made from what the chain played, so a jump during a running fade starts
+    // one of its own from there; any other event then goes without.
+    if (length >= 1 && (crossfadeRemaining == 0 || (jumps && ! fadeStarting)) && ! skip
+        && ! playsSilenceBeforeEvent() && event->changesAudio())
     {
-        if (! buffer.hasBeenCleared())
-            buffer.clear (0, length);
-
-        for (auto* member : crossfadeableMembers)
-        {
-            member->crossfadeRendering = true;
-            member->saveState();
-        }
-        // What the chain would play without the event; the timeline does not move.
-        source.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, length));
-        for (auto* member : crossfadeableMembers)
-        {
-            member->crossfadeRendering = false;
-            member->restoreState();
-        }
-
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.applyGainRamp (c, 0, length, 1.0f, 0.0f);
         crossfadeRemaining = length;
         crossfadeLength = length;
+        fadeStarting = true;
+        fadeAcrossJump = jumps;
+        // What the chain would play without the event; a jump's fade is made from what it
+        // played, at the first frame after the event.
+        if (! jumps)
+        {
+            renderAside (source, buffer, length);
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                buffer.applyGainRamp (c, 0, length, 1.0f, 0.0f);
+        }
+    }
+    else if (jumps && fadeStarting)
+    {
+        // Another event at the same time jumps: the audio before them does not run on.
+        fadeAcrossJump = true;
     }
 
     const AbstractAudioEvent::Ptr hold (event);
     event->fire();
+}
+
+void EventCrossfadeAudioChain::prepareJumpFade (juce::AudioSource& source)
+{
+    const int length = crossfadeLength;
+    const int lags = juce::jmin (length, JumpCrossfade::maximumLag);
+    jump->holdInto (*crossfadeBuffer, length + lags);
+    renderAside (source, jump->getAhead(), length);
+    fadeDelay = jump->findLag (*crossfadeBuffer, length, lags);
+    jump->makeGains (*crossfadeBuffer, length, fadeDelay);
+    // The hold plays alone until the material after the jump comes in.
+    crossfadeLength += fadeDelay;
+    crossfadeRemaining += fadeDelay;
 }
 
 void EventCrossfadeAudioChain::renderSegment (juce::AudioSource& source, const juce::AudioSourceChannelInfo& info, int numSamples)
@@ -115,25 +153,63 @@ void EventCrossfadeAudioChain::renderSegment (juce::AudioSource& source, const j
 
     if (crossfadeRemaining >= 1 && remaining > 0)
     {
+        if (std::exchange (fadeStarting, false))
+        {
+            // Every event at the fade's time has fired now.
+            fadeUsesJumpGains = fadeAcrossJump;
+            fadeDelay = 0;
+            if (fadeAcrossJump)
+                prepareJumpFade (source);
+        }
+
         // The fade runs to the end with the length it started with, so the offset stays in
         // the buffer even when "crossfadeBufferSize" shrinks meanwhile.
         const int length = crossfadeLength;
         const int k = juce::jmin (remaining, crossfadeRemaining);
         const int offset = length - crossfadeRemaining;
-
-        juce::AudioSourceChannelInfo piece (rest);
-        piece.numSamples = k;
-        source.getNextAudioBlock (piece);
+        // Frames of a jump's hold before the material after the jump comes in: the source
+        // waits.
+        const int held = juce::jlimit (0, k, fadeDelay - offset);
 
         auto& out = *rest.buffer;
         const auto& faded = *crossfadeBuffer;
-        const float step = 1.0f / (float) length;
         const int channels = juce::jmin (out.getNumChannels(), faded.getNumChannels());
-        for (int c = 0; c < out.getNumChannels(); ++c)
-            out.applyGainRamp (c, rest.startSample, k, (float) offset * step, (float) (offset + k) * step);
-        if (! faded.hasBeenCleared())
-            for (int c = 0; c < channels; ++c)
-                out.addFrom (c, rest.startSample, faded, c, offset, k);
+        if (held > 0)
+        {
+            for (int c = 0; c < out.getNumChannels(); ++c)
+                out.copyFrom (c, rest.startSample, faded, juce::jmin (c, channels - 1), offset, held);
+        }
+
+        const int fading = k - held;
+        if (fading > 0)
+        {
+            juce::AudioSourceChannelInfo piece (rest);
+            piece.startSample += held;
+            piece.numSamples = fading;
+            source.getNextAudioBlock (piece);
+
+            const int into = offset + held; // frame of the fade buffer
+            if (! out.hasBeenCleared())
+            {
+                if (fadeUsesJumpGains)
+                {
+                    for (int c = 0; c < out.getNumChannels(); ++c)
+                        juce::FloatVectorOperations::multiply (out.getWritePointer (c, piece.startSample),
+                                                               jump->getIncomingGains() + (into - fadeDelay),
+                                                               fading);
+                }
+                else
+                {
+                    const float step = 1.0f / (float) length;
+                    for (int c = 0; c < out.getNumChannels(); ++c)
+                        out.applyGainRamp (c, piece.startSample, fading, (float) into * step,
+                                           (float) (into + fading) * step);
+                }
+            }
+            if (! faded.hasBeenCleared())
+                for (int c = 0; c < channels; ++c)
+                    out.addFrom (c, piece.startSample, faded, c, into, fading);
+        }
 
         crossfadeRemaining -= k;
         rest.startSample += k;
@@ -144,5 +220,6 @@ void EventCrossfadeAudioChain::renderSegment (juce::AudioSource& source, const j
 
     if (remaining > 0)
         AudioSourceChain::renderSegment (source, rest, remaining);
+    jump->remember (*info.buffer, info.startSample, numSamples);
 }
 } // namespace tvnControllableAudio

@@ -2,6 +2,7 @@
 
 #include "audiokit/core/AudioSourceChain.h"
 #include "audiokit/core/CrossfadeableSource.h"
+#include "audiokit/stretch/JumpCrossfade.h"
 #include "controllable/api/ParameterChangeListener.h"
 
 namespace tvnControllableAudio
@@ -11,13 +12,19 @@ namespace tvnControllableAudio
     have played, with every member's state saved before and restored after (each member's
     crossfadeRendering flag is set in between), fades them out, fires the event and then fades
     the new audio in over the same length while adding the faded-out samples, so that the two
-    sum to unity gain. An event that changes nothing audible (AudioEvent::changesAudio) fires
-    without a fade: the audio after it is the audio before it. When the derived chain knows
+    sum to unity gain. An event that moves the play position (AudioEvent::movesPlayPosition,
+    also one of several at the same time) is faded otherwise: what lies past the jump is not
+    played there, so the fade-out is a hold of what the chain played last, the material after
+    the jump comes in (up to JumpCrossfade::maximumLag frames late) where it lines up with
+    that hold, and the gains follow how alike the two are (JumpCrossfade). An event that
+    changes nothing audible (AudioEvent::changesAudio) fires without a fade: the audio after
+    it is the audio before it. When the derived chain knows
     that it would play silence without the event (playsSilenceBeforeEvent), there is nothing
     to fade from and the event fires without a fade: the audio after it is not faded in (a
     loop whose envelope silenced it ramps it up itself). A fade may span pieces and blocks; an
-    event during a running fade fires without another one. A running fade finishes with the
-    length it started with, whatever the parameter does meanwhile.
+    event during a running fade fires without another one, but for a jump, whose fade starts
+    afresh from what the chain played. A running fade finishes with the length it started
+    with, whatever the parameter does meanwhile.
 
     Every member must be crossfadeable; plain sources are wrapped in the crossfadable
     adapters by setRootAudioSource and addFilterAudioSource.
@@ -64,6 +71,10 @@ protected:
         then fires without a fade). Rendering thread, before an event fires. */
     virtual bool playsSilenceBeforeEvent() const noexcept { return false; }
 
+    /** The chain's sound starts afresh (it has been silent): a jump's fade takes nothing of
+        what it played before. Rendering thread. */
+    void forgetPlayed() noexcept { jump->forget(); }
+
     juce::Array<CrossfadeableSource*> crossfadeableMembers;
     tvnControllableHandle::IntParamDefHandle crossfadeBufferSize;
     int crossfadeRemaining = 0;
@@ -72,6 +83,21 @@ protected:
     bool skipNextCrossfade = false;
 
 private:
+    /** Renders frames of what the chain would play into the first frames of buffer, with
+        every member's state saved before and restored after. */
+    void renderAside (juce::AudioSource& source, juce::AudioBuffer<float>& buffer, int frames);
+    /** Makes the fade of a jump, at the first frame after it (see the class comment). */
+    void prepareJumpFade (juce::AudioSource& source);
+
+    std::unique_ptr<JumpCrossfade> jump;
+    // A fade was prepared and no frame rendered since: more events at the same time may join.
+    bool fadeStarting = false;
+    // The fade starting crosses a jump; the fade running uses the jump's gains.
+    bool fadeAcrossJump = false;
+    bool fadeUsesJumpGains = false;
+    // Frames the running jump's fade begins with the hold alone.
+    int fadeDelay = 0;
+
     JUCE_DECLARE_NON_COPYABLE (EventCrossfadeAudioChain)
 };
 } // namespace tvnControllableAudio

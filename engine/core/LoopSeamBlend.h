@@ -12,15 +12,11 @@
     frequency, so their phases differ by what the stretched length leaves over (a 441 Hz tone
     stretched to 4.8 s by 0.8 of a period). A plain cross-fade of two such renderings loses
     level where they are out of phase; the blend's gain follows the correlation of the two,
-    so the level stays that of the two alike (in phase: a linear cross-fade; uncorrelated: an
-    equal-power one; a pure tone out of phase glides in phase at its level). Only renderings
-    within about 15 degrees of antiphase keep a dip: the gain is held at most
-    loopSeamMaximumGain, so that what is left of two renderings that cancel is not made loud.
+    so the level stays that of the two alike (CorrelatedFadeGain: in phase a linear
+    cross-fade, uncorrelated an equal-power one, a pure tone out of phase glides in phase at
+    its level; only renderings within about 15 degrees of antiphase keep a dip).
 
     Threads: any; touches nothing but its arguments.
 */
 void blendLoopSeam (juce::AudioBuffer<float>& rendering,
                     const juce::AudioBuffer<float>& beforeStart);
-
-/** The largest gain the blend gives two renderings that cancel each other. */
-inline constexpr float loopSeamMaximumGain = 8.0f;

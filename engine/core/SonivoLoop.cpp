@@ -177,9 +177,7 @@ void SonivoLoop::buildSliceSequencers ()
         sampleSource->getTotalLengthParameter (), sampleSource->getReadPositionParameter ());
     sliceSequencers.add (reverse);
     reverse->rebuildSliceEvents ();
-    resampler->setSliceReverseFlags (reverse->getSlicesParameter (),
-                                     sampleSource->findParameter ("globalReverse"),
-                                     &reverse->getLock ());
+    resampler->setSliceReverseFlags (reverse->getSlicesParameter (), &reverse->getLock ());
 
     // "resamplingSliceSum" is computed from the resampling slices at every read.
     tvnControllableAPI::ParameterValue::Ptr sum (new tvnControllableLib::DynamicFloatParameterValue (
@@ -382,6 +380,8 @@ void SonivoLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     if (!isPlaying ())
     {
         info.clearActiveBufferRegion ();
+        // What it played before its next note is silence: its jumps' fades take none of it.
+        forgetPlayed ();
         if (getTimeline ()->getPosition () != loopBegin.get ())
             endOfLoop->fire (); // back to the loop begin, where the loop stays parked
         return;

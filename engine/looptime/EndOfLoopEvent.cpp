@@ -189,6 +189,21 @@ bool EndOfLoopEvent::changesAudio () const
     return false;
 }
 
+double EndOfLoopEvent::beginAfterNextRange () const noexcept
+{
+    // As applyNextRange: a range set directly is adopted as it is, else a pending one applied.
+    const double b = beginCounted (beginLoopFraction.direct->load ());
+    if (b != appliedBegin || endLoopFraction.direct->load () != appliedEnd)
+        return b;
+    return beginCounted (nextBeginLoop.direct->load ());
+}
+
+bool EndOfLoopEvent::movesPlayPosition () const
+{
+    const int length = lengthReader.get ();
+    return length >= 1 && frameAt (beginAfterNextRange (), length) != positionWriter.get ();
+}
+
 void EndOfLoopEvent::writeSliceValuesAt (double position)
 {
     // A note-on for every loop at once reaches here with each loop's sequencers out of the

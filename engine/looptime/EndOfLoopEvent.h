@@ -46,6 +46,8 @@ public:
         sequencer's begin on its first slice start (a loop over the whole sample, which the
         end-of-sample event has just sent to frame 0). True otherwise. */
     bool changesAudio () const override;
+    /** True when the read position leaves the frame it is on for the (possibly new) begin. */
+    bool movesPlayPosition () const override;
     void parameterChanged (const Parameter::Ptr& parameter) override;
 
     /** Where the loop stands after moving on by advance (fractions of the sample) from its
@@ -68,6 +70,8 @@ public:
 
 private:
     void applyNextRange ();
+    /** The begin applyNextRange leaves "beginLoopFraction" at. */
+    double beginAfterNextRange () const noexcept;
     /** The queue's timeline when it lies a frame or more away from begin, else null: within
         one output frame the loop is at its begin already. */
     tvnControllableAudio::AudioEventTimeline* timelineAwayFrom (double begin) const;

@@ -29,6 +29,8 @@ public:
         (the timeline's move only re-times the events); true otherwise, and always without
         the length and looping flag. */
     bool changesAudio () const override;
+    /** What it changes is where the source reads: as changesAudio. */
+    bool movesPlayPosition () const override { return changesAudio (); }
 
 private:
     tvnControllableLib::IntShortcutValue readPosition, lengthReader;

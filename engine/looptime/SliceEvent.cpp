@@ -163,6 +163,13 @@ bool ResamplerSliceEvent::changesAudio () const
     return resampler->getMode () != 0 && !resampler->restartKeepsPosition ();
 }
 
+bool ResamplerSliceEvent::movesPlayPosition () const
+{
+    auto* queue = getQueue ();
+    return queue != nullptr && resampler->getMode () != 0 &&
+           resampler->restartMoves (queue->getTimeline ()->getPosition ());
+}
+
 void ResamplerSliceEvent::perform ()
 {
     const juce::ScopedTryLock tl (sequencerLock);

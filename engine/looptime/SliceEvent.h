@@ -63,6 +63,8 @@ public:
     bool isActive () const override { return true; }
     void perform () override;
     bool changesAudio () const override;
+    /** All it changes is where and in which direction the source reads: as changesAudio. */
+    bool movesPlayPosition () const override { return changesAudio (); }
 
 private:
     tvnControllableLib::IntShortcutValue lengthReader, positionWriter;
@@ -83,6 +85,8 @@ public:
     bool isActive () const override { return true; }
     void perform () override;
     bool changesAudio () const override;
+    /** True when the resampler's restart moves the read position (outside mode 0). */
+    bool movesPlayPosition () const override;
 
     tvnControllableAudio::SliceAwareResampler& getResampler () const noexcept { return *resampler; }
 

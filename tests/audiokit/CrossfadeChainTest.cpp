@@ -70,19 +70,32 @@ private:
     }
 };
 
-/** Moves the root's read position. */
+/** Moves the root's read position; says so (movesPlayPosition) when asked to. */
 class JumpEvent : public AbstractAudioEvent
 {
 public:
-    JumpEvent (MemoryAudioSource& sourceToMove, double time, int target) : AbstractAudioEvent (0), source (sourceToMove), to (target)
+    JumpEvent (MemoryAudioSource& sourceToMove, double time, int target, bool saysItMoves = false)
+        : AbstractAudioEvent (0), source (sourceToMove), to (target), moves (saysItMoves)
     {
         setTime (time);
     }
     juce::String describe() override { return "JumpEvent"; }
     void perform() override { source.setNextReadPosition (to); }
+    bool movesPlayPosition() const override { return moves; }
 
     MemoryAudioSource& source;
     const int to;
+    const bool moves;
+};
+
+/** Changes something audible other than where the chain reads (as a gain step would); it
+    does nothing itself. Fires before a JumpEvent at the same time. */
+class AudibleEvent : public AbstractAudioEvent
+{
+public:
+    explicit AudibleEvent (double time) : AbstractAudioEvent (1) { setTime (time); }
+    juce::String describe() override { return "AudibleEvent"; }
+    void perform() override {}
 };
 
 /** Counts its firings and says that it changes nothing audible. */
@@ -111,7 +124,18 @@ struct Fixture
         chain->prepareToPlay (512, 44100.0);
     }
 
-    void jumpAt (double time, int target) { chain->addEvent (new JumpEvent (*memory, time, target)); }
+    void jumpAt (double time, int target, bool saysItMoves = false)
+    {
+        chain->addEvent (new JumpEvent (*memory, time, target, saysItMoves));
+    }
+    /** The source's frames from `from` on: a 441 Hz sine of peak, a whole period every 100
+        frames, from phase 0 at `from`. */
+    void writeTone (int from, int to, float peak)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = from; i < to; ++i)
+                buffer.setSample (c, i, peak * (float) std::sin (juce::MathConstants<double>::twoPi * (i - from) / 100.0));
+    }
     void setLength (int n) { chain->getControllable()->findParameter ("crossfadeBufferSize")->getValue()->setAsInt (n); }
     void render (juce::AudioBuffer<float>& out, int frames, int start = 0)
     {
@@ -329,11 +353,75 @@ TEST (EventCrossfadeAudioChain, ANewTimelineDropsARunningFadeAndRestoresTheLengt
         ASSERT_EQ (out.getSample (0, i), (float) (20032 + i)) << "nothing of the dropped fade is mixed";
 }
 
+TEST (EventCrossfadeAudioChain, AJumpFadesOutWhatPlayedAndNothingOfWhatLiesPastIt)
+{
+    // Past the point the chain jumps from, the source holds loud audio that the chain never
+    // plays there (a neighbouring slice): the fade-out is made of what played. Rows: the
+    // jump alone, and after an event at the same time that moves nothing (its fade, begun as
+    // a plain one, turns into a jump's).
+    for (const bool afterAnother : { false, true })
+    {
+        SCOPED_TRACE (afterAnother ? "after another event" : "alone");
+        Fixture f;
+        constexpr float peak = 0.35f;
+        f.writeTone (0, 20000, peak);
+        f.writeTone (20000, 30000, 3.0f);
+        f.writeTone (30000, sourceLength, peak);
+        f.memory->setNextReadPosition (19000);
+        if (afterAnother)
+            f.chain->addEvent (new AudibleEvent (1000.0));
+        f.jumpAt (1000.0, 30037, true);
+        juce::AudioBuffer<float> out (2, 512);
+        float loudest = 0.0f;
+        for (int b = 0; b < 6; ++b)
+        {
+            f.render (out, 512);
+            loudest = juce::jmax (loudest, out.getMagnitude (0, 512), out.getMagnitude (1, 512));
+        }
+        EXPECT_LE (loudest, peak * 1.122f) << "within 1 dB of the tone's peak";
+    }
+}
+
+TEST (EventCrossfadeAudioChain, AJumpKeepsAToneAtItsLevelWhateverPhaseItLandsOn)
+{
+    // The tone after the jump starts offset frames into its period, against the tone before
+    // it: every phase, in phase (0) and in antiphase (50) among them. Every period of the
+    // output keeps the tone's level within 1 dB, and the tone after the jump comes in at most
+    // JumpCrossfade::maximumLag frames late.
+    constexpr float peak = 0.35f;
+    const double level = peak / std::sqrt (2.0);
+    for (int offset = 0; offset < 100; offset += 5)
+    {
+        SCOPED_TRACE ("offset " + juce::String (offset));
+        Fixture f;
+        f.writeTone (0, 20000, peak);
+        f.writeTone (20000, sourceLength, peak);
+        f.memory->setNextReadPosition (19000);
+        f.jumpAt (1000.0, 25000 + offset, true);
+        juce::AudioBuffer<float> out (2, 3072);
+        f.render (out, 3072);
+
+        double quietest = 100.0, loudest = -100.0;
+        for (int from = 0; from + 100 <= 3072; from += 10)
+        {
+            const double db = juce::Decibels::gainToDecibels (out.getRMSLevel (0, from, 100)
+                                                              / level);
+            quietest = std::min (quietest, db);
+            loudest = std::max (loudest, db);
+        }
+        EXPECT_GE (quietest, -1.0);
+        EXPECT_LE (loudest, 1.0);
+        const auto late = (25000 + offset + 2072) - f.memory->getNextReadPosition();
+        EXPECT_GE (late, 0);
+        EXPECT_LE (late, JumpCrossfade::maximumLag);
+    }
+}
+
 TEST (EventCrossfadeAudioChain, EventsAndFadesAllocateNothing)
 {
     Fixture f;
     for (int e = 0; e < 20; ++e)
-        f.jumpAt (300.0 * e + 7, (e * 1931) % 30000);
+        f.jumpAt (300.0 * e + 7, (e * 1931) % 30000, e % 2 == 1);
     juce::AudioBuffer<float> out (2, 512);
     sonivo::test::AllocationCounter counter;
     for (int b = 0; b < 12; ++b)

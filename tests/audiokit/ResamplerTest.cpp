@@ -278,21 +278,24 @@ TEST (Resampler, SchedulingEndsForAnyPositionAndSliceLength)
 
 TEST (Resampler, RestartAtMapsSlicePositionsIntoTheSource)
 {
+    // Only a slice whose own flag is set lies elsewhere in the buffer the source plays: a
+    // wholly reversed sample plays the reversed buffer, whose positions run with the
+    // timeline, so no flag set keeps the position whatever "globalReverse" says.
     struct Case
     {
         const char* name;
         std::vector<bool> flags; // empty: no reverse flags
-        bool global;
         double position;
-        int expected; // -1: the read position stays
+        int expected;
     };
     const Case cases[] = {
-        {"no flags", {}, false, 0.3, 300},
-        {"slice 1 reversed", {false, true, false, false}, false, 0.3, 550},
-        {"slice 1 forward, all else reversed", {true, false, true, true}, true, 0.3, 550},
-        {"forward slice", {false, true, false, false}, false, 0.6, 600},
-        {"whole sample reversed", {false, false, false, false}, true, 0.3, 700},
-        {"at the very end: last slice", {false, false, false, true}, false, 0.9995, 250},
+        {"no flags", {}, 0.3, 300},
+        {"slice 1 reversed", {false, true, false, false}, 0.3, 550},
+        {"slice 1 forward, all else reversed", {true, false, true, true}, 0.3, 300},
+        {"slice 0 reversed", {true, false, true, true}, 0.05, 800},
+        {"forward slice", {false, true, false, false}, 0.6, 600},
+        {"no slice reversed", {false, false, false, false}, 0.3, 300},
+        {"at the very end: last slice", {false, false, false, true}, 0.9995, 250},
     };
     for (const auto& c : cases)
     {
@@ -300,12 +303,10 @@ TEST (Resampler, RestartAtMapsSlicePositionsIntoTheSource)
         SliceChain f;
         f.set ("resamplingRatio", 2.0);
         tvnControllableHandle::BoolParamDefHandle flags ("sliceReverse");
-        tvnControllableHandle::BoolParamDefHandle global ("globalReverse");
-        global.value.set (c.global);
         for (bool b : c.flags)
             flags.def->getValueList()->addBool (b);
         if (!c.flags.empty())
-            f.resampler->setSliceReverseFlags (flags.def, global.def);
+            f.resampler->setSliceReverseFlags (flags.def);
         f.memory->setNextReadPosition (17);
         f.resampler->restartAt (c.position);
         EXPECT_EQ (f.readPosition(), c.expected);
