@@ -47,10 +47,11 @@ int install (App::Setup setup, const juce::StringArray& arguments)
     };
     setup.makeProductLoader = [] (App& a) { return std::make_unique<ProductController> (a); };
     // Each import takes a while, as a large soundbank's does: kills land inside imports too.
-    setup.archiveLoader = [] (const juce::File& archive, std::atomic<double>& progress)
+    setup.archiveLoader = [] (const juce::File& archive, std::atomic<double>& progress,
+                                      const SoundbankImportOptions& options)
     {
         juce::Thread::sleep (50);
-        return SonivoSoundbankProvider::loadFromArchive (archive, progress);
+        return SonivoSoundbankProvider::loadFromArchive (archive, progress, options);
     };
     App app (std::move (setup));
     app.api->setApiKeys ({ "key-1", "token-1" });
