@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -15,6 +16,7 @@ struct ThreadWait
 {
     std::unique_ptr<FileLock> announcement;
     double waitStart = 0.0;
+    double longestWait = 0.0;
 };
 
 ThreadWait& threadWait()
@@ -49,6 +51,7 @@ int waitForLock (void* context, int count)
     if (SQLiteInterruption::isInterrupted() || now - wait.waitStart >= SQLiteConnection::getBusyTimeoutMs())
         return 0;
     juce::Thread::sleep (count < 100 ? 1 : 5);
+    wait.longestWait = juce::jmax (wait.longestWait, juce::Time::getMillisecondCounterHiRes() - wait.waitStart);
     return 1;
 }
 } // namespace
@@ -62,6 +65,11 @@ void SQLiteTurns::installWaiting (sqlite3* handle)
 void SQLiteTurns::endOfWork()
 {
     threadWait().announcement.reset();
+}
+
+double SQLiteTurns::takeLongestWaitMs()
+{
+    return std::exchange (threadWait().longestWait, 0.0);
 }
 
 bool SQLiteTurns::giveTurns (const juce::String& databasePath, int maxWaitMs)

@@ -36,6 +36,10 @@ public:
         at most maxWaitMs; returns whether anybody was waiting. */
     static bool giveTurns (const juce::String& databasePath, int maxWaitMs);
 
+    /** The longest time the calling thread waited for another connection's lock since the
+        last call, in milliseconds (0 when it never waited); the count starts anew. */
+    static double takeLongestWaitMs();
+
     /** The file whose shared locks announce waiting connections. */
     static juce::File getAnnouncementFile (const juce::String& databasePath);
 
