@@ -105,8 +105,16 @@ LibraryFileCheck::Result SonivoLibraryDatabase::waitForFileCheck()
 
 void SonivoLibraryDatabase::setProblemHandler (ProblemHandler handler)
 {
-    const std::lock_guard guard (stateLock);
-    problemHandler = std::move (handler);
+    std::vector<std::pair<juce::String, juce::String>> earlier;
+    {
+        const std::lock_guard guard (stateLock);
+        problemHandler = handler;
+        earlier.swap (untold);
+    }
+    // What was found before anybody listened (the check may end before the handler is set).
+    if (handler != nullptr)
+        for (const auto& [title, text] : earlier)
+            handler (title, text);
 }
 
 bool SonivoLibraryDatabase::waitForEdits (int timeoutMs)
@@ -155,6 +163,8 @@ void SonivoLibraryDatabase::tellProblem (const juce::String& title, const juce::
     {
         const std::lock_guard guard (stateLock);
         handler = problemHandler;
+        if (handler == nullptr)
+            untold.emplace_back (title, text);
     }
     if (handler != nullptr)
         handler (title, text);

@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 /** The sample library kept in the library database file ("SonivoV3Library.db" in the folder
     "SonivoPlayer" of the user's Documents folder): the list of installed soundbanks (ordered
@@ -148,7 +150,7 @@ public:
 
     /** How the library tells the user of a problem found while it is in use: an edit that could
         not be saved, damage found in the file. Called on any thread, with a title and a text
-        for a message; unset, problems are only logged. */
+        for a message. Problems found before a handler is set are handed to it when it is set. */
     using ProblemHandler = std::function<void (const juce::String& title, const juce::String& text)>;
     void setProblemHandler (ProblemHandler handler);
 
@@ -265,6 +267,7 @@ private:
     bool checkDone = true;
     bool damageTold = false;
     ProblemHandler problemHandler;
+    std::vector<std::pair<juce::String, juce::String>> untold; // told before a handler was set
 
     PendingEdits pending;
     int poolEditsWaiting = 0; // message thread

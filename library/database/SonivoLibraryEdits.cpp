@@ -274,9 +274,10 @@ void SonivoLibraryDatabase::editFailed (const LibraryEditQueue::Failure& failure
         return;
     }
     {
-        // Once damage is told, writes that fail on the refused file need no word of their own.
+        // Writes that fail on a file found damaged or locked need no word of their own: the
+        // damage (or the file's state when the library opened) is told already.
         const std::lock_guard guard (stateLock);
-        if (damageTold)
+        if (damageTold || fileState.state != LibraryFileCheck::State::usable)
             return;
     }
     tellProblem ("Library edit not saved", "Your change of " + failure.description + " could not be saved: "

@@ -49,8 +49,9 @@ LibraryFileCheck::Result LibraryIntegrityCheck::check (const juce::File& file, c
     {
         sqlite3_stmt* statement = nullptr;
         auto rc = sqlite3_prepare_v2 (handle.get(), sql.toRawUTF8(), -1, &statement, nullptr);
-        while (rc == SQLITE_OK && (rc = sqlite3_step (statement)) == SQLITE_ROW)
-            rows.add (juce::String::fromUTF8 (reinterpret_cast<const char*> (sqlite3_column_text (statement, 0))));
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step (statement)) == SQLITE_ROW)
+                rows.add (juce::String::fromUTF8 (reinterpret_cast<const char*> (sqlite3_column_text (statement, 0))));
         sqlite3_finalize (statement);
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
     };
@@ -73,7 +74,14 @@ LibraryFileCheck::Result LibraryIntegrityCheck::check (const juce::File& file, c
             continue; // busy past the wait, stopped, or a table the pragma does not take
         }
         if (findings.size() != 1 || findings[0] != "ok")
-            return damaged (findings.joinIntoString ("; ").upToFirstOccurrenceOf ("\n", false, false).substring (0, 200));
+        {
+            // The first finding, without the line that names the database.
+            juce::String first;
+            for (const auto& line : juce::StringArray::fromLines (findings.joinIntoString ("\n")))
+                if (first.isEmpty() && line.trim().isNotEmpty() && ! line.startsWith ("***"))
+                    first = line.trim();
+            return damaged (first.substring (0, 200));
+        }
     }
     return {};
 }
