@@ -58,9 +58,17 @@ TEST_F (LibraryEdits, TagsKeepQuotedTextTogetherAndRoundTrip)
     // Several samples: the tag is added to each and nothing is removed.
     library->setSampleTags ({ a }, "old");
     library->setSampleTags ({ a, b }, "new");
-    EXPECT_EQ (library->getSampleTags (a), "old, new"); // before the file holds them
-    EXPECT_EQ (library->getSampleTags (b), "new");
-    ASSERT_TRUE (library->waitForEdits (10000));
+    // Read before the file holds them and after, alike.
+    for (bool written : { false, true })
+    {
+        SCOPED_TRACE (written ? "written" : "on their way");
+        if (written)
+        {
+            ASSERT_TRUE (library->waitForEdits (10000));
+        }
+        EXPECT_EQ (library->getSampleTags (a), "new, old");
+        EXPECT_EQ (library->getSampleTags (b), "new");
+    }
     EXPECT_EQ (column ("SELECT tag FROM SampleTag WHERE sampleId=" + juce::String (a) + " ORDER BY tag"),
                juce::StringArray ({ "new", "old" }));
     EXPECT_EQ (column ("SELECT tag FROM SampleTag WHERE sampleId=" + juce::String (b)), juce::StringArray ("new"));
