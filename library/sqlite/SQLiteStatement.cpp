@@ -3,6 +3,7 @@
 #include "library/sqlite/SQLiteConnection.h"
 #include "library/sqlite/SQLiteLog.h"
 #include "library/sqlite/SQLiteTransaction.h"
+#include "library/sqlite/SQLiteTurns.h"
 
 #include <sqlite3.h>
 
@@ -22,6 +23,9 @@ SQLiteStatement::~SQLiteStatement()
 {
     if (handle != nullptr)
         connection.keepPreparedStatement (sql, handle);
+    // A statement outside a transaction was its own: a wait it announced is over with it.
+    if (connection.getHandle() != nullptr && sqlite3_get_autocommit (connection.getHandle()) != 0)
+        SQLiteTurns::endOfWork();
 }
 
 void SQLiteStatement::prepare()

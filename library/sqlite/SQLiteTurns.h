@@ -14,7 +14,8 @@ struct sqlite3;
     or when its thread's work is interrupted (SQLiteInterruption).
 
     A waiting thread also announces that it waits, with a shared FileLock on the file's
-    "-waiting" file beside the database, until its transaction ends (endOfWork). A writer that
+    "-waiting" file beside the database, until its transaction ends (endOfWork; a statement
+    outside a transaction ends its own). A writer that
     works in many short transactions (an import) calls giveTurns between two of them: while
     anybody announces a wait it holds back, for at most the given time, so that the waiting
     connections (the other program's rating, the browser's read) get the file between its
