@@ -137,7 +137,7 @@ private:
 
         // The first transaction: the soundbank's row, marked unfinished, and its top folder.
         if (! pace.begin())
-            return fail ({});
+            return fail (pace.current().getConnection().getErrorText());
         auto* transaction = &pace.current();
         if (options.findInstalled != nullptr)
         {

@@ -39,7 +39,7 @@ juce::String describeSamples (const juce::String& what, int count)
 
 /** Finds samples again in the edit's transaction: a row that is still there and still the
     sample the caller named, else the row of the same URL in a soundbank that is listed (one
-    downloaded again); -1 when there is none. */
+    downloaded again). */
 class SampleFinder
 {
 public:
@@ -50,6 +50,25 @@ public:
     {
     }
 
+    /** Calls write with the row of each sample found (the URLs are beside the ids, or none);
+        returns what to tell the user about the samples that are no longer there, or empty. */
+    juce::String forEach (const juce::Array<juce::int64>& ids, const juce::StringArray& urls,
+                          const std::function<void (juce::int64)>& write)
+    {
+        int missing = 0;
+        for (int i = 0; i < ids.size(); ++i)
+        {
+            if (const auto id = find (ids[i], urls[i]); id >= 0)
+                write (id);
+            else
+                ++missing;
+        }
+        if (missing == 0)
+            return {};
+        return juce::String (missing) + (missing == 1 ? " sample is" : " samples are") + " no longer in the library";
+    }
+
+private:
     juce::int64 find (juce::int64 id, const juce::String& url)
     {
         byId.reset();
@@ -70,15 +89,6 @@ public:
         return -1;
     }
 
-    /** What to tell the user about the samples that were not found; empty when all were. */
-    static juce::String describeMissing (int missing)
-    {
-        if (missing == 0)
-            return {};
-        return juce::String (missing) + (missing == 1 ? " sample is" : " samples are") + " no longer in the library";
-    }
-
-private:
     juce::String listed;
     SQLiteStatement byId, byUrl;
 };
@@ -110,20 +120,11 @@ void SonivoLibraryDatabase::setSampleTags (juce::Array<juce::int64> sampleIds, j
     postEdit (EditKind::tags, describeSamples ("the tags", sampleIds.size()), number,
               [sampleIds, sampleUrls, tags, replaces] (SQLiteTransaction& transaction)
               {
-                  SampleFinder finder (transaction);
                   SQLiteStatement select (transaction, "SELECT tag FROM SampleTag WHERE sampleId=?;");
                   SQLiteStatement remove (transaction, "DELETE FROM SampleTag WHERE sampleId=? AND tag=?;");
                   SQLiteStatement insert (transaction, "INSERT INTO SampleTag VALUES (null, ?, ?);");
-
-                  int missing = 0;
-                  for (int i = 0; i < sampleIds.size(); ++i)
+                  return SampleFinder (transaction).forEach (sampleIds, sampleUrls, [&] (juce::int64 id)
                   {
-                      const auto id = finder.find (sampleIds[i], sampleUrls[i]);
-                      if (id < 0)
-                      {
-                          ++missing;
-                          continue;
-                      }
                       auto toAdd = tags;
                       juce::StringArray toRemove;
 
@@ -153,8 +154,7 @@ void SonivoLibraryDatabase::setSampleTags (juce::Array<juce::int64> sampleIds, j
                           insert.bindText (2, tag);
                           insert.insert();
                       }
-                  }
-                  return SampleFinder::describeMissing (missing);
+                  });
               });
 }
 
@@ -172,22 +172,13 @@ void SonivoLibraryDatabase::setSampleRating (juce::Array<juce::int64> sampleIds,
     postEdit (EditKind::rating, describeSamples ("the rating", sampleIds.size()), number,
               [sampleIds, sampleUrls, rating] (SQLiteTransaction& transaction)
               {
-                  SampleFinder finder (transaction);
                   SQLiteStatement statement (transaction, "UPDATE Sample SET rating=" + juce::String (rating) + " WHERE id=?");
-                  int missing = 0;
-                  for (int i = 0; i < sampleIds.size(); ++i)
+                  return SampleFinder (transaction).forEach (sampleIds, sampleUrls, [&] (juce::int64 id)
                   {
-                      const auto id = finder.find (sampleIds[i], sampleUrls[i]);
-                      if (id < 0)
-                      {
-                          ++missing;
-                          continue;
-                      }
                       statement.reset();
                       statement.bindInt64 (1, id);
                       statement.execute();
-                  }
-                  return SampleFinder::describeMissing (missing);
+                  });
               });
 }
 
