@@ -3,6 +3,7 @@
 
 #include "library/sqlite/SQLiteTurns.h"
 #include "tests/library/LibraryObjectFixture.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/StderrCapture.h"
 
@@ -36,41 +37,16 @@ ArchiveTree makeBank (const juce::String& title, int samples)
     return tree;
 }
 
-/** One library_probe child and what it has printed so far. */
-struct Probe
+/** One library_probe child. */
+struct Probe : ChildRun
 {
-    juce::ChildProcess process;
-    juce::String output;
-
     bool start (const juce::String& way, const juce::File& startFile, const juce::Array<juce::File>& archives)
     {
         juce::StringArray arguments { LIBRARY_PROBE, juce::SystemStats::getEnvironmentVariable ("HOME", {}), way,
                                       startFile.getFullPathName() };
         for (const auto& archive : archives)
             arguments.add (archive.getFullPathName());
-        return process.start (arguments, juce::ChildProcess::wantStdOut) && readUntil ("ready\n");
-    }
-
-    /** Reads until the output holds the text; false when the child ended first. */
-    bool readUntil (const juce::String& text)
-    {
-        // One byte at a time: a larger read waits until it is filled or the child has ended.
-        char byte = 0;
-        while (! output.contains (text))
-        {
-            if (process.readProcessOutput (&byte, 1) != 1)
-                return false;
-            output += juce::String (&byte, 1);
-        }
-        return true;
-    }
-
-    /** Reads what the child prints until it has ended. */
-    void readToEnd()
-    {
-        char byte = 0;
-        while (process.readProcessOutput (&byte, 1) == 1)
-            output += juce::String (&byte, 1);
+        return ChildRun::start (arguments, "ready\n");
     }
 };
 

@@ -5,6 +5,7 @@
 #include "library/schema/LibraryDatabaseFile.h"
 #include "tests/downloader/core/DownloadRoad.h"
 #include "tests/library/TestSoundbanks.h"
+#include "tests/support/ChildRun.h"
 
 namespace kestrova::test
 {
@@ -27,30 +28,6 @@ juce::MemoryBlock makeBank (const juce::String& title, int samples, int seed)
     return tree.toWriter().toMemory();
 }
 
-/** One downloader process installing a package (downloader_app_probe install). */
-struct Downloader
-{
-    juce::ChildProcess process;
-    juce::String output;
-
-    bool start (const juce::StringArray& arguments)
-    {
-        return process.start (arguments, juce::ChildProcess::wantStdOut) && readUntil ("ready\n");
-    }
-
-    bool readUntil (const juce::String& line)
-    {
-        char byte = 0;
-        while (! output.contains (line))
-        {
-            if (process.readProcessOutput (&byte, 1) != 1)
-                return false;
-            output += juce::String (&byte, 1);
-        }
-        return true;
-    }
-};
-
 using TwoDownloaders = DownloadRoad;
 } // namespace
 
@@ -67,9 +44,9 @@ TEST_F (TwoDownloaders, OnOneProductAtOnceBothInstallItWholeAndEachSoundbankHasO
 
     const juce::StringArray arguments { KESTROVA_APP_PROBE, home.getFullPathName(), "install", server->getBaseUrl() + "/rest",
                                         caFile, "61" };
-    Downloader first, second;
-    ASSERT_TRUE (first.start (arguments)) << first.output;
-    ASSERT_TRUE (second.start (arguments)) << second.output;
+    sonivo::test::ChildRun first, second;
+    ASSERT_TRUE (first.start (arguments, "ready\n")) << first.output;
+    ASSERT_TRUE (second.start (arguments, "ready\n")) << second.output;
     for (auto* downloader : { &first, &second })
     {
         EXPECT_TRUE (downloader->readUntil ("done\n")) << downloader->output;
