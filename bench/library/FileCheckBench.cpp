@@ -4,11 +4,13 @@
 //
 // Timed, each with the file in the system's cache (a start shortly after the last) and with
 // its pages dropped from the cache first (a first start after the machine booted):
+//   - the peer: a library opened on the file and its soundbank list loaded, with the search
+//     for damage on a thread of its own (the player; the library's destruction is not timed),
+//   - the same with the search for damage done before the library opens (the downloader),
 //   - the check of the file's header and list of tables that every start runs,
 //   - SQLite's quick check (every page of every table and index read and the b-trees' shape
-//     checked; index entries are not compared with their rows),
-//   - its full integrity check (the quick check and every index entry against its row),
-//   - the peer: a library opened on the file and its soundbank list loaded.
+//     checked; index entries are not compared with their rows), which the search runs,
+//   - its full integrity check (the quick check and every index entry against its row).
 // Printed: the median of five runs in milliseconds and its ratio to the peer.
 
 #include "bench/BenchClocks.h"
@@ -22,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -59,7 +62,8 @@ juce::String runCheck (const juce::File& file, const char* pragma)
     return first;
 }
 
-double medianMs (const juce::File& file, bool cold, const std::function<void()>& work)
+/** The median of five runs; work returns what to destroy after the time is taken. */
+double medianMs (const juce::File& file, bool cold, const std::function<std::shared_ptr<void>()>& work)
 {
     std::vector<double> runs;
     for (int i = 0; i < 5; ++i)
@@ -68,7 +72,7 @@ double medianMs (const juce::File& file, bool cold, const std::function<void()>&
         if (cold)
             dropFromCache (file);
         const auto start = benchClock::wallMillis();
-        work();
+        const auto leftOver = work();
         runs.push_back (benchClock::wallMillis() - start);
     }
     std::sort (runs.begin(), runs.end());
@@ -100,22 +104,26 @@ int main()
     std::printf ("library of %d samples, %.1f MB\n", sonivo::bench::GeneratedLibrary::defaultSamples,
                  (double) file.getSize() / 1.0e6);
 
-    const auto openLibrary = [&]
+    using Check = SonivoLibraryDatabase::DamageCheck;
+    const auto openLibrary = [] (Check check)
     {
-        SonivoLibraryDatabase library ([] (SchemaUpdateJob& job) { job.run (nullptr); }, LibraryFileCheck::runHere);
-        library.reloadSoundbankList();
+        auto library = std::make_shared<SonivoLibraryDatabase> ([] (SchemaUpdateJob& job) { job.run (nullptr); },
+                                                                LibraryFileCheck::runHere, check);
+        library->reloadSoundbankList();
+        return std::shared_ptr<void> (library);
     };
     juce::String quickResult, fullResult;
-    const std::pair<const char*, std::function<void()>> cases[] = {
-        { "header and tables", [&] { LibraryFileCheck::inspect (file); } },
-        { "quick check", [&] { quickResult = runCheck (file, "PRAGMA quick_check;"); } },
-        { "integrity check", [&] { fullResult = runCheck (file, "PRAGMA integrity_check;"); } },
+    const std::pair<const char*, std::function<std::shared_ptr<void>()>> cases[] = {
+        { "open, damage check first", [&] { return openLibrary (Check::checkFirst); } },
+        { "header and tables", [&] { LibraryFileCheck::inspect (file); return std::shared_ptr<void>(); } },
+        { "quick check", [&] { quickResult = runCheck (file, "PRAGMA quick_check;"); return std::shared_ptr<void>(); } },
+        { "integrity check", [&] { fullResult = runCheck (file, "PRAGMA integrity_check;"); return std::shared_ptr<void>(); } },
     };
 
     for (const bool cold : { false, true })
     {
-        const auto peer = medianMs (file, cold, openLibrary);
-        std::printf ("\n%s cache\n  %-26s %9.1f ms\n", cold ? "cold" : "warm", "open library (peer)", peer);
+        const auto peer = medianMs (file, cold, [&] { return openLibrary (Check::inBackground); });
+        std::printf ("\n%s cache\n  %-26s %9.1f ms\n", cold ? "cold" : "warm", "open (peer)", peer);
         for (const auto& [name, work] : cases)
         {
             const auto ms = medianMs (file, cold, work);

@@ -11,10 +11,10 @@
     disk image is malformed".
 
     SQLite's quick check reads every page of every table and index and checks the shape of
-    each b-tree (it does not compare index entries with their rows, which takes ten times as
-    long). It costs about 40 times what opening the library costs (200 ms on a library of
-    100,000 samples whose file is in the system's cache, 700 ms when it is not; see
-    bench/library/FileCheckBench.cpp), so the library runs it on a thread of its own
+    each b-tree (it does not compare index entries with their rows, which takes fifteen times
+    as long). On a library of 100,000 samples it costs some 30 times what opening the library
+    costs: about 210 ms with the file in the system's cache, 600 to 700 ms without (see
+    bench/library/FileCheckBench.cpp). The player therefore runs it on a thread of its own
     (LibraryIntegrityCheck::Runner) and holds its writes until it is done, except when it has
     to write at once (a schema update), which waits for the check.
 
