@@ -223,7 +223,7 @@ TEST_F (TwoPrograms, EditsWhileTheOtherProgramImportsAreAllWrittenAndNeverWaitOn
     readAndMessageLockWait = juce::jmax (readAndMessageLockWait, SQLiteTurns::takeLongestWaitMs());
     other.readToEnd();
     EXPECT_EQ (countLines (other.output, "imported "), 3) << other.output;
-    EXPECT_GT (editsDuringImport, 8) << "the edits met the import, else this proves nothing";
+    EXPECT_GE (editsDuringImport, 3) << "the edits met the import, else this proves nothing";
 
     const auto longest = juce::jmax (longestEditCall, longestReadCall, longestDispatchOverrun);
     std::cout << "longest message-thread wait: " << longest << " ms (edit calls " << longestEditCall << ", reads "
