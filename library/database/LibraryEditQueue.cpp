@@ -84,12 +84,6 @@ bool LibraryEditQueue::waitUntilWritten (int timeoutMs)
     return changed.wait_for (guard, std::chrono::milliseconds (timeoutMs), idle);
 }
 
-bool LibraryEditQueue::isBusy() const
-{
-    const std::lock_guard guard (lock);
-    return ! queue.empty() || writing > 0;
-}
-
 void LibraryEditQueue::run()
 {
     for (;;)

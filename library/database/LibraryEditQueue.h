@@ -2,7 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -68,9 +67,6 @@ public:
         first (a negative time waits without a limit). */
     bool waitUntilWritten (int timeoutMs);
 
-    /** Whether edits are waiting or being written. */
-    bool isBusy() const;
-
     /** Told of every edit that failed. Set before the first edit; called on the queue's thread. */
     std::function<void (const Failure&)> onFailure;
 
@@ -84,7 +80,7 @@ private:
         double madeAt = 0.0;
     };
 
-    mutable std::mutex lock;
+    std::mutex lock;
     std::condition_variable changed;
     std::deque<Queued> queue;
     int writing = 0;
