@@ -33,11 +33,15 @@ std::unique_ptr<SonivoLibraryDatabase> makeLibraryDatabase ()
 
 /** The library database, and when its file could not be opened (another program holds it
     locked, or it is damaged) a warning that says which file and what to do, shown once the
-    host's call that creates the plug-in has returned. */
+    host's call that creates the plug-in has returned. Problems met later (an edit that could
+    not be saved, damage found in the file) are shown the same way. */
 std::unique_ptr<SonivoSampleLibrary> openLibraryDatabase ()
 {
     auto library = makeLibraryDatabase ();
-    const auto& problem = library->getOpenProblem ();
+    library->setProblemHandler ([] (const juce::String& title, const juce::String& text) {
+        juce::MessageManager::callAsync ([title, text] { WarningMessageBox::show (title, text); });
+    });
+    const auto problem = library->getOpenProblem ();
     if (problem.state != LibraryFileCheck::State::usable)
         juce::MessageManager::callAsync (
             [title = problem.getTitle (), text = problem.describe (LibraryDatabaseFile::getLocation ())]

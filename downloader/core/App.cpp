@@ -88,7 +88,11 @@ App::App (Setup setup) : makeUserInterface (std::move (setup.makeUserInterface))
 
 void App::openLibrary (Setup& setup)
 {
-    auto library = std::make_unique<SonivoLibraryDatabase> (setup.schemaUpdateRunner, setup.libraryWaitRunner);
+    // The downloader looks for damage inside the file before it opens the library (its window
+    // keeps dispatching meanwhile), so that a damaged file is reported at the start like one
+    // whose header is damaged.
+    auto library = std::make_unique<SonivoLibraryDatabase> (setup.schemaUpdateRunner, setup.libraryWaitRunner,
+                                                            SonivoLibraryDatabase::DamageCheck::checkFirst);
     libraryProblem = library->getOpenProblem();
     if (libraryProblem.state != LibraryFileCheck::State::usable)
         juce::Logger::writeToLog ("[App] " + libraryProblem.describe (LibraryDatabaseFile::getLocation()));

@@ -3,6 +3,7 @@
 #include "downloader/core/PackageExtractor.h"
 #include "downloader/core/SoundbankFileHelpers.h"
 #include "downloader/webclient/Api.h"
+#include "library/sqlite/FileLock.h"
 
 #include <atomic>
 #include <map>
@@ -247,6 +248,11 @@ juce::int64 readSizeFile (const juce::File& sizeFile)
     return trimmed.startsWithChar ('-') ? -value : value;
 }
 
+juce::File getWorkFileLock (const juce::File& partFile)
+{
+    return partFile.getSiblingFile (partFile.getFileName() + ".lock");
+}
+
 std::pair<juce::File, juce::File> getDownloadWorkFiles (const UserProduct::SoundBankPackage& package,
                                                         const juce::File& soundbankFolder)
 {
@@ -264,6 +270,21 @@ void downloadAndExtractSoundBank (DownloadContext& context, Api& api)
     if (! workFiles.first.getParentDirectory().createDirectory())
         throw DownloadError ("Couldn't create temporary download directory",
                              { "Cannot access soundbank folder (E01)", DownloadResult::internalError });
+
+    // Another downloader (a second program in this account, or another download thread)
+    // may be working on the same package: one of them writes its work files at a time, the
+    // other waits until it has ended, unpacked and removed them.
+    FileLock workLock (getWorkFileLock (workFiles.first), FileLock::Mode::exclusive, true);
+    if (! workLock.tryLock() && ! workLock.isUnavailable())
+    {
+        juce::Logger::writeToLog ("[DownloadController] soundbank package (id : " + juce::String (packageId)
+                                  + ") is being downloaded by another program: waiting until it has ended");
+        if (! workLock.lockWithin (-1, context.shouldStop))
+        {
+            context.cancelled = true;
+            return;
+        }
+    }
 
     if (! TransfersInFlight::get().waitForEnd (workFiles.first, context.shouldStop))
     {

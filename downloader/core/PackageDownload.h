@@ -51,6 +51,10 @@ public:
 std::pair<juce::File, juce::File> getDownloadWorkFiles (const UserProduct::SoundBankPackage& package,
                                                         const juce::File& soundbankFolder);
 
+/** The lock file beside the partial file ("<name>.sonivo.part.lock") that a download holds
+    while it writes and unpacks the package's work files; removed when it is released. */
+juce::File getWorkFileLock (const juce::File& partFile);
+
 /** The total size that the size file holds: its leading decimal number (after white space
     and an optional sign); 0 when the file is missing or holds no number. */
 juce::int64 readSizeFile (const juce::File& sizeFile);
@@ -74,7 +78,11 @@ juce::int64 readSizeFile (const juce::File& sizeFile);
     resume.
 
     No attempt starts writing a partial file before the previous transfer of that file has
-    ended: a cancelled transfer may still append a piece after its attempt has returned.
+    ended: a cancelled transfer may still append a piece after its attempt has returned. Nor
+    do two downloads (two programs in one account, say) work on one package's work files at
+    once: each holds the work-file lock (getWorkFileLock) from before its transfer to after its
+    unpacking, and the second waits for the first, saying so in the log, until it has ended or
+    the second is asked to stop.
 
     Download thread only; it blocks there. */
 void downloadAndExtractSoundBank (DownloadContext& context, Api& api);

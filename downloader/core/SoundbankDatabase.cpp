@@ -2,6 +2,7 @@
 
 #include "downloader/core/SoundbankFileHelpers.h"
 #include "library/database/SonivoLibraryDatabase.h"
+#include "library/schema/LibraryDatabaseFile.h"
 
 namespace
 {
@@ -25,8 +26,8 @@ SoundbankDatabase::SoundbankDatabase (std::unique_ptr<SonivoLibraryDatabase> lib
       snapshot (std::make_shared<const EntryList>())
 {
     if (! loader)
-        loader = [] (const juce::File& archive, std::atomic<double>& progress)
-        { return SonivoSoundbankProvider::loadFromArchive (archive, progress); };
+        loader = [] (const juce::File& archive, std::atomic<double>& progress, const SoundbankImportOptions& options)
+        { return SonivoSoundbankProvider::loadFromArchive (archive, progress, options); };
 }
 
 SoundbankDatabase::~SoundbankDatabase()
@@ -102,21 +103,24 @@ SoundbankDatabase::ImportResult SoundbankDatabase::runImport (const juce::File& 
     const auto path = soundbankFile.getFullPathName();
     log ("Importing soundbank " + path.quoted());
 
-    const auto title = readSoundbankTitle (soundbankFile);
-
     const std::lock_guard guard (libraryLock);
 
-    // The soundbanks this archive replaces are those of the same title, compared exactly. They
-    // are only removed once the new one is in, so a broken archive loses nothing; an archive
-    // without a readable title replaces nothing.
-    juce::Array<juce::int64> replacedIds;
-    if (title.isNotEmpty())
-        for (auto* soundbank : library->getSoundbanks())
-            if (soundbank != nullptr && soundbank->getTitle() == title)
-                replacedIds.add (soundbank->getId());
+    // Nothing is written before the library's search for damage in its file is done.
+    if (const auto problem = library->waitForFileCheck(); problem.state != LibraryFileCheck::State::usable)
+    {
+        const auto text = problem.describe (LibraryDatabaseFile::getLocation());
+        log ("Error importing soundbank " + path.quoted() + ": " + text);
+        return makeFailure (ImportResult::databaseRefused, text);
+    }
 
+    // The soundbanks this archive replaces are those of the same title, compared exactly, or of
+    // the same archive file; they are found and replaced in the import's last transaction, so
+    // a broken archive loses nothing and another downloader's import of the same archive is
+    // replaced rather than kept beside it.
+    SoundbankImportOptions options;
+    options.replaceSameTitleOrArchive = true;
     std::atomic<double> progress { 0.0 };
-    const auto loaded = loader (soundbankFile, progress);
+    const auto loaded = loader (soundbankFile, progress, options);
 
     if (! loaded.wasSuccessful())
     {
@@ -127,13 +131,8 @@ SoundbankDatabase::ImportResult SoundbankDatabase::runImport (const juce::File& 
         return makeFailure (status, loaded.errorText);
     }
 
-    // Each removal reloads the library's list, so the ids were collected first. A failed
-    // removal leaves the old rows beside the new ones; the import itself has succeeded.
-    for (auto id : replacedIds)
-    {
+    for (int i = 0; i < loaded.replacedIds.size(); ++i)
         log ("Removing existing soundbank: " + path.quoted());
-        library->deleteSoundbank ({ id }, false);
-    }
 
     log ("Imported soundbank " + path.quoted());
     library->reloadSoundbankList();

@@ -38,8 +38,10 @@ class SoundbankDatabase
 public:
     using ImportResult = ::ImportResult;
 
-    /** How an archive is turned into library rows; tests slow it down or make it fail. */
-    using ArchiveLoader = std::function<SoundbankImportResult (const juce::File&, std::atomic<double>&)>;
+    /** How an archive is turned into library rows with the import's options; tests slow it
+        down or make it fail. */
+    using ArchiveLoader = std::function<SoundbankImportResult (const juce::File&, std::atomic<double>&,
+                                                               const SoundbankImportOptions&)>;
 
     /** What the message thread may know of an installed soundbank. */
     struct Entry
@@ -57,9 +59,11 @@ public:
     SoundbankDatabase (const SoundbankDatabase&) = delete;
     SoundbankDatabase& operator= (const SoundbankDatabase&) = delete;
 
-    /** Imports one archive (import thread). Loads it first and only then removes the older
-        soundbanks of the same title, so a failed load keeps what is installed; an archive
-        without a title replaces nothing. Never throws. */
+    /** Imports one archive (import thread). The soundbanks installed before under the same
+        title or from the same archive path are replaced by it in the import's last
+        transaction, handing on the ratings and tags of the samples it still holds
+        (SonivoSoundbankProvider), so a failed import keeps what is installed and two
+        downloaders importing one archive at once leave one soundbank. Never throws. */
     ImportResult importSoundbank (const juce::File& soundbankFile);
 
     /** Runs an operation on the library under the library lock (workers; the message thread

@@ -23,16 +23,53 @@ struct SoundbankImportResult
     };
 
     bool wasSuccessful() const noexcept { return soundbank != nullptr; }
+    /** Nothing was imported: a soundbank of this archive was installed already (see
+        SonivoSoundbankProvider::Options::findInstalled). */
+    bool wasInstalledBefore() const noexcept { return installedId >= 0; }
 
     SonivoSoundbank::Ptr soundbank; ///< id set, top folder built; null on failure
     int errorCode = archiveUnusable;
     juce::String errorText;
+    juce::int64 installedId = -1;            ///< the soundbank found installed, or -1
+    juce::Array<juce::int64> replacedIds;    ///< the soundbanks this one replaced
+};
+
+/** What an import does besides writing the soundbank's rows (SonivoSoundbankProvider). */
+struct SoundbankImportOptions
+{
+    /** Writes the caller's rows for the new soundbank (its id set) in the import's transaction. */
+    using RowsStep = std::function<void (SQLiteTransaction&, const SonivoSoundbank&)>;
+
+    SoundbankImportOptions() = default;
+    SoundbankImportOptions (RowsStep rows) : beforeCommit (std::move (rows)) {}
+
+    /** Writes the caller's rows for the new soundbank in the import's last transaction. */
+    RowsStep beforeCommit;
+    /** The id of an installed soundbank that makes the import needless, or -1; asked in the
+        import's first transaction, under the import lock. */
+    std::function<juce::int64 (SQLiteTransaction&)> findInstalled;
+    /** Installed soundbanks of the same title (exact; an archive without a title matches none
+        by title) or of the same archive path are replaced. */
+    bool replaceSameTitleOrArchive = false;
 };
 
 /** Turns a soundbank archive into library rows: one Soundbank row, the SoundbankFolder rows of
     the top folder and of every folder on the path of a WAV member, one Sample row per WAV
     member (attributes from its file name) and the SampleAncestor rows linking each sample to
-    every folder above it, all in one transaction that is rolled back when any statement fails.
+    every folder above it.
+
+    Another program (the player, while the downloader imports) must get the file meanwhile, so
+    the rows are written in short transactions (SQLiteWritePace) that give the waiting
+    connections their turn between them. Until the last of them the new soundbank is marked
+    unfinished (UnfinishedSoundbanks), so no list shows it half written; the last transaction
+    writes the caller's rows, replaces the soundbanks the archive replaces and unmarks the new
+    one, all at once. A failure removes the rows written so far; a process killed meanwhile
+    leaves them marked, and the next import removes them.
+
+    Imports run one at a time across processes: each holds the import lock (a FileLock beside
+    the library file) from its first write to its end, so two programs importing the same
+    archive at once never both write it, and what is marked unfinished when an import begins
+    is known to be left over.
 
     Archive and metadata problems come back as archiveUnusable errors with the user texts below
     before any database access; database failures as databaseFailed with the texts the SQLite
@@ -41,13 +78,19 @@ struct SoundbankImportResult
 
     Progress: values from 0.05 to below 0.9 in order, one report per step and per member.
 
-    A caller whose own rows must stand or fall with the soundbank's (the library's pool
-    membership) passes a step that writes them in the import's transaction once every row of
-    the soundbank is written; an error it leaves on the transaction's connection fails the
-    import like any other, so a killed process leaves all of those rows or none.
+    Options. A caller whose own rows must stand or fall with the soundbank's (the library's
+    pool membership) passes a step that writes them in the last transaction; an error it leaves
+    on the transaction's connection fails the import like any other. A caller that imports an
+    archive only when it is not installed yet (the player) passes findInstalled, asked under the
+    import lock before anything is written. A caller that replaces what it installed before (the
+    downloader) asks for the installed soundbanks of the same title (compared exactly) or the
+    same archive path to be replaced: each sample of a replaced soundbank that the new one still
+    holds at the same place (its path below the title) hands its rating and tags on to the new
+    sample, and the replaced soundbank's rows are removed after the new one is in. Vivaro pools
+    name soundbanks by title and so keep their members.
 
-    The samples reach the search index, and raise the search revision, in one statement each
-    after the last of them, in the same transaction (SampleSearchIndex::suspendSampleIndexing,
+    Each transaction's samples reach the search index, and raise the search revision, in one
+    statement each after the last of them (SampleSearchIndex::suspendSampleIndexing,
     SampleSearchRevision::suspendForSampleInsertions).
 
     Once committed, SQLite's statistics are gathered again when the import left them outdated
@@ -60,8 +103,9 @@ class SonivoSoundbankProvider
 {
 public:
     using ProgressCallback = std::function<void (double)>;
-    /** Writes the caller's rows for the new soundbank (its id set) in the import's transaction. */
-    using RowsStep = std::function<void (SQLiteTransaction&, const SonivoSoundbank&)>;
+    using RowsStep = SoundbankImportOptions::RowsStep;
+
+    using Options = SoundbankImportOptions;
 
     /** The archive's "Info.plist" member as XML, or why it cannot be had. */
     struct InfoPlist
@@ -80,9 +124,12 @@ public:
     static InfoPlist readInfoPlist (const VXArchive::VXFileArchiveReader& reader, const ProgressCallback& progress = {});
 
     static SoundbankImportResult loadFromArchive (const juce::File& archive, std::atomic<double>& progress,
-                                                  const RowsStep& beforeCommit = {});
+                                                  const Options& options = {});
     static SoundbankImportResult loadFromArchive (const juce::File& archive, const ProgressCallback& progress,
-                                                  const RowsStep& beforeCommit = {});
+                                                  const Options& options = {});
+
+    /** The lock file that imports of the library file at databasePath take. */
+    static juce::File getImportLockFile (const juce::String& databasePath);
 
     SonivoSoundbankProvider() = delete;
 

@@ -5,6 +5,7 @@
 #include "controllable/toolbox/CategoryLogger.h"
 #include "library/schema/LibraryDatabaseFile.h"
 #include "library/schema/LibraryOpeningWait.h"
+#include "library/schema/UnfinishedSoundbanks.h"
 #include "library/schema/SampleSearchIndex.h"
 #include "library/schema/SampleSearchRevision.h"
 #include "library/sqlite/SQLiteStatement.h"
@@ -20,28 +21,49 @@ SonivoLibraryDatabase::SonivoLibraryDatabase()
 }
 
 SonivoLibraryDatabase::SonivoLibraryDatabase (const LibrarySchema::UpdateRunner& runner,
-                                              const LibraryFileCheck::WaitRunner& waitRunner)
+                                              const LibraryFileCheck::WaitRunner& waitRunner, DamageCheck damageCheck)
+    : file (LibraryDatabaseFile::locate()), alive (std::make_shared<std::atomic<SonivoLibraryDatabase*>> (this))
 {
-    const auto file = LibraryDatabaseFile::locate();
-
     rootItem = new SonivoLibraryRootItem (&rootChildren);
     userbankFolder = new UserbankFolder();
     vivaroPoolRoot = new VivaroPoolRootItem();
     emptyItem = new EmptyItem();
+    edits.onFailure = [this] (const LibraryEditQueue::Failure& failure) { editFailed (failure); };
 
-    waitRunner ([this, &file] { fileState = LibraryFileCheck::inspect (file); });
+    LibraryFileCheck::Result opening;
+    waitRunner ([this, &opening] { opening = LibraryFileCheck::inspect (file); });
     const auto path = file.getFullPathName();
-    if (fileState.state != LibraryFileCheck::State::usable)
+    if (opening.state == LibraryFileCheck::State::usable)
+    {
+        SQLiteDatabase::acceptPath (path);
+        // A file about to be written (its schema updated) is checked first, whatever the
+        // caller asked: nothing may write into a damaged file.
+        if (damageCheck == DamageCheck::checkFirst || ! schema.isCurrent())
+        {
+            const std::atomic<bool> neverStopped { false };
+            waitRunner ([this, &opening, &neverStopped] { opening = LibraryIntegrityCheck::check (file, neverStopped); });
+        }
+        else
+        {
+            checkDone = false;
+            edits.hold();
+        }
+    }
+
+    fileState = opening;
+    if (opening.state != LibraryFileCheck::State::usable)
     {
         static const CategoryLogger logger ("SonivoLibraryDatabase");
-        logger.log (CategoryLogger::error, fileState.describe (file));
-        SQLiteDatabase::refusePath (path, fileState.reason,
-                                    fileState.state == LibraryFileCheck::State::locked
+        logger.log (CategoryLogger::error, opening.describe (file));
+        SQLiteDatabase::refusePath (path, opening.reason,
+                                    opening.state == LibraryFileCheck::State::locked
                                         ? SQLiteDatabase::Refusal::whileLocked
                                         : SQLiteDatabase::Refusal::forGood);
         return;
     }
-    SQLiteDatabase::acceptPath (path);
+
+    if (! checkDone)
+        integrityCheck.start (file, [this] (const LibraryFileCheck::Result& verdict) { fileChecked (verdict); });
 
     // Every failure is logged by the SQLite layer; the library is then simply empty.
     schema.updateSchema (runner);
@@ -52,10 +74,100 @@ SonivoLibraryDatabase::SonivoLibraryDatabase (const LibrarySchema::UpdateRunner&
 
 SonivoLibraryDatabase::~SonivoLibraryDatabase()
 {
+    // Posted calls find no library any more. The members then go in reverse order: the
+    // warm-up and the check stop first (a check cut short holds nothing back), then the edit
+    // queue writes what is still queued.
+    alive->store (nullptr);
     rootChildren.clear();
     unfilteredTopItems.clear();
     const juce::ScopedLock lock (listLock);
     dropSoundbanks (soundbanks);
+}
+
+bool SonivoLibraryDatabase::isFileUsable() const
+{
+    const std::lock_guard guard (stateLock);
+    return fileState.state == LibraryFileCheck::State::usable;
+}
+
+LibraryFileCheck::Result SonivoLibraryDatabase::getOpenProblem() const
+{
+    const std::lock_guard guard (stateLock);
+    return fileState;
+}
+
+LibraryFileCheck::Result SonivoLibraryDatabase::waitForFileCheck()
+{
+    std::unique_lock guard (stateLock);
+    checkDoneChanged.wait (guard, [this] { return checkDone; });
+    return fileState;
+}
+
+void SonivoLibraryDatabase::setProblemHandler (ProblemHandler handler)
+{
+    std::vector<std::pair<juce::String, juce::String>> earlier;
+    {
+        const std::lock_guard guard (stateLock);
+        problemHandler = handler;
+        earlier.swap (untold);
+    }
+    // What was found before anybody listened (the check may end before the handler is set).
+    if (handler != nullptr)
+        for (const auto& [title, text] : earlier)
+            handler (title, text);
+}
+
+bool SonivoLibraryDatabase::waitForEdits (int timeoutMs)
+{
+    return edits.waitUntilWritten (timeoutMs);
+}
+
+void SonivoLibraryDatabase::fileChecked (const LibraryFileCheck::Result& verdict)
+{
+    if (verdict.state == LibraryFileCheck::State::damaged)
+        tellDamage (verdict.reason);
+    {
+        const std::lock_guard guard (stateLock);
+        checkDone = true;
+    }
+    checkDoneChanged.notify_all();
+    edits.release();
+}
+
+void SonivoLibraryDatabase::tellDamage (const juce::String& reason)
+{
+    LibraryFileCheck::Result damage;
+    damage.state = LibraryFileCheck::State::damaged;
+    damage.reason = reason;
+    {
+        const std::lock_guard guard (stateLock);
+        if (damageTold)
+            return;
+        damageTold = true;
+        fileState = damage;
+    }
+    // From now on nothing of this process writes over it. Another library of the process (a
+    // second plug-in instance) that found the damage first has told the user already.
+    const auto path = file.getFullPathName();
+    const bool toldBefore = SQLiteDatabase::getRefusal (path).isNotEmpty();
+    SQLiteDatabase::refusePath (path, reason, SQLiteDatabase::Refusal::forGood);
+    if (! toldBefore)
+        tellProblem (damage.getTitle(), damage.describe (file));
+}
+
+void SonivoLibraryDatabase::tellProblem (const juce::String& title, const juce::String& text)
+{
+    static const CategoryLogger logger ("SonivoLibraryDatabase");
+    logger.log (CategoryLogger::error, text);
+    ProblemHandler handler;
+    {
+        const std::lock_guard guard (stateLock);
+        handler = problemHandler;
+        if (handler == nullptr)
+            untold.emplace_back (title, text);
+    }
+    if (handler != nullptr)
+        handler (title, text);
 }
 
 void SonivoLibraryDatabase::ensureWorkingPool()
@@ -78,7 +190,7 @@ void SonivoLibraryDatabase::dropSoundbanks (juce::ReferenceCountedArray<SonivoSo
 //==============================================================================
 void SonivoLibraryDatabase::reloadSoundbankList()
 {
-    if (fileState.state != LibraryFileCheck::State::usable)
+    if (! isFileUsable())
         return; // the file was not opened: the list stays empty, and nothing waits for it
 
     juce::ReferenceCountedArray<SonivoSoundbank> loaded;
@@ -95,7 +207,11 @@ void SonivoLibraryDatabase::reloadSoundbankList()
             for (auto& row = folders.getResult(); row.moveNext();)
                 topFolders.emplace (row.getInt64 (0), SonivoSoundbank::TopFolderRow { row.getInt64 (1), row.getText (2) });
 
-            SQLiteStatement statement (transaction, "SELECT * from Soundbank ORDER BY title;");
+            // A soundbank whose rows are being written or removed is not listed.
+            const auto unfinished = UnfinishedSoundbanks::excluding (transaction, "id");
+            SQLiteStatement statement (transaction, unfinished.isEmpty() ? juce::String ("SELECT * from Soundbank ORDER BY title;")
+                                                                         : "SELECT * from Soundbank WHERE 1" + unfinished
+                                                                               + " ORDER BY title;");
             statement.next();
             auto& row = statement.getResult();
             while (row.moveNext())

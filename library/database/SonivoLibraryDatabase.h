@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/database/LibraryEditQueue.h"
+#include "library/database/PendingEdits.h"
 #include "library/database/SonivoSampleLibrary.h"
 #include "library/filters/LibraryConditionFilters.h"
 #include "library/filters/LibraryFacetFilters.h"
@@ -8,7 +10,14 @@
 #include "library/items/SonivoLibraryRootItem.h"
 #include "library/database/LibraryWarmUp.h"
 #include "library/schema/LibraryFileCheck.h"
+#include "library/schema/LibraryIntegrityCheck.h"
 #include "library/schema/LibrarySchema.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 /** The sample library kept in the library database file ("SonivoV3Library.db" in the folder
     "SonivoPlayer" of the user's Documents folder): the list of installed soundbanks (ordered
@@ -21,12 +30,30 @@
     found, and nothing touches the file: a damaged file is refused to every connection of the
     process (SQLiteDatabase::refusePath), and a locked one for as long as the lock lasts, so
     that no statement of the process waits out the busy timeout for it (the views of a player
-    made meanwhile ask the library at once). Otherwise construction brings every table to its
+    made meanwhile ask the library at once).
+
+    Damage inside the file (LibraryIntegrityCheck) is looked for before anything is written:
+    before the library opens (checkFirst, and whenever the schema must be updated), or on a
+    thread of its own while the library is already in use (the player: the check of a large
+    library takes a good part of a second), with every write held until it is done (edits,
+    imports and removals wait for it). Damage found then is treated as damage found at the
+    opening: the file is refused from then on, and the user is told through the problem
+    handler.
+
+    Otherwise construction brings every table to its
     current revision (under the progress window "Updating Database", or the given runner),
     removes a stale instrument row, creates the working pool "WorkingPool" when the file has no
     pool, and issues the page-cache pragma. The soundbank list stays empty until
     reloadSoundbankList(), which then starts reading the file's pages into the handles the
     next transactions borrow, on a thread of its own (LibraryWarmUp).
+
+    Edits (ratings, tags, Vivaro pools) never wait for the file: they change what this
+    library shows at once (PendingEdits, the pool items) and go to the file through the edit
+    queue (LibraryEditQueue), which waits for the other program's writes as long as it takes
+    within its limit. An edit that fails is told to the user through the problem handler; one
+    that fails because the file is damaged tells of the damage, once. A tag or rating edit
+    whose sample's row is gone (its soundbank was downloaded again) is written to the sample
+    of the same URL, when the caller gave it, or told as failed.
 
     Soundbank pointers handed out (getSoundbank, findSoundbankById, findSoundbankByTitle) stay
     valid until the next reloadSoundbankList or deleteSoundbank on the thread that owns the
@@ -50,12 +77,20 @@
 class SonivoLibraryDatabase : public SonivoSampleLibrary
 {
 public:
+    /** When the search for damage inside the file runs (see above). */
+    enum class DamageCheck
+    {
+        inBackground, ///< the library is used at once, its writes wait for the check
+        checkFirst    ///< the constructor returns once the check is done (through waitRunner)
+    };
+
     SonivoLibraryDatabase();
 
     /** As above, with the schema update run by runner (tests run it without a window) and the
-        file's check by waitRunner. */
+        file's checks by waitRunner. */
     explicit SonivoLibraryDatabase (const LibrarySchema::UpdateRunner& runner,
-                                    const LibraryFileCheck::WaitRunner& waitRunner = LibraryFileCheck::runHere);
+                                    const LibraryFileCheck::WaitRunner& waitRunner = LibraryFileCheck::runHere,
+                                    DamageCheck damageCheck = DamageCheck::inBackground);
 
     ~SonivoLibraryDatabase() override;
 
@@ -94,18 +129,35 @@ public:
     // Edits
     void optimize() override;
     juce::String deleteSoundbank (juce::Array<juce::int64> ids, bool deleteFiles) override;
-    void setSampleTags (juce::Array<juce::int64> sampleIds, juce::String tagText) override;
+    void setSampleTags (juce::Array<juce::int64> sampleIds, juce::String tagText,
+                        juce::StringArray sampleUrls = {}) override;
     juce::String getSampleTags (juce::int64 sampleId) override;
-    void setSampleRating (juce::Array<juce::int64> sampleIds, int rating) override;
+    void setSampleRating (juce::Array<juce::int64> sampleIds, int rating, juce::StringArray sampleUrls = {}) override;
     int getSampleRating (juce::int64 sampleId) override;
     juce::String resolveUserbankUrl (juce::StringArray urls, juce::Array<int>& loopIndices) override;
     AddSoundbankResult addSoundbank (juce::File archive, std::atomic<double>& progress) override;
 
     bool hasVivaroPool (juce::String name);
 
-    /** What the check of the file found when the library was opened: usable, or locked or
-        damaged (then the library is empty and its file untouched). */
-    const LibraryFileCheck::Result& getOpenProblem() const noexcept { return fileState; }
+    /** What the checks of the file found: usable, or locked or damaged (then the library is
+        empty, or stops writing, and its file stays untouched). Damage found by the check in
+        the background shows here once it is found. */
+    LibraryFileCheck::Result getOpenProblem() const;
+
+    /** Waits until the search for damage inside the file is done and returns getOpenProblem().
+        Writers call it first; any thread. */
+    LibraryFileCheck::Result waitForFileCheck();
+
+    /** How the library tells the user of a problem found while it is in use: an edit that could
+        not be saved, damage found in the file. Called on any thread, with a title and a text
+        for a message. Problems found before a handler is set are handed to it when it is set. */
+    using ProblemHandler = std::function<void (const juce::String& title, const juce::String& text)>;
+    void setProblemHandler (ProblemHandler handler);
+
+    /** Waits until every edit made so far is in the file, or given up; false when the time
+        ran out first (a negative time waits without a limit). For tests and for code that
+        reads the file itself. */
+    bool waitForEdits (int timeoutMs = -1);
 
     /** Whether the file's pages are still being read into the handles the next transactions
         borrow (started when the library opens). */
@@ -138,8 +190,30 @@ private:
     };
 
     void ensureWorkingPool();
+    bool isFileUsable() const;
+    /** The check in the background found the file sound or damaged (its thread). */
+    void fileChecked (const LibraryFileCheck::Result& verdict);
+    /** Refuses the file and tells the user of the damage, once; any thread. */
+    void tellDamage (const juce::String& reason);
+    void tellProblem (const juce::String& title, const juce::String& text);
+    void editFailed (const LibraryEditQueue::Failure& failure);
+
+    enum class EditKind
+    {
+        rating,
+        tags,
+        pool
+    };
+    /** Queues the edit; once it is done, pending forgets it and the message thread hears of it
+        (editLanded). */
+    void postEdit (EditKind kind, const juce::String& description, juce::uint64 pendingNumber,
+                   std::function<juce::String (SQLiteTransaction&)> write);
+    /** Message thread: an edit of that kind is done; refreshes what showed the file. */
+    void editLanded (EditKind kind);
+    /** The pools as shown: names, active flags and members, one line each. */
+    juce::StringArray describePools();
     /** The installed soundbank whose stored archive has the file name of archive, by title. */
-    InstalledArchive findInstalledArchive (const juce::File& archive);
+    static InstalledArchive findInstalledArchive (SQLiteTransaction& transaction, const juce::File& archive);
     /** Stores a new archive path, through the listed soundbank when the list holds it. */
     void storeArchivePath (juce::int64 id, const juce::String& path);
     class ContentLoad;
@@ -157,10 +231,6 @@ private:
     VivaroPool* createPool (const juce::String& name);
     int getSampleCount (const juce::String& name);
     static bool poolContains (VivaroPool& pool, const juce::String& title);
-    static bool poolAdd (VivaroPool& pool, const juce::String& title);
-    static bool poolRemove (VivaroPool& pool, const juce::String& title);
-    static void poolRemoveAll (VivaroPool& pool);
-    static void poolCopyTo (VivaroPool& pool, VivaroPool& target);
 
     FilterQuery contentQuery;
     juce::uint32 contentGeneration = 0; // raised by every prepareContent
@@ -190,7 +260,21 @@ private:
     LibraryFilterSearch filterSearch;
 
     LibrarySchema schema;
+    juce::File file;
+    mutable std::mutex stateLock; // guards fileState, checkDone and problemHandler
+    std::condition_variable checkDoneChanged;
     LibraryFileCheck::Result fileState;
+    bool checkDone = true;
+    bool damageTold = false;
+    ProblemHandler problemHandler;
+    std::vector<std::pair<juce::String, juce::String>> untold; // told before a handler was set
+
+    PendingEdits pending;
+    int poolEditsWaiting = 0; // message thread
+    /** Reaches the library from posted calls; emptied first by the destructor. */
+    std::shared_ptr<std::atomic<SonivoLibraryDatabase*>> alive;
+    LibraryEditQueue edits;         // after what its callbacks use: written out before they go
+    LibraryIntegrityCheck::Runner integrityCheck;
     LibraryWarmUp warmUp; // last: stopped before anything else goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SonivoLibraryDatabase)

@@ -17,57 +17,46 @@ bool SonivoLibraryDatabase::poolContains (VivaroPool& pool, const juce::String& 
     return false;
 }
 
-bool SonivoLibraryDatabase::poolAdd (VivaroPool& pool, const juce::String& title)
+namespace
 {
-    if (poolContains (pool, title))
-        return false;
-
-    SQLiteTransaction transaction;
+/** In the edit's transaction: makes the titles members of the pool of that name (names compare
+    without case, as the pools' do), after removing every member first when replacing. */
+void writeMembers (SQLiteTransaction& transaction, const juce::String& poolName, const juce::StringArray& titles,
+                   bool replacing)
+{
+    if (replacing)
     {
-        SQLiteStatement statement (transaction, "INSERT INTO VivaroPoolSoundbank VALUES (NULL,?,?)");
-        statement.bindInt64 (1, pool.getId());
-        statement.bindText (2, title);
-        statement.insert();
+        SQLiteStatement clear (transaction, "DELETE FROM VivaroPoolSoundbank WHERE vivaroPoolId IN"
+                                            " (SELECT id FROM VivaroPool WHERE name=?1);");
+        clear.bindText (1, poolName);
+        clear.execute();
     }
-    const bool ok = ! transaction.getConnection().hasErrors();
-    transaction.end();
-    pool.clearCache();
-    return ok;
-}
-
-bool SonivoLibraryDatabase::poolRemove (VivaroPool& pool, const juce::String& title)
-{
-    SQLiteTransaction transaction;
+    SQLiteStatement add (transaction, "INSERT INTO VivaroPoolSoundbank SELECT NULL, p.id, ?2 FROM VivaroPool p WHERE p.name=?1"
+                                      " AND NOT EXISTS (SELECT 1 FROM VivaroPoolSoundbank x WHERE x.vivaroPoolId=p.id"
+                                      " AND x.soundBankTitle=?2);");
+    for (const auto& title : titles)
     {
-        SQLiteStatement statement (transaction,
-                                   "DELETE FROM VivaroPoolSoundbank WHERE vivaroPoolId=? AND soundBankTitle=?");
-        statement.bindInt64 (1, pool.getId());
-        statement.bindText (2, title);
-        statement.next();
+        add.reset();
+        add.bindText (1, poolName);
+        add.bindText (2, title);
+        add.execute();
     }
-    const bool ok = ! transaction.getConnection().hasErrors();
-    transaction.end();
-    pool.clearCache();
-    return ok;
 }
 
-void SonivoLibraryDatabase::poolRemoveAll (VivaroPool& pool)
+void removeMember (SQLiteTransaction& transaction, const juce::String& poolName, const juce::String& title)
 {
-    juce::StringArray titles;
-    for (auto* member : pool.getChildren())
-        titles.add (member->getName());
-    for (const auto& title : titles)
-        poolRemove (pool, title);
+    SQLiteStatement remove (transaction, "DELETE FROM VivaroPoolSoundbank WHERE vivaroPoolId IN"
+                                         " (SELECT id FROM VivaroPool WHERE name=?1) AND soundBankTitle=?2;");
+    remove.bindText (1, poolName);
+    remove.bindText (2, title);
+    remove.execute();
 }
 
-void SonivoLibraryDatabase::poolCopyTo (VivaroPool& pool, VivaroPool& target)
+juce::String describePool (const juce::String& name)
 {
-    juce::StringArray titles;
-    for (auto* member : pool.getChildren())
-        titles.add (member->getName());
-    for (const auto& title : titles)
-        poolAdd (target, title);
+    return "the Vivaro pool " + name.quoted();
 }
+} // namespace
 
 VivaroPool* SonivoLibraryDatabase::findPool (const juce::String& name)
 {
@@ -79,6 +68,7 @@ VivaroPool* SonivoLibraryDatabase::findPool (const juce::String& name)
 
 VivaroPool* SonivoLibraryDatabase::createPool (const juce::String& name)
 {
+    // Written at once: only the library's construction makes a pool this way.
     if (name.isEmpty() || findPool (name) != nullptr)
         return nullptr;
 
@@ -131,18 +121,38 @@ int SonivoLibraryDatabase::getSampleCount (const juce::String& name)
 }
 
 //==============================================================================
+// The edits below change the pool items at once and write the file afterwards (postEdit).
+
 void SonivoLibraryDatabase::addToCurrentVivaroPool (SonivoSoundbank* soundbank)
 {
     auto* pool = findPool (workingPoolName);
-    if (pool != nullptr && soundbank != nullptr && poolAdd (*pool, soundbank->getTitle()))
-        sendChangeMessage();
+    if (pool == nullptr || soundbank == nullptr || poolContains (*pool, soundbank->getTitle()))
+        return;
+    const auto title = soundbank->getTitle();
+    pool->addMember (title);
+    postEdit (EditKind::pool, describePool (workingPoolName), 0,
+              [title] (SQLiteTransaction& transaction)
+              {
+                  writeMembers (transaction, workingPoolName, { title }, false);
+                  return juce::String();
+              });
+    sendChangeMessage();
 }
 
 void SonivoLibraryDatabase::removeFromCurrentVivaroPool (SonivoSoundbank* soundbank)
 {
     auto* pool = findPool (workingPoolName);
-    if (pool != nullptr && soundbank != nullptr && poolRemove (*pool, soundbank->getTitle()))
-        sendChangeMessage();
+    if (pool == nullptr || soundbank == nullptr)
+        return;
+    const auto title = soundbank->getTitle();
+    pool->removeMember (title);
+    postEdit (EditKind::pool, describePool (workingPoolName), 0,
+              [title] (SQLiteTransaction& transaction)
+              {
+                  removeMember (transaction, workingPoolName, title);
+                  return juce::String();
+              });
+    sendChangeMessage();
 }
 
 bool SonivoLibraryDatabase::getCurrentVivaroPoolContains (SonivoSoundbank* soundbank)
@@ -163,12 +173,22 @@ juce::ReferenceCountedArray<VivaroPool> SonivoLibraryDatabase::getVivaroPools()
 
 bool SonivoLibraryDatabase::createVivaroPool (juce::String name, bool makeActive)
 {
-    const VivaroPool::Ptr pool (createPool (name));
-    if (pool == nullptr)
+    if (name.isEmpty() || findPool (name) != nullptr)
         return false;
 
-    if (const VivaroPool::Ptr working = findPool (workingPoolName))
-        poolCopyTo (*working, *pool);
+    // A new pool starts as a snapshot of the current selection.
+    const VivaroPool::Ptr working (findPool (workingPoolName));
+    const auto titles = working != nullptr ? working->getMemberTitles() : juce::StringArray();
+    vivaroPoolRoot->addPool (name)->setMembers (titles);
+    postEdit (EditKind::pool, describePool (name), 0,
+              [name, titles] (SQLiteTransaction& transaction)
+              {
+                  SQLiteStatement insert (transaction, "INSERT INTO VivaroPool VALUES (NULL,?, 0, 0)");
+                  insert.bindText (1, name);
+                  insert.insert();
+                  writeMembers (transaction, name, titles, false);
+                  return juce::String();
+              });
 
     return makeActive ? setVivaroPoolActive (name) : true;
 }
@@ -183,22 +203,26 @@ bool SonivoLibraryDatabase::setVivaroPoolActive (juce::String name)
     if (pool == nullptr || working == nullptr)
         return false;
 
-    poolRemoveAll (*working);
-    poolCopyTo (*pool, *working);
+    // Activation is a copy: the working pool takes the pool's members.
+    const auto titles = pool->getMemberTitles();
+    working->setMembers (titles);
+    for (auto* child : vivaroPoolRoot->getChildren())
+        if (auto* each = dynamic_cast<VivaroPool*> (child))
+            each->setActive (each == pool.get());
 
-    SQLiteTransaction transaction;
-    {
-        SQLiteStatement clearAll (transaction, "UPDATE VivaroPool SET active=?;");
-        clearAll.bindInt (1, 0);
-        clearAll.execute();
-        SQLiteStatement setOne (transaction, "UPDATE VivaroPool SET active=? WHERE id=?;");
-        setOne.bindInt (1, 1);
-        setOne.bindInt64 (2, pool->getId());
-        setOne.execute();
-    }
-    transaction.end();
-
-    vivaroPoolRoot->clearCache();
+    postEdit (EditKind::pool, describePool (pool->getName()), 0,
+              [poolName = pool->getName(), titles] (SQLiteTransaction& transaction)
+              {
+                  writeMembers (transaction, workingPoolName, titles, true);
+                  SQLiteStatement clearAll (transaction, "UPDATE VivaroPool SET active=?;");
+                  clearAll.bindInt (1, 0);
+                  clearAll.execute();
+                  SQLiteStatement setOne (transaction, "UPDATE VivaroPool SET active=? WHERE name=?;");
+                  setOne.bindInt (1, 1);
+                  setOne.bindText (2, poolName);
+                  setOne.execute();
+                  return juce::String();
+              });
     sendChangeMessage();
     return true;
 }
@@ -206,21 +230,8 @@ bool SonivoLibraryDatabase::setVivaroPoolActive (juce::String name)
 juce::String SonivoLibraryDatabase::getActiveVivaroPoolName()
 {
     for (auto* child : vivaroPoolRoot->getChildren())
-    {
-        int active = 0;
-        SQLiteTransaction transaction;
-        {
-            SQLiteStatement statement (transaction, "SELECT active FROM VivaroPool WHERE id=?");
-            statement.bindInt64 (1, child->getId());
-            statement.next();
-            auto& row = statement.getResult();
-            if (row.moveNext())
-                active = row.getInt (0);
-        }
-        transaction.end();
-        if (active == 1)
-            return child->getName();
-    }
+        if (auto* pool = dynamic_cast<VivaroPool*> (child); pool != nullptr && pool->isActive())
+            return pool->getName();
     return {};
 }
 
@@ -230,16 +241,16 @@ bool SonivoLibraryDatabase::removeVivaroPool (juce::String name)
     if (pool == nullptr)
         return false;
 
-    poolRemoveAll (*pool);
-    SQLiteTransaction transaction;
-    {
-        SQLiteStatement statement (transaction, "DELETE FROM VivaroPool WHERE id=?");
-        statement.bindInt64 (1, pool->getId());
-        statement.insert();
-    }
-    transaction.end();
-
-    vivaroPoolRoot->clearCache();
+    vivaroPoolRoot->removePool (pool.get());
+    postEdit (EditKind::pool, describePool (pool->getName()), 0,
+              [poolName = pool->getName()] (SQLiteTransaction& transaction)
+              {
+                  writeMembers (transaction, poolName, {}, true);
+                  SQLiteStatement remove (transaction, "DELETE FROM VivaroPool WHERE name=?");
+                  remove.bindText (1, poolName);
+                  remove.execute();
+                  return juce::String();
+              });
     sendChangeMessage();
     return true;
 }
@@ -250,16 +261,17 @@ bool SonivoLibraryDatabase::renameVivaroPool (juce::String oldName, juce::String
     if (pool == nullptr)
         return false;
 
-    SQLiteTransaction transaction;
-    {
-        SQLiteStatement statement (transaction, "UPDATE VivaroPool SET name=? WHERE id=?");
-        statement.bindText (1, newName);
-        statement.bindInt64 (2, pool->getId());
-        statement.insert();
-    }
-    transaction.end();
-
-    vivaroPoolRoot->clearCache();
+    const auto storedName = pool->getName();
+    pool->setName (newName);
+    postEdit (EditKind::pool, describePool (storedName), 0,
+              [storedName, newName] (SQLiteTransaction& transaction)
+              {
+                  SQLiteStatement rename (transaction, "UPDATE VivaroPool SET name=? WHERE name=?");
+                  rename.bindText (1, newName);
+                  rename.bindText (2, storedName);
+                  rename.execute();
+                  return juce::String();
+              });
     sendChangeMessage();
     return true;
 }
@@ -303,8 +315,10 @@ juce::StringArray SonivoLibraryDatabase::getRandomReplacementSample (juce::Strin
     for (auto* soundbank : copyAvailableSoundbanks (numInstalled))
         ids.add (juce::String (soundbank->getId()));
 
+    // The working pool as this library shows it, edits on their way to the file included.
     const VivaroPool::Ptr working (findPool (workingPoolName));
-    if (working == nullptr || ids.isEmpty())
+    const auto titles = working != nullptr ? working->getMemberTitles() : juce::StringArray();
+    if (titles.isEmpty() || ids.isEmpty())
     {
         // Without a working pool or an available soundbank there is no candidate.
         for (const auto& url : urls)
@@ -315,16 +329,18 @@ juce::StringArray SonivoLibraryDatabase::getRandomReplacementSample (juce::Strin
         return result;
     }
 
+    juce::StringArray titleParameters;
+    for (int i = 0; i < titles.size(); ++i)
+        titleParameters.add ("?" + juce::String (i + 2));
+
     auto statementText = [&] (const juce::String& instrumentJoin)
     {
         return " SELECT rs.url, ri.family FROM Sample os INNER JOIN Instrument oi ON oi.abbr=os.instrAbbr"
                + instrumentJoin
                + " INNER JOIN Sample rs ON rs.instrAbbr=ri.abbr AND os.sampleType=rs.sampleType"
                  " INNER JOIN Soundbank sb ON sb.id=rs.soundBankId"
-                 " INNER JOIN VivaroPoolSoundbank vps ON vps.soundBankTitle=sb.title"
-                 " INNER JOIN VivaroPool vp ON vp.id=vps.vivaroPoolId"
-                 " WHERE os.url=? AND rs.url<>? AND vp.id="
-               + juce::String (working->getId()) + " AND sb.id IN (" + ids.joinIntoString (",")
+                 " WHERE os.url=?1 AND rs.url<>?1 AND sb.title COLLATE BINARY IN ("
+               + titleParameters.joinIntoString (",") + ") AND sb.id IN (" + ids.joinIntoString (",")
                + ") ORDER BY random() LIMIT 1;";
     };
 
@@ -342,7 +358,8 @@ juce::StringArray SonivoLibraryDatabase::getRandomReplacementSample (juce::Strin
             {
                 statement->reset();
                 statement->bindText (1, url);
-                statement->bindText (2, url);
+                for (int t = 0; t < titles.size(); ++t)
+                    statement->bindText (t + 2, titles[t]);
             }
 
             auto& statement = wide ? sameGroup : sameName;

@@ -90,9 +90,14 @@ public:
         go too, once the rows are gone for good. Returns the failed statements' errors and a
         line for every archive file that could not be deleted, or the empty text. */
     virtual juce::String deleteSoundbank (juce::Array<juce::int64> ids, bool deleteFiles) = 0;
-    virtual void setSampleTags (juce::Array<juce::int64> sampleIds, juce::String tagText) = 0;
+    /** Tags and ratings are edits: the call returns at once, the reads below show the edit at
+        once, and the file gets it soon after (see SonivoLibraryDatabase). sampleUrls, when
+        given, holds each sample's URL beside its id: a sample whose row is gone (its soundbank
+        was downloaded again) is found again by its URL. */
+    virtual void setSampleTags (juce::Array<juce::int64> sampleIds, juce::String tagText,
+                                juce::StringArray sampleUrls = {}) = 0;
     virtual juce::String getSampleTags (juce::int64 sampleId) = 0;
-    virtual void setSampleRating (juce::Array<juce::int64> sampleIds, int rating) = 0;
+    virtual void setSampleRating (juce::Array<juce::int64> sampleIds, int rating, juce::StringArray sampleUrls = {}) = 0;
     virtual int getSampleRating (juce::int64 sampleId) = 0;
     virtual juce::String resolveUserbankUrl (juce::StringArray urls, juce::Array<int>& loopIndices) = 0;
     virtual AddSoundbankResult addSoundbank (juce::File archive, std::atomic<double>& progress) = 0;

@@ -84,7 +84,8 @@ juce::String UserbankFolder::rename (const juce::String& newName)
     if (parentFolder == nullptr)
         return topFolderError;
 
-    SQLiteTransaction transaction;
+    // Immediate: it reads before it writes, and must wait for another writer rather than fail.
+    SQLiteTransaction transaction (SQLiteTransaction::Locking::immediate);
     juce::String oldUrl;
     {
         SQLiteStatement read (transaction, "SELECT url FROM UserbankFolder WHERE id=?;");

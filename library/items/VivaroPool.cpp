@@ -42,6 +42,38 @@ void VivaroPool::clearCache()
     sampleCount = 0;
 }
 
+juce::StringArray VivaroPool::getMemberTitles()
+{
+    juce::StringArray titles;
+    for (auto* member : getChildren())
+        titles.add (member->getName());
+    return titles;
+}
+
+void VivaroPool::addMember (const juce::String& title)
+{
+    getChildren().add (new VivaroPool (this, title, 0));
+    sampleCount = 0;
+}
+
+void VivaroPool::removeMember (const juce::String& title)
+{
+    auto& members = getChildren();
+    for (int i = members.size(); --i >= 0;)
+        if (members.getUnchecked (i)->getName() == title)
+            members.remove (i);
+    sampleCount = 0;
+}
+
+void VivaroPool::setMembers (const juce::StringArray& titles)
+{
+    children.clear();
+    childrenLoaded = true;
+    for (const auto& title : titles)
+        children.add (new VivaroPool (this, title, 0));
+    sampleCount = 0;
+}
+
 VivaroPoolRootItem::VivaroPoolRootItem() : VivaroPool (nullptr, {}, 0)
 {
 }
@@ -54,7 +86,7 @@ SonivoLibraryItem::Array& VivaroPoolRootItem::getChildren()
     SQLiteTransaction transaction;
     {
         SQLiteSelectBuilder select;
-        select.columns = "name,id";
+        select.columns = "name,id,active";
         select.setFrom ("VivaroPool", "");
         select.orderBy = "id";
 
@@ -62,9 +94,26 @@ SonivoLibraryItem::Array& VivaroPoolRootItem::getChildren()
         statement.next();
         auto& row = statement.getResult();
         while (row.moveNext())
-            children.add (new VivaroPool (this, row.getText (0), row.getInt (1)));
+        {
+            auto* pool = new VivaroPool (this, row.getText (0), row.getInt64 (1));
+            pool->setActive (row.getInt (2) == 1);
+            children.add (pool);
+        }
     }
     transaction.end();
     childrenLoaded = true;
     return children;
+}
+
+VivaroPool* VivaroPoolRootItem::addPool (const juce::String& poolName)
+{
+    auto* pool = new VivaroPool (this, poolName, 0);
+    pool->setMembers ({});
+    getChildren().add (pool);
+    return pool;
+}
+
+void VivaroPoolRootItem::removePool (VivaroPool* pool)
+{
+    getChildren().removeObject (pool);
 }

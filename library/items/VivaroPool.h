@@ -8,8 +8,12 @@
     the order they were added; members are listed by title whether or not a soundbank of that
     title is installed.
 
-    The children and the sample count are caches that the pool operations of the library
-    empty after every change (clearCache).
+    The children, the active flag and the sample count are read from the file when first asked
+    for. The library's pool edits change them at once (addMember, removeMember, setMembers,
+    setActive) and write the file afterwards (LibraryEditQueue); once the file holds every
+    edit, the library empties the caches (clearCache) so that the next reads show the file,
+    the other program's changes included. A pool or member added by an edit has the id 0 until
+    then.
 
     Lifecycle: created when the pool root lists its pools, or a pool lists its members; dies
     when dropped and released. Threads: no lock; used on the caller's thread.
@@ -39,11 +43,25 @@ public:
         rows again. */
     void clearCache();
 
+    /** Whether the pool is the active one (its row's flag, as read with the pool's list). */
+    bool isActive() const noexcept { return active; }
+    void setActive (bool shouldBeActive) noexcept { active = shouldBeActive; }
+
+    /** The members' titles, in order. */
+    juce::StringArray getMemberTitles();
+
+    /** Edits of the member list (titles): an added member has the id 0; the sample count is
+        forgotten. */
+    void addMember (const juce::String& title);
+    void removeMember (const juce::String& title);
+    void setMembers (const juce::StringArray& titles);
+
 protected:
     Array children;
     bool childrenLoaded = false;
     juce::int64 id = 0;
     int sampleCount = 0;
+    bool active = false;
 };
 
 /** The parent of all pools, kept by the library (not shown under the library root): its
@@ -59,4 +77,8 @@ public:
     VivaroPoolRootItem();
 
     Array& getChildren() override;
+
+    /** Adds a pool of that name at the end (id 0, no members, not active); returns it. */
+    VivaroPool* addPool (const juce::String& poolName);
+    void removePool (VivaroPool* pool);
 };

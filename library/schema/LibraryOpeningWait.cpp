@@ -35,8 +35,8 @@ void LibraryOpeningWait::runWhileDispatching (const std::function<void()>& work)
                 && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
             {
                 window = std::make_unique<juce::AlertWindow> ("Opening Library",
-                                                              "Waiting for the library database: another "
-                                                              "program is using it.",
+                                                              "Opening the library database: it is being checked, "
+                                                              "or another program is using it.",
                                                               juce::MessageBoxIconType::NoIcon);
                 window->setEscapeKeyCancels (false);
                 window->enterModalState (true);

@@ -2,8 +2,9 @@
 
 #include <functional>
 
-/** How the programs run the library file's check (LibraryFileCheck) when they may wait for
-    another program's lock: on a thread of its own, while the calling message thread keeps
+/** How the programs run the library file's checks (LibraryFileCheck, which may wait for
+    another program's lock, and LibraryIntegrityCheck, which reads the whole file): on a thread
+    of its own, while the calling message thread keeps
     dispatching its messages (timers, repaints, posted calls) instead of standing still for
     the whole wait. A check that finds the file free ends within graceMs, and then nothing is
     dispatched meanwhile, exactly as if it had run on the calling thread; when the wait lasts

@@ -17,7 +17,7 @@ constexpr bool nocase = true;
 } // namespace
 
 LibrarySchema::LibrarySchema()
-    : tables ({ &soundbank, &soundbankFolder, &sampleAncestor, &sample, &sampleTag, &instrument, &genre,
+    : tables ({ &soundbank, &unfinishedSoundbank, &soundbankFolder, &sampleAncestor, &sample, &sampleTag, &instrument, &genre,
                 &userbankFolder, &userbank, &userbankSample, &vivaroPool, &vivaroPoolSoundbank,
                 &sampleSearchRevision }) // last: its triggers watch the sample, tag, folder and instrument tables
 {
@@ -39,6 +39,10 @@ void LibrarySchema::declareSoundbankTables()
     soundbank.addUpdatePatch ("ALTER TABLE Soundbank ADD COLUMN rndEnabled INTEGER DEFAULT 0;");
     soundbank.addUpdatePatch ("UPDATE Soundbank SET rndEnabled=1 WHERE serialPrefix IN" + getRandomEnabledSerialPrefixes()
                               + ";");
+
+    unfinishedSoundbank.addColumn ("id", Integer);
+    unfinishedSoundbank.addColumn ("soundbankId", Integer, idx);
+    unfinishedSoundbank.addColumn ("stage", Integer);
 
     soundbankFolder.addColumn ("id", Integer);
     soundbankFolder.addColumn ("name", Text);
@@ -190,20 +194,23 @@ void LibrarySchema::declareUserTables()
     vivaroPoolSoundbank.addIndex ("id,vivaroPoolId,soundBankTitle");
 }
 
+bool LibrarySchema::isCurrent()
+{
+    SQLiteTransaction reading;
+    bool anyNeedsUpdate = false;
+    for (auto* table : tables)
+        anyNeedsUpdate = anyNeedsUpdate || table->needsUpdate (reading);
+    const auto readResult = reading.end();
+    return ! anyNeedsUpdate && readResult == 0 && ! reading.getConnection().hasErrors();
+}
+
 juce::String LibrarySchema::updateSchema (const UpdateRunner& runner)
 {
     // Read first, in a transaction that takes no write lock: a file that is current (every
     // start but the first after an upgrade) needs none, so another program's long write (an
     // import) does not hold up the start.
-    {
-        SQLiteTransaction reading;
-        bool anyNeedsUpdate = false;
-        for (auto* table : tables)
-            anyNeedsUpdate = anyNeedsUpdate || table->needsUpdate (reading);
-        const auto readResult = reading.end();
-        if (! anyNeedsUpdate && readResult == 0 && ! reading.getConnection().hasErrors())
-            return {};
-    }
+    if (isCurrent())
+        return {};
 
     // Immediate: the update reads before it writes, and must wait for another program that
     // is writing instead of failing on the lock.

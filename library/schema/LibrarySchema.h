@@ -9,7 +9,7 @@
 
 class SchemaUpdateJob;
 
-/** The thirteen tables of the library file, declared with their columns, indexes and patches,
+/** The fourteen tables of the library file, declared with their columns, indexes and patches,
     and the start-up steps that keep the file current: the schema update, the removal of a
     stale instrument row and the page-cache pragma.
 
@@ -31,6 +31,10 @@ public:
     /** The tables in declaration order, which is also the order of the update. */
     const juce::Array<SQLiteTable*>& getTables() const noexcept { return tables; }
 
+    /** Whether every table is at its current revision, read without a write lock; false also
+        when the file could not be read. */
+    bool isCurrent();
+
     /** Brings every table to its current revision in one transaction. When no table needs an
         update the runner is not called. Returns the error text (empty on success): a file that
         cannot be opened or written, or any failed table, is reported here and rolled back. */
@@ -47,6 +51,7 @@ public:
     static void runInProgressWindow (SchemaUpdateJob& job);
 
     DbTableSoundbank soundbank;
+    DbTableUnfinishedSoundbank unfinishedSoundbank;
     DbTableSoundbankFolder soundbankFolder;
     DbTableSampleAncestor sampleAncestor;
     DbTableSample sample;

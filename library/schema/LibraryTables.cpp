@@ -6,6 +6,8 @@
 
 DbTableSoundbank::~DbTableSoundbank() = default;
 
+DbTableUnfinishedSoundbank::~DbTableUnfinishedSoundbank() = default;
+
 DbTableSoundbankFolder::~DbTableSoundbankFolder() = default;
 
 DbTableSampleAncestor::~DbTableSampleAncestor() = default;

@@ -14,6 +14,17 @@ public:
     ~DbTableSoundbank() override;
 };
 
+/** The soundbanks whose rows are not whole: one row per soundbank that an import is writing
+    (stage 1) or that an import replaced and whose rows are being removed (stage 2). Lists of
+    soundbanks leave them out; what an import cut short leaves here is removed by the next
+    (UnfinishedSoundbanks). */
+class DbTableUnfinishedSoundbank : public SQLiteTable
+{
+public:
+    DbTableUnfinishedSoundbank() : SQLiteTable ("UnfinishedSoundbank") {}
+    ~DbTableUnfinishedSoundbank() override;
+};
+
 class DbTableSoundbankFolder : public SQLiteTable
 {
 public:

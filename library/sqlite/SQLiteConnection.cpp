@@ -4,6 +4,7 @@
 #include "library/sqlite/SQLiteIdSource.h"
 #include "library/sqlite/SQLiteInterruption.h"
 #include "library/sqlite/SQLiteLog.h"
+#include "library/sqlite/SQLiteTurns.h"
 
 #include <sqlite3.h>
 
@@ -14,6 +15,7 @@ SQLiteConnection::SQLiteConnection (const juce::String& path, Reuse reuse)
     // A refused file (a damaged library) is not opened at all, so nothing writes over it.
     if (const auto refusal = SQLiteDatabase::getRefusal (path); refusal.isNotEmpty())
     {
+        noteFailure (SQLITE_CANTOPEN);
         reportError ("Failed to open database at " + path + ": " + refusal);
         return;
     }
@@ -21,10 +23,13 @@ SQLiteConnection::SQLiteConnection (const juce::String& path, Reuse reuse)
     if (reuse == Reuse::pooled)
     {
         juce::String failure;
-        lease = SQLiteConnectionPool::acquire (path, getBusyTimeoutMs(), failure);
+        lease = SQLiteConnectionPool::acquire (path, failure);
         handle = lease.handle;
         if (handle == nullptr)
+        {
+            noteFailure (SQLITE_CANTOPEN);
             reportError ("Failed to open database at " + path + ": " + failure);
+        }
         watchesInterruption = SQLiteInterruption::watch (handle);
         return;
     }
@@ -38,12 +43,13 @@ SQLiteConnection::SQLiteConnection (const juce::String& path, Reuse reuse)
                                                        : juce::String (sqlite3_errstr (rc));
         // SQLite hands out a handle even when the open fails; it must still be closed.
         sqlite3_close_v2 (opened);
+        noteFailure (rc);
         reportError ("Failed to open database at " + path + ": " + message);
         return;
     }
 
     handle = opened;
-    sqlite3_busy_timeout (handle, getBusyTimeoutMs());
+    SQLiteTurns::installWaiting (handle);
     SQLiteIdSource::registerWith (handle);
     watchesInterruption = SQLiteInterruption::watch (handle);
 }
@@ -65,6 +71,7 @@ void SQLiteConnection::setBusyTimeoutMs (int milliseconds) noexcept
 
 SQLiteConnection::~SQLiteConnection()
 {
+    SQLiteTurns::endOfWork();
     if (watchesInterruption)
         SQLiteInterruption::unwatch (handle);
     if (lease.handle != nullptr)
@@ -93,6 +100,11 @@ void SQLiteConnection::reportError (const juce::String& text)
     if (! (watchesInterruption && SQLiteInterruption::isInterrupted()))
         SQLiteLog::log (SQLiteLog::Category::connection, SQLiteLog::error, text);
     errors.add (text);
+}
+
+int SQLiteConnection::countChanges() const
+{
+    return handle != nullptr ? sqlite3_changes (handle) : 0;
 }
 
 juce::String SQLiteConnection::getLastErrorMessage() const

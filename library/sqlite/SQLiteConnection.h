@@ -15,11 +15,11 @@ struct sqlite3_stmt;
     collected in order, so that callers can turn the whole list into one message; the list is
     never cleared.
 
-    A busy timeout is installed on every connection so that two processes (the player and the
-    downloader) or two threads can use the file at once: a statement that finds the file
-    locked waits up to the busy timeout (10 s unless changed) for the other side instead of
-    failing at once. The timeout is process-wide and read when a connection opens; tests that
-    provoke a lock failure shorten it so that they need not wait 10 s.
+    Every connection waits for other connections' locks (SQLiteTurns) so that two processes
+    (the player and the downloader) or two threads can use the file at once: a statement that
+    finds the file locked waits up to the busy timeout (10 s unless changed) for the other side
+    instead of failing at once. The timeout is process-wide and read while a statement waits;
+    tests that provoke a lock failure shorten it so that they need not wait 10 s.
 
     A pooled connection borrows its handle from SQLiteConnectionPool and hands it back when
     destroyed, so consecutive transactions reuse one open file with its cache and its prepared
@@ -58,11 +58,20 @@ public:
     /** The current error message of the handle (for the texts that accompany a failure). */
     juce::String getLastErrorMessage() const;
 
+    /** The primary SQLite result code of the last failure on this connection (SQLITE_BUSY,
+        SQLITE_CORRUPT and so on; SQLITE_CANTOPEN when the file could not be opened), 0 when
+        nothing failed. */
+    int getLastFailureCode() const noexcept { return lastFailureCode; }
+    void noteFailure (int code) noexcept { lastFailureCode = code & 0xff; }
+
     const juce::StringArray& getErrors() const noexcept { return errors; }
     bool hasErrors() const noexcept { return ! errors.isEmpty(); }
     juce::String getErrorText() const { return errors.joinIntoString ("\n"); }
 
     sqlite3* getHandle() const noexcept { return handle; }
+
+    /** The rows that the last INSERT, UPDATE or DELETE on this connection changed. */
+    int countChanges() const;
 
     /** A statement of that text prepared before on this handle, now the caller's; null when
         there is none (or the connection is not pooled). */
@@ -80,5 +89,6 @@ private:
     sqlite3* handle = nullptr;
     SQLiteConnectionPool::Lease lease; // the borrowed handle, when pooled
     juce::StringArray errors;
+    int lastFailureCode = 0;
     bool watchesInterruption = false; // opened in a SQLiteInterruption scope
 };

@@ -1,6 +1,7 @@
 #include "library/sqlite/SQLiteConnectionPool.h"
 
 #include "library/sqlite/SQLiteIdSource.h"
+#include "library/sqlite/SQLiteTurns.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -134,8 +135,7 @@ Pool& pool()
 }
 } // namespace
 
-SQLiteConnectionPool::Lease SQLiteConnectionPool::acquire (const juce::String& path, int busyTimeoutMs,
-                                                           juce::String& error)
+SQLiteConnectionPool::Lease SQLiteConnectionPool::acquire (const juce::String& path, juce::String& error)
 {
     Lease lease;
     lease.path = path;
@@ -158,14 +158,13 @@ SQLiteConnectionPool::Lease SQLiteConnectionPool::acquire (const juce::String& p
         const auto pragmas = "PRAGMA mmap_size=" + juce::String (mmapBytes) + "; PRAGMA temp_store=MEMORY;";
         sqlite3_exec (opened, pragmas.toRawUTF8(), nullptr, nullptr, nullptr);
         SQLiteIdSource::registerWith (opened);
+        SQLiteTurns::installWaiting (opened);
         lease.handle = opened;
         lease.statements = std::make_shared<SQLiteStatementCache>();
         if (! identify (lease))
             lease.device = lease.inode = 0;
     }
 
-    // The timeout may have changed since the handle was opened.
-    sqlite3_busy_timeout (lease.handle, busyTimeoutMs);
     return lease;
 }
 

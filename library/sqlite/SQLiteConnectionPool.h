@@ -47,9 +47,9 @@ public:
         bool warm = false; ///< every page of the file was read through it
     };
 
-    /** A kept handle of the file at path or a newly opened one, with the given busy timeout.
-        On failure the lease has no handle and error holds the reason. */
-    static Lease acquire (const juce::String& path, int busyTimeoutMs, juce::String& error);
+    /** A kept handle of the file at path or a newly opened one, waiting for other connections'
+        locks as SQLiteTurns says. On failure the lease has no handle and error holds the reason. */
+    static Lease acquire (const juce::String& path, juce::String& error);
 
     /** Takes a handle back from its connection: kept when idle, else closed. */
     static void release (const Lease& lease);

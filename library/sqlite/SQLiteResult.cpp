@@ -39,7 +39,7 @@ int SQLiteResult::next()
         return 0;
     }
 
-    statement.reportStepFailure (SQLiteStatement::selectFailure);
+    statement.reportStepFailure (SQLiteStatement::selectFailure, rc);
     return rc;
 }
 

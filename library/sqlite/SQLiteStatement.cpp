@@ -3,6 +3,7 @@
 #include "library/sqlite/SQLiteConnection.h"
 #include "library/sqlite/SQLiteLog.h"
 #include "library/sqlite/SQLiteTransaction.h"
+#include "library/sqlite/SQLiteTurns.h"
 
 #include <sqlite3.h>
 
@@ -22,6 +23,9 @@ SQLiteStatement::~SQLiteStatement()
 {
     if (handle != nullptr)
         connection.keepPreparedStatement (sql, handle);
+    // A statement outside a transaction was its own: a wait it announced is over with it.
+    if (connection.getHandle() != nullptr && sqlite3_get_autocommit (connection.getHandle()) != 0)
+        SQLiteTurns::endOfWork();
 }
 
 void SQLiteStatement::prepare()
@@ -41,14 +45,16 @@ void SQLiteStatement::prepare()
     if (rc != SQLITE_OK)
     {
         handle = nullptr;
+        connection.noteFailure (connection.getHandle() != nullptr ? sqlite3_errcode (connection.getHandle()) : rc);
         connection.reportError (prepareFailure);
         connection.reportError (connection.getLastErrorMessage());
         connection.reportError (" in sql: " + sql);
     }
 }
 
-void SQLiteStatement::reportStepFailure (const char* fixedText)
+void SQLiteStatement::reportStepFailure (const char* fixedText, int code)
 {
+    connection.noteFailure (code);
     connection.reportError (fixedText);
     connection.reportError (connection.getLastErrorMessage());
     connection.reportError (" with sql: " + sql);
@@ -63,7 +69,7 @@ int SQLiteStatement::execute()
     if (rc == SQLITE_DONE)
         return 0;
 
-    reportStepFailure (executeFailure);
+    reportStepFailure (executeFailure, rc);
     return rc;
 }
 
@@ -72,10 +78,11 @@ juce::int64 SQLiteStatement::insert()
     if (handle == nullptr)
         return -1;
 
-    if (sqlite3_step (handle) == SQLITE_DONE)
+    const auto rc = sqlite3_step (handle);
+    if (rc == SQLITE_DONE)
         return sqlite3_last_insert_rowid (connection.getHandle());
 
-    reportStepFailure (insertFailure);
+    reportStepFailure (insertFailure, rc);
     return -1;
 }
 
@@ -91,7 +98,7 @@ void SQLiteStatement::next()
     if (rc == SQLITE_ROW)
         rowLoaded = true;
     else if (rc != SQLITE_DONE)
-        reportStepFailure (selectFailure);
+        reportStepFailure (selectFailure, rc);
 }
 
 int SQLiteStatement::bindText (int index, const juce::String& text)

@@ -66,7 +66,7 @@ private:
     static constexpr const char* selectFailure = "SQLiteQuery failed to execute an select query:";
 
     void prepare();
-    void reportStepFailure (const char* fixedText);
+    void reportStepFailure (const char* fixedText, int code);
 
     SQLiteDatabase database;
     SQLiteConnection& connection;

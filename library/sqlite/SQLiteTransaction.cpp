@@ -1,6 +1,7 @@
 #include "library/sqlite/SQLiteTransaction.h"
 
 #include "library/sqlite/SQLiteStatement.h"
+#include "library/sqlite/SQLiteTurns.h"
 
 SQLiteTransaction::SQLiteTransaction (Locking locking)
     : connection (std::make_unique<SQLiteConnection> (SQLiteDatabase().getPath(), SQLiteConnection::Reuse::pooled))
@@ -18,7 +19,9 @@ SQLiteTransaction::~SQLiteTransaction()
 int SQLiteTransaction::end()
 {
     ended = true;
-    return executeControl (failed ? "ROLLBACK;" : "COMMIT;");
+    const auto result = executeControl (failed ? "ROLLBACK;" : "COMMIT;");
+    SQLiteTurns::endOfWork();
+    return result;
 }
 
 int SQLiteTransaction::executeControl (const juce::String& sql)

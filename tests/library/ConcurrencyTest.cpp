@@ -72,6 +72,6 @@ TEST (TwoConnections, TwoSchemaUpdatesOfAFreshFileCreateItOnce)
     EXPECT_EQ (errors[0], "");
     EXPECT_EQ (errors[1], "");
     EXPECT_EQ (db.scalar ("SELECT count(*) FROM Instrument"), 476);
-    EXPECT_EQ (db.scalar ("SELECT count(*) FROM SchemaVersion"), 15); // 13 tables, Global and SchemaVersion
+    EXPECT_EQ (db.scalar ("SELECT count(*) FROM SchemaVersion"), 16); // 14 tables, Global and SchemaVersion
     EXPECT_EQ (db.scalar ("SELECT count(*) FROM SampleSearchRevision"), 1);
 }

@@ -26,24 +26,30 @@ TEST_F (LibraryEdits, TagsKeepQuotedTextTogetherAndRoundTrip)
         { "dark dark", "dark|dark", "dark, dark" },
         { "", "", "" },
     };
+    const auto sortedTags = [] (const juce::String& text)
+    {
+        juce::StringArray tags;
+        tags.addTokens (text, ",", "\"");
+        tags.trim();
+        tags.sort (false);
+        return tags;
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
         library->setSampleTags ({ a }, c.text);
+        // Read back at once, before the file holds the edit, and from the file afterwards: the
+        // same tags (the file's order is its index's).
+        const auto shown = library->getSampleTags (a);
+        ASSERT_TRUE (library->waitForEdits (10000));
+        EXPECT_EQ (sortedTags (library->getSampleTags (a)), sortedTags (shown));
         auto stored = column ("SELECT tag FROM SampleTag WHERE sampleId=" + juce::String (a) + " ORDER BY tag");
         EXPECT_EQ (stored.joinIntoString ("|"), c.stored);
-        const auto shown = library->getSampleTags (a);
-        juce::StringArray shownSorted, expectedSorted;
-        shownSorted.addTokens (shown, ",", "\"");
-        expectedSorted.addTokens (c.shown, ",", "\"");
-        shownSorted.trim();
-        expectedSorted.trim();
-        shownSorted.sort (false);
-        expectedSorted.sort (false);
-        EXPECT_EQ (shownSorted, expectedSorted) << shown;
+        EXPECT_EQ (sortedTags (shown), sortedTags (c.shown)) << shown;
 
         // What getSampleTags shows parses back into the same tags.
         library->setSampleTags ({ a }, shown);
+        ASSERT_TRUE (library->waitForEdits (10000));
         EXPECT_EQ (column ("SELECT tag FROM SampleTag WHERE sampleId=" + juce::String (a) + " ORDER BY tag")
                        .joinIntoString ("|"),
                    c.stored);
@@ -52,6 +58,17 @@ TEST_F (LibraryEdits, TagsKeepQuotedTextTogetherAndRoundTrip)
     // Several samples: the tag is added to each and nothing is removed.
     library->setSampleTags ({ a }, "old");
     library->setSampleTags ({ a, b }, "new");
+    // Read before the file holds them and after, alike.
+    for (bool written : { false, true })
+    {
+        SCOPED_TRACE (written ? "written" : "on their way");
+        if (written)
+        {
+            ASSERT_TRUE (library->waitForEdits (10000));
+        }
+        EXPECT_EQ (library->getSampleTags (a), "new, old");
+        EXPECT_EQ (library->getSampleTags (b), "new");
+    }
     EXPECT_EQ (column ("SELECT tag FROM SampleTag WHERE sampleId=" + juce::String (a) + " ORDER BY tag"),
                juce::StringArray ({ "new", "old" }));
     EXPECT_EQ (column ("SELECT tag FROM SampleTag WHERE sampleId=" + juce::String (b)), juce::StringArray ("new"));
@@ -65,6 +82,8 @@ TEST_F (LibraryEdits, Ratings)
     library->setSampleRating ({ a, b }, 4);
     EXPECT_EQ (library->getSampleRating (a), 4);
     EXPECT_EQ (library->getSampleRating (b), 4);
+    ASSERT_TRUE (library->waitForEdits (10000));
+    EXPECT_EQ (library->getSampleRating (a), 4);
     EXPECT_EQ (scalar ("SELECT count(*) FROM Sample WHERE rating=4"), 2);
     EXPECT_EQ (library->getSampleRating (987654), 0);
 }

@@ -2,6 +2,7 @@
 // library reads its schema: reported for what it is, in a bounded time, and never written.
 
 #include "library/schema/LibraryOpeningWait.h"
+#include "library/schema/SchemaUpdateJob.h"
 #include "library/sqlite/SQLiteConnectionPool.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
@@ -10,6 +11,8 @@
 #include "tests/library/TempDatabase.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/StderrCapture.h"
+
+#include <mutex>
 
 namespace sonivo::test
 {
@@ -155,6 +158,127 @@ TEST_F (LibraryFile, ALockedFileIsReportedAfterTheCheckAndNothingElseWaitsForIt)
     library->reloadSoundbankList();
     EXPECT_EQ (library->getNumSoundbanks(), 1);
     EXPECT_GT (import (bankB ("After The Lock"), "after.sonivo"), 0);
+}
+
+namespace
+{
+/** Overwrites 200 bytes at the start of the 1-based page with bytes of a fixed seed, as a
+    damaged disk or a stray write would. */
+void damagePage (const juce::File& file, juce::int64 page)
+{
+    const auto pageSize = rawScalar (file, "PRAGMA page_size;");
+    juce::MemoryBlock garbage (200);
+    juce::Random (page).fillBitsRandomly (garbage.getData(), garbage.getSize());
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (out.setPosition ((page - 1) * pageSize));
+    out.write (garbage.getData(), garbage.getSize());
+}
+
+/** What the library told through its problem handler, by title. */
+struct ToldProblems
+{
+    void attach (SonivoLibraryDatabase& library)
+    {
+        library.setProblemHandler (
+            [this] (const juce::String& title, const juce::String& text)
+            {
+                const std::lock_guard guard (lock);
+                titles.add (title);
+                texts.add (text);
+            });
+    }
+    juce::StringArray getTitles() const
+    {
+        const std::lock_guard guard (lock);
+        return titles;
+    }
+    mutable std::mutex lock;
+    juce::StringArray titles, texts;
+};
+} // namespace
+
+TEST_F (LibraryFile, DamageInsideTheFileIsFoundWhenItOpensAndNothingWritesOverIt)
+{
+    const auto file = libraryFile();
+    const auto sound = fileBytes (file);
+    const auto firstPageOf = [&file] (const char* name)
+    { return rawScalar (file, "SELECT rootpage FROM sqlite_master WHERE name='" + juce::String (name) + "'"); };
+
+    using Check = SonivoLibraryDatabase::DamageCheck;
+    const struct
+    {
+        const char* name;
+        juce::int64 page;
+        Check when;
+        bool foundAtOpening; // else found while the library is in use, and told then
+    } cases[] = {
+        { "the URL index, checked first", firstPageOf ("idx_Sample_url"), Check::checkFirst, true },
+        { "the sample table, checked in the background", firstPageOf ("Sample"), Check::inBackground, false },
+        { "the tag index, checked in the background", firstPageOf ("idx_SampleTag_sampleId_tag"), Check::inBackground, false },
+        // The statistics are read with the schema: a schema that cannot be read is checked
+        // before the library opens (it might have to be updated).
+        { "the statistics", firstPageOf ("sqlite_stat1"), Check::inBackground, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SQLiteDatabase::acceptPath (file.getFullPathName());
+        ASSERT_TRUE (file.replaceWithData (sound.getData(), sound.getSize()));
+        damagePage (file, c.page);
+        ASSERT_NE (rawColumn (file, "PRAGMA quick_check;"), juce::StringArray ("ok")) << "the damage shows";
+        const auto damaged = fileBytes (file);
+
+        ToldProblems told;
+        {
+            SonivoLibraryDatabase opened ([] (SchemaUpdateJob& job) { job.run (nullptr); }, LibraryFileCheck::runHere,
+                                          c.when);
+            told.attach (opened);
+            const auto problem = opened.waitForFileCheck();
+            EXPECT_EQ (problem.state, LibraryFileCheck::State::damaged);
+            EXPECT_TRUE (problem.reason.startsWith ("damage was found inside it: ")) << problem.reason;
+            EXPECT_FALSE (problem.reason.contains ("***")) << problem.reason;
+            EXPECT_EQ (opened.getOpenProblem().reason, problem.reason);
+
+            // Edits, an import and a removal after it find the file refused; damage found while
+            // the library is in use is told, once.
+            for (int i = 0; i < 21; ++i)
+                opened.setSampleTags ({ 1 }, "tag" + juce::String (i));
+            opened.setSampleRating ({ 1 }, 3);
+            EXPECT_TRUE (opened.waitForEdits (10000));
+            EXPECT_EQ (addSoundbankError (opened, spare), problem.describe (file));
+            EXPECT_EQ (opened.deleteSoundbank ({ 1 }, false), problem.describe (file));
+            const auto expected = c.foundAtOpening ? juce::StringArray() : juce::StringArray ("Library database damaged");
+            EXPECT_EQ (told.getTitles(), expected);
+        }
+        EXPECT_TRUE (fileBytes (file) == damaged) << "left as it was";
+        EXPECT_FALSE (file.getSiblingFile (file.getFileName() + "-journal").exists());
+    }
+}
+
+TEST_F (LibraryFile, AnEditThatMeetsDamageTellsOfItOnce)
+{
+    const auto file = libraryFile();
+    library = makeLibrary();
+    ToldProblems told;
+    told.attach (*library);
+    ASSERT_EQ (library->waitForFileCheck().state, LibraryFileCheck::State::usable);
+    library->reloadSoundbankList();
+    ASSERT_TRUE (library->waitForEdits (10000));
+    const auto sample = scalar ("SELECT min(id) FROM Sample");
+
+    // The pages the tag writes go through are damaged after the library found the file sound.
+    for (const auto& name : rawColumn (file, "SELECT rootpage FROM sqlite_master WHERE tbl_name='SampleTag' AND rootpage>0"))
+        damagePage (file, name.getLargeIntValue());
+    SQLiteConnectionPool::closeIdle();
+
+    for (int i = 0; i < 21; ++i)
+        library->setSampleTags ({ sample }, "tag" + juce::String (i));
+    ASSERT_TRUE (library->waitForEdits (10000));
+    EXPECT_EQ (told.getTitles(), juce::StringArray ("Library database damaged"));
+    EXPECT_TRUE (told.texts[0].contains ("database disk image is malformed")) << told.texts[0];
+    EXPECT_EQ (library->getOpenProblem().state, LibraryFileCheck::State::damaged);
+    SQLiteDatabase::acceptPath (file.getFullPathName());
 }
 
 TEST (LibraryOpeningWait, TheMessageThreadKeepsDispatchingWhileTheCheckWaitsAndOnlyThen)

@@ -40,8 +40,10 @@ protected:
         countChangeCallbacks();
     }
 
+    /** The working pool's members in the file, once the library's edits are in. */
     juce::StringArray workingTitles() const
     {
+        EXPECT_TRUE (library->waitForEdits (10000));
         return column ("SELECT soundBankTitle FROM VivaroPoolSoundbank vps JOIN VivaroPool vp ON vp.id=vps.vivaroPoolId"
                        " WHERE vp.name='WorkingPool' ORDER BY soundBankTitle");
     }
@@ -102,6 +104,7 @@ TEST_F (LibraryPools, MembershipEditsSendChangesOnlyWhenTheyChangeSomething)
 TEST_F (LibraryPools, RenameRemoveAndTheHiddenWorkingPool)
 {
     ASSERT_TRUE (library->createVivaroPool ("A", false));
+    ASSERT_TRUE (library->waitForEdits (10000));
     exec ("UPDATE VivaroPool SET name='workingpool' WHERE name='WorkingPool';");
     library.reset();
     library = makeLibrary();
@@ -114,9 +117,11 @@ TEST_F (LibraryPools, RenameRemoveAndTheHiddenWorkingPool)
     EXPECT_TRUE (library->removeVivaroPool ("B"));
     EXPECT_FALSE (library->removeVivaroPool ("B"));
     EXPECT_TRUE (library->getVivaroPools().isEmpty());
+    ASSERT_TRUE (library->waitForEdits (10000));
     EXPECT_EQ (scalar ("SELECT count(*) FROM VivaroPoolSoundbank vps JOIN VivaroPool vp ON vp.id=vps.vivaroPoolId"
                        " WHERE vp.name='B'"),
                0);
+    EXPECT_EQ (scalar ("SELECT count(*) FROM VivaroPool WHERE name='B'"), 0);
 }
 
 TEST_F (LibraryPools, SampleCountsFollowTheInstalledMembers)

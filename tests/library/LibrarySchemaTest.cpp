@@ -15,7 +15,7 @@ using sonivo::test::TempDatabase;
 
 namespace
 {
-const juce::StringArray tableOrder { "Soundbank", "SoundbankFolder", "SampleAncestor", "Sample", "SampleTag",
+const juce::StringArray tableOrder { "Soundbank", "UnfinishedSoundbank", "SoundbankFolder", "SampleAncestor", "Sample", "SampleTag",
                                      "Instrument", "SoundbankGenre", "UserbankFolder", "Userbank", "UserbankSample",
                                      "VivaroPool", "VivaroPoolSoundbank" };
 
@@ -45,7 +45,7 @@ protected:
 
     juce::StringArray currentRevisions() const
     {
-        return { "Global=0", "SchemaVersion=0", "Soundbank=2", "SoundbankFolder=2", "SampleAncestor=0", "Sample=5",
+        return { "Global=0", "SchemaVersion=0", "Soundbank=2", "UnfinishedSoundbank=0", "SoundbankFolder=2", "SampleAncestor=0", "Sample=5",
                  "SampleTag=1", "Instrument=15", "SoundbankGenre=3", "UserbankFolder=0", "Userbank=0",
                  "UserbankSample=0", "VivaroPool=0", "VivaroPoolSoundbank=0", "SampleSearchRevision=0" };
     }
@@ -86,9 +86,9 @@ TEST_F (LibrarySchemaUpdate, AFreshFileGetsEveryTableInOrderWithRevisionsAndDefa
 
     EXPECT_EQ (runner.calls, 1);
     juce::Array<double> expectedProgress;
-    for (int i = 0; i < 13; ++i)
-        expectedProgress.add ((double) ((float) i / 13.0f));
-    EXPECT_EQ (runner.progress, expectedProgress) << "0 to 12/13, never 1";
+    for (int i = 0; i < 14; ++i)
+        expectedProgress.add ((double) ((float) i / 14.0f));
+    EXPECT_EQ (runner.progress, expectedProgress) << "0 to 13/14, never 1";
 
     EXPECT_EQ (db.column ("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' "
                           "AND name<>'SchemaVersion' AND name NOT LIKE 'SampleSearch%' ORDER BY rowid"),

@@ -449,3 +449,114 @@ TEST_F (SoundbankImport, StatisticsAreGatheredAgainWhenAnImportLeavesThemOutdate
     result.soundbank->releaseRootFolder();
     EXPECT_EQ (recordedRows(), 24);
 }
+
+TEST_F (SoundbankImport, AReplacingImportHandsOnWhatTheUserSaidOfTheSamplesItStillHolds)
+{
+    // The installed version: four samples, rated and tagged, and a member of a saved pool.
+    const auto makeVersion = [this] (const juce::String& title, const juce::StringArray& paths)
+    {
+        ArchiveTree tree;
+        tree.add ("Info.plist", infoPlist (title));
+        for (const auto& path : paths)
+            tree.add (path, makeSineWav (100, 0.01));
+        return tree;
+    };
+    const auto archive = files.file ("Keys.sonivo");
+    ASSERT_TRUE (makeVersion ("Keys", { "Loops/01bse120_C_1.wav", "Loops/02bse120_C_1.wav", "Loops/03bse120_C_1.wav",
+                                        "Hits/04bde000_s.wav" })
+                     .writeTo (archive));
+    auto first = import (archive);
+    ASSERT_TRUE (first.wasSuccessful()) << first.errorText;
+    first.soundbank->releaseRootFolder();
+    db.exec ("UPDATE Sample SET rating=4 WHERE name='01bse120_C_1.wav';"
+             "UPDATE Sample SET rating=2 WHERE name='02bse120_C_1.wav';"
+             "INSERT INTO SampleTag SELECT NULL, id, 'warm' FROM Sample WHERE name='01bse120_C_1.wav';"
+             "INSERT INTO SampleTag SELECT NULL, id, 'dry' FROM Sample WHERE name='03bse120_C_1.wav';"
+             "INSERT INTO SampleTag SELECT NULL, id, 'loud' FROM Sample WHERE name='04bde000_s.wav';"
+             "INSERT INTO VivaroPool VALUES (NULL, 'Live', 0, 0);"
+             "INSERT INTO VivaroPoolSoundbank SELECT NULL, id, 'Keys' FROM VivaroPool WHERE name='Live';");
+
+    // The new version, downloaded into the same file: one sample as it was, one gone, one moved
+    // to another folder, one new.
+    ASSERT_TRUE (makeVersion ("Keys", { "Loops/01bse120_C_1.wav", "Other/03bse120_C_1.wav", "Hits/04bde000_s.wav",
+                                        "Loops/05bse120_C_1.wav" })
+                     .writeTo (archive));
+    SoundbankImportOptions options;
+    options.replaceSameTitleOrArchive = true;
+    auto second = SonivoSoundbankProvider::loadFromArchive (archive, [] (double) {}, options);
+    ASSERT_TRUE (second.wasSuccessful()) << second.errorText;
+    second.soundbank->releaseRootFolder();
+    EXPECT_EQ (second.replacedIds, juce::Array<juce::int64> (first.soundbank->getId()));
+
+    const struct
+    {
+        const char* url;
+        int rating;
+        const char* tags;
+    } samples[] = {
+        { "sonivo:Keys/Loops/01bse120_C_1.wav", 4, "warm" }, // at the same place
+        { "sonivo:Keys/Hits/04bde000_s.wav", 0, "loud" },     // unrated, tagged
+        { "sonivo:Keys/Other/03bse120_C_1.wav", 0, "" },      // moved: another place
+        { "sonivo:Keys/Loops/05bse120_C_1.wav", 0, "" },      // new
+    };
+    EXPECT_EQ (db.scalar ("SELECT count(*) FROM Sample"), 4) << "the old version's rows are gone";
+    for (const auto& s : samples)
+    {
+        SCOPED_TRACE (s.url);
+        EXPECT_EQ (db.scalar ("SELECT rating FROM Sample WHERE url='" + juce::String (s.url) + "'"), s.rating);
+        EXPECT_EQ (db.column ("SELECT t.tag FROM SampleTag t JOIN Sample s ON s.id=t.sampleId WHERE s.url='"
+                              + juce::String (s.url) + "'")
+                       .joinIntoString ("|"),
+                   s.tags);
+    }
+    EXPECT_EQ (db.scalar ("SELECT count(*) FROM SampleTag"), 2) << "the old samples' tags went with them";
+    EXPECT_EQ (db.column ("SELECT id FROM Soundbank"), juce::StringArray (juce::String (second.soundbank->getId())));
+    EXPECT_EQ (db.scalar ("SELECT count(*) FROM SoundbankFolder WHERE soundbankId=" + juce::String (first.soundbank->getId())), 0);
+    EXPECT_EQ (db.scalar ("SELECT count(*) FROM SampleAncestor WHERE sampleId NOT IN (SELECT id FROM Sample)"), 0);
+    EXPECT_EQ (db.column ("SELECT soundBankTitle FROM VivaroPoolSoundbank"), juce::StringArray ("Keys"));
+    EXPECT_EQ (db.scalar ("SELECT count(*) FROM UnfinishedSoundbank"), 0);
+
+    // The same archive under a new title replaces it too, handing on by place below the title.
+    ASSERT_TRUE (makeVersion ("Keys Deluxe", { "Loops/01bse120_C_1.wav" }).writeTo (archive));
+    auto renamed = SonivoSoundbankProvider::loadFromArchive (archive, [] (double) {}, options);
+    ASSERT_TRUE (renamed.wasSuccessful()) << renamed.errorText;
+    renamed.soundbank->releaseRootFolder();
+    EXPECT_EQ (db.column ("SELECT title FROM Soundbank"), juce::StringArray ("Keys Deluxe"));
+    EXPECT_EQ (db.scalar ("SELECT rating FROM Sample WHERE url='sonivo:Keys Deluxe/Loops/01bse120_C_1.wav'"), 4);
+
+    // Without the option, another archive of that title stands beside it.
+    const auto other = write (makeVersion ("Keys Deluxe", { "Loops/01bse120_C_1.wav" }), "copy.sonivo");
+    auto beside = import (other);
+    ASSERT_TRUE (beside.wasSuccessful()) << beside.errorText;
+    beside.soundbank->releaseRootFolder();
+    EXPECT_EQ (db.scalar ("SELECT count(*) FROM Soundbank"), 2);
+}
+
+TEST_F (SoundbankImport, WhatAnImportOrRemovalCutShortLeftIsRemovedByTheNextImport)
+{
+    // Rows as a killed process leaves them: an import that had written one sample of two, and a
+    // replaced soundbank whose removal had begun; each marked unfinished.
+    db.exec ("INSERT INTO Soundbank VALUES (70, '/gone/Half.sonivo', '9001', 'Half', 'Pop', 0);"
+             "INSERT INTO SoundbankFolder VALUES (700, 'Half', 'sonivo:Half', 70, 0, 0);"
+             "INSERT INTO Sample VALUES (7000, 'a.wav', 'sonivo:Half/a.wav', 70, 700, 'bse', 120, '120 - 130', 'C', 2, 2, 3);"
+             "INSERT INTO SampleAncestor VALUES (NULL, 7000, 700);"
+             "INSERT INTO SampleTag VALUES (NULL, 7000, 'kept?');"
+             "INSERT INTO UnfinishedSoundbank VALUES (NULL, 70, 1);"
+             "INSERT INTO Soundbank VALUES (80, '/gone/Old.sonivo', '9001', 'Old', 'Pop', 0);"
+             "INSERT INTO SoundbankFolder VALUES (800, 'Old', 'sonivo:Old', 80, 0, 0);"
+             "INSERT INTO UnfinishedSoundbank VALUES (NULL, 80, 2);");
+
+    ArchiveTree tree;
+    tree.add ("Info.plist", infoPlist ("Whole"));
+    tree.add ("Loops/01bse120_C_1.wav", makeSineWav (100, 0.01));
+    auto result = import (write (tree));
+    ASSERT_TRUE (result.wasSuccessful()) << result.errorText;
+    result.soundbank->releaseRootFolder();
+
+    EXPECT_EQ (db.column ("SELECT title FROM Soundbank"), juce::StringArray ("Whole"));
+    for (const auto* table : { "SoundbankFolder", "Sample" })
+        EXPECT_EQ (db.scalar ("SELECT count(*) FROM " + juce::String (table) + " WHERE soundbankId IN (70, 80)"), 0) << table;
+    EXPECT_EQ (db.scalar ("SELECT count(*) FROM SampleAncestor WHERE sampleId=7000"), 0);
+    EXPECT_EQ (db.scalar ("SELECT count(*) FROM SampleTag WHERE sampleId=7000"), 0);
+    EXPECT_EQ (db.scalar ("SELECT count(*) FROM UnfinishedSoundbank"), 0);
+}

@@ -248,6 +248,7 @@ TEST_F (SoundbankPage, ARemovalThatFailsHalfwayKeepsEveryRowTagRatingAndFileAndS
         scalar ("SELECT id FROM Sample WHERE soundbankId=" + juce::String (rockId) + " LIMIT 1");
     library->setSampleTags ({harbourSample, rockSample}, "night");
     library->setSampleRating ({harbourSample, rockSample}, 4);
+    ASSERT_TRUE (library->waitForEdits (10000));
     const auto samplesBefore = scalar ("SELECT count(*) FROM Sample");
     const auto tagsBefore = scalar ("SELECT count(*) FROM SampleTag");
 

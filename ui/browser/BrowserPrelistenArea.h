@@ -54,6 +54,7 @@ public:
                            const juce::Array<juce::int64>& ids) override;
     bool isPrelistenOn () override { return prelistenActive; }
     juce::Array<juce::int64> getSelectionIds () override { return selectedIds; }
+    juce::StringArray getSelectionUrls () override { return selectedUrls; }
     juce::ChangeBroadcaster* getPrelistenBroadcaster () override { return this; }
 
     const juce::String& getCurrentUrl () const noexcept { return currentUrl; }

@@ -126,6 +126,10 @@ public:
     virtual void setPrelistenActive (bool active) = 0;
     virtual bool isPrelistenOn () = 0;
     virtual juce::Array<juce::int64> getSelectionIds () = 0;
+    /** The selected samples' URLs, one beside each id of getSelectionIds (empty when unknown):
+        a rating or tags stored for a sample whose soundbank was downloaded again meanwhile
+        find it by its URL. */
+    virtual juce::StringArray getSelectionUrls () { return {}; }
 
     /** Sends a change message whenever pre-listening is switched on or off; may be null. */
     virtual juce::ChangeBroadcaster* getPrelistenBroadcaster () = 0;

@@ -234,6 +234,9 @@ void FolderListBoxModel::showRatingAndTagsMenu (SonivoLibraryItem& clickedItem)
         return;
 
     const auto ids = areas->getSelectionIds ();
+    auto urls = areas->getSelectionUrls ();
+    if (urls.size () != ids.size ())
+        urls.clear ();
     const int currentRating =
         ids.size () == 1 ? library->getSampleRating (clickedItem.getId ()) : 0;
 
@@ -251,10 +254,10 @@ void FolderListBoxModel::showRatingAndTagsMenu (SonivoLibraryItem& clickedItem)
     const int result = host->runPopupMenu (menu);
     if (result >= 1 && result <= clearRatingMenuId)
     {
+        // The library shows the rating at once and rebuilds a favourites level once the file
+        // holds it.
         if (!ids.isEmpty ())
-            library->setSampleRating (ids, result % 6);
-        if (library->getFilterOptions ()->getActiveFilters ().contains ("Favorites"))
-            library->getLibraryContent ();
+            library->setSampleRating (ids, result % 6, urls);
     }
     else if (result == tagsMenuId)
     {
@@ -262,6 +265,6 @@ void FolderListBoxModel::showRatingAndTagsMenu (SonivoLibraryItem& clickedItem)
         if (ids.size () == 1)
             dialog.textEditor.setText (library->getSampleTags (clickedItem.getId ()), false);
         if (host->runModalDialog (dialog) == 1)
-            library->setSampleTags (ids, dialog.textEditor.getText ());
+            library->setSampleTags (ids, dialog.textEditor.getText (), urls);
     }
 }

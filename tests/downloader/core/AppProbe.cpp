@@ -10,7 +10,9 @@
 //                                              the download and product controllers (product 1,
 //                                              serial 7, titles "Drums" and "Keys") until its
 //                                              imports (each 50 ms longer) have ended, prints
-//                                              "done"; the test kills it at any moment between
+//                                              "done"; the test kills it at any moment between.
+//                                              A failed download or import prints "failed"
+//                                              and its text first.
 
 #include "downloader/core/App.h"
 #include "downloader/webclient/ApiConfiguration.h"
@@ -47,10 +49,11 @@ int install (App::Setup setup, const juce::StringArray& arguments)
     };
     setup.makeProductLoader = [] (App& a) { return std::make_unique<ProductController> (a); };
     // Each import takes a while, as a large soundbank's does: kills land inside imports too.
-    setup.archiveLoader = [] (const juce::File& archive, std::atomic<double>& progress)
+    setup.archiveLoader = [] (const juce::File& archive, std::atomic<double>& progress,
+                                      const SoundbankImportOptions& options)
     {
         juce::Thread::sleep (50);
-        return SonivoSoundbankProvider::loadFromArchive (archive, progress);
+        return SonivoSoundbankProvider::loadFromArchive (archive, progress, options);
     };
     App app (std::move (setup));
     app.api->setApiKeys ({ "key-1", "token-1" });
@@ -65,18 +68,37 @@ int install (App::Setup setup, const juce::StringArray& arguments)
 
     struct ImportEnd : ImportController::Listener
     {
-        void soundbankImported (juce::File, ImportResult) override { ++count; }
+        void soundbankImported (juce::File, ImportResult result) override
+        {
+            ++count;
+            if (result.status != ImportResult::imported)
+                std::printf ("failed import: %s\n", result.result.getErrorMessage().toRawUTF8());
+            std::fflush (stdout);
+        }
         int count = 0;
     } imports;
     app.importController->addListener (&imports);
+    struct DownloadEnd : DownloadController::Listener
+    {
+        void downloadFinished (long long, std::vector<juce::File>, DownloadResult result) override
+        {
+            failed = failed || result.error.isNotEmpty();
+            if (result.error.isNotEmpty())
+                std::printf ("failed download: %s\n", result.error.toRawUTF8());
+            std::fflush (stdout);
+        }
+        bool failed = false;
+    } downloads;
+    app.downloadController->addListener (&downloads);
 
     std::printf ("ready\n");
     std::fflush (stdout);
     app.downloadController->appendDownloads ({ packageId });
     const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-    while (imports.count < 2 && juce::Time::getMillisecondCounter() < deadline)
+    while (imports.count < 2 && ! downloads.failed && juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     app.importController->removeListener (&imports);
+    app.downloadController->removeListener (&downloads);
     std::printf (imports.count == 2 ? "done\n" : "timed out\n");
     std::fflush (stdout);
     return imports.count == 2 ? 0 : 4;

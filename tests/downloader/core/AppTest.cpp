@@ -186,11 +186,12 @@ TEST_F (Application, QuittingDuringAnImportWaitsForItAndDropsItsResult)
 {
     std::atomic<bool> loading { false };
     auto setup = makeTestSetup();
-    setup.archiveLoader = [&loading] (const juce::File& archive, std::atomic<double>& progress)
+    setup.archiveLoader = [&loading] (const juce::File& archive, std::atomic<double>& progress,
+                                      const SoundbankImportOptions& options)
     {
         loading = true;
         juce::Thread::sleep (300);
-        return SonivoSoundbankProvider::loadFromArchive (archive, progress);
+        return SonivoSoundbankProvider::loadFromArchive (archive, progress, options);
     };
 
     juce::File archive;

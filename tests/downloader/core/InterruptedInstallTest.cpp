@@ -7,6 +7,7 @@
 #include "tests/downloader/core/DownloadRoad.h"
 #include "tests/library/TempDatabase.h"
 #include "tests/library/TestSoundbanks.h"
+#include "tests/support/ChildRun.h"
 
 #include <random>
 #include <thread>
@@ -83,26 +84,7 @@ protected:
         app.reset ();
     }
 
-    /** The child process of one install and what it has written so far. */
-    struct Install
-    {
-        juce::ChildProcess process;
-        juce::String output;
-
-        /** Reads until the output holds the line; false when the child ended first. */
-        bool readUntil (const juce::String& line)
-        {
-            // One byte at a time: a larger read waits until it is filled or the child has ended.
-            char byte = 0;
-            while (!output.contains (line))
-            {
-                if (process.readProcessOutput (&byte, 1) != 1)
-                    return false;
-                output += juce::String (&byte, 1);
-            }
-            return true;
-        }
-    };
+    using Install = sonivo::test::ChildRun;
 
     /** Starts the install of the package in a child process; false when it did not get ready. */
     bool startInstall (Install& install, long long packageId)
@@ -113,8 +95,7 @@ protected:
                                           server->getBaseUrl () + "/rest",
                                           caFile,
                                           juce::String (packageId)};
-        return install.process.start (arguments, juce::ChildProcess::wantStdOut) &&
-               install.readUntil ("ready\n");
+        return install.start (arguments, "ready\n");
     }
 
     /** What a start finds: files of an unpacking, or rows that are not those of their file. */

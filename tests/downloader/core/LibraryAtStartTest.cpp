@@ -152,10 +152,11 @@ TEST_F (LibraryAtStart, ADamagedLibraryIsReportedAsDamagedAndKeptAsItIs)
                 << calls[2];
             EXPECT_TRUE (calls[2].contains ("Move it out of its folder")) << calls[2];
 
-            // An import cannot write into it either.
+            // An import cannot write into it either, and says why.
             const auto result = app.database->importSoundbank (archive);
             EXPECT_EQ (result.status, ImportResult::databaseRefused);
-            EXPECT_TRUE (result.result.getErrorMessage().contains ("Failed to open database at " + file.getFullPathName()))
+            EXPECT_TRUE (result.result.getErrorMessage().contains (file.getFullPathName().quoted() + " is damaged and cannot be read ("
+                                                                   + c.reason + ")"))
                 << result.result.getErrorMessage();
             app.shutdown();
         }

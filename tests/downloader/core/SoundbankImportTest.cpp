@@ -191,7 +191,7 @@ TEST_F (SoundbankImport, AFailedLoadOverAnInstalledSoundbankKeepsIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        open ([&c] (const juce::File&, std::atomic<double>&) -> SoundbankImportResult
+        open ([&c] (const juce::File&, std::atomic<double>&, const SoundbankImportOptions&) -> SoundbankImportResult
               {
                   if (c.throws)
                       throw std::runtime_error (c.text);
@@ -232,10 +232,11 @@ TEST_F (SoundbankImport, AnArchiveWithoutTitleReplacesNothing)
 
 TEST_F (SoundbankImport, TheMessageThreadReadsTheListWhileAWorkerImports)
 {
-    open ([] (const juce::File& archive, std::atomic<double>& progress)
+    open ([] (const juce::File& archive, std::atomic<double>& progress,
+            const SoundbankImportOptions& options)
           {
               std::this_thread::sleep_for (std::chrono::milliseconds (20));
-              return SonivoSoundbankProvider::loadFromArchive (archive, progress);
+              return SonivoSoundbankProvider::loadFromArchive (archive, progress, options);
           });
 
     std::vector<juce::File> files;

@@ -53,8 +53,10 @@ protected:
                                  at, juce::Time::getCurrentTime (), 1, false);
     }
 
+    /** The rating in the file, once the library's edits are in. */
     juce::int64 ratingOf (juce::int64 id)
     {
+        EXPECT_TRUE (library->waitForEdits (10000));
         return scalar ("SELECT rating FROM Sample WHERE id=" + juce::String (id));
     }
 };

@@ -1,0 +1,27 @@
+#include "library/sqlite/SQLiteWritePace.h"
+
+#include "library/sqlite/SQLiteTurns.h"
+
+bool SQLiteWritePace::begin()
+{
+    transaction = std::make_unique<SQLiteTransaction> (SQLiteTransaction::Locking::immediate);
+    started = juce::Time::getMillisecondCounterHiRes();
+    return ! transaction->getConnection().hasErrors();
+}
+
+bool SQLiteWritePace::isDue() const
+{
+    return juce::Time::getMillisecondCounterHiRes() - started >= transactionBudgetMs;
+}
+
+int SQLiteWritePace::end()
+{
+    if (transaction == nullptr)
+        return 0;
+    const auto path = transaction->getDatabase().getPath();
+    const auto result = transaction->end();
+    errors = transaction->getConnection().getErrorText();
+    transaction.reset();
+    SQLiteTurns::giveTurns (path, turnWaitMs);
+    return result;
+}
