@@ -18,10 +18,11 @@ namespace tvnControllableAudio
     "filterFrequency" and "filterQ" are smoothed over 1024 samples in 64-frame steps.
     "filterGain" is exposed but not used by the processing.
 
-    The frequency glides by equal ratios, two octaves at most per 1024 samples, so that a
-    leap across the whole range (automation to the minimum) sweeps the filter over about 93 ms
-    instead of covering its lowest octaves in one step; swept faster, a steep band-pass or
-    high-pass lets a tone it uncovers ring above its own level.
+    The frequency glides by equal ratios and reaches its target after 1024 samples however
+    far it goes, so that a leap across the whole range (automation to the minimum) covers
+    every octave in the same time instead of its lowest octaves in one step. The sections let
+    go of what they hold as their frequency falls (see CParametricEq), so a steep band-pass or
+    high-pass closed that fast over a tone does not ring it above its own level.
 
     After a cross-fade pre-render has passed audio through the sections, the next block resets
     the running sections and takes the frequency and Q targets at once.
@@ -47,7 +48,6 @@ public:
         std::function<int (CParametricEqIf*& out, int numChannels, float sampleRate)>;
 
     static constexpr int numSections = 6;
-    static constexpr double octavesPerRamp = 2.0;
 
     /** The equaliser's type code for each "filterType" choice ("Off" has none). */
     static constexpr int typeCodes[5] = {0, 1, 3, 4, 10};

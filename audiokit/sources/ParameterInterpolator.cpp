@@ -31,19 +31,18 @@ ParameterInterpolator::~ParameterInterpolator()
 tvnControllableLib::FloatShortcutValue& ParameterInterpolator::addParameter (Parameter* parameter,
                                                                              int rampLength)
 {
-    return add (parameter, rampLength, 0.0);
+    return add (parameter, rampLength, false);
 }
 
 tvnControllableLib::FloatShortcutValue&
-ParameterInterpolator::addExponentialParameter (Parameter* parameter, int rampLength,
-                                                double octavesPerRamp)
+ParameterInterpolator::addExponentialParameter (Parameter* parameter, int rampLength)
 {
-    return add (parameter, rampLength, juce::jmax (0.0, octavesPerRamp));
+    return add (parameter, rampLength, true);
 }
 
 tvnControllableLib::FloatShortcutValue& ParameterInterpolator::add (Parameter* parameter,
                                                                     int rampLength,
-                                                                    double octavesPerRamp)
+                                                                    bool exponential)
 {
     auto* type = parameter != nullptr ? parameter->getType() : nullptr;
     if (type == nullptr || !type->isFloat() || type->isVolatile())
@@ -56,7 +55,7 @@ tvnControllableLib::FloatShortcutValue& ParameterInterpolator::add (Parameter* p
         std::make_unique<tvnControllableHandle::FloatParamDefHandle> (parameter->getName());
     entry->smoothed.attach (entry->shadow->def->getValue());
     entry->rampLength = juce::jmax (0, rampLength);
-    entry->octavesPerRamp = octavesPerRamp;
+    entry->exponential = exponential;
     entry->smoothed.set (entry->target.get());
     auto& reader = entry->smoothed;
     entries.push_back (std::move (entry));
@@ -114,13 +113,10 @@ void ParameterInterpolator::startRamp (Entry& entry)
     // A ramp length of 0 leaves the step at 0: the value jumps at the next update.
     if (entry.rampLength <= 0)
         return;
-    if (entry.octavesPerRamp > 0.0 && target > 0.0 && value > 0.0)
+    if (entry.exponential && target > 0.0 && value > 0.0)
     {
         // A filter swept by equal steps in hertz would cover its last octaves in one step.
-        const double ratio = std::log (target / value);
-        const double octaves = std::abs (ratio) / std::log (2.0);
-        const double length = entry.rampLength * juce::jmax (1.0, octaves / entry.octavesPerRamp);
-        entry.step = ratio / length;
+        entry.step = std::log (target / value) / entry.rampLength;
         entry.stepIsRatio = true;
         return;
     }

@@ -306,7 +306,8 @@ CParametricEq::StateUpdate CParametricEq::makeStateVariable (float w) const
     // g is the integrators' gain tan (w / 2): the bilinear transform warped at the design's
     // frequency, as the cookbook's designs are. Its damping is 1 / Q; the shelves move g by
     // sqrt (A), the peak divides the damping by A (the cookbook's denominators).
-    double g = std::tan (0.5 * (double) w);
+    const double tanHalfAngle = std::tan (0.5 * (double) w);
+    double g = tanHalfAngle;
     double damping = 1.0 / (double) q;
     const double a = std::exp ((double) gainDb * 0.025 * 2.302585092994046);
     switch (filterType)
@@ -327,6 +328,7 @@ CParametricEq::StateUpdate CParametricEq::makeStateVariable (float w) const
     u.a22 = 1.0 - 2.0 * g3;
     u.b1 = 2.0 * g2;
     u.b2 = 2.0 * g3;
+    u.tanHalfAngle = tanHalfAngle;
     u.valid = true;
     return u;
 }
@@ -341,7 +343,11 @@ void CParametricEq::carryStateOver (const StateUpdate& directBefore, const State
     if (! reach (directBefore).invert (directBeforeInverse)
         || ! reach (variableNow).invert (variableNowInverse))
         return; // a design without a state (a peak or shelf at 0 dB): nothing to carry over
-    const Matrix2 carry = reach (makeDirectForm()) * variableNowInverse * reach (variableBefore)
+    // A falling frequency lets go of the band state by the square of the fall; see the class.
+    const double fall = variableNow.tanHalfAngle / variableBefore.tanHalfAngle;
+    const double bandScale = fall < 1.0 ? fall * fall : 1.0;
+    const Matrix2 release { bandScale, 0.0, 0.0, 1.0 };
+    const Matrix2 carry = reach (makeDirectForm()) * variableNowInverse * release * reach (variableBefore)
                           * directBeforeInverse;
     for (auto& s : state)
     {

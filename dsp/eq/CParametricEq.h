@@ -19,7 +19,15 @@ namespace tvnParamEQ
     old coefficients' partial sums; taken over as they are, a low-pass swept down to 20 Hz
     turns them into a near-DC burst far above the signal (a 0.35 tone thumped to 1.5), where
     the state-variable form moves on from where the signal was. Between changes the two forms
-    are the same filter, so the direct form's processing stays as it is. */
+    are the same filter, so the direct form's processing stays as it is.
+
+    When the frequency falls, the band state (the swing the section holds at the old
+    frequency) shrinks with the square of the fall in tan (w / 2), while the low-pass state,
+    the signal's level, is kept. A high-pass or band-pass closed over a tone within a few
+    hundred frames would otherwise ring out at the new, lower frequency what it held at the
+    old one, on top of the tone it uncovers (a 150 Hz tone through six high-pass sections
+    taken from 5000 Hz to 20 Hz in 1024 frames rose 2 dB above its level). A rising
+    frequency keeps both states: scaled up, they would grow with every step. */
 class CParametricEq : public CParametricEqIf
 {
 public:
@@ -43,6 +51,7 @@ private:
     struct StateUpdate
     {
         double a11 = 0.0, a12 = 0.0, a21 = 0.0, a22 = 0.0, b1 = 0.0, b2 = 0.0;
+        double tanHalfAngle = 0.0; // tan (w / 2) of the design's frequency
         bool valid = false;
     };
 

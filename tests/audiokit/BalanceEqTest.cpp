@@ -552,35 +552,54 @@ TEST (ParamEqSource, FrequencyGlidesByEqualRatiosAndQLinearlyOver1024FramesIn64F
     EXPECT_EQ (p[16].frequency, 1250.0f);
 }
 
-TEST (ParamEqSource, ALeapOfMoreThanTwoOctavesGlidesTwoOctavesPer1024Frames)
+TEST (ParamEqSource, EveryLeapReachesItsTargetAfter1024FramesByEqualRatios)
 {
-    // From 5000 Hz to the lowest 20 Hz, almost eight octaves: about four ramp lengths, each
-    // step the same ratio, never below the target.
-    FakeEq f;
-    f.set ("filterType", "Band");
-    f.set ("filterSlope", "72dB");
-    NoiseChain chain (f.eq.get());
-    f.set ("filterFrequency", 20.0);
-    juce::AudioBuffer<float> buffer (2, 128);
-    for (int b = 0; b < 40; ++b)
-        chain.render (buffer);
-
-    const auto& p = f.fakes[0]->processed;
-    const double octaves = std::log2 (5000.0 / 20.0);
-    const double ratio = std::pow (20.0 / 5000.0, 64.0 / (1024.0 * octaves / 2.0));
-    int frames = 0;
-    double previous = 5000.0;
-    for (const auto& call : p)
+    // However far the frequency goes, across the whole range either way or a short step, its
+    // 16 sub-blocks of 64 frames each take the same ratio: the sub-block that ends at frame
+    // 1024 has the target, every one before it lies strictly on the way. Blocks of 100 frames
+    // cut the sub-blocks, which must not change the glide.
+    struct Leap
     {
-        if (call.frequency == 20.0f)
-            break;
-        EXPECT_NEAR (call.frequency / previous, ratio, 1e-4);
-        EXPECT_GT (call.frequency, 20.0f);
-        previous = call.frequency;
-        frames += call.frames;
+        float from, to;
+    };
+    const Leap leaps[] = {{20000.0f, 20.0f}, {20.0f, 20000.0f}, {5000.0f, 20.0f},
+                          {20.0f, 5000.0f},  {440.0f, 880.0f},  {1000.0f, 990.0f}};
+    for (const auto& leap : leaps)
+    {
+        SCOPED_TRACE (juce::String (leap.from) + " Hz to " + juce::String (leap.to) + " Hz");
+        FakeEq f;
+        f.set ("filterType", "High");
+        f.set ("filterSlope", "72dB");
+        NoiseChain chain (f.eq.get());
+        f.set ("filterFrequency", leap.from);
+        chain.chain->getAudioSource()->prepareToPlay (128, 44100.0); // starts at "from"
+        f.set ("filterFrequency", leap.to);
+        juce::AudioBuffer<float> buffer (2, 100);
+        for (int b = 0; b < 12; ++b)
+            chain.render (buffer);
+
+        // The frequency each frame was filtered at, by the section's calls.
+        std::vector<float> frequencyAt;
+        for (const auto& call : f.fakes[5]->processed)
+            frequencyAt.insert (frequencyAt.end(), (size_t)call.frames, call.frequency);
+        ASSERT_EQ (frequencyAt.size(), 1200u);
+        const double ratio = std::pow ((double)leap.to / leap.from, 1.0 / 16.0);
+        for (int k = 0; k < 16; ++k)
+        {
+            SCOPED_TRACE ("sub-block " + juce::String (k));
+            const double expected = leap.from * std::pow (ratio, k + 1);
+            for (int i = 64 * k; i < 64 * (k + 1); ++i)
+            {
+                ASSERT_NEAR (frequencyAt[(size_t)i], expected, 1e-5 * expected) << "frame " << i;
+                if (k < 15)
+                {
+                    ASSERT_NE (frequencyAt[(size_t)i], leap.to) << "frame " << i;
+                }
+            }
+        }
+        for (size_t i = 960; i < frequencyAt.size(); ++i)
+            ASSERT_EQ (frequencyAt[i], leap.to) << "frame " << i;
     }
-    EXPECT_NEAR (frames, 1024.0 * octaves / 2.0, 64.0);
-    EXPECT_EQ (p.back().frequency, 20.0f);
 }
 
 TEST (ParamEqSource, AfterACrossfadePreRenderTheNextBlockResetsAndJumpsToTheTargets)

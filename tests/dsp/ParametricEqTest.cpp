@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 
 // The program compiles its sources in combined units: this file's helpers and tests live in
 // a namespace of its own, so that they never meet those of the same names in other files.
@@ -360,6 +361,67 @@ TEST (DspParametricEq, ASectionSweptWhileATonePlaysStaysWithinTheTonesLevel)
         EXPECT_LT (peak, 0.35f * 1.122f);
         EXPECT_LT (std::fabs (offset), 1e-3);
     }
+}
+
+TEST (DspParametricEq, SixSectionsGlidingOverAToneIn1024FramesStayWithinItsLevel)
+{
+    // Six low-pass, high-pass or band-pass sections in series, as the steepest filter slope
+    // runs them, at Q 0.5, glide by equal ratios in 16 steps of 64 frames between the ends of
+    // the range and 5000 Hz while a tone at 0.35 plays, the tone low, middle or high and met
+    // by the glide at different phases. Closed that fast over a 150 Hz tone, six high-pass sections that kept their
+    // band state rang 2 dB above the tone. Nothing may rise 1 dB above the tone's level, and
+    // nothing may be left of the glide but the filtered tone: no offset in the last 0.4 s.
+    struct Glide
+    {
+        float from, to;
+    };
+    const Glide glides[] = { { 5000.0f, 20.0f }, { 20000.0f, 20.0f }, { 20.0f, 20000.0f }, { 20.0f, 5000.0f } };
+    constexpr int length = 44100, start = 13248, step = 64, sections = 6;
+    for (int type : { 1, 3, 4 })
+        for (const auto& glide : glides)
+            for (double tone : { 60.0, 150.0, 441.0, 1000.0, 2500.0 })
+                for (double phase : { 0.0, 2.1, 4.2 })
+                {
+                    SCOPED_TRACE (testing::Message() << "type " << type << ", " << glide.from << " Hz to "
+                                                     << glide.to << " Hz, tone " << tone << " Hz, phase " << phase);
+                    std::vector<std::unique_ptr<Eq>> eqs;
+                    for (int i = 0; i < sections; ++i)
+                        eqs.push_back (std::make_unique<Eq> (1));
+                    for (auto& eq : eqs)
+                    {
+                        ASSERT_EQ (eq->status, 0);
+                        (*eq)->setFilterType (type);
+                        (*eq)->setParameter (0, glide.from);
+                        (*eq)->setParameter (1, 0.5f);
+                    }
+                    float peak = 0.0f;
+                    double offset = 0.0;
+                    std::vector<float> block (step);
+                    float* p[1] = { block.data() };
+                    for (int at = 0; at < length; at += step)
+                    {
+                        const int k = (at - start) / step + 1;
+                        if (at >= start && k <= 16)
+                        {
+                            const float value = k == 16 ? glide.to
+                                                        : glide.from * std::pow (glide.to / glide.from, k / 16.0f);
+                            for (auto& eq : eqs)
+                                ASSERT_EQ ((*eq)->setParameter (0, value), 0);
+                        }
+                        for (int i = 0; i < step; ++i)
+                            block[(size_t) i] = static_cast<float> (0.35 * std::sin (twoPi * tone * (at + i) / rate + phase));
+                        for (auto& eq : eqs)
+                            ASSERT_EQ ((*eq)->process (p, p, step), 0);
+                        for (int i = 0; i < step; ++i)
+                        {
+                            peak = std::max (peak, std::fabs (block[(size_t) i]));
+                            if (at + i >= length - 17640)
+                                offset += block[(size_t) i] / 17640.0;
+                        }
+                    }
+                    EXPECT_LT (peak, 0.35f * 1.122f);
+                    EXPECT_LT (std::fabs (offset), 3e-3);
+                }
 }
 
 TEST (DspParametricEq, ProcessAllocatesNothing)

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <vector>
 
 using sonivo::test::makePlayerProcessor;
@@ -132,6 +133,10 @@ TEST (HostAutomation, NoParameterTakenToItsEndsRaisesASteadyToneOrLeavesAnOffset
     const auto rows = makeRows ();
     const int blocks[] = {64, 256, 1024, 2048};
     const double rates[] = {44100.0, 48000.0, 96000.0};
+    // The worst rise above the level and the largest offset of the whole table, for the log.
+    float worstRise = -100.0f;
+    double worstOffset = 0.0;
+    juce::String worstRow;
     for (int r = 0; r < 3; ++r)
     {
         TonePlayer player (rates[r]);
@@ -169,6 +174,13 @@ TEST (HostAutomation, NoParameterTakenToItsEndsRaisesASteadyToneOrLeavesAnOffset
                 const float after = peakOf (audio, frames (0.9), frames (1.0));
                 const float during = peakOf (audio, frames (0.1), frames (1.0));
                 const float level = juce::jmax (toneLevel, before, after);
+                const float rise = juce::Decibels::gainToDecibels (during / level);
+                if (rise > worstRise)
+                {
+                    worstRise = rise;
+                    worstRow = juce::String (rate) + " Hz " + row.parameter + (row.toMaximum ? " up" : " down") +
+                               (jump ? " jump " : " ramp ") + row.filterType + " " + row.filterSlope;
+                }
                 EXPECT_LT (juce::Decibels::gainToDecibels (during / level), 1.0f)
                     << "peak " << during << " against " << level;
                 for (int c = 0; c < 2; ++c)
@@ -177,10 +189,13 @@ TEST (HostAutomation, NoParameterTakenToItsEndsRaisesASteadyToneOrLeavesAnOffset
                     for (int f = frames (0.6); f < frames (1.0); ++f)
                         offset += audio.getSample (c, f);
                     offset /= frames (0.4);
+                    worstOffset = juce::jmax (worstOffset, std::abs (offset));
                     EXPECT_LT (std::abs (offset), 0.01) << "channel " << c;
                 }
             }
         // Automation and sweeps are worked out on the audio thread without allocating.
         EXPECT_EQ (player.allocations, 0u);
     }
+    std::cout << "Highest rise above the level: " << worstRise << " dB (" << worstRow
+              << "); largest offset: " << worstOffset << std::endl;
 }
