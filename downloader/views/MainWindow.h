@@ -117,6 +117,7 @@ private:
     juce::Component* content = nullptr;
     bool contentOwned = false;
     std::unique_ptr<OverlayContainer> overlay;
+    juce::Component::SafePointer<juce::Component> focusBeforeOverlay;
     std::unique_ptr<juce::Component> popup;
     int popupWidth = 0, popupHeight = 0;
     juce::WeakReference<MainComponent>::Master masterReference;
