@@ -26,8 +26,23 @@ protected:
         viewController ().loggedOut ();
         form = dynamic_cast<LoginView*> (content ());
         ASSERT_NE (form, nullptr);
-        clickOn (*app->mainWindow, form->emailEditor);
-        pumpMessagesFor (20);
+        focusField ();
+    }
+
+    /** Clicks the e-mail field until it keeps the keyboard: the system tells a new window of
+        its keyboard focus late, and the window then takes the focus itself. */
+    void focusField ()
+    {
+        for (int attempt = 0; attempt < 10 && !fieldKeepsFocus (); ++attempt)
+            clickOn (*app->mainWindow, form->emailEditor);
+        ASSERT_TRUE (form->emailEditor.hasKeyboardFocus (false));
+        // Two clicks make a double click, which selects what the field holds.
+        form->emailEditor.moveCaretToEnd ();
+    }
+    bool fieldKeepsFocus ()
+    {
+        pumpMessagesFor (100);
+        return form->emailEditor.hasKeyboardFocus (false);
     }
 
     bool press (const juce::KeyPress& key)
@@ -103,6 +118,7 @@ TEST_F (OverlayKeys, KeysStayWithTheOverlayAndEscapeClosesWhatTheUserMayClose)
     {
         SCOPED_TRACE (c.name);
         answers.clear ();
+        focusField ();
         c.show ();
         pumpMessagesFor (20);
         ASSERT_TRUE (overlayShown ());
@@ -117,8 +133,15 @@ TEST_F (OverlayKeys, KeysStayWithTheOverlayAndEscapeClosesWhatTheUserMayClose)
         EXPECT_EQ (content (), form) << "no key reached the form";
 
         press (juce::KeyPress (juce::KeyPress::escapeKey));
-        pumpMessagesFor (20);
         EXPECT_EQ (overlayShown (), !c.closedByEscape);
+        if (!c.closedByEscape)
+            main ().setOverlay (nullptr);
+        // The keyboard is back in the field it was in before the overlay came.
+        EXPECT_TRUE (form->emailEditor.hasKeyboardFocus (false));
+        type ("b");
+        typed << "b";
+        EXPECT_EQ (form->emailEditor.getText (), typed);
+
         if (c.answer.has_value ())
         {
             ASSERT_EQ (answers.size (), 1u);
@@ -128,13 +151,6 @@ TEST_F (OverlayKeys, KeysStayWithTheOverlayAndEscapeClosesWhatTheUserMayClose)
         {
             EXPECT_TRUE (answers.empty ());
         }
-
-        if (!c.closedByEscape)
-            main ().setOverlay (nullptr);
-        // The keyboard is back in the field it was in before the overlay came.
-        type ("b");
-        typed << "b";
-        EXPECT_EQ (form->emailEditor.getText (), typed);
     }
 }
 } // namespace
