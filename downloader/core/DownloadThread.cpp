@@ -116,13 +116,16 @@ void DownloadThread::run()
     long long packageId = 0;
     while (takeNextPackage (packageId))
     {
-        workOn (packageId);
+        auto end = workOn (packageId);
+        // Let go of the package before its end is told: a listener that asks for the package's
+        // state when it hears of the end (the product status) must not find it downloading.
         currentPackageId = 0;
+        callListeners (&DownloadControllerListener::downloadFinished, packageId, std::move (end.files), end.result);
         downloadDone.signal();
     }
 }
 
-void DownloadThread::workOn (long long packageId)
+DownloadThread::PackageEnd DownloadThread::workOn (long long packageId)
 {
     currentProgress = 0.0f;
     try
@@ -167,7 +170,7 @@ void DownloadThread::workOn (long long packageId)
         logDownloadAction (context.cancelled ? "cancelled download" : "successfully downloaded", packageId);
         if (onPackageDone)
             onPackageDone();
-        callListeners (&DownloadControllerListener::downloadFinished, packageId, context.files, context.result);
+        return { context.files, context.result };
     }
     catch (const std::exception& error)
     {
@@ -175,6 +178,6 @@ void DownloadThread::workOn (long long packageId)
         if (const auto* downloadError = dynamic_cast<const DownloadError*> (&error))
             result = downloadError->result;
         logDownloadAction ("error downloading soundbank: " + juce::String::fromUTF8 (error.what()), packageId);
-        callListeners (&DownloadControllerListener::downloadFinished, packageId, std::vector<juce::File>(), result);
+        return { {}, result };
     }
 }

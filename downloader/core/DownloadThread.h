@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <set>
+#include <vector>
 
 class App;
 
@@ -25,7 +26,9 @@ class App;
     Threads: the queue, currentPackageId and the running flag are guarded by queueLock, which
     the thread takes only to take the next package or to end; between taking a package and
     signalling downloadDone it never needs it (stopDownload holds it while waiting).
-    completedPackages has a lock of its own that nobody holds while waiting.
+    completedPackages has a lock of its own that nobody holds while waiting. currentPackageId
+    is cleared before the end of a package is posted, so that a listener hearing of the end
+    finds the package no longer being downloaded.
 */
 class DownloadThread : public juce::Thread
 {
@@ -60,7 +63,14 @@ private:
     void run() override;
     /** The next id, or none when the run has to end (then working is cleared). */
     bool takeNextPackage (long long& packageId);
-    void workOn (long long packageId);
+    /** What the end of a package tells its listeners. */
+    struct PackageEnd
+    {
+        std::vector<juce::File> files;
+        DownloadResult result;
+    };
+    /** Runs the package routine for the package; its end is told by run. */
+    PackageEnd workOn (long long packageId);
 
     template <typename... Args>
     void callListeners (void (DownloadControllerListener::*member) (Args...), std::decay_t<Args>... arguments);

@@ -84,7 +84,7 @@ juce::ThreadPoolJob::JobStatus MoveSoundbanksJob::runJob ()
     try
     {
         move ();
-        callFinishedCallback (shouldExit () ? juce::Result::fail ("Cancelled moving soundbanks")
+        callFinishedCallback (shouldExit () ? juce::Result::fail (cancelledText)
                                             : juce::Result::ok ());
     }
     catch (const MoveSoundbanksError& error)

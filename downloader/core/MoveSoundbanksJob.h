@@ -45,6 +45,8 @@ public:
     static bool deleteFolderIfEmpty (const juce::File& folder, const juce::File& folderToKeep = {});
 
     static constexpr int copyBlockSize = 16384;
+    /** The failed result of a run that was asked to stop. */
+    static constexpr const char* cancelledText = "Cancelled moving soundbanks";
 
 private:
     void move ();

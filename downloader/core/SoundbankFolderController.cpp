@@ -11,6 +11,25 @@ void logFolderController (const juce::String& text)
 {
     juce::Logger::writeToLog ("[SoundbankFolderController] " + text);
 }
+
+/** Whether a move from the source has put any soundbank file (a name holding ".sonivo") below
+    the target, by this run or an earlier one. Files still below the source do not count when
+    the source lies inside the target. */
+bool holdsMovedSoundbankFiles (const juce::File& target, const juce::File& source)
+{
+    if (! target.isDirectory())
+        return false;
+    const bool sourceInsideTarget = source.isAChildOf (target);
+    for (const auto& entry : juce::RangedDirectoryIterator (target, true, "*", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::no))
+    {
+        const auto file = entry.getFile();
+        const bool stillAtSource = sourceInsideTarget && file.isAChildOf (source);
+        if (file.getFileName().contains (".sonivo") && ! stillAtSource)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 juce::String makeMoveConfirmationText (const MoveConfirmationFacts& facts)
@@ -167,7 +186,7 @@ void SoundbankFolderController::Impl::startMoveSoundbanksJob (const juce::File& 
         if (auto* self = weakThis.get())
             self->listeners.call ([&] (Listener& listener) { listener.moveProgress (progress, name); });
     };
-    auto onFinished = [weakThis, target] (juce::Result result)
+    auto onFinished = [weakThis, target, source = application.soundbankFolder] (juce::Result result)
     {
         auto* self = weakThis.get();
         if (self == nullptr)
@@ -178,6 +197,12 @@ void SoundbankFolderController::Impl::startMoveSoundbanksJob (const juce::File& 
             return;
         }
         logFolderController ("Error move soundbanks: " + result.getErrorMessage());
+        // A failure that left every soundbank in the old folder has nothing to resume: the
+        // user has been told, and no later start may call it an interrupted move. A stop is
+        // an interruption and keeps the mark, as does a failure after some files went over.
+        const bool stopped = result.getErrorMessage() == MoveSoundbanksJob::cancelledText;
+        if (! stopped && ! holdsMovedSoundbankFiles (target, source))
+            storePartiallyMovedSoundbankFolderTarget (*self->application.settings, {});
         self->listeners.call ([&] (Listener& listener) { listener.moveFinished (result); });
     };
 
@@ -206,6 +231,12 @@ void SoundbankFolderController::Impl::productsUpdated()
 
 void SoundbankFolderController::Impl::checkForUnfinishedSoundbankMove()
 {
+    // The mark tells of an earlier run; product lists come again with every login and sort, so
+    // it is looked at once per start. A move of this run that fails tells its error itself.
+    if (unfinishedMoveLookedFor)
+        return;
+    unfinishedMoveLookedFor = true;
+
     const auto path = application.settings->userSettings->getValue (SettingsKeys::partiallyMovedSoundbankFolderTarget);
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return;

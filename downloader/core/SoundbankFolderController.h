@@ -32,8 +32,10 @@ juce::String makeMoveConfirmationText (const MoveConfirmationFacts& facts);
     listeners.
 
     A started move is marked in "partiallyMovedSoundbankFolderTarget" (saved at once) before its
-    job runs and unmarked only after the folder switch; while the mark names another folder than
-    the current one, every product-list update asks whether to continue.
+    job runs and unmarked after the folder switch, or after a failure that left no soundbank
+    file in the target (nothing to resume). A mark left by a stopped or interrupted run, or by
+    a failure after some files went over, is offered for continuing at the first product-list
+    update of a start, once per start.
 
     The public operations forward to the Impl, which holds the state and the pool on which the
     soundbank move runs.
@@ -89,7 +91,8 @@ public:
     void moveSoundbanks (const juce::File& newFolder);
     void stopJobs();
 
-    /** Asks to finish an unfinished move (see checkForUnfinishedSoundbankMove). */
+    /** Asks to finish an unfinished move (see checkForUnfinishedSoundbankMove); only the first
+        product-list update of a start looks. */
     void productsUpdated() override;
     void checkForUnfinishedSoundbankMove();
 
@@ -103,6 +106,8 @@ public:
     MoveSoundbanksJob::FileMover fileMover;
 
 private:
+    bool unfinishedMoveLookedFor = false;
+
     /** The "Move soundbanks" question through the window side; no window declines. */
     void askUser (const juce::String& text, std::function<void (bool)> onAnswer);
 

@@ -121,3 +121,9 @@ void AboutOverlay::resized ()
     column.items.add (FlexItem (body).withFlex (1.0f, 1.0f, 0.0f));
     column.performLayout (getLocalBounds ().toFloat ());
 }
+
+bool AboutOverlay::dismiss ()
+{
+    close ();
+    return true;
+}

@@ -13,6 +13,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized () override;
     juce::Rectangle<int> getPreferredBounds () override;
+    /** As the close button. */
+    bool dismiss () override;
 
     static juce::String getCreditsText ();
 

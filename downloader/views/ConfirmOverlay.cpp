@@ -33,6 +33,12 @@ void ConfirmOverlay::setResult (bool result)
     close ();
 }
 
+bool ConfirmOverlay::dismiss ()
+{
+    setResult (false);
+    return true;
+}
+
 juce::Rectangle<int> ConfirmOverlay::getPreferredBounds ()
 {
     return MessageOverlay::measureText (messageLabel.getText (), messageLabel.getFont (), 450, 120);

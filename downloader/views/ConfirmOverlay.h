@@ -13,6 +13,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized () override;
     juce::Rectangle<int> getPreferredBounds () override;
+    /** As Cancel. */
+    bool dismiss () override;
 
     juce::Label titleLabel, messageLabel;
     juce::TextButton okButton{"OK"}, cancelButton{"Cancel"};

@@ -102,6 +102,15 @@ void LicenseAgreementOverlay::setResult (bool result)
     close ();
 }
 
+bool LicenseAgreementOverlay::dismiss ()
+{
+    if (asksForAcceptance)
+        setResult (false);
+    else
+        close ();
+    return true;
+}
+
 juce::Rectangle<int> LicenseAgreementOverlay::getPreferredBounds ()
 {
     auto* parent = getParentComponent ();

@@ -18,6 +18,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized () override;
     juce::Rectangle<int> getPreferredBounds () override;
+    /** As No when it asks for acceptance, as Close when it is for reading. */
+    bool dismiss () override;
 
     static constexpr const char* pdfFileName = "Kestrova License Agreement.pdf";
 

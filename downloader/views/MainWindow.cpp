@@ -150,10 +150,18 @@ void MainWindow::MainComponent::setContent (std::unique_ptr<juce::Component> vie
 
 void MainWindow::MainComponent::setOverlay (std::unique_ptr<OverlayContainer::Content> content)
 {
+    // The keyboard goes back where it was before the first of a row of overlays.
+    const bool overlayShown = overlay != nullptr && overlay->getParentComponent () == this;
+    if (!overlayShown)
+        focusBeforeOverlay = juce::Component::getCurrentlyFocusedComponent ();
     if (overlay != nullptr)
         removeChildComponent (overlay.get ());
     if (content == nullptr)
+    {
+        if (overlayShown && focusBeforeOverlay != nullptr && focusBeforeOverlay->isShowing ())
+            focusBeforeOverlay->grabKeyboardFocus ();
         return;
+    }
 
     auto container =
         std::make_unique<OverlayContainer> (std::move (content), [this] { setOverlay (nullptr); });

@@ -87,6 +87,9 @@ public:
     ~MainComponent () override;
 
     void setContent (std::unique_ptr<juce::Component> view);
+    /** Shows the panel in front of everything, replacing any overlay; null takes the overlay
+        away. The overlay takes the keyboard, which goes back where it was when the last of a
+        row of overlays goes. */
     void setOverlay (std::unique_ptr<OverlayContainer::Content> content);
     void showPleaseWait (juce::String title, juce::String text, bool closable,
                          juce::String details);
@@ -117,6 +120,7 @@ private:
     juce::Component* content = nullptr;
     bool contentOwned = false;
     std::unique_ptr<OverlayContainer> overlay;
+    juce::Component::SafePointer<juce::Component> focusBeforeOverlay;
     std::unique_ptr<juce::Component> popup;
     int popupWidth = 0, popupHeight = 0;
     juce::WeakReference<MainComponent>::Master masterReference;

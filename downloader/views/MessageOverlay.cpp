@@ -34,6 +34,14 @@ MessageOverlay::MessageOverlay (juce::String title, juce::String text, MessageTy
     }
 }
 
+bool MessageOverlay::dismiss ()
+{
+    if (type == MessageType::pleaseWait)
+        return false;
+    answer (false);
+    return true;
+}
+
 void MessageOverlay::answer (bool result)
 {
     if (onResult)

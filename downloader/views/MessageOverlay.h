@@ -23,6 +23,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized () override;
     juce::Rectangle<int> getPreferredBounds () override;
+    /** As the close button; a please-wait message stays. */
+    bool dismiss () override;
 
     /** Preferred size of a panel whose text lines are measured in the font: the width is the
         larger of the minimum and the widest line, the height base + the line heights. */

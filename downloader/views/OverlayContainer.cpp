@@ -13,10 +13,14 @@ OverlayContainer::OverlayContainer (std::unique_ptr<Content> c, std::function<vo
 {
     addAndMakeVisible (*content);
     content->setContainer (this);
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    juce::Desktop::getInstance ().addFocusChangeListener (this);
 }
 
 OverlayContainer::~OverlayContainer ()
 {
+    juce::Desktop::getInstance ().removeFocusChangeListener (this);
     closeAction = nullptr;
     content.reset ();
 }
@@ -25,6 +29,23 @@ void OverlayContainer::close ()
 {
     if (closeAction)
         closeAction ();
+}
+
+bool OverlayContainer::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+        content->dismiss ();
+    // Whatever the panel left goes no further: the views behind never see it.
+    return true;
+}
+
+void OverlayContainer::globalFocusChanged (juce::Component* focused)
+{
+    if (focused == nullptr || focused == this || isParentOf (focused) || !isShowing ())
+        return;
+    // Only the views of this window are behind it; another window keeps what it took.
+    if (focused->getTopLevelComponent () == getTopLevelComponent ())
+        grabKeyboardFocus ();
 }
 
 void OverlayContainer::paint (juce::Graphics& g)

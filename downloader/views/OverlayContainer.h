@@ -9,10 +9,14 @@
     and centres one panel (Content) at the panel's preferred size, narrowed to the window less
     60 px when needed (then up to 30 % taller, never above the height less 60).
 
+    It also holds the keyboard while it is shown: it takes the focus when brought to the front,
+    keeps Tab among its own children, takes the focus back when something behind it grabs it,
+    and ends every key that its panel does not use; Escape asks the panel to dismiss itself.
+
     Lifecycle: created and owned by MainWindow::MainComponent::setOverlay; closing only removes
     it from the window, so a panel may close itself from its own button handler.
     Threads: message thread only. */
-class OverlayContainer : public juce::Component
+class OverlayContainer : public juce::Component, private juce::FocusChangeListener
 {
 public:
     /** Base of every overlay panel. */
@@ -21,6 +25,10 @@ public:
     public:
         /** At (0, 0), the size the panel wants. */
         virtual juce::Rectangle<int> getPreferredBounds () = 0;
+
+        /** Escape: the panel's own way out for the user (its close, No or Cancel button).
+            False for a panel that only the program takes away. */
+        virtual bool dismiss () { return false; }
 
         void setContainer (OverlayContainer* c) { container = c; }
         OverlayContainer* getContainer () const { return container; }
@@ -38,6 +46,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized () override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
     void close ();
     Content& getContent () { return *content; }
@@ -47,6 +56,8 @@ public:
                                             int containerHeight);
 
 private:
+    void globalFocusChanged (juce::Component* focused) override;
+
     std::unique_ptr<Content> content;
     std::function<void ()> closeAction;
 };

@@ -1,5 +1,16 @@
 #include "tests/downloader/core/DownloadRoad.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace juce
+{
+// The framework's own dispatch step, as the application's message loop runs it (the framework's
+// Linux plug-in client declares it the same way): waits for the next message and dispatches it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace kestrova::test
 {
 namespace
@@ -305,6 +316,93 @@ TEST_F (DownloadRoad, QuittingMidTransferLosesNothingAndTheNextDownloadResumes)
     EXPECT_EQ (recorder.finished.back().result.kind, 0) << recorder.finished.back().result.error;
     EXPECT_EQ (server->getRequests().back().findHeader ("Range"), "bytes=" + std::to_string (onDisk.getSize()) + "-");
     EXPECT_EQ (sha256 (readBytes (soundbankFolder.getChildFile ("Bank/Noise.sonivo"))), sha256 (bigNoise));
+}
+
+/** Keeps the calling thread, and the threads it starts meanwhile, on one processor: a thread
+    that posts a message then gives way to the woken message thread, as it does on a busy
+    machine, instead of going on alongside it. */
+class OneProcessor
+{
+public:
+    OneProcessor()
+    {
+#if defined(__linux__)
+        pinned = sched_getaffinity (0, sizeof (previous), &previous) == 0;
+        if (pinned)
+        {
+            cpu_set_t one;
+            CPU_ZERO (&one);
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET (cpu, &previous))
+                {
+                    CPU_SET (cpu, &one);
+                    break;
+                }
+            pinned = sched_setaffinity (0, sizeof (one), &one) == 0;
+        }
+#endif
+    }
+    ~OneProcessor()
+    {
+#if defined(__linux__)
+        if (pinned)
+            sched_setaffinity (0, sizeof (previous), &previous);
+#endif
+    }
+
+private:
+#if defined(__linux__)
+    cpu_set_t previous {};
+#endif
+    bool pinned = false;
+};
+
+/** The state of each package as its end was heard; listens while it exists. */
+struct StateAtTheEnd : DownloadController::Listener
+{
+    explicit StateAtTheEnd (DownloadController::Impl& c) : controller (c) { controller.addListener (this); }
+    ~StateAtTheEnd() { controller.removeListener (this); }
+    void downloadStarted (long long) override {}
+    void downloadProgress (long long, float, float, bool) override {}
+    void downloadFinished (long long id, std::vector<juce::File>, DownloadResult) override
+    {
+        states.push_back (controller.getDownloadState (id));
+    }
+
+    DownloadController::Impl& controller;
+    std::vector<int> states;
+};
+
+TEST_F (DownloadRoad, APackageWhoseEndIsHeardIsNoLongerDownloading)
+{
+    // Large enough to be broken off eight times, each time after more than the web client's
+    // write piece (512 KiB), so that every cut leaves more bytes to resume from.
+    const auto large = makeNoiseSoundbank ("Noise", 5000000, 41);
+    setPackage (61, makePackage ({ { "Bank/Noise.sonivo", large } }), 64 * 1024);
+    StateAtTheEnd heard (controller());
+    const OneProcessor oneProcessor;
+
+    constexpr int cuts = 8;
+    for (int attempt = 0; attempt <= cuts; ++attempt)
+    {
+        SCOPED_TRACE (attempt);
+        const bool cut = attempt < cuts;
+        if (cut)
+            service->addFault (7, 61, { .dropAfterBodyBytes = 550000 });
+        const auto before = heard.states.size();
+        controller().appendDownloads ({ 61 });
+        // Dispatched as the application's own loop does, at once when the end is posted, before
+        // the download thread (on the same processor) goes on.
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (heard.states.size() == before && juce::Time::getMillisecondCounter() < deadline)
+            juce::dispatchNextMessageOnSystemQueue (false);
+        ASSERT_EQ (heard.states.size(), before + 1);
+        EXPECT_EQ (heard.states.back(), cut ? DownloadController::Paused : DownloadController::Downloaded);
+        ASSERT_TRUE (waitForIdle());
+        ASSERT_EQ (recorder.finished.back().result.kind,
+                   cut ? DownloadResult::transferFailed : DownloadResult::ok);
+    }
+    EXPECT_EQ (sha256 (readBytes (soundbankFolder.getChildFile ("Bank/Noise.sonivo"))), sha256 (large));
 }
 } // namespace
 } // namespace kestrova::test

@@ -39,14 +39,31 @@ protected:
     void SetUp () override
     {
         FreshHome::SetUp ();
+        oldFolder = home.getChildFile ("Old Banks");
+        ASSERT_TRUE (oldFolder.createDirectory ());
+        startApp ();
+        logger = std::make_unique<CapturingLogger> ();
+    }
+
+    void startApp ()
+    {
         app = std::make_unique<App> (makeTestSetup ());
         auto ui = std::make_unique<QuestionWindow> ();
         window = ui.get ();
         app->userInterface = std::move (ui);
-        oldFolder = home.getChildFile ("Old Banks");
-        ASSERT_TRUE (oldFolder.createDirectory ());
         app->soundbankFolderController->setSoundbankFolder (oldFolder);
         app->soundbankFolderController->addListener (&recorder);
+    }
+
+    /** Ends the application and starts it again over the same HOME and folder. */
+    void restartApp ()
+    {
+        // The capture goes first: it hands the log back to the logger of the application.
+        logger.reset ();
+        app->soundbankFolderController->removeListener (&recorder);
+        app.reset ();
+        pumpMessagesFor (20);
+        startApp ();
         logger = std::make_unique<CapturingLogger> ();
     }
 
@@ -576,7 +593,7 @@ TEST_F (SoundbankMove, AStopDuringTheStreamCopyLeavesTheFileAndItsRow)
     EXPECT_TRUE (drums.existsAsFile ());
 }
 
-TEST_F (SoundbankMove, TwoYesesToTheRepeatedPromptEndWithEverythingInTheTarget)
+TEST_F (SoundbankMove, AnUnfinishedMoveIsOfferedOnceAStartAndFinishedByYes)
 {
     addArchive ("Drums.sonivo", "Drums");
     addArchive ("Sub/Keys.sonivo", "Keys");
@@ -584,19 +601,126 @@ TEST_F (SoundbankMove, TwoYesesToTheRepeatedPromptEndWithEverythingInTheTarget)
     const auto target = home.getChildFile ("New Banks");
     storePartiallyMovedSoundbankFolderTarget (*app->settings, target);
 
+    // Every login and every sort brings a product list: only the first one asks.
     folders ().productsUpdated ();
     folders ().productsUpdated ();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return window->questions.size () == 2; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window->questions.size () == 1; }));
+    pumpMessagesFor (50);
+    ASSERT_EQ (window->questions.size (), 1u);
     window->questions[0].answer (true);
-    window->questions[1].answer (true);
-    ASSERT_TRUE (waitForFinished (2));
+    ASSERT_TRUE (waitForFinished ());
+    folders ().productsUpdated ();
+    pumpMessagesFor (50);
 
-    EXPECT_EQ (recorder.count ("finished ok"), 2);
-    EXPECT_EQ (recorder.count ("started"), 2);
+    EXPECT_EQ (window->questions.size (), 1u);
+    EXPECT_EQ (recorder.count ("finished ok"), 1);
+    EXPECT_EQ (recorder.count ("started"), 1);
     for (const auto* moved : {"Drums.sonivo", "Sub/Keys.sonivo", "temp/Pads.sonivo.part"})
         EXPECT_TRUE (target.getChildFile (moved).existsAsFile ()) << moved;
     EXPECT_FALSE (oldFolder.exists ());
     EXPECT_EQ (libraryPathOf ("Keys"), target.getChildFile ("Sub/Keys.sonivo").getFullPathName ());
+    EXPECT_EQ (app->soundbankFolder, target);
+    EXPECT_EQ (readSettingOnDisk (*app, markKey), "");
+}
+
+TEST_F (SoundbankMove, AMoveThatFailedWithEverythingStillInPlaceLeavesNoQuestion)
+{
+    const auto drums = addArchive ("Drums.sonivo", "Drums");
+    // A file where the new folder's parent would be: such a folder cannot be made.
+    writeText (home.getChildFile ("A File"), "not a folder");
+
+    const struct
+    {
+        const char* name;
+        juce::File target;
+        /** Asked for by the user, or offered as the resume of a mark an earlier run left. */
+        bool resumed;
+        /** Empty: the framework's move. */
+        MoveSoundbanksJob::FileMover mover;
+        juce::String failure;
+    } cases[] = {
+        {"the target folder cannot be made", home.getChildFile ("A File/New Banks"), false, {},
+         "Error creating directory "},
+        {"an earlier run's target cannot be made now", home.getChildFile ("A File/Old Target"),
+         true, {}, "Error creating directory "},
+        {"the first file cannot be written there", home.getChildFile ("Blocked Banks"), false,
+         [] (const juce::File&, const juce::File& to)
+         {
+             // A folder in the file's place: neither the move nor the copy can write it.
+             to.createDirectory ();
+             return false;
+         },
+         "Error moving soundbanks to "},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restartApp ();
+        folders ().fileMover = c.mover;
+        const auto finishedBefore = recorder.count ("finished");
+        if (c.resumed)
+            resumeMoveTo (c.target);
+        else
+            moveAnswering (c.target, true);
+        ASSERT_TRUE (waitForFinished (finishedBefore + 1));
+        EXPECT_TRUE (recorder.last ().startsWith ("finished " + c.failure)) << recorder.last ();
+        EXPECT_TRUE (drums.existsAsFile ());
+        EXPECT_EQ (libraryPathOf ("Drums"), drums.getFullPathName ());
+        EXPECT_EQ (readSettingOnDisk (*app, markKey), "");
+
+        // Neither this start nor the next one calls it an interrupted move.
+        const auto asked = window->questions.size ();
+        folders ().productsUpdated ();
+        pumpMessagesFor (50);
+        EXPECT_EQ (window->questions.size (), asked);
+        restartApp ();
+        folders ().productsUpdated ();
+        pumpMessagesFor (50);
+        EXPECT_TRUE (window->questions.empty ());
+        EXPECT_EQ (app->soundbankFolder, oldFolder);
+    }
+}
+
+TEST_F (SoundbankMove, AMoveThatFailedAfterSomeFilesWentOverIsOfferedOnceAtTheNextStart)
+{
+    addArchive ("Drums.sonivo", "Drums");
+    addArchive ("Keys.sonivo", "Keys");
+    const auto target = home.getChildFile ("New Banks");
+    // The first file goes over; the second finds a folder in its place.
+    juce::File blocked;
+    std::atomic<int> calls{0};
+    folders ().fileMover = [&] (const juce::File& from, const juce::File& to)
+    {
+        if (++calls == 1)
+            return from.moveFileTo (to);
+        blocked = to;
+        to.createDirectory ();
+        return false;
+    };
+    moveAnswering (target, true);
+    ASSERT_TRUE (waitForFinished ());
+    EXPECT_EQ (recorder.last (),
+               "finished Error moving soundbanks to " + target.getFullPathName ().quoted ());
+    EXPECT_EQ (readSettingOnDisk (*app, markKey), target.getFullPathName ())
+        << "half the soundbanks are there";
+    ASSERT_TRUE (blocked.isDirectory ());
+    ASSERT_TRUE (blocked.deleteFile ());
+
+    restartApp ();
+    folders ().productsUpdated ();
+    folders ().productsUpdated ();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window->questions.size () == 1; }));
+    pumpMessagesFor (50);
+    ASSERT_EQ (window->questions.size (), 1u);
+    EXPECT_TRUE (window->questions[0].text.startsWith (
+        "The app was interrupted while moving soundbanks."));
+    window->questions[0].answer (true);
+    ASSERT_TRUE (waitForFinished (2));
+
+    EXPECT_EQ (recorder.last (), "finished ok");
+    EXPECT_EQ (libraryPathOf ("Drums"), target.getChildFile ("Drums.sonivo").getFullPathName ());
+    EXPECT_EQ (libraryPathOf ("Keys"), target.getChildFile ("Keys.sonivo").getFullPathName ());
     EXPECT_EQ (app->soundbankFolder, target);
     EXPECT_EQ (readSettingOnDisk (*app, markKey), "");
 }
