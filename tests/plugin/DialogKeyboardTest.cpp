@@ -202,3 +202,51 @@ TEST_F (DialogKeyboard, TypingIntoEachNameDialogFillsItsFieldAndLeavesTheViewsBe
         EXPECT_TRUE (names.contains (c.typed)) << names.joinIntoString (", ");
     }
 }
+
+TEST_F (DialogKeyboard, ReturnInTheLoadChoosersListOpensTheClickedFile)
+{
+    // The Standalone's "Load a saved state..." over the player's window, which keeps the
+    // keyboard focus: the window system hands it neither to the chooser box as it comes up nor
+    // when its list is clicked.
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                            .getChildFile ("saved states");
+    folder.createDirectory ();
+    for (auto name : {"Groove.xml", "Loop Set 1.xml", "Loop Set 2.xml"})
+        folder.getChildFile (name).replaceWithText ("<state/>");
+    juce::FileChooser chooser ("Load a saved state", folder, "*");
+    juce::File chosen;
+    chooser.launchAsync (juce::FileBrowserComponent::openMode |
+                             juce::FileBrowserComponent::canSelectFiles,
+                         [&] (const juce::FileChooser& fc) { chosen = fc.getResult (); });
+    juce::FileChooserDialogBox* box = nullptr;
+    juce::FileListComponent* list = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            auto& desktop = juce::Desktop::getInstance ();
+            for (int i = 0; i < desktop.getNumComponents (); ++i)
+                if ((box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i))))
+                    if ((list = findDescendant<juce::FileListComponent> (*box)))
+                        return list->getModel ()->getNumRows () == 3;
+            return false;
+        }));
+
+    pumpMessagesFor (300); // the box lays itself out and shows its rows
+    int row = -1;
+    for (int i = 0; i < 3; ++i)
+        if (list->getModel ()->getNameForRow (i) == "Loop Set 1.xml")
+            row = i;
+    ASSERT_GE (row, 0);
+    // A click selects the row; the focus stays with the player's window behind the box, as
+    // the window system leaves it.
+    list->selectRow (row);
+    editor->grabKeyboardFocus ();
+    ASSERT_FALSE (box->hasKeyboardFocus (true));
+    auto* peer = box->getPeer ();
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return chosen.getFileName () == "Loop Set 1.xml"; }, 2000))
+        << "chosen: " << chosen.getFullPathName ();
+    if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating ())
+        modal->cancelAllModalComponents ();
+    pumpMessagesFor (50);
+}
