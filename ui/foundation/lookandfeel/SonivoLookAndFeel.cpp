@@ -34,9 +34,11 @@ SonivoLookAndFeel::SonivoLookAndFeel ()
         {juce::PopupMenu::highlightedBackgroundColourId, 0xffbfbbb0},
         {juce::PopupMenu::highlightedTextColourId, 0xff0d0d0d},
         {juce::ListBox::outlineColourId, 0x00000000},
-        // Darker than the panels: the device selector writes "(No MIDI inputs available)" into
-        // its empty MIDI list in a fixed mid grey, which reads only on a nearly black ground.
-        {juce::ListBox::backgroundColourId, 0xff0d0d0d},
+        // The device selector writes "(No MIDI inputs available)" into its empty MIDI list in a
+        // fixed mid grey, which reads only on a nearly black ground; and it writes it under the
+        // list's viewport, which an opaque background makes opaque too and so hides the text.
+        // Hence nearly black with an alpha just short of opaque.
+        {juce::ListBox::backgroundColourId, 0xfe0d0d0d},
         // Not the accent: the device selector's lists draw unticked channels and MIDI inputs at
         // 60 % of this colour, where the accent cannot be read.
         {juce::ListBox::textColourId, 0xffdfdfdf},
