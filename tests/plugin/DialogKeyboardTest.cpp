@@ -250,3 +250,35 @@ TEST_F (DialogKeyboard, ReturnInTheLoadChoosersListOpensTheClickedFile)
         modal->cancelAllModalComponents ();
     pumpMessagesFor (50);
 }
+
+TEST_F (DialogKeyboard, EscapeEndsANameDialogWhereverTheFocusIs)
+{
+    ASSERT_NE (container, nullptr);
+    for (const bool focusBehind : {false, true})
+    {
+        SCOPED_TRACE (focusBehind ? "focus behind" : "focus in the field");
+        container->getColumn (1)->grabKeyboardFocus ();
+        bool ended = false;
+        chooseAndType (-1, 1, // "Create Folder"
+                       [&] (tarvon::TextEditDialog& dialog)
+                       {
+                           if (focusBehind)
+                               container->getColumn (1)->grabKeyboardFocus ();
+                           type ("Nope");
+                           press (juce::KeyPress::escapeKey);
+                           juce::Component::SafePointer<juce::Component> shown (&dialog);
+                           juce::Timer::callAfterDelay (1000, [shown]
+                           {
+                               if (shown != nullptr && shown->isCurrentlyModal (false))
+                               {
+                                   ADD_FAILURE () << "Escape did not end the dialog";
+                                   shown->exitModalState (1);
+                               }
+                           });
+                           ended = true;
+                       });
+        EXPECT_TRUE (ended);
+        for (auto* child : container->getColumnParent (1)->getChildren ())
+            EXPECT_NE (child->getName (), "Nope");
+    }
+}
