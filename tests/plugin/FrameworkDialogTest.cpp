@@ -4,6 +4,8 @@
 #include "tests/plugin/FrameworkDialogs.h"
 #include "tests/support/TextContrast.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
+
 #include <gtest/gtest.h>
 
 using sonivo::test::contrastRatio;
@@ -12,16 +14,18 @@ using sonivo::test::measureShownTexts;
 
 namespace
 {
-/** WCAG's least contrast for body text. */
+/** WCAG's least contrast for body text, and for icons and other graphics. */
 constexpr float readableContrast = 4.5f;
+constexpr float visibleGraphicContrast = 3.0f;
 
 /** Every text of the window is readable; the texts that must be there are among them. */
-void expectReadable (juce::Component* window, std::initializer_list<const char*> mustShow)
+void expectReadable (juce::Component* window, const std::vector<const char*>& mustShow)
 {
     ASSERT_NE (window, nullptr) << "the window did not come up";
     const auto texts = measureShownTexts (*window);
     for (const auto& text : texts)
-        EXPECT_GE (text.contrast, readableContrast) << text.description;
+        EXPECT_GE (text.contrast, text.graphic ? visibleGraphicContrast : readableContrast)
+            << text.description;
     for (const char* wanted : mustShow)
     {
         const bool found =
@@ -105,8 +109,12 @@ protected:
 
 TEST_F (FrameworkDialog, TheStandalonesAudioSettingsAreReadable)
 {
-    expectReadable (dialogs.openAudioSettings (),
-                    {"\"Silent Card\"", "\"44100 Hz\"", "\"Output:\"", "\"Test\"", "row 0"});
+    std::vector<const char*> mustShow{"\"Silent Card\"", "\"44100 Hz\"", "\"Output:\"",
+                                      "\"Test\"", "row 0"};
+    // Without a MIDI input the MIDI list writes that it has none, in the list's upper half.
+    if (juce::MidiInput::getAvailableDevices ().isEmpty ())
+        mustShow.push_back ("empty list \"Active MIDI inputs:\"");
+    expectReadable (dialogs.openAudioSettings (), mustShow);
 }
 
 TEST_F (FrameworkDialog, TheStandalonesOptionsMenuIsReadable)
@@ -118,7 +126,8 @@ TEST_F (FrameworkDialog, TheStandalonesOptionsMenuIsReadable)
 TEST_F (FrameworkDialog, TheFileChooserBoxIsReadable)
 {
     expectReadable (dialogs.openFileChooser (),
-                    {"header of", "\"Cancel\"", "\"Groove Set.xml\"", "\"Userbanks\""});
+                    {"header of", "\"Cancel\"", "\"Groove Set.xml\"", "\"Userbanks\"",
+                     "icon of button \"up\""});
 }
 
 TEST_F (FrameworkDialog, MessageAndProgressWindowsAreReadable)

@@ -28,7 +28,20 @@ struct TextArea
 {
     juce::String description;
     juce::Rectangle<int> area;
+    bool graphic = false;
 };
+
+/** The text of the label attached to the component in the window, or nothing. */
+juce::String attachedLabelText (juce::Component& window, juce::Component& component)
+{
+    if (auto* label = dynamic_cast<juce::Label*> (&window))
+        if (label->getAttachedComponent () == &component)
+            return label->getText ();
+    for (auto* child : window.getChildren ())
+        if (auto text = attachedLabelText (*child, component); text.isNotEmpty ())
+            return text;
+    return {};
+}
 
 /** Columns whose ink differs from what lies behind by less than this hold no mark. */
 constexpr float noInk = 1.15f;
@@ -99,6 +112,8 @@ void collectTexts (juce::Component& window, juce::Component& component,
                                dynamic_cast<juce::ToggleButton*> (button) != nullptr;
         if (showsText && button->getButtonText ().isNotEmpty ())
             texts.add ({"button " + quoted (button->getButtonText ()), bounds});
+        if (dynamic_cast<juce::DrawableButton*> (button) != nullptr)
+            texts.add ({"icon of button " + quoted (button->getName ()), bounds, true});
     }
     else if (auto* editor = dynamic_cast<juce::TextEditor*> (&component))
     {
@@ -111,6 +126,9 @@ void collectTexts (juce::Component& window, juce::Component& component,
         const int rows = list->getModel () != nullptr ? list->getModel ()->getNumRows () : 0;
         const auto shown =
             window.getLocalArea (list->getViewport (), list->getViewport ()->getLocalBounds ());
+        if (rows == 0)
+            texts.add ({"empty list " + quoted (attachedLabelText (window, *list)),
+                        bounds.withHeight (bounds.getHeight () / 2)});
         for (int row = 0; row < rows; ++row)
         {
             const auto area = window.getLocalArea (list, list->getRowPosition (row, true))
@@ -159,7 +177,7 @@ std::vector<ShownText> measureShownTexts (juce::Component& window)
 
     std::vector<ShownText> shown;
     for (const auto& text : texts)
-        shown.push_back ({text.description, weakestMarkContrast (snapshot, text)});
+        shown.push_back ({text.description, weakestMarkContrast (snapshot, text), text.graphic});
     return shown;
 }
 } // namespace sonivo::test

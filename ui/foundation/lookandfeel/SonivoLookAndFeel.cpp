@@ -2,6 +2,7 @@
 
 #include "ui/foundation/drawing/DrawingFunctions.h"
 #include "ui/foundation/drawing/MonoFonts.h"
+#include "ui/foundation/lookandfeel/DialogKeyboardFocus.h"
 #include "ui/foundation/lookandfeel/DocumentWindowButtons.h"
 #include "ui/foundation/lookandfeel/FrameworkDialogDrawing.h"
 
@@ -33,7 +34,11 @@ SonivoLookAndFeel::SonivoLookAndFeel ()
         {juce::PopupMenu::highlightedBackgroundColourId, 0xffbfbbb0},
         {juce::PopupMenu::highlightedTextColourId, 0xff0d0d0d},
         {juce::ListBox::outlineColourId, 0x00000000},
-        {juce::ListBox::backgroundColourId, 0xff222324},
+        // The device selector writes "(No MIDI inputs available)" into its empty MIDI list in a
+        // fixed mid grey, which reads only on a nearly black ground; and it writes it under the
+        // list's viewport, which an opaque background makes opaque too and so hides the text.
+        // Hence nearly black with an alpha just short of opaque.
+        {juce::ListBox::backgroundColourId, 0xfe0d0d0d},
         // Not the accent: the device selector's lists draw unticked channels and MIDI inputs at
         // 60 % of this colour, where the accent cannot be read.
         {juce::ListBox::textColourId, 0xffdfdfdf},
@@ -470,4 +475,29 @@ void SonivoLookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHea
     g.setFont (getMonoBoldFont ((float)height * 0.5f));
     g.drawFittedText (columnName.toUpperCase (), 4, 0, width - 8, height,
                       juce::Justification::centredLeft, 1);
+}
+
+juce::Button* SonivoLookAndFeel::createFileBrowserGoUpButton ()
+{
+    // The framework's arrow, in the palette's light icon colour instead of a translucent black
+    // that vanishes on the dark button.
+    auto* button = new juce::DrawableButton ("up", juce::DrawableButton::ImageOnButtonBackground);
+    juce::Path arrow;
+    arrow.addArrow ({50.0f, 100.0f, 50.0f, 0.0f}, 40.0f, 100.0f, 50.0f);
+    juce::DrawablePath image;
+    image.setFill (juce::Colour (0xffbfbbb0));
+    image.setPath (arrow);
+    button->setImages (&image);
+    return button;
+}
+
+void SonivoLookAndFeel::layoutFileBrowserComponent (
+    juce::FileBrowserComponent& browser, juce::DirectoryContentsDisplayComponent* fileList,
+    juce::FilePreviewComponent* preview, juce::ComboBox* currentPathBox,
+    juce::TextEditor* filenameBox, juce::Button* goUpButton)
+{
+    juce::LookAndFeel_V1::layoutFileBrowserComponent (browser, fileList, preview, currentPathBox,
+                                                      filenameBox, goUpButton);
+    // Laid out once it sits in its box: from then on keys that reach the box go to its list.
+    dialogKeyboardFocus::routeStrayKeysOfFileChooserBox (browser);
 }

@@ -98,6 +98,16 @@ public:
                              bool isItemSelected, int itemIndex,
                              juce::DirectoryContentsDisplayComponent&) override;
 
+    /** The framework's "up one folder" button with its arrow in the light icon colour. */
+    juce::Button* createFileBrowserGoUpButton () override;
+    /** The framework's layout; the file chooser box around the browser then hands keys that
+        reach it while the focus lies outside it to its file list. */
+    void layoutFileBrowserComponent (juce::FileBrowserComponent&,
+                                     juce::DirectoryContentsDisplayComponent*,
+                                     juce::FilePreviewComponent*, juce::ComboBox* currentPathBox,
+                                     juce::TextEditor* filenameBox,
+                                     juce::Button* goUpButton) override;
+
     void drawTableHeaderBackground (juce::Graphics&, juce::TableHeaderComponent&) override;
     void drawTableHeaderColumn (juce::Graphics&, juce::TableHeaderComponent&,
                                 const juce::String& columnName, int columnId, int width, int height,

@@ -1,12 +1,18 @@
 #include "ui/foundation/toolkit/DialogBase.h"
 
+#include "ui/foundation/lookandfeel/DialogKeyboardFocus.h"
+
 namespace tarvon
 {
-DialogBase::DialogBase () = default;
+DialogBase::DialogBase ()
+{
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+}
 
 bool DialogBase::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode () == juce::KeyPress::escapeKey && closeOnEscape)
+    const bool isEscape = key.getKeyCode () == juce::KeyPress::escapeKey;
+    if (isEscape && closeOnEscape)
     {
         exitModalState (0);
         return true;
@@ -24,7 +30,32 @@ bool DialogBase::keyPressed (const juce::KeyPress& key)
         exitModalState (0);
         return true;
     }
-    return false;
+
+    if (!isCurrentlyModal (false) || isEscape)
+        return false;
+
+    if (!hasKeyboardFocus (true))
+    {
+        dialogKeyboardFocus::deliverStrayKey (*this, dialogKeyboardFocus::findTypingTarget (*this),
+                                              key);
+        return true;
+    }
+    // The framework moves the focus on Tab only when no component used the key; a dialog
+    // uses every key, so it moves the focus itself, among its own components.
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+        if (auto* focused = getCurrentlyFocusedComponent ())
+            focused->moveKeyboardFocusToSibling (!key.getModifiers ().isShiftDown ());
+    return true;
+}
+
+bool DialogBase::keyStateChanged (bool)
+{
+    return isCurrentlyModal (false);
+}
+
+std::unique_ptr<juce::ComponentTraverser> DialogBase::createKeyboardFocusTraverser ()
+{
+    return dialogKeyboardFocus::createTraverser (*this);
 }
 
 void DialogBase::exitEnclosingDialog (juce::Component* component, int result)

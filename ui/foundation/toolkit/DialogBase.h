@@ -8,6 +8,11 @@ namespace tarvon
     result 0 on Escape (while closeOnEscape is set) and on command-Q (Ctrl-Q on Linux). Any
     component inside a dialog ends that dialog with exitEnclosingDialog.
 
+    The keyboard belongs to a modal dialog: it gives its first editable text field the focus
+    when it opens, keeps Tab inside itself, and passes no key on to the views behind it. A key
+    that reaches it while the focus still lies on a view behind it (the window system may keep
+    the focus from the window for a moment) goes to its text field, which then takes the focus.
+
     Lifecycle: built by its constructor, shown modally by the code that owns it, which gets the
     result from the modal loop and then deletes it. Message thread only. */
 class DialogBase : public juce::Component
@@ -15,8 +20,14 @@ class DialogBase : public juce::Component
 public:
     DialogBase ();
 
-    /** Escape and command-Q end the dialog with 0; any other key goes on to the parent. */
+    /** Escape and command-Q end the dialog with 0. While the dialog is modal every other key
+        stays with it (Escape too when closeOnEscape is off, so the parent sees it); otherwise
+        it goes on to the parent. */
     bool keyPressed (const juce::KeyPress& key) override;
+    /** Key changes of a modal dialog stay with it. */
+    bool keyStateChanged (bool isKeyDown) override;
+    /** The first editable text field is the default focus. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser () override;
 
     /** Ends the outermost dialog around the component (the component included) that is the
         foremost modal component with the result; without one, ends the component's own modal
