@@ -170,7 +170,17 @@ TEST_F (DialogKeyboard, TypingIntoEachNameDialogFillsItsFieldAndLeavesTheViewsBe
         chooseAndType (row, c.entryIndex,
                        [&] (tarvon::TextEditDialog& dialog)
                        {
-                           fieldHadFocus = dialog.textEditor.hasKeyboardFocus (false);
+                           // While another test's window on the display holds the keyboard, no
+                           // view of this window can have it; the keys below must still reach the
+                           // field. When the window gets it back, the framework first hands it to
+                           // the view that had it, and the dialog takes it back from there.
+                           fieldHadFocus = pumpMessagesUntil (
+                               [&]
+                               {
+                                   return dialog.textEditor.hasKeyboardFocus (false) ||
+                                          !editor->getPeer ()->isFocused ();
+                               },
+                               1000);
                            if (c.focusBehind)
                                container->getColumn (1)->grabKeyboardFocus ();
                            dialog.textEditor.setText ({}, false);

@@ -249,6 +249,55 @@ TEST_F (DialogHost, TextDialogReturnAndEscapeInTheFieldWithoutTheOkButton)
     EXPECT_EQ (windowTest::runModalLoopAnswering (dialog, [&] { windowTest::click (*ok); }), 1);
 }
 
+TEST_F (DialogHost, AViewBehindThatTakesTheFocusGivesItBackToTheFieldWhileTheDialogIsModal)
+{
+    // The window gets the system focus back after a dialog opened: the framework hands the
+    // focus to the view behind that had it last.
+    auto* behind = new juce::TextEditor ("behind");
+    behind->setBounds (0, 0, 200, 24);
+    window.addAndMakeVisible (behind);
+    overlay.layoutComponent.toFront (false);
+    auto* peer = window.getPeer ();
+    ASSERT_NE (peer, nullptr);
+    const auto focusedOn = [&] (juce::Component& c)
+    {
+        // Another program's window on the display may take the system focus meanwhile; the
+        // framework moves the focus only while this window has it.
+        if (!peer->isFocused ())
+            peer->grabFocus ();
+        return c.hasKeyboardFocus (false);
+    };
+    const auto takeFocus = [&] (juce::Component& c)
+    {
+        return sonivo::test::pumpMessagesUntil (
+            [&]
+            {
+                if (!c.hasKeyboardFocus (false))
+                    c.grabKeyboardFocus ();
+                return focusedOn (c);
+            },
+            3000);
+    };
+
+    TextEditDialog dialog ("Rename", "");
+    show (dialog);
+    dialog.enterModalState (true);
+    EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return focusedOn (dialog.textEditor); },
+                                                  3000))
+        << "the field lacked the focus when the dialog opened";
+
+    ASSERT_TRUE (takeFocus (*behind)) << "the view behind could not take the focus at all";
+    EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return focusedOn (dialog.textEditor); },
+                                                  3000))
+        << "the view behind kept the focus while the dialog was open";
+
+    // Once the dialog has ended, the views behind take the focus and keep it.
+    dialog.exitModalState (0);
+    ASSERT_TRUE (takeFocus (*behind));
+    sonivo::test::pumpMessagesFor (100);
+    EXPECT_TRUE (behind->hasKeyboardFocus (false) || !peer->isFocused ());
+}
+
 TEST_F (DialogHost, TextDialogPutsTheFieldIntoTextOrUnderItsMessage)
 {
     {

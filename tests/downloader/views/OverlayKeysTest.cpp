@@ -13,6 +13,7 @@ namespace kestrova::test
 namespace
 {
 using sonivo::test::pumpMessagesFor;
+using sonivo::test::pumpMessagesUntil;
 
 /** The sign-in form with the keyboard in its e-mail field; keys are sent to the window as the
     system sends them. */
@@ -48,13 +49,58 @@ protected:
     bool press (const juce::KeyPress& key)
     {
         auto* peer = app->mainWindow->getPeer ();
-        return peer != nullptr && peer->handleKeyPress (key);
+        if (peer == nullptr)
+            return false;
+        // Other tests' windows on the same display can take the keyboard from this one, which
+        // then hands no key to any view; the user would click the window first. The window
+        // that has the keyboard back gives it to the view that had it before, and a shown
+        // overlay takes it from there (told of the change through a posted message).
+        pumpMessagesUntil (
+            [this]
+            {
+                auto* overlay = main ().getOverlay ();
+                const bool shown = overlay != nullptr && overlay->getParentComponent () != nullptr;
+                return windowHasKeyboard () && (!shown || overlay->hasKeyboardFocus (true));
+            },
+            3000);
+        return peer->handleKeyPress (key);
     }
     void type (const juce::String& text)
     {
         for (auto character : text)
             press (juce::KeyPress ((int)character, juce::ModifierKeys (), character));
         pumpMessagesFor (20);
+    }
+    /** Asks for the keyboard for the window when another window took it. */
+    bool windowHasKeyboard ()
+    {
+        auto* peer = app->mainWindow->getPeer ();
+        if (peer != nullptr && !peer->isFocused ())
+            peer->grabFocus ();
+        return peer != nullptr && peer->isFocused ();
+    }
+    /** The system tells the window of a focus change late; keys typed before the overlay has
+        the keyboard again would test the message queue, not the overlay. */
+    bool overlayHasKeyboard ()
+    {
+        return pumpMessagesUntil (
+            [this]
+            {
+                auto* overlay = main ().getOverlay ();
+                return windowHasKeyboard () && overlay != nullptr && overlay->hasKeyboardFocus (true);
+            },
+            3000);
+    }
+    static juce::TextEditor* findTextField (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren ())
+        {
+            if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+                return field;
+            if (auto* inside = findTextField (*child))
+                return inside;
+        }
+        return nullptr;
     }
     bool overlayShown ()
     {
@@ -122,15 +168,23 @@ TEST_F (OverlayKeys, KeysStayWithTheOverlayAndEscapeClosesWhatTheUserMayClose)
         c.show ();
         pumpMessagesFor (20);
         ASSERT_TRUE (overlayShown ());
+        ASSERT_TRUE (overlayHasKeyboard ());
 
         // Typing goes nowhere behind the overlay, also after a view behind took the focus.
         type ("xyz");
         form->passwordEditor.grabKeyboardFocus ();
-        pumpMessagesFor (20);
+        EXPECT_TRUE (overlayHasKeyboard ()) << "the overlay takes the keyboard back";
         type ("q");
         EXPECT_EQ (form->emailEditor.getText (), typed);
         EXPECT_EQ (form->passwordEditor.getText (), "");
         EXPECT_EQ (content (), form) << "no key reached the form";
+
+        // A panel's text the user clicked into (the licence, About) still lets Escape close it.
+        if (auto* text = findTextField (*main ().getOverlay ()))
+        {
+            text->grabKeyboardFocus ();
+            ASSERT_TRUE (text->hasKeyboardFocus (false));
+        }
 
         press (juce::KeyPress (juce::KeyPress::escapeKey));
         EXPECT_EQ (overlayShown (), !c.closedByEscape);

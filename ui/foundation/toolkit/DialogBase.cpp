@@ -7,6 +7,23 @@ namespace tarvon
 DialogBase::DialogBase ()
 {
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    juce::Desktop::getInstance ().addFocusChangeListener (this);
+}
+
+DialogBase::~DialogBase ()
+{
+    juce::Desktop::getInstance ().removeFocusChangeListener (this);
+}
+
+void DialogBase::globalFocusChanged (juce::Component* focused)
+{
+    // Only a view of this window behind the dialog: a pop-up menu or a window of its own over
+    // the dialog is the foremost modal component, and other windows keep what they take.
+    if (focused == nullptr || focused == this || isParentOf (focused) ||
+        !isCurrentlyModal (true) || focused->getTopLevelComponent () != getTopLevelComponent ())
+        return;
+    if (auto* target = dialogKeyboardFocus::findTypingTarget (*this))
+        target->grabKeyboardFocus ();
 }
 
 bool DialogBase::keyPressed (const juce::KeyPress& key)

@@ -12,13 +12,17 @@ namespace tarvon
     when it opens, keeps Tab inside itself, and passes no key on to the views behind it. A key
     that reaches it while the focus still lies on a view behind it (the window system may keep
     the focus from the window for a moment) goes to its text field, which then takes the focus.
+    When a view of its window behind it takes the focus while it is the foremost modal
+    component (the window gets the system focus back after the dialog opened, and the framework
+    hands it to the view that had it), the dialog gives it to its text field again.
 
     Lifecycle: built by its constructor, shown modally by the code that owns it, which gets the
     result from the modal loop and then deletes it. Message thread only. */
-class DialogBase : public juce::Component
+class DialogBase : public juce::Component, private juce::FocusChangeListener
 {
 public:
     DialogBase ();
+    ~DialogBase () override;
 
     /** Escape and command-Q end the dialog with 0. While the dialog is modal every other key
         stays with it (Escape too when closeOnEscape is off, so the parent sees it); otherwise
@@ -35,5 +39,8 @@ public:
     static void exitEnclosingDialog (juce::Component* component, int result);
 
     bool closeOnEscape = true;
+
+private:
+    void globalFocusChanged (juce::Component* focused) override;
 };
 } // namespace tarvon
