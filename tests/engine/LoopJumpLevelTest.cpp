@@ -7,6 +7,8 @@
 #include "tests/engine/LoopPlayTestSupport.h"
 #include "tests/support/ThreadSanitizer.h"
 
+#include <cstdio>
+
 namespace sonivo::test
 {
 namespace jumpLevelTest
@@ -226,6 +228,9 @@ void checkEveryJump (bool realtime, const std::vector<double>& tempos)
 {
     const auto cases = everyCase (realtime);
     std::unique_ptr<LoopPlayer> player;
+    // The grid's worst rows, printed for the record.
+    Worst worstOfAll;
+    juce::String excessRow, dipRow;
     for (const double bpm : tempos)
     {
         // Without real-time stretching every tempo has renderings of its own; with it the
@@ -262,6 +267,11 @@ void checkEveryJump (bool realtime, const std::vector<double>& tempos)
             }
             const auto played = player->play (i, frames);
             const auto worst = worstAgainstAround (played, c.saw ? &cut : nullptr);
+            const auto row = describe (c) + " at " + juce::String (bpm) + " bpm";
+            if (worst.excess > worstOfAll.excess)
+                worstOfAll.excess = worst.excess, excessRow = row;
+            if (!c.saw && worst.dip > worstOfAll.dip)
+                worstOfAll.dip = worst.dip, dipRow = row;
             EXPECT_LE (worst.excess, 1.0)
                 << "a window louder than both sides at " << worst.excessAt << " frames";
             if (!c.saw)
@@ -271,6 +281,9 @@ void checkEveryJump (bool realtime, const std::vector<double>& tempos)
             }
         }
     }
+    std::printf ("%s: highest rise %.2f dB (%s), deepest dip %.2f dB (%s)\n",
+                 realtime ? "real-time master stretching" : "renderings per tempo",
+                 worstOfAll.excess, excessRow.toRawUTF8 (), worstOfAll.dip, dipRow.toRawUTF8 ());
 }
 
 TEST (LoopJumpLevel, EveryJumpKeepsTheLevelAroundIt)
