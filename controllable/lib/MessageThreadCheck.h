@@ -3,8 +3,12 @@
 namespace tvnControllableLib
 {
 /** Whether the calling thread is the message thread, as juce::MessageManager answers.
-    JUCE's answer takes a mutex on every call, and a parameter changed on the audio thread
-    asks it once per change (every loop's position, every block).
+    JUCE's answer takes a plain mutex on every call, and a parameter changed on the audio thread
+    asks it once per change (every loop's position, every block). A thread inside an
+    AudioThreadScope never asks JUCE: the message thread takes that mutex all the time, and a
+    real-time thread waiting for it waits as long as the message thread is kept off the
+    processor. Such a thread compares itself with the thread that JUCE last confirmed as the
+    message thread, without a lock.
 
     Within a ScopedMessageThreadCheck a thread that was not the message thread when the
     outermost scope opened is told so without asking again: only the thread itself can make

@@ -151,11 +151,11 @@ void SonivoMasterChain::applyTriggerRequests ()
 
 void SonivoMasterChain::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    // Every parameter the block changes asks whether it runs on the message thread; the
-    // rendering thread's answer holds for the whole block.
-    const tvnControllableLib::ScopedMessageThreadCheck threadCheck;
     // Nothing the block changes may write a diagnostic line on this thread (see AudioThreadScope).
     const tvnControllableLib::AudioThreadScope audioThread;
+    // Every parameter the block changes asks whether it runs on the message thread; the
+    // rendering thread's answer, found without JUCE's lock, holds for the whole block.
+    const tvnControllableLib::ScopedMessageThreadCheck threadCheck;
     // A pre-render nested in setLoopTriggered must not apply further requests: they would be
     // applied inside another loop's trigger change and their fades lost.
     if (!renderingCrossfade)
@@ -250,8 +250,8 @@ void SonivoMasterChain::prepareCrossfadeAhead ()
 
 void SonivoMasterChain::skipMix (int frames)
 {
-    const tvnControllableLib::ScopedMessageThreadCheck threadCheck;
     const tvnControllableLib::AudioThreadScope audioThread;
+    const tvnControllableLib::ScopedMessageThreadCheck threadCheck;
     for (int done = 0; done < frames;)
     {
         const int n = juce::jmin (frames - done, skipBuffer.getNumSamples ());
