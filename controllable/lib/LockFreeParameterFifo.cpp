@@ -30,25 +30,36 @@ void writeOverrunLines (int count)
 }
 } // namespace
 
-LockFreeParameterFifo::LockFreeParameterFifo() : cells (new std::atomic<Parameter*>[capacity])
+LockFreeParameterFifo::LockFreeParameterFifo() : cells (new Cell[capacity])
 {
-    for (int i = 0; i < capacity; ++i)
-        cells[i].store (nullptr, std::memory_order_relaxed);
+    for (std::size_t i = 0; i < (std::size_t) capacity; ++i)
+        cells[i].sequence.store (i, std::memory_order_relaxed);
 }
 
 void LockFreeParameterFifo::push (Parameter* parameter)
 {
-    const juce::ScopedLock sl (writerLock);
-    const int write = writeIndex.load (std::memory_order_relaxed);
-    int freeSpace = readIndex.load (std::memory_order_acquire) - write;
-    if (freeSpace <= 0)
-        freeSpace += capacity;
-
-    if (freeSpace >= 2)
+    std::size_t position = writePosition.load (std::memory_order_relaxed);
+    for (;;)
     {
-        cells[write].store (parameter, std::memory_order_relaxed);
-        writeIndex.store ((write + 1) & mask, std::memory_order_release);
-        return;
+        // One cell stays unclaimed, as the queue has always held at most capacity - 1 entries.
+        // Signed: a stale position may lie behind the reader, which is not a full ring.
+        const auto queued = (std::ptrdiff_t) (position - readPosition.load (std::memory_order_acquire));
+        const bool full = queued >= (std::ptrdiff_t) mask;
+        auto& cell = cells[position & mask];
+        const auto sequence = cell.sequence.load (std::memory_order_acquire);
+        if (! full && sequence == position)
+        {
+            if (writePosition.compare_exchange_weak (position, position + 1, std::memory_order_relaxed))
+            {
+                cell.parameter.store (parameter, std::memory_order_relaxed);
+                cell.sequence.store (position + 1, std::memory_order_release);
+                return;
+            }
+            continue; // another writer claimed it; position now holds the newer write position
+        }
+        if (full || (std::ptrdiff_t) (sequence - position) < 0)
+            break; // the reader has not taken this cell yet: the ring is full
+        position = writePosition.load (std::memory_order_relaxed);
     }
 
     if (! AudioThreadScope::isRenderingAudio())
@@ -56,10 +67,12 @@ void LockFreeParameterFifo::push (Parameter* parameter)
         writeOverrunLines (1);
         return;
     }
-    // Writers hold the lock and the reader only takes lines off, so the count stops at the
-    // limit instead of wrapping past it when no reader ever runs.
-    if (owedOverrunLines.load (std::memory_order_relaxed) < std::numeric_limits<int>::max())
-        owedOverrunLines.fetch_add (1, std::memory_order_relaxed);
+    // The count stops at the limit instead of wrapping past it when no reader ever runs.
+    int owed = owedOverrunLines.load (std::memory_order_relaxed);
+    while (owed < std::numeric_limits<int>::max()
+           && ! owedOverrunLines.compare_exchange_weak (owed, owed + 1, std::memory_order_relaxed))
+    {
+    }
 }
 
 void LockFreeParameterFifo::writeOwedOverrunLines (int maxLines)
@@ -79,34 +92,39 @@ int LockFreeParameterFifo::getNumOwedOverrunLines() const noexcept
 
 bool LockFreeParameterFifo::pop (Parameter*& parameter)
 {
-    const int read = readIndex.load (std::memory_order_relaxed);
-    if (read == writeIndex.load (std::memory_order_acquire))
-        return false;
-    parameter = cells[read].load (std::memory_order_relaxed);
-    readIndex.store ((read + 1) & mask, std::memory_order_release);
+    const std::size_t position = readPosition.load (std::memory_order_relaxed);
+    auto& cell = cells[position & mask];
+    if (cell.sequence.load (std::memory_order_acquire) != position + 1)
+        return false; // empty, or the next writer has claimed its cell and not published it yet
+    parameter = cell.parameter.exchange (nullptr, std::memory_order_relaxed);
+    cell.sequence.store (position + capacity, std::memory_order_release);
+    readPosition.store (position + 1, std::memory_order_release);
     return true;
 }
 
 void LockFreeParameterFifo::forget (Parameter* parameter)
 {
-    const juce::ScopedLock sl (writerLock);
-    const int write = writeIndex.load (std::memory_order_relaxed);
-    for (int i = readIndex.load (std::memory_order_acquire); i != write; i = (i + 1) & mask)
+    const std::size_t write = writePosition.load (std::memory_order_acquire);
+    for (std::size_t i = readPosition.load (std::memory_order_acquire); i != write; ++i)
     {
+        auto& cell = cells[i & mask];
+        if (cell.sequence.load (std::memory_order_acquire) != i + 1)
+            continue; // taken by the reader meanwhile, or not published yet
         Parameter* expected = parameter;
-        cells[i].compare_exchange_strong (expected, nullptr, std::memory_order_relaxed);
+        cell.parameter.compare_exchange_strong (expected, nullptr, std::memory_order_relaxed);
     }
 }
 
 void LockFreeParameterFifo::reset()
 {
-    const juce::ScopedLock sl (writerLock);
     for (int i = 0; i < capacity; ++i)
-        cells[i].store (nullptr, std::memory_order_relaxed);
+        cells[i].parameter.store (nullptr, std::memory_order_relaxed);
 }
 
 int LockFreeParameterFifo::getNumQueued() const noexcept
 {
-    return (writeIndex.load (std::memory_order_acquire) - readIndex.load (std::memory_order_acquire)) & mask;
+    const auto read = readPosition.load (std::memory_order_acquire);
+    const auto write = writePosition.load (std::memory_order_acquire);
+    return write > read ? (int) (write - read) : 0;
 }
 } // namespace tvnControllableLib

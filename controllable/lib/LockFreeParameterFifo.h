@@ -3,6 +3,7 @@
 #include "controllable/api/Parameter.h"
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 
 namespace tvnControllableLib
@@ -10,17 +11,20 @@ namespace tvnControllableLib
 /** The change FIFO of a parameter type: parameters changed off the message thread, waiting
     to be reported to their message-thread listeners.
 
-    A ring of 65536 raw parameter pointers allocated once; one cell always stays free, so at
-    most 65535 entries are queued. Writers (any thread) are serialised by a recursive,
-    priority-inheriting mutex; the single reader (the message thread) takes no lock. A null
-    cell is a cancelled entry. When the ring is full, the entry is dropped and a line is
+    A ring of 65536 raw parameter pointers allocated once; at most 65535 entries are queued.
+    Nobody takes a lock: a writer (any thread) claims the next cell by a compare-and-swap of the
+    write position, stores its pointer and then publishes the cell through the cell's sequence
+    number; the single reader (the message thread) takes a cell once it is published. A writer
+    never waits for another: the audio thread and a low-priority thread pushing at the same
+    moment both go on at once. A null cell is a cancelled entry. When the ring is full, the entry is dropped and a line is
     written to the standard error stream. A writer inside an AudioThreadScope only counts the
     line: a write to the stream can wait on whoever reads it, and a message thread stalled long
     enough to fill the ring would otherwise have the audio thread write a line for every
     change of every block. The reader writes the counted lines (writeOwedOverrunLines).
 
-    Cancelling (forget, reset) writes cells of queued entries, so it takes the writer lock to
-    keep out writers that are storing into the ring at the same moment.
+    Cancelling (forget, reset) clears the pointers of published entries by compare-and-swap;
+    an entry claimed but not yet published when it runs is not cancelled, which is why a
+    parameter must not be pushed once it is being destroyed.
 
     Lifecycle: owned by its type for the life of the process.
     Threads: push from any thread; pop from one reader thread at a time; forget and reset from
@@ -61,11 +65,20 @@ public:
 private:
     static constexpr int mask = capacity - 1;
 
-    juce::CriticalSection writerLock;
-    std::atomic<int> readIndex { 0 };
-    std::atomic<int> writeIndex { 0 };
+    /** One ring cell: the queued pointer and its sequence number. The sequence equals the
+        position a writer may claim the cell for; a writer sets it to position + 1 once the
+        pointer is stored, and the reader to position + capacity once it took the pointer. */
+    struct Cell
+    {
+        std::atomic<Parameter*> parameter { nullptr };
+        std::atomic<std::size_t> sequence { 0 };
+    };
+
+    // Positions count up without wrapping (64 bits); a cell is position & mask.
+    std::atomic<std::size_t> readPosition { 0 };
+    std::atomic<std::size_t> writePosition { 0 };
     std::atomic<int> owedOverrunLines { 0 };
-    std::unique_ptr<std::atomic<Parameter*>[]> cells;
+    std::unique_ptr<Cell[]> cells;
 
     JUCE_DECLARE_NON_COPYABLE (LockFreeParameterFifo)
 };

@@ -1,4 +1,5 @@
 #include "controllable/lib/AudioThreadScope.h"
+#include "controllable/lib/LockFreeParameterFifo.h"
 #include "controllable/lib/MessageThreadCheck.h"
 #include "controllable/lib/ParameterTypeFloat.h"
 #include "controllable/lib/ParameterTypeInt.h"
@@ -9,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 using namespace tvnControllableLib;
 using sonivo::test::makeParameter;
@@ -101,16 +105,22 @@ TEST_F (ChangeNotification, InsideAThreadCheckScopeEachThreadKeepsItsRoute)
         const char* name;
         bool onWorker;
         int scopes;
+        bool renderingAudio; // inside an AudioThreadScope: answered without asking JUCE
         int queued;
     };
     const Case cases[] = {
-        { "message thread, no scope", false, 0, 0 },
-        { "message thread, one scope", false, 1, 0 },
-        { "message thread, nested scopes", false, 2, 0 },
-        { "worker, no scope", true, 0, 1 },
-        { "worker, one scope", true, 1, 1 },
-        { "worker, nested scopes", true, 2, 1 },
+        { "message thread, no scope", false, 0, false, 0 },
+        { "message thread, one scope", false, 1, false, 0 },
+        { "message thread, nested scopes", false, 2, false, 0 },
+        { "message thread rendering, no scope", false, 0, true, 0 },
+        { "message thread rendering, nested scopes", false, 2, true, 0 },
+        { "worker, no scope", true, 0, false, 1 },
+        { "worker, one scope", true, 1, false, 1 },
+        { "worker, nested scopes", true, 2, false, 1 },
+        { "worker rendering, no scope", true, 0, true, 1 },
+        { "worker rendering, nested scopes", true, 2, true, 1 },
     };
+    ASSERT_TRUE (isMessageThread()); // JUCE confirms this thread before anything renders
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -119,6 +129,9 @@ TEST_F (ChangeNotification, InsideAThreadCheckScopeEachThreadKeepsItsRoute)
         const int queuedBefore = type->getNumQueuedChanges(); // cancelled entries still count
         auto change = [&]
         {
+            std::optional<AudioThreadScope> rendering;
+            if (c.renderingAudio)
+                rendering.emplace();
             std::optional<ScopedMessageThreadCheck> outer, inner;
             if (c.scopes > 0)
                 outer.emplace();
@@ -260,6 +273,67 @@ TEST_F (ChangeNotification, AFullFifoDropsChangesWithAnOverrunLineEach)
         EXPECT_EQ (ownType->getNumQueuedChanges(), 0);
         parameter->removeListener (&listener, false);
     }
+}
+
+TEST (ChangeFifo, WritersOnSeveralThreadsAtOnceLoseNothingAndKeepEachWritersOrder)
+{
+    // Writers claim cells without a lock: every entry must arrive once, in its writer's order,
+    // while the reader takes them at the same time. The pointers are never followed, so the
+    // addresses of a byte array serve as distinct parameters.
+    constexpr int writers = 4, perWriter = 40000;
+    std::vector<char> identities ((size_t) (writers * perWriter));
+    auto* fifo = new LockFreeParameterFifo(); // 1 MiB of cells: not on the stack
+    std::atomic<int> started { 0 };
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back ([&, w]
+        {
+            ++started;
+            while (started.load() < writers) {}
+            for (int i = 0; i < perWriter; ++i)
+            {
+                // Stay well below a full ring: an overrun drops entries by design.
+                while (fifo->getNumQueued() > LockFreeParameterFifo::capacity / 2)
+                    std::this_thread::yield();
+                fifo->push (reinterpret_cast<tvnControllableAPI::Parameter*> (&identities[(size_t) (w * perWriter + i)]));
+            }
+        });
+
+    std::vector<int> nextOfWriter (writers, 0);
+    int received = 0, outOfOrder = 0, unknown = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    while (received < writers * perWriter && std::chrono::steady_clock::now() < deadline)
+    {
+        tvnControllableAPI::Parameter* entry = nullptr;
+        if (! fifo->pop (entry))
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        ++received;
+        const auto index = reinterpret_cast<char*> (entry) - identities.data();
+        if (entry == nullptr || index < 0 || index >= (std::ptrdiff_t) identities.size())
+        {
+            ++unknown;
+            continue;
+        }
+        const int w = (int) index / perWriter, i = (int) index % perWriter;
+        if (i != nextOfWriter[(size_t) w])
+            ++outOfOrder;
+        nextOfWriter[(size_t) w] = i + 1;
+    }
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ (received, writers * perWriter);
+    EXPECT_EQ (unknown, 0);
+    EXPECT_EQ (outOfOrder, 0);
+    for (int w = 0; w < writers; ++w)
+        EXPECT_EQ (nextOfWriter[(size_t) w], perWriter) << "writer " << w;
+    tvnControllableAPI::Parameter* extra = nullptr;
+    EXPECT_FALSE (fifo->pop (extra));
+    EXPECT_EQ (fifo->getNumQueued(), 0);
+    delete fifo;
 }
 
 TEST_F (ChangeNotification, AParameterDestroyedWhileQueuedIsSkipped)
