@@ -1,5 +1,7 @@
 #include "engine/samples/SamplePreparationThread.h"
 
+#include "controllable/lib/AudioThreadScope.h"
+
 #include <algorithm>
 
 SamplePreparationThread::SamplePreparationThread (SamplePoolManager* owner, int queueCapacity, int numHelpers)
@@ -28,6 +30,7 @@ SamplePreparationThread::~SamplePreparationThread()
     std::vector<SamplePreparationJob*> dropped;
     {
         const juce::ScopedLock lock (queueLock);
+        takeInMailLocked();
         dropped.swap (queue);
     }
     // Outside the lock: a job's destructor may free a sample, which takes the pool's lock,
@@ -76,12 +79,20 @@ void SamplePreparationThread::run()
 
 SamplePreparationJob::Ptr SamplePreparationThread::getNextJob()
 {
-    const juce::ScopedLock lock (queueLock);
-    const auto now = clock();
-    for (auto* job : queue)
-        if (job->notBeforeMs < now)
-            return job;
-    return nullptr;
+    SamplePreparationJob::Ptr next;
+    {
+        const juce::ScopedLock lock (queueLock);
+        takeInMailLocked();
+        const auto now = clock();
+        for (auto* job : queue)
+            if (job->notBeforeMs < now)
+            {
+                next = job;
+                break;
+            }
+    }
+    publishProgress();
+    return next;
 }
 
 void SamplePreparationThread::addJob (SamplePreparationJob* job, bool atFront)
@@ -89,27 +100,87 @@ void SamplePreparationThread::addJob (SamplePreparationJob* job, bool atFront)
     if (job == nullptr)
         return;
 
+    job->incReferenceCount(); // the queue's, or the mailbox's until the queue takes it in
+    if (tvnControllableLib::AudioThreadScope::isRenderingAudio() && mail (job, atFront))
+        return;
+
     bool ahead = false;
     {
         const juce::ScopedLock lock (queueLock);
-        if (std::find (queue.begin(), queue.end(), job) != queue.end())
-            return;
+        takeInMailLocked();
         // Asked here: once the lock is released, the job may have run and gone.
         ahead = job->canPrepareAhead();
-
-        job->incReferenceCount();
-        if (atFront)
-            queue.insert (queue.begin(), job);
-        else
-            queue.push_back (job);
-
-        progressMaximum.set (progressMaximum.get() + job->getProgressWeight());
-        updateProgress();
+        if (! enqueueLocked (job, atFront))
+            return;
     }
+    publishProgress();
     // Jobs that work ahead are never queued by the audio thread, which must not take the
     // helpers' locks.
     if (ahead)
         helpers.wake();
+}
+
+bool SamplePreparationThread::enqueueLocked (SamplePreparationJob* job, bool atFront)
+{
+    if (std::find (queue.begin(), queue.end(), job) != queue.end())
+    {
+        job->decReferenceCount(); // never the last: the queue holds the job too
+        return false;
+    }
+    if (atFront)
+        queue.insert (queue.begin(), job);
+    else
+        queue.push_back (job);
+    queuedWeightMaximum += job->getProgressWeight();
+    updateProgress();
+    return true;
+}
+
+bool SamplePreparationThread::mail (SamplePreparationJob* job, bool atFront)
+{
+    // A slot is claimed by swapping a marker into it, filled, then published with the job.
+    auto* const claiming = reinterpret_cast<SamplePreparationJob*> (&mailbox);
+    for (auto& slot : mailbox)
+    {
+        SamplePreparationJob* expected = nullptr;
+        if (! slot.job.compare_exchange_strong (expected, claiming, std::memory_order_acquire))
+            continue;
+        slot.ticket.store (nextTicket.fetch_add (1, std::memory_order_relaxed), std::memory_order_relaxed);
+        slot.atFront.store (atFront, std::memory_order_relaxed);
+        slot.job.store (job, std::memory_order_release);
+        numMailed.fetch_add (1, std::memory_order_release);
+        return true;
+    }
+    return false;
+}
+
+void SamplePreparationThread::takeInMailLocked()
+{
+    if (numMailed.load (std::memory_order_acquire) == 0)
+        return;
+    auto* const claiming = reinterpret_cast<SamplePreparationJob*> (&mailbox);
+    struct Mailed
+    {
+        juce::uint64 ticket;
+        SamplePreparationJob* job;
+        bool atFront;
+    };
+    std::array<Mailed, mailboxSize> taken;
+    size_t count = 0;
+    for (auto& slot : mailbox)
+    {
+        auto* job = slot.job.load (std::memory_order_acquire);
+        if (job == nullptr || job == claiming)
+            continue; // free, or still being filled: the next call takes it
+        taken[count++] = { slot.ticket.load (std::memory_order_relaxed), job,
+                           slot.atFront.load (std::memory_order_relaxed) };
+        slot.job.store (nullptr, std::memory_order_release);
+        numMailed.fetch_sub (1, std::memory_order_relaxed);
+    }
+    std::sort (taken.begin(), taken.begin() + (long) count,
+               [] (const Mailed& a, const Mailed& b) { return a.ticket < b.ticket; });
+    for (size_t i = 0; i < count; ++i)
+        enqueueLocked (taken[i].job, taken[i].atFront);
 }
 
 SamplePreparationJob::Ptr SamplePreparationThread::claimJobToPrepareAhead()
@@ -118,6 +189,7 @@ SamplePreparationJob::Ptr SamplePreparationThread::claimJobToPrepareAhead()
     // prepared has not come yet, and no more than that many results wait for their turns.
     const int window = 2 * helpers.size();
     const juce::ScopedLock lock (queueLock);
+    takeInMailLocked(); // the progress follows with the thread's next look at the queue
     int seen = 0;
     for (auto* job : queue)
     {
@@ -144,6 +216,7 @@ SamplePreparationJob* SamplePreparationThread::takeOutOfQueue (SamplePreparation
     SamplePreparationJob* removed = nullptr;
     {
         const juce::ScopedLock lock (queueLock);
+        takeInMailLocked();
         const auto found = std::find (queue.begin(), queue.end(), job);
         if (found != queue.end())
         {
@@ -153,15 +226,10 @@ SamplePreparationJob* SamplePreparationThread::takeOutOfQueue (SamplePreparation
         }
 
         if (queue.empty())
-        {
-            progressMaximum.set (1);
-            progressValue.set (1);
-        }
-        else
-        {
-            updateProgress();
-        }
+            queuedWeightMaximum = 1;
+        updateProgress();
     }
+    publishProgress();
     return removed;
 }
 
@@ -171,6 +239,8 @@ int SamplePreparationThread::getMillisecondsUntilDue() const
     // queue was last looked at is due a millisecond later, not at the next 100 ms poll.
     constexpr juce::int64 poll = 100;
     const juce::ScopedLock lock (queueLock);
+    if (numMailed.load (std::memory_order_acquire) > 0)
+        return 1; // mailed jobs wait for the next look at the queue
     const auto now = clock();
     juce::int64 wait = poll;
     for (auto* job : queue)
@@ -181,7 +251,7 @@ int SamplePreparationThread::getMillisecondsUntilDue() const
 int SamplePreparationThread::getNumQueuedJobs() const
 {
     const juce::ScopedLock lock (queueLock);
-    return (int) queue.size();
+    return (int) queue.size() + numMailed.load (std::memory_order_acquire);
 }
 
 void SamplePreparationThread::setClock (std::function<juce::int64()> clockToUse)
@@ -194,7 +264,21 @@ void SamplePreparationThread::updateProgress()
     int remaining = 0;
     for (auto* job : queue)
         remaining += job->getProgressWeight();
-    progressValue.set (progressMaximum.get() - remaining);
+    progressMaximumToPublish.store (queue.empty() ? 1 : queuedWeightMaximum);
+    progressValueToPublish.store (queue.empty() ? 1 : queuedWeightMaximum - remaining);
+    progressToPublish.store (true);
+}
+
+void SamplePreparationThread::publishProgress()
+{
+    // Only figures that a change of the queue worked out: a look at the queue that changed
+    // nothing writes nothing. Whoever publishes last reads the latest figures, so the
+    // parameters end on them.
+    if (! progressToPublish.exchange (false))
+        return;
+    const juce::ScopedLock lock (progressLock);
+    progressMaximum.set (progressMaximumToPublish.load());
+    progressValue.set (progressValueToPublish.load());
 }
 
 void SamplePreparationThread::releaseUnusedStorage()

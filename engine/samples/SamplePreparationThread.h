@@ -8,6 +8,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -36,16 +38,22 @@
     waits for it before deleting it. The destructor drops the jobs still queued, last to
     first, without running them or calling their callbacks.
 
-    Threads: addJob from any thread, the audio thread included: within the reserved capacity
-    it allocates nothing and takes only the queue lock (recursive, priority inheriting), which
-    is never held while a job or a callback runs. getNextJob and jobDone belong to run, which
-    tests may replace by calling them directly on a thread that was never started.
+    Threads: addJob from any thread. A thread rendering audio (inside an AudioThreadScope) takes
+    no lock and allocates nothing: it leaves the job in a mailbox of its own, which the next
+    call of any other thread moves into the queue in the order the jobs were mailed (the
+    thread's poll does so at least every 100 ms). Other threads take the queue lock (recursive,
+    priority inheriting), which is never held while a job, a callback or a listener of the
+    progress runs. getNextJob and jobDone belong to run, which tests may replace by calling
+    them directly on a thread that was never started.
 */
 class SamplePreparationThread : public juce::Thread, public tvnControllableLib::BasicControllable
 {
 public:
     /** Queue slots reserved so that adding jobs allocates nothing. */
     static constexpr int defaultQueueCapacity = 1024;
+    /** Jobs that threads rendering audio can leave before the queue takes them in; beyond
+        that, such a thread takes the queue lock after all. */
+    static constexpr int mailboxSize = 64;
 
     explicit SamplePreparationThread (SamplePoolManager* pool, int queueCapacity = defaultQueueCapacity,
                                       int numHelpers = SamplePreparationHelpers::defaultNumHelpers());
@@ -79,13 +87,40 @@ private:
     /** How long the thread may sleep when no job is due: until the earliest queued job is
         due, at least 1 and at most 100 ms (the poll of an idle queue). */
     int getMillisecondsUntilDue() const;
+    /** Adds a job to the queue unless it is there already; with the queue lock held. The
+        caller's reference goes to the queue, or is dropped when the job was queued (the queue's
+        own reference keeps it alive then). Returns whether it was added. */
+    bool enqueueLocked (SamplePreparationJob* job, bool atFront);
+    /** Leaves a job in the mailbox without a lock; false when every slot is taken. */
+    bool mail (SamplePreparationJob* job, bool atFront);
+    /** Moves the mailed jobs into the queue, in the order they were mailed; with the queue lock
+        held. */
+    void takeInMailLocked();
+    /** Works out the progress from the queue (with the queue lock held) for publishProgress. */
     void updateProgress();
+    /** Writes the progress last worked out into the parameters, without the queue lock. */
+    void publishProgress();
     void releaseUnusedStorage();
+
+    struct MailSlot
+    {
+        std::atomic<SamplePreparationJob*> job { nullptr }; // null: free
+        std::atomic<juce::uint64> ticket { 0 };
+        std::atomic<bool> atFront { false };
+    };
 
     SamplePoolManager* const pool;
     const size_t reservedCapacity;
     juce::CriticalSection queueLock;
     std::vector<SamplePreparationJob*> queue; // each entry holds one reference
+    std::array<MailSlot, mailboxSize> mailbox; // each mailed job holds one reference
+    std::atomic<juce::uint64> nextTicket { 1 };
+    std::atomic<int> numMailed { 0 };
+    int queuedWeightMaximum = 1; // with the queue lock
+    std::atomic<int> progressMaximumToPublish { 1 };
+    std::atomic<int> progressValueToPublish { 1 };
+    std::atomic<bool> progressToPublish { false };
+    juce::CriticalSection progressLock; // orders the writes of the progress parameters
     tvnControllableLib::IntShortcutValue progressValue;
     tvnControllableLib::IntShortcutValue progressMaximum;
     std::function<juce::int64()> clock;

@@ -1,10 +1,12 @@
 #include "EngineTestSupport.h"
 
+#include "controllable/lib/AudioThreadScope.h"
 #include "controllable/lib/ParameterTypeInt.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using namespace sonivo::test;
@@ -99,6 +101,80 @@ TEST (PreparationQueue, FrontJobsRunInReverseOrderBeforeBackJobs)
     ASSERT_TRUE (waitUntil ([&] { return log.get().size() == 4 && thread.getNumQueuedJobs() == 0; }));
     EXPECT_EQ (log.get(), juce::StringArray ({ "front2", "front1", "back1", "back2" }));
     EXPECT_EQ (log.destroyed.load(), 4); // the queue's references were the last
+}
+
+TEST (PreparationQueue, JobsAddedWhileRenderingAudioKeepTheirOrderAmongTheOthers)
+{
+    // A thread rendering audio leaves its jobs in the mailbox; they enter the queue in the
+    // order they were added, among jobs that other threads added meanwhile.
+    struct Case
+    {
+        const char* name;
+        bool rendering[4]; // back1, front1, back2, front2
+    };
+    const Case cases[] = {
+        { "all rendering", { true, true, true, true } },
+        { "front jobs rendering", { false, true, false, true } },
+        { "back jobs rendering", { true, false, true, false } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RecordingJob::Log log;
+        SamplePreparationThread thread (nullptr);
+        const char* names[] = { "back1", "front1", "back2", "front2" };
+        for (int i = 0; i < 4; ++i)
+        {
+            std::optional<tvnControllableLib::AudioThreadScope> rendering;
+            if (c.rendering[i])
+                rendering.emplace();
+            thread.addJob (new RecordingJob (log, names[i]), i % 2 == 1);
+        }
+        EXPECT_EQ (thread.getNumQueuedJobs(), 4);
+        thread.startThread (juce::Thread::Priority::low);
+        ASSERT_TRUE (waitUntil ([&] { return log.get().size() == 4 && thread.getNumQueuedJobs() == 0; }));
+        EXPECT_EQ (log.get(), juce::StringArray ({ "front2", "front1", "back1", "back2" }));
+        EXPECT_EQ (log.destroyed.load(), 4);
+        EXPECT_EQ (progressOf (thread), (Progress { 1, 1 }));
+    }
+}
+
+TEST (PreparationQueue, AThreadRenderingAudioAddsAJobWhileAnotherHoldsTheQueue)
+{
+    // The clock is read with the queue's lock held: a clock that blocks keeps the lock taken.
+    RecordingJob::Log log;
+    SamplePreparationThread thread (nullptr);
+    std::atomic<bool> insideClock { false }, releaseClock { false };
+    thread.setClock ([&]
+    {
+        insideClock = true;
+        while (! releaseClock.load())
+            std::this_thread::yield();
+        return juce::int64 (1'000'000);
+    });
+    SamplePreparationJob::Ptr queued (new RecordingJob (log, "queued"));
+    queued->notBeforeMs = 0; // due at the test's clock
+    std::thread holder ([&] { thread.getNextJob(); });
+    ASSERT_TRUE (waitUntil ([&] { return insideClock.load(); }));
+
+    std::atomic<bool> added { false };
+    std::thread audio ([&]
+    {
+        const tvnControllableLib::AudioThreadScope rendering;
+        thread.addJob (queued.get(), true);
+        thread.addJob (queued.get(), true); // twice: queued once
+        added = true;
+    });
+    EXPECT_TRUE (waitUntil ([&] { return added.load(); }, 2000)) << "the add waited for the queue's lock";
+    releaseClock = true;
+    holder.join();
+    audio.join();
+
+    EXPECT_EQ (thread.getNextJob(), queued);
+    EXPECT_EQ (thread.getNumQueuedJobs(), 1);
+    thread.jobDone (queued.get());
+    EXPECT_EQ (thread.getNumQueuedJobs(), 0);
+    EXPECT_EQ (queued->getReferenceCount(), 1); // only this test's: no reference leaked
 }
 
 TEST (PreparationQueue, ADelayedJobIsPassedOverUntilItsTime)
