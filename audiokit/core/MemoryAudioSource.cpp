@@ -144,12 +144,24 @@ void MemoryAudioSource::restoreState()
 
 void MemoryAudioSource::setBuffer (juce::AudioBuffer<float>* newBuffer, bool deletePrevious)
 {
-    const juce::ScopedLock sl (lock);
-    totalLength.value.set (newBuffer != nullptr ? newBuffer->getNumSamples() : 0);
-    nextReadPosition.value.set (0);
-    if (deletePrevious && buffer != newBuffer)
-        delete buffer;
-    buffer = newBuffer;
+    // The audio thread renders under the lock: only the swap happens there. Freeing a large
+    // buffer (which returns its pages to the system) and the listeners' calls come after.
+    const int length = newBuffer != nullptr ? newBuffer->getNumSamples() : 0;
+    juce::AudioBuffer<float>* previous = nullptr;
+    int previousLength = 0, previousPosition = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        previous = buffer;
+        buffer = newBuffer;
+        previousLength = totalLength.direct->exchange (length);
+        previousPosition = nextReadPosition.direct->exchange (0);
+    }
+    if (deletePrevious && previous != newBuffer)
+        delete previous;
+    if (previousLength != length)
+        totalLength.def->notifyListeners (false);
+    if (previousPosition != 0)
+        nextReadPosition.def->notifyListeners (false);
 }
 
 juce::AudioBuffer<float>* MemoryAudioSource::createReversedBuffer (const juce::AudioBuffer<float>& source)

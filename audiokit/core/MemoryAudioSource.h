@@ -17,9 +17,10 @@ namespace tvnControllableAudio
 
     Lifecycle: reference counted (a controllable). The buffer is not owned: setBuffer can
     delete the previous one on request, the destructor leaves the current one to its owner.
-    Threads: getNextAudioBlock (audio thread) and setBuffer (any thread) run under the
-    source's lock; "nextReadPosition" is written to its storage directly and announced once
-    per block.
+    Threads: getNextAudioBlock (audio thread) runs under the source's lock, and setBuffer (any
+    thread) swaps the buffer and writes the two values' storage under it; setBuffer frees the
+    old buffer and announces the values after the lock. "nextReadPosition" is written to its
+    storage directly and announced once per block.
 */
 class MemoryAudioSource : public juce::PositionableAudioSource,
                           public tvnControllableLib::BasicControllable,

@@ -75,9 +75,14 @@ bool ReplaceSampleEvent::isLoopIdle () const
 
 PreparedSample::Ptr ReplaceSampleEvent::schedule (PreparedSample::Ptr sample, double position)
 {
+    // Re-timed first, under the event queue's lock only: the audio thread renders under the
+    // source's lock, which is held just for the hand-over below.
     auto* list = snapTimes != nullptr ? snapTimes->getValueList () : nullptr;
     setTime (computeTime (position, beginReader.get (), endReader.get (), list));
-    auto previous = std::move (pendingSample);
+    PreparedSample::Ptr previous;
+    auto* owner = source.load ();
+    const juce::ScopedLock guard (owner != nullptr ? owner->getLock () : handOverLock);
+    previous = std::move (pendingSample);
     pendingSample = std::move (sample);
     replacePending = true;
     return previous;
@@ -88,17 +93,22 @@ void ReplaceSampleEvent::perform ()
     auto* owner = source.load ();
     if (owner == nullptr || !replacePending.load ())
         return;
-    const juce::ScopedLock guard (owner->getLock ());
-    if (!replacePending.load ())
-        return;
     // The sample that stops playing goes to the release job first; when every slot is taken
     // the swap waits for the job to run rather than free memory here.
     bool released = false;
-    if (!owner->swapIn (pendingSample, *releaseJob, released, playingReader.get ()))
-        return;
+    {
+        const juce::ScopedLock guard (owner->getLock ());
+        if (!replacePending.load ())
+            return;
+        if (!owner->swapIn (pendingSample, *releaseJob, released, playingReader.get ()))
+            return;
+        replacePending = false;
+    }
+    // Listeners, and the queue's lock when this is not a thread rendering audio, outside the
+    // source's lock.
+    owner->announceSwap ();
     if (released && thread != nullptr)
         thread->addJob (releaseJob.get (), true);
-    replacePending = false;
 }
 
 void ReplaceSampleEvent::parameterChanged (const Parameter::Ptr& parameter)

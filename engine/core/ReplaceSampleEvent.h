@@ -73,6 +73,7 @@ private:
     Parameter* snapTimes = nullptr;
     Parameter::Ptr playingParameter;
     PreparedSample::Ptr pendingSample;
+    juce::CriticalSection handOverLock; // guards pendingSample once the source is gone
     std::atomic<bool> replacePending{false};
     juce::ReferenceCountedObjectPtr<ReleaseSampleJob> releaseJob;
 

@@ -203,10 +203,14 @@ bool SonivoSampleAudioSource::swapIn (PreparedSample::Ptr& pending, ReleaseSampl
     // old tempo. The loop's own events cross-fade the move.
     if (playing && released && n > 0 && loop != nullptr)
         loop->placeAsPlayedSinceNote ();
+    return true;
+}
+
+void SonivoSampleAudioSource::announceSwap ()
+{
     renderingValue.set (false);
     nextReadPosition.def->notifyListeners (false);
     totalLength.def->notifyListeners (false);
-    return true;
 }
 
 void SonivoSampleAudioSource::setAdjusting ()
@@ -339,16 +343,16 @@ void SonivoSampleAudioSource::pollAt (int milliseconds)
 
 void SonivoSampleAudioSource::jobFinished (PreparedSample::Ptr& sample, int)
 {
-    PreparedSample::Ptr dropped;
-    {
-        const juce::ScopedLock guard (lock);
-        const double position = loop != nullptr && loop->getTimeline () != nullptr
-                                    ? loop->getTimeline ()->getPosition ()
-                                    : 0.0;
-        dropped = replaceEvent->schedule (sample, position);
-        if (replaceEvent->isLoopIdle () || totalLength.direct->load () == 0)
-            replaceEvent->perform ();
-    }
+    // The audio thread takes this source's lock every block: the event's re-timing (under the
+    // event queue's lock), the swap's announcements and the old sample's release happen
+    // outside it, and only the hand-over of the pending sample inside.
+    const double position = loop != nullptr && loop->getTimeline () != nullptr
+                                ? loop->getTimeline ()->getPosition ()
+                                : 0.0;
+    PreparedSample::Ptr dropped = replaceEvent->schedule (sample, position);
+    if (replaceEvent->isLoopIdle () || totalLength.direct->load () == 0)
+        replaceEvent->perform ();
+    dropped = nullptr;
     preRenderJob->result = nullptr;
     loading.value.set (false);
 }

@@ -78,13 +78,16 @@ public:
     void attachToLoop ();
 
     /** Swaps pending in as the current sample (see ReplaceSampleEvent): the current one into
-        job (released tells whether there was one), "rendering" cleared. The play position
+        job (released tells whether there was one). The play position
         keeps its place relative to the sample's length, unless the loop plays (playing) and
         swaps one sample for another: then it goes where the loop would be had it played the
         new sample since its note. False, changing nothing, when the job has no free slot.
         Under getLock (). */
     bool swapIn (PreparedSample::Ptr& pending, ReleaseSampleJob& job, bool& released,
                  bool playing);
+    /** After a swap, outside getLock (): clears "rendering" and tells the listeners of the read
+        position and the length. */
+    void announceSwap ();
 
     /** The tempo written in a sample's file name (characters 5 to 7 of the last path
         component, 7 to 9 when its second character is "_"), or 0. */

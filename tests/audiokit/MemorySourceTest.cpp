@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <thread>
 
 using namespace tvnControllableAudio;
 
@@ -122,6 +124,49 @@ TEST_F (MemorySource, SetBufferResetsPositionAndLengthAndAnnouncesThem)
     source->findParameter ("nextReadPosition")->getValue()->setAsInt (250);
     EXPECT_EQ (source->getNextReadPosition(), 250);
     source->setBuffer (samples.get(), false);
+}
+
+TEST (MemorySourceLock, SetBufferAnnouncesAndFreesTheOldBufferOutsideTheLock)
+{
+    // The audio thread renders under the source's lock: listeners of the new length, and the
+    // freeing of the old buffer, must not keep it waiting.
+    struct ExposedSource : MemoryAudioSource
+    {
+        const juce::CriticalSection& getLock() const { return lock; }
+    };
+    MemoryAudioSource::Ptr holder (new ExposedSource());
+    auto& source = static_cast<ExposedSource&> (*holder);
+    auto isFree = [&source]
+    {
+        bool free = false;
+        std::thread other ([&] { free = source.getLock().tryEnter() && (source.getLock().exit(), true); });
+        other.join();
+        return free;
+    };
+    struct LockProbe : tvnControllableAPI::ParameterChangeListener
+    {
+        explicit LockProbe (std::function<bool()> f) : isFree (std::move (f)) {}
+        void parameterChanged (const tvnControllableAPI::Parameter::Ptr&) override
+        {
+            ++calls;
+            freeEveryTime = freeEveryTime && isFree();
+        }
+        std::function<bool()> isFree;
+        int calls = 0;
+        bool freeEveryTime = true;
+    } probe (isFree);
+    for (const char* name : { "totalLength", "nextReadPosition" })
+        source.findParameter (name)->addListener (&probe, true);
+
+    source.setBuffer (makeBuffer (1, 100).release(), true);
+    source.setNextReadPosition (30);
+    source.setBuffer (makeBuffer (2, 300).release(), true); // frees the first one
+    source.setBuffer (nullptr, true);
+    EXPECT_EQ (probe.calls, 4); // the length three times, the moved position once
+    EXPECT_TRUE (probe.freeEveryTime);
+    EXPECT_EQ (source.getTotalLength(), 0);
+    for (const char* name : { "totalLength", "nextReadPosition" })
+        source.findParameter (name)->removeListener (&probe, true);
 }
 
 TEST_F (MemorySource, NoBufferOrAnEmptyOneGivesSilenceWithoutMoving)
