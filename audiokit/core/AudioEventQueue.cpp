@@ -28,12 +28,17 @@ AudioEventQueue::AudioEventQueue (AudioEventTimeline* timelineToUse)
 
 AudioEventQueue::~AudioEventQueue()
 {
-    const juce::ScopedLock sl (lock);
-    for (auto* event : events)
-        event->queue.store (nullptr, std::memory_order_release);
-    events.clear();
-    if (timeline->queue == this)
-        timeline->queue = nullptr;
+    std::vector<AbstractAudioEvent*> released;
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto* event : events)
+            event->queue.store (nullptr, std::memory_order_release);
+        released.swap (events);
+        if (timeline->queue == this)
+            timeline->queue = nullptr;
+    }
+    for (auto* event : released)
+        event->decReferenceCount();
 }
 
 void AudioEventQueue::setTimeline (AudioEventTimeline* newTimeline)
@@ -52,37 +57,87 @@ void AudioEventQueue::addEvent (AbstractAudioEvent* event)
 {
     if (event == nullptr)
         return;
-    const juce::ScopedLock sl (lock);
+    std::vector<AbstractAudioEvent*> larger; // takes the old storage, freed after the lock
+    for (;;)
+    {
+        size_t needed = 0;
+        {
+            const juce::ScopedLock sl (lock);
+            needed = events.size() + 1;
+            if (events.capacity() < needed && larger.capacity() >= needed)
+            {
+                larger.assign (events.begin(), events.end());
+                events.swap (larger);
+            }
+            // A caller that holds the lock already (recursively) allocates under it below;
+            // such callers make room with reserve first.
+            if (events.capacity() >= needed)
+            {
+                insertLocked (event);
+                return;
+            }
+        }
+        larger.reserve (std::max<size_t> (16, 2 * needed));
+    }
+}
+
+void AudioEventQueue::reserve (int numEvents)
+{
+    std::vector<AbstractAudioEvent*> larger; // takes the old storage, freed after the lock
+    for (;;)
+    {
+        size_t needed = 0;
+        {
+            const juce::ScopedLock sl (lock);
+            if (events.capacity() >= (size_t) numEvents)
+                return;
+            needed = std::max ((size_t) numEvents, events.size());
+            if (larger.capacity() >= needed)
+            {
+                larger.assign (events.begin(), events.end());
+                events.swap (larger);
+                return;
+            }
+        }
+        larger.reserve (needed);
+    }
+}
+
+void AudioEventQueue::insertLocked (AbstractAudioEvent* event)
+{
+    event->incReferenceCount();
     event->queue.store (this, std::memory_order_release);
     // Inserted after every event that does not come after it: appending and sorting would
     // sort the whole queue on every add (a slice sequencer adds one event per slice, so a
     // loop's construction sorted its queue hundreds of times).
-    auto** first = events.begin();
-    auto** last = first + events.size();
-    const auto index = (int) (std::upper_bound (first, last, event, comesBefore) - first);
-    events.insert (index, event);
+    const auto place = std::upper_bound (events.begin(), events.end(), event, comesBefore);
+    events.insert (place, event);
     sortEvents();
 }
 
 void AudioEventQueue::removeEvent (AbstractAudioEvent* event)
 {
-    const juce::ScopedLock sl (lock);
-    // Held until the lock is released, so the event is never deleted while it is locked.
-    AbstractAudioEvent::Ptr keep (event);
-    const int index = events.indexOf (event);
-    if (index >= 0)
+    AbstractAudioEvent* removed = nullptr;
     {
-        events.remove (index); // also shrinks the storage when less than half is used
+        const juce::ScopedLock sl (lock);
+        const auto found = std::find (events.begin(), events.end(), event);
+        if (found != events.end())
+        {
+            removed = *found;
+            events.erase (found); // keeps the storage
+        }
+        if (event != nullptr && event->getQueue() == this)
+            event->queue.store (nullptr, std::memory_order_release);
+        sortEvents();
     }
-    if (event != nullptr && event->getQueue() == this)
-        event->queue.store (nullptr, std::memory_order_release);
-    sortEvents();
+    if (removed != nullptr)
+        removed->decReferenceCount();
 }
 
 int AudioEventQueue::getNumEvents() const
 {
     const juce::ScopedLock sl (lock);
-    return events.size();
+    return (int) events.size();
 }
 
 void AudioEventQueue::sortEvents()
@@ -91,7 +146,7 @@ void AudioEventQueue::sortEvents()
     // neighbours); checking is one pass, sorting several on every note-on of every loop.
     if (events.size() >= 2)
     {
-        auto** first = events.begin();
+        auto** first = events.data();
         auto** last = first + events.size();
         if (! std::is_sorted (first, last, comesBefore))
             std::sort (first, last, comesBefore);
@@ -133,7 +188,7 @@ void AudioEventQueue::prefetchEvents() const noexcept
     // at the loop start, where a note-on sends a loop) and the last one, which the search
     // visits when it jumps past the horizon: a loop holds a hundred slice events, and asking
     // for all of them pushed out of the cache what the block was about to read.
-    const int n = events.size();
+    const int n = (int) events.size();
     const auto ask = [] (const AbstractAudioEvent* event)
     {
         const auto* start = reinterpret_cast<const char*> (event);
@@ -141,9 +196,9 @@ void AudioEventQueue::prefetchEvents() const noexcept
         __builtin_prefetch (start + 64);
     };
     for (int i = 0; i < juce::jmin (n, prefetchedLeadingEvents); ++i)
-        ask (events.getObjectPointerUnchecked (i));
+        ask (events[(size_t) i]);
     if (n > prefetchedLeadingEvents)
-        ask (events.getObjectPointerUnchecked (n - 1));
+        ask (events[(size_t) (n - 1)]);
 }
 
 namespace
@@ -163,14 +218,14 @@ bool AudioEventQueue::touchEventsAhead (int from, int to) const noexcept
     const juce::ScopedTryLock tl (lock);
     if (! tl.isLocked())
         return false;
-    const int n = events.size();
+    const int n = (int) events.size();
     const AudioEventTimeline::Distances distances (*timeline);
     // From the cursor, where the next search starts: the events before it lie behind.
     const int start = juce::jmax (cursor.load(), 0);
     bool touched = false;
     for (int i = start; i < n && i < start + maxTouchedEvents; ++i)
     {
-        const auto* event = events.getObjectPointerUnchecked (i);
+        const auto* event = events[(size_t) i];
         const double time = event->getTime();
         if (! distances.isAhead (time))
             continue;
@@ -191,7 +246,7 @@ void AudioEventQueue::touchEventsAt (double time) const noexcept
     const juce::ScopedTryLock tl (lock);
     if (! tl.isLocked())
         return;
-    auto* const* first = events.begin();
+    auto* const* first = events.data();
     auto* const* last = first + events.size();
     auto* const* at = std::lower_bound (first, last, time,
                                         [] (const AbstractAudioEvent* e, double t) { return e->getTime() < t; });
@@ -202,7 +257,7 @@ void AudioEventQueue::touchEventsAt (double time) const noexcept
 AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int horizon)
 {
     const juce::ScopedLock sl (lock);
-    const int n = events.size();
+    const int n = (int) events.size();
     if (n == 0)
         return nullptr;
 
@@ -229,7 +284,7 @@ AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int ho
         // After the last event the first one is examined once more: a cyclic timeline can
         // have the first event of its next cycle due within this block.
         const int index = i == n ? 0 : i;
-        auto* event = events.getObjectPointerUnchecked (index);
+        auto* event = events[(size_t) index];
         const double time = event->getTime();
         if (! distances.isAhead (time))
             continue;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace tvnControllableAudio
 {
@@ -34,9 +35,17 @@ public:
     explicit AudioEventQueue (AudioEventTimeline* timeline = nullptr);
     ~AudioEventQueue() override;
 
+    /** Queues the event (one counted reference). The storage grows outside the lock, which
+        the rendering thread takes to search; a caller already holding the lock calls
+        reserve first, or the storage grows under it. */
     void addEvent (AbstractAudioEvent* event);
 
-    /** Removes the event if it is queued and clears its queue back pointer. */
+    /** Makes room for at least numEvents events, allocating outside the lock; the storage
+        never shrinks. */
+    void reserve (int numEvents);
+
+    /** Removes the event if it is queued and clears its queue back pointer. The queue's
+        reference goes after the lock, so that an event it held last is not freed under it. */
     void removeEvent (AbstractAudioEvent* event);
 
     AudioEventTimeline* getTimeline() const noexcept { return timeline.get(); }
@@ -121,7 +130,10 @@ private:
     {
         return event->firedIn == this && event->firedRound == firedRound;
     }
-    juce::ReferenceCountedArray<AbstractAudioEvent> events;
+    /** Inserts the event in order, taking a reference; with the lock held and room made. */
+    void insertLocked (AbstractAudioEvent* event);
+
+    std::vector<AbstractAudioEvent*> events; // each holds one reference; storage never shrinks
 
     JUCE_DECLARE_NON_COPYABLE (AudioEventQueue)
 };

@@ -1,5 +1,6 @@
 #include "controllable/lib/ChangeListenerList.h"
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -15,24 +16,56 @@ ChangeListenerList::~ChangeListenerList() = default;
 
 void ChangeListenerList::add (ParameterChangeListener* listener)
 {
-    const juce::ScopedLock sl (lock);
     if (listener == nullptr)
         return;
-    listeners.add (listener);
-    count.store (listeners.size(), std::memory_order_release);
-    if (message == nullptr)
+    // The audio thread takes the lock to call direct listeners: a larger set is allocated
+    // outside it, and the old storage is freed after it (when larger goes).
+    std::vector<ParameterChangeListener*> larger;
+    for (;;)
     {
-        message = new ParameterChangeMessage (&owner);
-        // Makes the shared holder behind the message's weak reference to this list now.
-        const juce::WeakReference<juce::MessageListener> self (this);
+        size_t needed = 0;
+        {
+            const juce::ScopedLock sl (lock);
+            auto place = std::lower_bound (listeners.begin(), listeners.end(), listener,
+                                           std::less<ParameterChangeListener*>());
+            if (place != listeners.end() && *place == listener)
+                return;
+            needed = listeners.size() + 1;
+            if (listeners.capacity() >= needed || larger.capacity() >= needed)
+            {
+                if (listeners.capacity() < needed)
+                {
+                    const auto index = place - listeners.begin();
+                    larger.assign (listeners.begin(), listeners.end());
+                    listeners.swap (larger);
+                    place = listeners.begin() + index;
+                }
+                listeners.insert (place, listener);
+                count.store ((int) listeners.size(), std::memory_order_release);
+                if (message == nullptr)
+                {
+                    // Once per list, on its first listener (made with the parameter, before it
+                    // is rendered).
+                    message = new ParameterChangeMessage (&owner);
+                    // Makes the shared holder behind the message's weak reference to this list now.
+                    const juce::WeakReference<juce::MessageListener> self (this);
+                }
+                return;
+            }
+        }
+        larger.reserve (std::max<size_t> (4, 2 * needed));
     }
 }
 
 void ChangeListenerList::remove (ParameterChangeListener* listener)
 {
     const juce::ScopedLock sl (lock);
-    listeners.removeValue (listener);
-    count.store (listeners.size(), std::memory_order_release);
+    // Erasing keeps the storage: nothing is freed under the lock.
+    const auto place = std::lower_bound (listeners.begin(), listeners.end(), listener,
+                                         std::less<ParameterChangeListener*>());
+    if (place != listeners.end() && *place == listener)
+        listeners.erase (place);
+    count.store ((int) listeners.size(), std::memory_order_release);
 
     // A walk on another thread may have taken the listener before it left the set and be
     // calling it now; the caller may destroy the listener once this returns. The wait lasts
@@ -51,7 +84,7 @@ void ChangeListenerList::remove (ParameterChangeListener* listener)
 bool ChangeListenerList::isEmpty() const
 {
     const juce::ScopedLock sl (lock);
-    return listeners.isEmpty();
+    return listeners.empty();
 }
 
 void ChangeListenerList::callListeners (Parameter* parameter)
@@ -67,9 +100,9 @@ void ChangeListenerList::callListeners (Parameter* parameter)
     // (the unlock scope below re-locks first).
     Walk walk (walks);
 
-    for (int i = listeners.size() - 1; i >= 0;)
+    for (int i = (int) listeners.size() - 1; i >= 0;)
     {
-        auto* listener = listeners.getUnchecked (i);
+        auto* listener = listeners[(size_t) i];
         walk.calling = listener;
         {
             const juce::ScopedUnlock ul (lock);
@@ -88,11 +121,11 @@ void ChangeListenerList::callListeners (Parameter* parameter)
 int ChangeListenerList::countBelow (ParameterChangeListener* listener) const
 {
     int low = 0;
-    int high = listeners.size();
+    int high = (int) listeners.size();
     while (low < high)
     {
         const int middle = (low + high) / 2;
-        if (std::less<ParameterChangeListener*>() (listeners.getUnchecked (middle), listener))
+        if (std::less<ParameterChangeListener*>() (listeners[(size_t) middle], listener))
             low = middle + 1;
         else
             high = middle;
@@ -139,7 +172,7 @@ bool ChangeListenerList::isWalking (juce::Thread::ThreadID thread) const
 void ChangeListenerList::postChangeMessage (Parameter* parameter)
 {
     const juce::ScopedLock sl (lock);
-    if (pendingMessage || listeners.isEmpty())
+    if (pendingMessage || listeners.empty())
         return;
     if (message == nullptr)
         message = new ParameterChangeMessage (parameter);

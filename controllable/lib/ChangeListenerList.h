@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <vector>
 
 namespace tvnControllableLib
 {
@@ -37,6 +38,8 @@ public:
     calls its listeners; while such a message is queued no further one is posted (coalescing).
     The message and the list's weak-reference holder are made when the first listener is
     added, so that posting allocates nothing of its own (an audio-thread write may post).
+    The set's storage grows outside the mutex and never shrinks, so that nobody allocates or
+    frees memory while holding the mutex that the audio thread takes to call listeners.
 
     Lifecycle: owned by its parameter and destroyed with it.
     Threads: add, remove and callListeners from any thread (guarded by a recursive,
@@ -101,7 +104,7 @@ private:
     /** Whether the thread is inside a call from this set; with the mutex held. */
     bool isWalking (juce::Thread::ThreadID thread) const;
 
-    juce::SortedSet<ParameterChangeListener*> listeners;
+    std::vector<ParameterChangeListener*> listeners; // sorted by address; storage never shrinks
     Walk* walks = nullptr; // the walks under way, newest first
     std::atomic<int> count { 0 }; // listeners.size(), written under the mutex
     juce::CriticalSection lock; // recursive and priority-inheriting on POSIX

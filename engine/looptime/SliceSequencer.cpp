@@ -143,6 +143,8 @@ void SliceSequencer::rebuildSliceEvents ()
         fresh.add (event.get ());
     }
 
+    // Room for the new set beside the old one, made outside the queue's lock.
+    queue->reserve (queue->getNumEvents () + fresh.size ());
     {
         // One hold of the queue's lock for the whole swap: the render loop finds either the
         // old set or the new one, never a mix.

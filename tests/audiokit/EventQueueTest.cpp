@@ -288,6 +288,60 @@ TEST_F (EventChain, RemovedEventsDoNotFireAndLoseTheirQueue)
     EXPECT_EQ (log, (std::vector<Firing> { { "kept", 8 } }));
 }
 
+TEST_F (EventChain, UnderTheQueuesLockEditsAfterAReserveNeitherAllocateNorFree)
+{
+    // The rendering thread takes the queue's lock to search it: whoever edits the queue under
+    // that lock (a slice sequencer swapping its events) made room first, and a removal keeps
+    // the storage and lets the event go only after the lock.
+    auto* queue = chain->getEventQueue();
+    std::vector<RecordingEvent::Ptr> events;
+    for (int i = 0; i < 40; ++i)
+        events.emplace_back (new RecordingEvent ("e" + juce::String (i), 0, 100.0 + i, log, &ramp));
+    queue->reserve (40);
+    {
+        const juce::ScopedLock held (queue->getLock());
+        const sonivo::test::AllocationCounter counter;
+        for (auto& e : events)
+            queue->addEvent (e.get());
+        for (int i = 0; i < 30; ++i)
+            queue->removeEvent (events[(size_t) i].get());
+        for (int i = 0; i < 30; ++i)
+            queue->addEvent (events[(size_t) i].get());
+        EXPECT_EQ (counter.count(), 0u);
+    }
+    EXPECT_EQ (queue->getNumEvents(), 40);
+
+    for (auto& e : events)
+        queue->removeEvent (e.get());
+}
+
+TEST (EventQueueLock, AnEventTheQueueHeldLastIsFreedAfterItsLock)
+{
+    // The queue's reference goes after its lock: an event it held last is freed outside it.
+    std::vector<Firing> log;
+    AudioEventQueue::Ptr queue (new AudioEventQueue());
+    struct LockCheckingEvent : RecordingEvent
+    {
+        using RecordingEvent::RecordingEvent;
+        ~LockCheckingEvent() override
+        {
+            bool free = false;
+            std::thread other ([&] { free = queueLock->tryEnter() && (queueLock->exit(), true); });
+            other.join();
+            *outcome = free;
+        }
+        const juce::CriticalSection* queueLock = nullptr;
+        bool* outcome = nullptr;
+    };
+    bool freedOutsideLock = false;
+    auto* last = new LockCheckingEvent ("last", 0, 5.0, log, nullptr);
+    last->queueLock = &queue->getLock();
+    last->outcome = &freedOutsideLock;
+    queue->addEvent (last); // the queue holds the only reference
+    queue->removeEvent (last);
+    EXPECT_TRUE (freedOutsideLock);
+}
+
 TEST_F (EventChain, AQueueMovedToAnotherTimelineKeepsItsEventsAndTheOldTimelineLetsGo)
 {
     add ("early", 0, 10.0);
