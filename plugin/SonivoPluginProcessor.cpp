@@ -7,6 +7,7 @@
 #include "plugin/FormatBeatPosition.h"
 #include "plugin/HostParameterTable.h"
 #include "plugin/PluginMessageThreadLock.h"
+#include "plugin/ResidentCode.h"
 #include "plugin/XmlStateBlob.h"
 #include "plugin/actions/LoadUserbankAction.h"
 #include "plugin/actions/SaveUserbankAction.h"
@@ -101,6 +102,9 @@ SonivoPluginProcessor::~SonivoPluginProcessor ()
 
 void SonivoPluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // The audio thread would otherwise read each code path's pages from disk the first time
+    // it takes it, minutes into playing.
+    makeOwnCodeResident ();
     routeBusesToHostChannels ();
     getEngine ().getMasterChain ()->forgetHostBeat ();
     getEngine ().getAudioSource ()->prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);

@@ -1,11 +1,15 @@
 #include "controllable/lib/ParameterTypeInstances.h"
 #include "engine/settings/SonivoSettings.h"
+#include "plugin/ResidentCode.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -376,6 +380,22 @@ TEST_F (PlayerFixture, AMessageThreadTooBusyToTakeChangesCostsTheAudioThreadNoWr
         expected += "overrun in LockFreeParameterFifo, freespace is 0/65536\n";
     EXPECT_EQ (afterwards.size (), expected.size ());
     EXPECT_TRUE (afterwards == expected);
+}
+
+TEST_F (PlayerFixture, PreparingToPlayBringsThePlayersCodeIntoMemory)
+{
+    // The pages of this program that nothing has touched yet leave the system's cache; after
+    // prepareToPlay every page of the code's file is in memory, so that a path the audio thread
+    // takes for the first time does not read it from disk.
+    const int file = ::open ("/proc/self/exe", O_RDONLY);
+    ASSERT_GE (file, 0);
+    ::posix_fadvise (file, 0, 0, POSIX_FADV_DONTNEED);
+    ::close (file);
+    const double before = residentShareOfOwnCode ();
+    ASSERT_GE (before, 0.0) << "the system cannot tell which pages are in memory";
+    processor->prepareToPlay (48000.0, 512);
+    const double after = residentShareOfOwnCode ();
+    EXPECT_GE (after, 0.999) << "resident before: " << before;
 }
 
 TEST_F (PlayerFixture, StateHoldsOnlySavedParametersAndRestoresInAFreshInstance)
