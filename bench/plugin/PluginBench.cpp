@@ -12,6 +12,7 @@
 // so that both meet the same load. Not a test: nothing here asserts.
 
 #include "bench/BenchClocks.h"
+#include "bench/plugin/HostedBenchSupport.h"
 #include "engine/core/SonivoEngine.h"
 #include "engine/samples/SamplePreparationThread.h"
 #include "engine/samples/SonivoSampleManager.h"
@@ -46,28 +47,11 @@ constexpr double secondsPerRow = 10.0;
 using benchClock::threadSeconds;
 using benchClock::wallMillis;
 
-/** Two bars at 120 bpm and 44.1 kHz: a chord with a click per beat, its root set by the loop. */
+/** Two bars at 120 bpm: a chord with a click per beat, its root set by the loop. */
 juce::File writeLoopFile (const juce::File& folder, int loop)
 {
-    constexpr double rate = 44100.0;
-    constexpr int frames = 4 * 44100;
-    juce::AudioBuffer<float> audio (2, frames);
-    const double root = 110.0 * std::pow (2.0, (loop % 24) / 12.0);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < frames; ++i)
-        {
-            const double t = i / rate;
-            double v = 0.0;
-            for (double ratio : {1.0, 1.25, 1.5})
-                v += std::sin (2.0 * juce::MathConstants<double>::pi * root * ratio * t + c);
-            v = 0.05 * v + 0.2 * std::exp (-std::fmod (t, 0.5) * 60.0);
-            audio.setSample (c, i, (float)v);
-        }
     const auto file = folder.getChildFile ("Loop_120_" + juce::String (loop) + ".wav");
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    writeChordLoop (file, tempo, 110.0 * std::pow (2.0, (loop % 24) / 12.0));
     return file;
 }
 
@@ -104,17 +88,6 @@ public:
 
     juce::int64 samples = 0;
 };
-
-juce::PluginDescription findBuiltVst3 (juce::AudioPluginFormatManager& formats)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    const auto bundle =
-        juce::File (SONIVO_BENCH_VST3_BINARY_DIR).getParentDirectory ().getParentDirectory ();
-    for (auto* format : formats.getFormats ())
-        if (format->getName () == "VST3")
-            format->findAllTypesForFile (found, bundle.getFullPathName ());
-    return found.isEmpty () ? juce::PluginDescription () : *found.getFirst ();
-}
 
 struct Timing
 {
@@ -318,15 +291,7 @@ int main (int argc, char** argv)
     const bool instantiationOnly = argc > 1 && std::string (argv[1]) == "instantiation";
     // Keep the settings file, the library database and the render cache out of the user's
     // folders; the plug-in in this process reads the same HOME.
-    const auto home = std::filesystem::temp_directory_path () /
-                      ("sonivo-bench-plugin-" + std::to_string (getpid ()));
-    std::filesystem::create_directories (home);
-    setenv ("HOME", home.c_str (), 1);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        unsetenv (name);
-    // Nothing here opens a window; without a display the framework also never meets a bare X
-    // server (no window manager), where it fails on window-manager atoms it expects to exist.
-    unsetenv ("DISPLAY");
+    const auto home = useTemporaryHome ("sonivo-bench-plugin");
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -334,12 +299,9 @@ int main (int argc, char** argv)
 
         juce::AudioPluginFormatManager formats;
         formats.addDefaultFormats ();
-        const auto type = findBuiltVst3 (formats);
+        const auto type = findBuiltVst3OrSay (formats, SONIVO_BENCH_VST3_BINARY_DIR);
         if (type.name.isEmpty ())
-        {
-            std::printf ("the built VST3 was not found in %s\n", SONIVO_BENCH_VST3_BINARY_DIR);
             return 1;
-        }
         printInstantiation (formats, type);
         if (instantiationOnly)
         {
