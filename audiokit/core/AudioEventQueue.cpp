@@ -1,5 +1,7 @@
 #include "audiokit/core/AudioEventQueue.h"
 
+#include "controllable/lib/ReserveOutsideLock.h"
+
 #include <algorithm>
 
 namespace tvnControllableAudio
@@ -57,50 +59,25 @@ void AudioEventQueue::addEvent (AbstractAudioEvent* event)
 {
     if (event == nullptr)
         return;
-    std::vector<AbstractAudioEvent*> larger; // takes the old storage, freed after the lock
     for (;;)
     {
         size_t needed = 0;
         {
             const juce::ScopedLock sl (lock);
             needed = events.size() + 1;
-            if (events.capacity() < needed && larger.capacity() >= needed)
-            {
-                larger.assign (events.begin(), events.end());
-                events.swap (larger);
-            }
-            // A caller that holds the lock already (recursively) allocates under it below;
-            // such callers make room with reserve first.
             if (events.capacity() >= needed)
             {
                 insertLocked (event);
                 return;
             }
         }
-        larger.reserve (std::max<size_t> (16, 2 * needed));
+        tvnControllableLib::reserveOutsideLock (events, lock, std::max<size_t> (16, 2 * needed));
     }
 }
 
 void AudioEventQueue::reserve (int numEvents)
 {
-    std::vector<AbstractAudioEvent*> larger; // takes the old storage, freed after the lock
-    for (;;)
-    {
-        size_t needed = 0;
-        {
-            const juce::ScopedLock sl (lock);
-            if (events.capacity() >= (size_t) numEvents)
-                return;
-            needed = std::max ((size_t) numEvents, events.size());
-            if (larger.capacity() >= needed)
-            {
-                larger.assign (events.begin(), events.end());
-                events.swap (larger);
-                return;
-            }
-        }
-        larger.reserve (needed);
-    }
+    tvnControllableLib::reserveOutsideLock (events, lock, (size_t) std::max (numEvents, 0));
 }
 
 void AudioEventQueue::insertLocked (AbstractAudioEvent* event)

@@ -537,19 +537,24 @@ int main (int argc, char** argv)
             for (int f = 2; f < caughtStacks[s].count && f < shownFrames; ++f)
                 addresses.push_back (caughtStacks[s].frames[f]);
         const auto names = describeFrames (addresses);
+        // Each distinct stack once, at its first catch, with the number of times it was caught.
+        std::vector<std::string> texts ((size_t)stacks);
         std::map<std::string, int> seen;
         for (int s = 0; s < stacks; ++s)
         {
-            std::string text;
             for (int f = 2; f < caughtStacks[s].count && f < shownFrames; ++f)
-                text += "      " + names.at (caughtStacks[s].frames[f]) + "\n";
-            if (seen[text]++ == 0)
-                std::printf ("    %s at %.2f s:\n%s", caughtStacks[s].asleep ? "asleep" : "running",
-                             caughtStacks[s].block * blockFrames / hostRate, text.c_str ());
+                texts[(size_t)s] += "      " + names.at (caughtStacks[s].frames[f]) + "\n";
+            ++seen[texts[(size_t)s]];
         }
-        for (const auto& [text, count] : seen)
-            if (count > 1)
-                std::printf ("    (one of the stacks above was caught %d times)\n", count);
+        for (int s = 0; s < stacks; ++s)
+        {
+            auto& count = seen[texts[(size_t)s]];
+            if (count == 0)
+                continue; // printed at its first catch
+            std::printf ("    %s at %.2f s (caught %d time%s):\n%s", caughtStacks[s].asleep ? "asleep" : "running",
+                         caughtStacks[s].block * blockFrames / hostRate, count, count > 1 ? "s" : "", texts[(size_t)s].c_str ());
+            count = 0;
+        }
         plugin = nullptr;
     }
     std::filesystem::remove_all (home);

@@ -48,12 +48,12 @@ inline std::filesystem::path useTemporaryHome (const std::string& name)
     return home;
 }
 
-/** Writes a loop file of two bars at bpm and 44.1 kHz (the tempo written in its name as the
-    player reads it): a chord on root with a click on every beat. */
-inline void writeChordLoop (const juce::File& file, double bpm, double root)
+/** Writes a loop file of bars 4/4 bars at bpm and 44.1 kHz (the tempo written in its name as
+    the player reads it): a chord on root with a click on every beat. */
+inline void writeChordLoop (const juce::File& file, double bpm, double root, double bars = 2.0)
 {
     constexpr double rate = 44100.0;
-    const int frames = (int)std::lround (8.0 * 60.0 / bpm * rate);
+    const int frames = (int)std::lround (bars * 4.0 * 60.0 / bpm * rate);
     const double beat = 60.0 / bpm;
     juce::AudioBuffer<float> audio (2, frames);
     for (int c = 0; c < 2; ++c)

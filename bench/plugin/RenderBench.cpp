@@ -8,6 +8,7 @@
 // costs. Not a test: nothing here asserts.
 
 #include "bench/BenchClocks.h"
+#include "bench/plugin/HostedBenchSupport.h"
 #include "engine/core/SonivoEngine.h"
 #include "engine/samples/SamplePreparationThread.h"
 #include "engine/samples/SonivoSampleManager.h"
@@ -16,41 +17,15 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
 constexpr double hostRate = 48000.0;
 constexpr double masterTempo = 120.0;
-constexpr int loopFrames = 10 * 44100;
 constexpr int runs = 3;
-
-juce::File writeTenSecondLoop (const juce::File& folder)
-{
-    constexpr double rate = 44100.0;
-    juce::AudioBuffer<float> audio (2, loopFrames);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < loopFrames; ++i)
-        {
-            const double t = i / rate;
-            double v = 0.0;
-            for (double hz : {110.0, 137.5, 165.0})
-                v += std::sin (2.0 * juce::MathConstants<double>::pi * hz * t + c);
-            v = 0.05 * v + 0.2 * std::exp (-std::fmod (t, 0.5) * 60.0);
-            audio.setSample (c, i, (float)v);
-        }
-    const auto file = folder.getChildFile ("Loop_120_render.wav");
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, loopFrames);
-    return file;
-}
 
 void pumpUntil (const std::function<bool ()>& done, int limitMs)
 {
@@ -92,12 +67,7 @@ void printRow (const char* name, const double (&ratios)[runs], const double* pee
 
 int main ()
 {
-    const auto home = std::filesystem::temp_directory_path () /
-                      ("sonivo-bench-render-" + std::to_string (getpid ()));
-    std::filesystem::create_directories (home);
-    setenv ("HOME", home.c_str (), 1);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        unsetenv (name);
+    const auto home = useTemporaryHome ("sonivo-bench-render");
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -109,7 +79,8 @@ int main ()
 
         const auto folder = juce::File (home.string ()).getChildFile ("loops");
         folder.createDirectory ();
-        const auto file = writeTenSecondLoop (folder);
+        const auto file = folder.getChildFile ("Loop_120_render.wav");
+        writeChordLoop (file, masterTempo, 110.0, 5.0);
 
         SonivoEngine::Ptr engine (new SonivoEngine (nullptr));
         engine->getAudioSource ()->prepareToPlay (512, hostRate);

@@ -1,5 +1,7 @@
 #include "controllable/lib/ChangeListenerList.h"
 
+#include "controllable/lib/ReserveOutsideLock.h"
+
 #include <algorithm>
 #include <functional>
 #include <thread>
@@ -18,28 +20,19 @@ void ChangeListenerList::add (ParameterChangeListener* listener)
 {
     if (listener == nullptr)
         return;
-    // The audio thread takes the lock to call direct listeners: a larger set is allocated
-    // outside it, and the old storage is freed after it (when larger goes).
-    std::vector<ParameterChangeListener*> larger;
+    // The audio thread takes the lock to call direct listeners: a larger set is made outside it.
     for (;;)
     {
         size_t needed = 0;
         {
             const juce::ScopedLock sl (lock);
-            auto place = std::lower_bound (listeners.begin(), listeners.end(), listener,
-                                           std::less<ParameterChangeListener*>());
+            const auto place = std::lower_bound (listeners.begin(), listeners.end(), listener,
+                                                 std::less<ParameterChangeListener*>());
             if (place != listeners.end() && *place == listener)
                 return;
             needed = listeners.size() + 1;
-            if (listeners.capacity() >= needed || larger.capacity() >= needed)
+            if (listeners.capacity() >= needed)
             {
-                if (listeners.capacity() < needed)
-                {
-                    const auto index = place - listeners.begin();
-                    larger.assign (listeners.begin(), listeners.end());
-                    listeners.swap (larger);
-                    place = listeners.begin() + index;
-                }
                 listeners.insert (place, listener);
                 count.store ((int) listeners.size(), std::memory_order_release);
                 if (message == nullptr)
@@ -53,7 +46,7 @@ void ChangeListenerList::add (ParameterChangeListener* listener)
                 return;
             }
         }
-        larger.reserve (std::max<size_t> (4, 2 * needed));
+        reserveOutsideLock (listeners, lock, std::max<size_t> (4, 2 * needed));
     }
 }
 

@@ -7,10 +7,21 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace sonivo::test
 {
+/** Whether another thread could take the lock now. The locks are recursive, so the thread
+    that asks (which may hold the lock) cannot tell by trying it itself. */
+inline bool isFreeForAnotherThread (const juce::CriticalSection& lock)
+{
+    bool free = false;
+    std::thread other ([&] { free = lock.tryEnter() && (lock.exit(), true); });
+    other.join();
+    return free;
+}
+
 /** Writes a running sample count into every channel (sample k of the stream holds k), so a
     rendered buffer shows which samples came before and after an event. Records its pulls. */
 class RampSource : public juce::AudioSource

@@ -323,13 +323,7 @@ TEST (EventQueueLock, AnEventTheQueueHeldLastIsFreedAfterItsLock)
     struct LockCheckingEvent : RecordingEvent
     {
         using RecordingEvent::RecordingEvent;
-        ~LockCheckingEvent() override
-        {
-            bool free = false;
-            std::thread other ([&] { free = queueLock->tryEnter() && (queueLock->exit(), true); });
-            other.join();
-            *outcome = free;
-        }
+        ~LockCheckingEvent() override { *outcome = sonivo::test::isFreeForAnotherThread (*queueLock); }
         const juce::CriticalSection* queueLock = nullptr;
         bool* outcome = nullptr;
     };

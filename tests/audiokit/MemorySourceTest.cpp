@@ -1,11 +1,11 @@
 #include "audiokit/core/MemoryAudioSource.h"
+#include "tests/audiokit/AudioKitTestSupport.h"
 #include "tests/controllable/ParameterTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
-#include <thread>
 
 using namespace tvnControllableAudio;
 
@@ -136,13 +136,7 @@ TEST (MemorySourceLock, SetBufferAnnouncesAndFreesTheOldBufferOutsideTheLock)
     };
     MemoryAudioSource::Ptr holder (new ExposedSource());
     auto& source = static_cast<ExposedSource&> (*holder);
-    auto isFree = [&source]
-    {
-        bool free = false;
-        std::thread other ([&] { free = source.getLock().tryEnter() && (source.getLock().exit(), true); });
-        other.join();
-        return free;
-    };
+    auto isFree = [&source] { return sonivo::test::isFreeForAnotherThread (source.getLock()); };
     struct LockProbe : tvnControllableAPI::ParameterChangeListener
     {
         explicit LockProbe (std::function<bool()> f) : isFree (std::move (f)) {}
