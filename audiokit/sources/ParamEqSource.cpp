@@ -27,7 +27,7 @@ ParamEqSource::ParamEqSource (SectionFactory factory)
     : filterType ("filterType"), filterSlope ("filterSlope"), filterFrequency ("filterFrequency"),
       filterQ ("filterQ"), filterGain ("filterGain"), interpolator (*this, 64, *this),
       smoothedFrequency (interpolator.addExponentialParameter (
-          defineFloat (filterFrequency, 20.0, 20000.0, 5000.0).def, 1024)),
+          defineFloat (filterFrequency, 20.0, 20000.0, 5000.0).def, 1024, octavesPerRamp)),
       smoothedQ (interpolator.addParameter (defineFloat (filterQ, 0.1, 3.0, 0.5).def, 1024))
 {
     for (const auto* name : {"Off", "Low", "High", "Band", "Notch"})

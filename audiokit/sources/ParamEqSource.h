@@ -18,11 +18,15 @@ namespace tvnControllableAudio
     "filterFrequency" and "filterQ" are smoothed over 1024 samples in 64-frame steps.
     "filterGain" is exposed but not used by the processing.
 
-    The frequency glides by equal ratios and reaches its target after 1024 samples however
-    far it goes, so that a leap across the whole range (automation to the minimum) covers
-    every octave in the same time instead of its lowest octaves in one step. The sections let
-    go of what they hold as their frequency falls (see CParametricEq), so a steep band-pass or
-    high-pass closed that fast over a tone does not ring it above its own level.
+    The frequency glides by equal ratios, two octaves at most per 1024 samples, so that a
+    leap across the whole range (automation to the minimum) sweeps the filter over about
+    116 ms instead of covering its lowest octaves in one step. Closed faster over a bass, a
+    filter cannot follow the tone: it keeps the tone's last value and lets it out as a
+    one-sided pulse at the pace of its new, low frequency (six low-pass sections taken from
+    5000 Hz to 20 Hz in 1024 samples over a 100 Hz tone at 0.35: a mean of up to 0.22 over
+    50 ms, against 0.022 at this pace). The sections let go of their band state as their
+    frequency falls (see CParametricEq), so a steep band-pass or high-pass closed over a tone
+    does not ring it above its own level.
 
     After a cross-fade pre-render has passed audio through the sections, the next block resets
     the running sections and takes the frequency and Q targets at once.
@@ -48,6 +52,7 @@ public:
         std::function<int (CParametricEqIf*& out, int numChannels, float sampleRate)>;
 
     static constexpr int numSections = 6;
+    static constexpr double octavesPerRamp = 2.0;
 
     /** The equaliser's type code for each "filterType" choice ("Off" has none). */
     static constexpr int typeCodes[5] = {0, 1, 3, 4, 10};

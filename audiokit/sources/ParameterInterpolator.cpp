@@ -31,18 +31,19 @@ ParameterInterpolator::~ParameterInterpolator()
 tvnControllableLib::FloatShortcutValue& ParameterInterpolator::addParameter (Parameter* parameter,
                                                                              int rampLength)
 {
-    return add (parameter, rampLength, false);
+    return add (parameter, rampLength, 0.0);
 }
 
 tvnControllableLib::FloatShortcutValue&
-ParameterInterpolator::addExponentialParameter (Parameter* parameter, int rampLength)
+ParameterInterpolator::addExponentialParameter (Parameter* parameter, int rampLength,
+                                                double octavesPerRamp)
 {
-    return add (parameter, rampLength, true);
+    return add (parameter, rampLength, juce::jmax (0.0, octavesPerRamp));
 }
 
 tvnControllableLib::FloatShortcutValue& ParameterInterpolator::add (Parameter* parameter,
                                                                     int rampLength,
-                                                                    bool exponential)
+                                                                    double octavesPerRamp)
 {
     auto* type = parameter != nullptr ? parameter->getType() : nullptr;
     if (type == nullptr || !type->isFloat() || type->isVolatile())
@@ -55,7 +56,7 @@ tvnControllableLib::FloatShortcutValue& ParameterInterpolator::add (Parameter* p
         std::make_unique<tvnControllableHandle::FloatParamDefHandle> (parameter->getName());
     entry->smoothed.attach (entry->shadow->def->getValue());
     entry->rampLength = juce::jmax (0, rampLength);
-    entry->exponential = exponential;
+    entry->octavesPerRamp = octavesPerRamp;
     entry->smoothed.set (entry->target.get());
     auto& reader = entry->smoothed;
     entries.push_back (std::move (entry));
@@ -113,10 +114,13 @@ void ParameterInterpolator::startRamp (Entry& entry)
     // A ramp length of 0 leaves the step at 0: the value jumps at the next update.
     if (entry.rampLength <= 0)
         return;
-    if (entry.exponential && target > 0.0 && value > 0.0)
+    if (entry.octavesPerRamp > 0.0 && target > 0.0 && value > 0.0)
     {
         // A filter swept by equal steps in hertz would cover its last octaves in one step.
-        entry.step = std::log (target / value) / entry.rampLength;
+        const double ratio = std::log (target / value);
+        const double octaves = std::abs (ratio) / std::log (2.0);
+        const double length = entry.rampLength * juce::jmax (1.0, octaves / entry.octavesPerRamp);
+        entry.step = ratio / length;
         entry.stepIsRatio = true;
         return;
     }

@@ -22,12 +22,12 @@ namespace tvnControllableAudio
 
     A ramp always takes the full ramp length from where the smoothed value stands when the
     change is picked up; a change during a ramp restarts it from there. A parameter registered
-    with an exponential ramp (a frequency) moves by a constant ratio per sample instead, the
-    ratio that covers the whole distance in the ramp length. Each sub-block gets the value the
-    ramp has at the sub-block's end, so the target arrives with the sub-block that ends at the
-    ramp length and not before. While the owner pre-renders a cross-fade, the smoothed values
-    stand still. Preparing sets every smoothed value to its parameter's value: there is no
-    sound yet to ramp from.
+    with an exponential ramp (a frequency) moves by a constant ratio per sample instead, and a
+    leap of more octaves than it may cover in one ramp length takes proportionally longer.
+    Each sub-block gets the value the ramp has at the sub-block's end, so the target arrives
+    with the sub-block in which the ramp's time ends and not before. While the owner
+    pre-renders a cross-fade, the smoothed values stand still. Preparing sets every smoothed
+    value to its parameter's value: there is no sound yet to ramp from.
 
     Lifecycle: owned by its member, which registers its parameters at construction and sets
     the input whenever the member's input changes.
@@ -51,10 +51,12 @@ public:
         before rendering starts. */
     tvnControllableLib::FloatShortcutValue& addParameter (Parameter* parameter, int rampLength);
 
-    /** As addParameter, with a ramp by equal ratios over rampLength samples (a value or
+    /** As addParameter, with a ramp by equal ratios that covers at most octavesPerRamp
+        octaves per rampLength samples: a longer leap takes proportionally longer (a value or
         target of 0 or below ramps linearly). */
     tvnControllableLib::FloatShortcutValue& addExponentialParameter (Parameter* parameter,
-                                                                     int rampLength);
+                                                                     int rampLength,
+                                                                     double octavesPerRamp);
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
@@ -81,14 +83,14 @@ private:
         tvnControllableLib::FloatShortcutValue smoothed;
         std::unique_ptr<tvnControllableHandle::FloatParamDefHandle> shadow;
         int rampLength = 0;
-        bool exponential = false;
+        double octavesPerRamp = 0.0; // above 0: ramps by equal ratios
         double step = 0.0;           // per sample: an increment, or a log ratio when stepIsRatio
         bool stepIsRatio = false;
         std::atomic<bool> changed{false};
     };
 
     tvnControllableLib::FloatShortcutValue& add (Parameter* parameter, int rampLength,
-                                                 bool exponential);
+                                                 double octavesPerRamp);
     static void startRamp (Entry& entry);
 
     /** Picks up recorded changes: each starts a ramp from the current smoothed value. */

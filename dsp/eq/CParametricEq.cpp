@@ -343,9 +343,10 @@ void CParametricEq::carryStateOver (const StateUpdate& directBefore, const State
     if (! reach (directBefore).invert (directBeforeInverse)
         || ! reach (variableNow).invert (variableNowInverse))
         return; // a design without a state (a peak or shelf at 0 dB): nothing to carry over
-    // A falling frequency lets go of the band state by the square of the fall; see the class.
+    // A falling frequency lets go of the band state by the square of the fall, except in a
+    // low-pass; see the class.
     const double fall = variableNow.tanHalfAngle / variableBefore.tanHalfAngle;
-    const double bandScale = fall < 1.0 ? fall * fall : 1.0;
+    const double bandScale = fall < 1.0 && filterType != 1 ? fall * fall : 1.0;
     const Matrix2 release { bandScale, 0.0, 0.0, 1.0 };
     const Matrix2 carry = reach (makeDirectForm()) * variableNowInverse * release * reach (variableBefore)
                           * directBeforeInverse;

@@ -27,7 +27,11 @@ namespace tvnParamEQ
     hundred frames would otherwise ring out at the new, lower frequency what it held at the
     old one, on top of the tone it uncovers (a 150 Hz tone through six high-pass sections
     taken from 5000 Hz to 20 Hz in 1024 frames rose 2 dB above its level). A rising
-    frequency keeps both states: scaled up, they would grow with every step. */
+    frequency keeps both states: scaled up, they would grow with every step. A low-pass keeps
+    its band state too: its output is the low-pass state alone, which rings nothing above the
+    tone, and the band state is what carries that level down once the tone is filtered out;
+    without it, six low-pass sections closed over a 60 Hz tone held up to a fifth more of the
+    tone's last value over the next 50 ms. */
 class CParametricEq : public CParametricEqIf
 {
 public:

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -552,18 +553,21 @@ TEST (ParamEqSource, FrequencyGlidesByEqualRatiosAndQLinearlyOver1024FramesIn64F
     EXPECT_EQ (p[16].frequency, 1250.0f);
 }
 
-TEST (ParamEqSource, EveryLeapReachesItsTargetAfter1024FramesByEqualRatios)
+TEST (ParamEqSource, EveryLeapGlidesByEqualRatiosAtMostTwoOctavesPer1024Frames)
 {
-    // However far the frequency goes, across the whole range either way or a short step, its
-    // 16 sub-blocks of 64 frames each take the same ratio: the sub-block that ends at frame
-    // 1024 has the target, every one before it lies strictly on the way. Blocks of 100 frames
+    // A leap of up to two octaves takes 1024 frames, a longer one 1024 frames per two octaves
+    // (a filter closed faster over a bass keeps what it held and thumps): across the whole
+    // range either way, eight octaves down from the default, exactly two, one, a short step.
+    // Every sub-block of 64 frames takes the same ratio and lies strictly on the way; the
+    // target arrives with the sub-block in which the glide's time ends. Blocks of 100 frames
     // cut the sub-blocks, which must not change the glide.
     struct Leap
     {
         float from, to;
     };
-    const Leap leaps[] = {{20000.0f, 20.0f}, {20.0f, 20000.0f}, {5000.0f, 20.0f},
-                          {20.0f, 5000.0f},  {440.0f, 880.0f},  {1000.0f, 990.0f}};
+    const Leap leaps[] = {{20000.0f, 20.0f},  {20.0f, 20000.0f}, {5000.0f, 20.0f},
+                          {20.0f, 5000.0f},   {5000.0f, 1250.0f}, {440.0f, 880.0f},
+                          {1000.0f, 990.0f}};
     for (const auto& leap : leaps)
     {
         SCOPED_TRACE (juce::String (leap.from) + " Hz to " + juce::String (leap.to) + " Hz");
@@ -574,30 +578,30 @@ TEST (ParamEqSource, EveryLeapReachesItsTargetAfter1024FramesByEqualRatios)
         f.set ("filterFrequency", leap.from);
         chain.chain->getAudioSource()->prepareToPlay (128, 44100.0); // starts at "from"
         f.set ("filterFrequency", leap.to);
+        const double octaves = std::abs (std::log2 ((double)leap.to / leap.from));
+        const double glide = 1024.0 * std::max (1.0, octaves / 2.0);
         juce::AudioBuffer<float> buffer (2, 100);
-        for (int b = 0; b < 12; ++b)
+        for (int b = 0; b * 100 < (int)glide + 200; ++b)
             chain.render (buffer);
 
         // The frequency each frame was filtered at, by the section's calls.
         std::vector<float> frequencyAt;
         for (const auto& call : f.fakes[5]->processed)
             frequencyAt.insert (frequencyAt.end(), (size_t)call.frames, call.frequency);
-        ASSERT_EQ (frequencyAt.size(), 1200u);
-        const double ratio = std::pow ((double)leap.to / leap.from, 1.0 / 16.0);
-        for (int k = 0; k < 16; ++k)
+        const auto arrival = (int)(std::find (frequencyAt.begin(), frequencyAt.end(), leap.to) -
+                                   frequencyAt.begin());
+        EXPECT_LE (arrival, glide);
+        EXPECT_GT (arrival, glide - 65.0);
+        ASSERT_EQ (arrival % 64, 0);
+        const double ratio = std::pow ((double)leap.to / leap.from, 64.0 / glide);
+        for (int k = 0; k < arrival / 64; ++k)
         {
             SCOPED_TRACE ("sub-block " + juce::String (k));
             const double expected = leap.from * std::pow (ratio, k + 1);
             for (int i = 64 * k; i < 64 * (k + 1); ++i)
-            {
                 ASSERT_NEAR (frequencyAt[(size_t)i], expected, 1e-5 * expected) << "frame " << i;
-                if (k < 15)
-                {
-                    ASSERT_NE (frequencyAt[(size_t)i], leap.to) << "frame " << i;
-                }
-            }
         }
-        for (size_t i = 960; i < frequencyAt.size(); ++i)
+        for (size_t i = (size_t)arrival; i < frequencyAt.size(); ++i)
             ASSERT_EQ (frequencyAt[i], leap.to) << "frame " << i;
     }
 }
