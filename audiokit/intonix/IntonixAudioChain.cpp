@@ -235,6 +235,11 @@ void IntonixAudioChain::parameterChanged (
         wasDisabledDueToInstanceLimit.value.set (wasDisabledTarget);
     if (enabled != enabledTarget)
         setEnabledParameter (enabledTarget);
+    // A report of the correction going on that finds it on (prepareToPlay switched it on
+    // before the report came) changes nothing: switching again would start the engines
+    // afresh in the middle of whatever plays.
+    if (params.isEnabled.value.get () && processingEnabled.load ())
+        return;
     setIntonixEnabled (params.isEnabled.value.get ());
 }
 

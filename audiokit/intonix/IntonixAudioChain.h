@@ -22,7 +22,8 @@ namespace tvnControllableAudio
     Restarts: the owner calls armRestart when a loop's trigger is released and requestRestart
     when it is triggered. A restart switches to the other of two units, which is already
     reset; the unit left behind is reset and fed the restart's first block by the chain's
-    worker thread, so that the next restart of the same audio only copies that block. The
+    worker thread, so that the next restart of the same audio (the same piece length and
+    input, frame for frame) only copies that block; any other restart computes its own. The
     worker is started when the correction is switched on and sleeps between restarts; a
     restart only wakes it, so the audio thread neither creates threads nor allocates.
 

@@ -2,6 +2,7 @@
 // prepares the unit left behind, and the in-block restart that fades the new start in.
 #include "audiokit/intonix/IntonixAudioChain.h"
 
+#include <cstring>
 #include <thread>
 
 namespace tvnControllableAudio
@@ -15,6 +16,20 @@ void copyFrames (juce::AudioBuffer<float>& dest, int destStart,
     const int channels = juce::jmin (dest.getNumChannels (), source.getNumChannels ());
     for (int c = 0; c < channels; ++c)
         dest.copyFrom (c, destStart, source, c, 0, frames);
+}
+
+/** Whether the first frames of both buffers hold the same samples, bit for bit, in every
+    channel. A buffer marked clear holds zeros. */
+bool sameFrames (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int frames)
+{
+    if (a.getNumChannels () != b.getNumChannels () || frames > a.getNumSamples () ||
+        frames > b.getNumSamples ())
+        return false;
+    for (int c = 0; c < a.getNumChannels (); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c),
+                         sizeof (float) * (size_t)frames) != 0)
+            return false;
+    return true;
 }
 } // namespace
 
@@ -112,6 +127,16 @@ void IntonixAudioChain::switchUnits (juce::AudioSourceChannelInfo& out)
         waitForWorker ();
         useWorkerResult = false;
     }
+    // The worker's block is this restart's output only when this restart starts exactly as
+    // the last one did: the same piece length and the same input, frame for frame. A note
+    // after one that found other audio (its sample not there yet or since replaced, a note
+    // before it still sounding) or that starts in a piece of another length gets a block of
+    // its own: with the worker's it would play the other audio's first frames (silence, for
+    // a note after one that found the loop silent) and go on from a unit fed with them.
+    if (useWorkerResult)
+        useWorkerResult = workerBlockFrames == frames &&
+                          workerInputInfo.numSamples == inputInfo.numSamples &&
+                          sameFrames (workerInputBuffer, inputBuffer, inputInfo.numSamples);
 
     // No job runs now: there was none, or it has finished.
     workerInputInfo.startSample = inputInfo.startSample;

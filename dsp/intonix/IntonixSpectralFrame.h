@@ -66,6 +66,8 @@ public:
     const SpectralPeak& operator[] (int i) const { return peaks[i]; }
     SpectralPeak* begin() { return peaks; }
     SpectralPeak* end() { return peaks + count; }
+    const SpectralPeak* begin() const { return peaks; }
+    const SpectralPeak* end() const { return peaks + count; }
 
 private:
     void release();

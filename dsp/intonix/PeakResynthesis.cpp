@@ -59,6 +59,7 @@ void PeakResynthesis::configure (float rate, int N, int hopSize, int numChannels
             (*set)[static_cast<std::size_t> (c)].resize (bins);
     }
     previousPhase.init (channels, bins, true);
+    previousMagnitude.resize (bins);
     accumulator.init (channels, N, true);
     packed.resize (N);
     transformed.resize (N);
@@ -87,6 +88,7 @@ void PeakResynthesis::reset()
     newest = -1;
     accumulator.clear();
     previousPhase.clear();
+    previousMagnitude.setZero();
     lastSteady.setZero();
 }
 
@@ -174,9 +176,13 @@ PeakResynthesis::Range PeakResynthesis::shift (const SpectralPeak& peak, float x
         }
     }
 
-    if (peak.state == 1 && peak.stateChanged)
+    const double rounded = std::round (static_cast<double> (k) * x); // half away from zero
+    const int i0 = std::max (0, std::min (static_cast<int> (rounded), bins - 1));
+    if (peak.state == 1 && peak.stateChanged && ! carriesOnOutput (i0, range, src[0], k))
     {
-        // A partial that has just become steady keeps its own phase, advanced by the move.
+        // A partial that has just become steady keeps its own phase, advanced by the move;
+        // one that carries on what the last hop put at its place keeps that going instead,
+        // since a phase set anew there cancels what the overlap still holds of the last hops.
         const float angle = static_cast<float> (hop) * (2.0f * static_cast<float> (pi) / static_cast<float> (fftSize)) * delta;
         const float cr = std::cos (angle), ci = std::sin (angle);
         for (int c = 0; c < channels; ++c)
@@ -193,9 +199,7 @@ PeakResynthesis::Range PeakResynthesis::shift (const SpectralPeak& peak, float x
         return range;
     }
 
-    const double rounded = std::round (static_cast<double> (k) * x); // half away from zero
-    const int i0 = std::min (static_cast<int> (rounded), bins - 1);
-    const float E = static_cast<float> (hop * (2.0 * pi * x * f / sampleRate)) + previousPhase[0][std::max (i0, 0)];
+    const float E = static_cast<float> (hop * (2.0 * pi * x * f / sampleRate)) + previousPhase[0][i0];
     const float er = std::cos (E), ei = std::sin (E);
     {
         float* dr = shiftScratch[0].getReal();
@@ -222,6 +226,35 @@ PeakResynthesis::Range PeakResynthesis::shift (const SpectralPeak& peak, float x
         }
     }
     return range;
+}
+
+bool PeakResynthesis::carriesOnOutput (int i0, Range range, const ComplexVector& src, int peakBin) const
+{
+    // The moved partial's own level where it lands, against what the last hop put there.
+    float here = 0.0f;
+    if (i0 >= range.first && i0 <= range.last)
+        here = std::hypot (shiftScratch[0].getReal()[i0], shiftScratch[0].getImag()[i0]);
+    else if (peakBin >= 0 && peakBin < bins)
+        here = std::hypot (src.getReal()[peakBin], src.getImag()[peakBin]);
+    return here > 0.0f && previousMagnitude[i0] >= carryOnShare * here;
+}
+
+bool PeakResynthesis::continuesOldPartial (const SpectralFrame& frame, const SpectralPeak& peak) const
+{
+    int age = 0;
+    const int d = oldestSlot (frame.synthesisSlot, peak, age);
+    const SpectralFrame* old = history[d];
+    if (age <= 0 || old == nullptr)
+        return false;
+    // The old peak whose region holds this peak's bin: the regions follow one another in
+    // the frequency order of the peaks.
+    const auto* p = std::lower_bound (old->peaks.begin(), old->peaks.end(), peak.peakBin,
+                                      [] (const SpectralPeak& q, int bin) { return q.upperBin < bin; });
+    if (p == old->peaks.end() || p->lowerBin > peak.peakBin || p->frequency <= 0.0f || p->amplitude <= 0.0f)
+        return false;
+    const float cents = 1200.0f * std::log2 (peak.frequency / p->frequency);
+    const float level = peak.amplitude / p->amplitude;
+    return std::abs (cents) < continuationCents && level > 1.0f / continuationLevel && level < continuationLevel;
 }
 
 void PeakResynthesis::steady (SpectralFrame& frame, const SpectralPeak& peak)
@@ -369,6 +402,16 @@ SpectralFrame* PeakResynthesis::synthesise (SpectralFrame* frame, float* const* 
                 lastSteady[j] = newest;
             steady (*frame, peak);
         }
+        else if ((peak.state == 2 || peak.state == 3) && continuesOldPartial (*frame, peak))
+        {
+            // Marked as an onset, but only carrying on the partial its place held (a loop
+            // that joins itself within a fraction of a period moves its phase a little): it
+            // goes on as the steady partial it is. Taken as an onset, its old self would go
+            // on corrected beside an uncorrected difference of up to twice its level.
+            for (int j = std::max (0, peak.lowerBin); j <= std::min (peak.upperBin, bins - 1); ++j)
+                lastSteady[j] = newest;
+            steady (*frame, peak);
+        }
         else if (peak.state == 2)
         {
             onsetRising (*frame, peak);
@@ -389,6 +432,7 @@ SpectralFrame* PeakResynthesis::synthesise (SpectralFrame* frame, float* const* 
             std::fill (previousPhase[c], previousPhase[c] + bins, 0.0f);
             moveOn (c, out[c]);
         }
+        previousMagnitude.setZero();
         return leaving;
     }
 
@@ -402,6 +446,8 @@ SpectralFrame* PeakResynthesis::synthesise (SpectralFrame* frame, float* const* 
         for (int k = 0; k < bins; ++k)
             phase[k] = std::atan2 (im[k], re[k]);
     }
+    for (int k = 0; k < bins; ++k)
+        previousMagnitude[k] = std::hypot (output[0].getReal()[k], output[0].getImag()[k]);
     for (int c = 0; c < channels; ++c)
     {
         ComplexVector& y = output[c];

@@ -10,7 +10,9 @@
 
 /** The output stage of the pitch-correction processor: per hop it moves every peak region of
     a decided frame by its ratios (propagating the phase of moved partials and keeping attacks
-    unshifted), inverse-transforms each channel and overlap-adds one hop of output.
+    unshifted), inverse-transforms each channel and overlap-adds one hop of output. A peak
+    marked as an onset that only carries on the partial its place held (near its pitch and
+    level, as where a loop joins itself in phase) goes on as that steady partial.
 
     It keeps a short history of frames (onsets reach back to the last steady frame of their
     bins) and returns the frame that leaves that history, for the caller to recycle.
@@ -36,6 +38,15 @@ public:
     int getHistoryLength() const { return historyLength; }
 
 private:
+    /** How near in pitch (cents: a target's capture width) and level (a factor either way:
+        3 dB) a partial marked as an onset must stay to the partial its place held, to count
+        as that partial carrying on. */
+    static constexpr float continuationCents = 50.0f;
+    static constexpr float continuationLevel = 1.4125375f;
+    /** Below this share of a moved partial's level, what the last hop held at its place is
+        not that partial: a partial becoming steady there starts with its own phase. */
+    static constexpr float carryOnShare = 0.5f;
+
     struct Range
     {
         int first = 0, last = -1;
@@ -45,10 +56,17 @@ private:
     void subtractRegion (const ComplexVector* src, int lower, int upper);
     void copyRegion (ComplexVector* dst, const ComplexVector* src, int lower, int upper);
     Range shift (const SpectralPeak& peak, float ratio, const ComplexVector* src);
+    /** Whether the last hop's output already held at bin i0 a partial at least carryOnShare
+        as strong as the one moved there (range, in the shift scratch; else the source's
+        peak bin): the moved one carries it on. */
+    bool carriesOnOutput (int i0, Range range, const ComplexVector& src, int peakBin) const;
     void steady (SpectralFrame& frame, const SpectralPeak& peak);
     void onsetRising (SpectralFrame& frame, SpectralPeak& peak);
     void onsetDone (SpectralFrame& frame, const SpectralPeak& peak);
     int oldestSlot (int slot, const SpectralPeak& peak, int& age) const;
+    /** Whether a peak marked as an onset only carries on the partial its place held when it
+        was last steady: within continuationCents in pitch and continuationLevel in level. */
+    bool continuesOldPartial (const SpectralFrame& frame, const SpectralPeak& peak) const;
     /** Writes the channel's finished hop of the overlap-add (normalised) to out and moves
         the accumulator on by a hop. */
     void moveOn (int channel, float* out);
@@ -63,5 +81,6 @@ private:
     Vector<int> lastSteady;
     std::unique_ptr<ComplexVector[]> shiftScratch, oldScratch, output;
     CTBuffer<float> previousPhase, accumulator;
+    Vector<float> previousMagnitude; // of channel 0's last output spectrum
     Vector<float> packed, transformed, normaliser;
 };

@@ -148,6 +148,33 @@ TEST (IntonixAudioChain, CorrectedOutputKeepsStepWithTheUncorrectedChain)
     }
 }
 
+TEST (IntonixAudioChain, AReportOfTheCorrectionGoingOnThatFindsItOnLeavesTheEnginesPlaying)
+{
+    // A host sets a state with the correction on and then prepares: the preparation switches
+    // it on, and the parameter's report reaches the chain later, on the message thread. A
+    // second switch there made new engines in the middle of the sound, whose first block
+    // took the latency's worth of input once more: the loop skipped ahead by it.
+    FakeIntonixScope fake;
+    Fixture f;
+    f.param ("intonix.isEnabled")->getValue ()->setAsBool (true);
+    f.chain->prepareToPlay (128, 44100.0);
+    ASSERT_TRUE (f.chain->isProcessingEnabled ());
+    const int engines = FakeIntonixLog::get ().created;
+    juce::AudioBuffer<float> out (2, 128);
+    int firstWrong = -1;
+    for (int b = 0; b < 20 && firstWrong < 0; ++b)
+    {
+        if (b == 10)
+            pumpMessagesFor (50); // the report comes
+        f.render (out, 128);
+        for (int i = 0; i < 128 && firstWrong < 0; ++i)
+            if (out.getSample (0, i) != Fixture::sampleAt (128 * b + i))
+                firstWrong = 128 * b + i;
+    }
+    EXPECT_EQ (firstWrong, -1) << "the loop plays on from where it was";
+    EXPECT_EQ (FakeIntonixLog::get ().created, engines) << "no engine made anew";
+}
+
 TEST (IntonixAudioChain, WetAndDryMixByTheFactor)
 {
     FakeIntonixScope fake;

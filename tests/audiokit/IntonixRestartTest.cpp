@@ -31,10 +31,11 @@ struct Playing : Fixture
             render (out, 128);
     }
 
-    /** What the owner does when the loop is triggered: the audio starts over. */
-    void restart ()
+    /** What the owner does when the loop is triggered: the audio starts over (from frame
+        `at` of the memory). */
+    void restart (int at = 0)
     {
-        memory->setNextReadPosition (0);
+        memory->setNextReadPosition (at);
         chain->requestRestart ();
     }
 
@@ -101,6 +102,47 @@ TEST (IntonixRestart, ASecondRestartOfTheSameAudioCopiesTheWorkersBlock)
     {
         p.render (p.out, 128);
         p.expectStart (p.out, 128 * b);
+    }
+}
+
+TEST (IntonixRestart, ARestartThatStartsOtherwiseThanTheLastGetsABlockOfItsOwn)
+{
+    // The worker's block is the output of a restart only when the restart starts exactly as
+    // the last one did. Copied otherwise, it played the start of the other audio (a note
+    // after one that found the loop's sample not there yet began with the silence that one
+    // found, 162.5 ms of it) or a block of another length, and the unit the worker left
+    // went on from that other start.
+    const struct
+    {
+        const char* what;
+        int lastStart, lastPiece, start, piece;
+    } cases[] = {
+        {"other audio than at the last restart", 0, 128, 5000, 128},
+        {"a longer piece than at the last restart", 0, 48, 0, 128},
+        {"a shorter piece than at the last restart", 0, 128, 0, 48},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Playing p;
+        p.restart (c.lastStart);
+        p.render (p.out, c.lastPiece);
+        for (int b = 0; b < 3; ++b)
+            p.render (p.out, 128);
+        p.waitForWorkers (1);
+
+        p.restart (c.start);
+        constexpr int blocks = 5;
+        juce::AudioBuffer<float> heard (2, c.piece + blocks * 128);
+        heard.clear ();
+        p.render (heard, c.piece);
+        for (int b = 0; b < blocks; ++b)
+            p.render (heard, 128, c.piece + b * 128);
+        int firstWrong = -1;
+        for (int i = 0; i < heard.getNumSamples () && firstWrong < 0; ++i)
+            if (heard.getSample (0, i) != Fixture::sampleAt (c.start + i))
+                firstWrong = i;
+        EXPECT_EQ (firstWrong, -1) << "the restarted audio from its first frame on";
     }
 }
 
