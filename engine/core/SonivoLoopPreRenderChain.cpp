@@ -6,6 +6,8 @@
 #include "engine/core/SonivoEngine.h"
 #include "engine/looptime/SonivoLoopTimeline.h"
 
+#include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <utility>
@@ -220,6 +222,14 @@ juce::String SonivoLoopPreRenderChain::makeCacheKey ()
     bpm.imbue (std::locale::classic ());
     bpm << master; // general notation, 6 significant digits
     text << juce::String (bpm.str ());
+
+    // Every digit: two factors that differ only far behind the point render lengths that
+    // differ by a frame.
+    std::ostringstream factor;
+    factor.imbue (std::locale::classic ());
+    factor << std::setprecision (std::numeric_limits<double>::max_digits10)
+           << stretch->findParameter ("stretchFactor")->getValue ()->getAsDouble ();
+    text << ";stretch=" << juce::String (factor.str ());
 
     if (loop.getResampler ().findParameter ("resamplingMode")->getValue ()->getAsInt () == 3)
         text << "-beatSynched";

@@ -65,9 +65,14 @@ public:
         renderingVersion, the XML state of the loop's "sourceBpm", "relativeBpm",
         "pitchSemitones.xyMode", "pitchSemitones.fine", "pitchSemitones.slices" (values only),
         "formantFactor.xyMode", "formantFactor.slices" (values only), "crossfadeBufferSize"
-        and "durmixProcMode", then the master tempo (at most 6 significant digits) and
-        "-beatSynched" in the "Pitch-Speed" resampling mode. Serialised: one chain never
-        builds two at once. Any thread but the audio thread. */
+        and "durmixProcMode", then the master tempo (at most 6 significant digits), the
+        stretch factor the stretch source holds (all its digits: ";stretch=" and the number)
+        and "-beatSynched" in the "Pitch-Speed" resampling mode. The stretch factor is the one
+        a rendering is made with: the sample source derives it from the tempos on the message
+        thread, some time after a tempo changed (the host's tempo reaches the master tempo on
+        the audio thread), so the tempos alone may name a rendering made with the factor of
+        the tempo before. Serialised: one chain never builds two at once. Any thread but the
+        audio thread. */
     juce::String makeCacheKey ();
 
     /** Leads every key text. Renderings of looping samples are circular (their end runs into
