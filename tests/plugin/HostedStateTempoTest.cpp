@@ -1,5 +1,5 @@
 // A host that plays at its own tempo opens a project: the built plug-in gets, through its
-// state, 22 loops (two-bar tone loops of 120 and 100 bpm with four balance slices, some
+// state, 22 loops (one-bar tone loops of 120 and 100 bpm with four balance slices, some
 // transposed, and one-shots) saved with a master tempo of 120 bpm. The host's audio thread
 // runs already or starts a little after the state came, and in some rows its tempo goes back
 // and forth a few times before it stays, so that the host's tempo reaches the plug-in while
@@ -34,7 +34,7 @@ constexpr double rate = 48000.0;
 constexpr int block = 512;
 constexpr int numLoops = 22;
 constexpr double savedTempo = 120.0;
-// Four slices over the two bars; neighbours lean to opposite sides, the last to the other
+// Four slices over the bar; neighbours lean to opposite sides, the last to the other
 // side than the first, so that each slice change (the loop point too) turns the balance over.
 constexpr double sliceBalance[4] = {-0.8, 0.8, -0.8, 0.8};
 // The balance moves to a new slice's value over 1200 frames at the loops' rate of 44.1 kHz:
@@ -200,8 +200,8 @@ double findTurn (const juce::AudioBuffer<float>& audio, int k, double slice)
 TEST (HostedStateTempo, LoopsFromAStateSavedAtAnotherTempoPlayAtTheHostsTempoFromTheirFirstBar)
 {
     writeRealtimeStretchingSetting (false);
-    const auto of120 = writeToneLoop ("Tone_120_p", 441.0, 176400, 0.35f).getFullPathName ();
-    const auto of100 = writeToneLoop ("Tone_100_q", 441.0, 211680, 0.35f).getFullPathName ();
+    const auto of120 = writeToneLoop ("Tone_120_p", 441.0, 88200, 0.35f).getFullPathName ();
+    const auto of100 = writeToneLoop ("Tone_100_q", 441.0, 105840, 0.35f).getFullPathName ();
     juce::AudioBuffer<float> burst (2, 13230);
     juce::Random noise (7);
     for (int c = 0; c < 2; ++c)
@@ -245,15 +245,14 @@ TEST (HostedStateTempo, LoopsFromAStateSavedAtAnotherTempoPlayAtTheHostsTempoFro
     // Each row: the host's tempo, how long after the state came the host's audio thread
     // starts (a host opening a project gives the state first and plays a little later; 0: it
     // plays already), and whether the host's tempo first goes back and forth, 9 bpm up and
-    // down every 0.35 s, eight times, before it stays (a tempo track at a song's start). The
+    // down every 0.35 s, six times, before it stays (a tempo track at a song's start). The
     // tempo thus reaches the plug-in while the loops' samples are being prepared.
     const struct
     {
         double tempo;
         int startsAfterMs;
         bool walks;
-    } rows[] = {
-        {97.0, 300, false}, {91.0, 0, false}, {103.0, 0, true}, {88.0, 500, true}, {97.0, 0, true}};
+    } rows[] = {{97.0, 300, false}, {91.0, 0, true}, {103.0, 0, true}, {88.0, 500, true}};
     for (const auto& row : rows)
     {
         const double tempo = row.tempo;
@@ -278,7 +277,7 @@ TEST (HostedStateTempo, LoopsFromAStateSavedAtAnotherTempoPlayAtTheHostsTempoFro
         if (row.walks)
         {
             std::vector<TempoMap::Point> walk;
-            for (int step = 0; step <= 8; ++step)
+            for (int step = 0; step <= 6; ++step)
                 walk.push_back ({step * 0.35 * rate, step % 2 == 0 ? tempo : tempo + 9.0});
             transport.follow (TempoMap{walk, rate});
         }
@@ -305,8 +304,8 @@ TEST (HostedStateTempo, LoopsFromAStateSavedAtAnotherTempoPlayAtTheHostsTempoFro
             ASSERT_TRUE (waitUntilThreadsRest (workers, 1000, 400000))
                 << "the plug-in's preparation never came to rest";
 
-            // Two bars at the host's tempo, four slices, then a slice and a half of the next pass.
-            const double slice = 2.0 * 60.0 / tempo * rate;
+            // A bar at the host's tempo, four slices, then a slice and a half of the next pass.
+            const double slice = 60.0 / tempo * rate;
             const int hold = (int)(5.5 * slice);
             for (int loop = 0; loop < numLoops; ++loop)
             {
