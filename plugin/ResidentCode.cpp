@@ -11,6 +11,28 @@
 #include <vector>
 #endif
 
+// The sanitizers place guard zones around the program's globals and watch every read: a read
+// of each page of the program's segments reads those zones too, which AddressSanitizer reports
+// as an overflow (and ThreadSanitizer has its own view of that memory). Under them the player
+// leaves its code to the system.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SONIVO_RESIDENT_CODE_STANDS_ASIDE 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SONIVO_RESIDENT_CODE_STANDS_ASIDE 1
+#endif
+
+bool canMakeOwnCodeResident ()
+{
+#if defined(__linux__) && !defined(SONIVO_RESIDENT_CODE_STANDS_ASIDE)
+    return true;
+#else
+    return false;
+#endif
+}
+
 namespace
 {
 #if defined(__linux__)
@@ -64,7 +86,7 @@ std::vector<Segment> ownSegments ()
 
 std::size_t makeOwnCodeResident ()
 {
-#if defined(__linux__)
+#if defined(__linux__) && !defined(SONIVO_RESIDENT_CODE_STANDS_ASIDE)
     std::size_t covered = 0;
     const auto page = (std::size_t)sysconf (_SC_PAGESIZE);
     for (const auto& segment : ownSegments ())

@@ -8,9 +8,14 @@
     it takes a path (a major page fault: tens of microseconds on an idle disk, milliseconds on
     a busy one). The system may still evict pages under memory pressure.
 
-    Returns the bytes covered, 0 where the system offers no such request.
+    Returns the bytes covered, 0 where the system offers no such request or in a build under
+    AddressSanitizer or ThreadSanitizer, which watch every read of the program's globals and
+    their guard zones (there it does nothing).
     Threads: any thread but the audio thread (it reads from disk). */
 std::size_t makeOwnCodeResident ();
+
+/** Whether makeOwnCodeResident does its work in this build (not under the sanitizers). */
+bool canMakeOwnCodeResident ();
 
 /** The share (0 to 1) of those pages that the system holds in memory now; -1 when it cannot
     tell. */

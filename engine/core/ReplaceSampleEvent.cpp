@@ -4,6 +4,8 @@
 #include "engine/core/SonivoSampleAudioSource.h"
 #include "engine/samples/SamplePreparationThread.h"
 
+#include <vector>
+
 ReplaceSampleEvent::ReplaceSampleEvent (SonivoSampleAudioSource& s, SamplePreparationThread* t)
     : AbstractAudioEvent (3), source (&s), thread (t), releaseJob (new ReleaseSampleJob ())
 {
@@ -26,7 +28,12 @@ void ReplaceSampleEvent::bindLoop (Parameter* trigger, Parameter* playing, Param
         beginReader.attach (begin->getValue ());
     if (end != nullptr)
         endReader.attach (end->getValue ());
+    if (snapTimes != nullptr)
+        snapTimes->removeListener (this, true);
     snapTimes = snap;
+    if (snapTimes != nullptr)
+        snapTimes->addListener (this, true);
+    copySnapGrid ();
     if (playingParameter != nullptr)
         playingParameter->removeListener (this, true);
     playingParameter = playing;
@@ -36,6 +43,9 @@ void ReplaceSampleEvent::bindLoop (Parameter* trigger, Parameter* playing, Param
 
 void ReplaceSampleEvent::disconnect ()
 {
+    if (snapTimes != nullptr)
+        snapTimes->removeListener (this, true);
+    snapTimes = nullptr;
     if (playingParameter != nullptr)
         playingParameter->removeListener (this, true);
     playingParameter = nullptr;
@@ -52,20 +62,37 @@ juce::String ReplaceSampleEvent::describe ()
 double ReplaceSampleEvent::computeTime (double p, double b, double e,
                                         tvnControllableAPI::ParameterValueList* list)
 {
-    double t = 0.0;
+    std::vector<double> times;
     if (list != nullptr)
-        for (int i = 0; i < list->size (); ++i)
-        {
-            const auto entry = list->getItem (i);
-            if (entry == nullptr)
-                continue;
-            const double v = entry->getAsDouble ();
-            if (v < p)
-                continue;
-            t = (e <= 0.0 || v < e) ? v : b;
-            break;
-        }
+        for (auto* entry : list->getItems ())
+            times.push_back (entry->getAsDouble ());
+    return computeTime (p, b, e, times.data (), (int)times.size ());
+}
+
+double ReplaceSampleEvent::computeTime (double p, double b, double e, const double* times,
+                                        int count)
+{
+    double t = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double v = times[i];
+        if (v < p)
+            continue;
+        t = (e <= 0.0 || v < e) ? v : b;
+        break;
+    }
     return t == 1.0 ? 0.0 : t;
+}
+
+void ReplaceSampleEvent::copySnapGrid ()
+{
+    const juce::ScopedLock guard (snapGridLock);
+    snapGridSize = 0;
+    if (snapTimes == nullptr)
+        return;
+    for (auto* entry : snapTimes->getValueList ()->getItems ())
+        if (snapGridSize < maxSnapTimes)
+            snapGrid[(size_t)snapGridSize++] = entry->getAsDouble ();
 }
 
 bool ReplaceSampleEvent::isLoopIdle () const
@@ -77,8 +104,13 @@ PreparedSample::Ptr ReplaceSampleEvent::schedule (PreparedSample::Ptr sample, do
 {
     // Re-timed first, under the event queue's lock only: the audio thread renders under the
     // source's lock, which is held just for the hand-over below.
-    auto* list = snapTimes != nullptr ? snapTimes->getValueList () : nullptr;
-    setTime (computeTime (position, beginReader.get (), endReader.get (), list));
+    double time = 0.0;
+    {
+        const juce::ScopedLock grid (snapGridLock);
+        time = computeTime (position, beginReader.get (), endReader.get (), snapGrid.data (),
+                            snapGridSize);
+    }
+    setTime (time);
     PreparedSample::Ptr previous;
     auto* owner = source.load ();
     const juce::ScopedLock guard (owner != nullptr ? owner->getLock () : handOverLock);
@@ -113,6 +145,8 @@ void ReplaceSampleEvent::perform ()
 
 void ReplaceSampleEvent::parameterChanged (const Parameter::Ptr& parameter)
 {
-    if (parameter == playingParameter && replacePending.load ())
+    if (parameter == snapTimes)
+        copySnapGrid ();
+    else if (parameter == playingParameter && replacePending.load ())
         perform ();
 }

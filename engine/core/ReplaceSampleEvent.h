@@ -6,6 +6,7 @@
 #include "engine/samples/PreparedSample.h"
 #include "engine/samples/ReleaseSampleJob.h"
 
+#include <array>
 #include <atomic>
 
 class SamplePreparationThread;
@@ -25,7 +26,9 @@ class SonivoSampleAudioSource;
     source's destructor) leaves it inert.
     Threads: schedule and perform under the source's lock; perform on the audio thread (from
     the loop's render), on the preparation thread (a stopped loop) or on the thread that
-    changed "playing". Nothing here allocates or frees sample memory.
+    changed "playing". Nothing here allocates or frees sample memory. The snap grid is read
+    from a copy that the grid's own rewrites refresh (a direct listener of "loopSnapTimes"),
+    never from the list while another thread may rewrite it.
 */
 class ReplaceSampleEvent : public tvnControllableAudio::AbstractAudioEvent,
                            public tvnControllableAPI::ParameterChangeListener
@@ -61,6 +64,8 @@ public:
     /** The swap time for position p, loop range b..e and the snap-time list. */
     static double computeTime (double p, double b, double e,
                                tvnControllableAPI::ParameterValueList* snapTimes);
+    /** The same for the first count entries of times. */
+    static double computeTime (double p, double b, double e, const double* times, int count);
 
     ReleaseSampleJob& getReleaseJob () noexcept { return *releaseJob; }
     bool hasPendingSample () const noexcept { return pendingSample != nullptr; }
@@ -70,7 +75,16 @@ private:
     SamplePreparationThread* const thread;
     tvnControllableLib::BoolShortcutValue triggerReader, playingReader;
     tvnControllableLib::FloatShortcutValue beginReader, endReader;
-    Parameter* snapTimes = nullptr;
+    /** Copies the snap grid; on the thread that rewrote it (its only writer). */
+    void copySnapGrid ();
+
+    // The grid as its last rewrite left it: schedule runs on the preparation thread while
+    // the message thread may rewrite the list (a new "loopSnapMode"), so it reads this copy.
+    static constexpr int maxSnapTimes = 129;
+    Parameter::Ptr snapTimes;
+    std::array<double, maxSnapTimes> snapGrid{};
+    int snapGridSize = 0;
+    juce::CriticalSection snapGridLock;
     Parameter::Ptr playingParameter;
     PreparedSample::Ptr pendingSample;
     juce::CriticalSection handOverLock; // guards pendingSample once the source is gone

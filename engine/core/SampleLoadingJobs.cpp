@@ -3,6 +3,7 @@
 #include "audiokit/core/MemoryAudioSource.h"
 #include "engine/core/SonivoLoopPreRenderChain.h"
 #include "engine/core/SonivoLoopPreRenderJob.h"
+#include "engine/core/SonivoSampleAudioSource.h"
 #include "engine/samples/PreparedSampleKey.h"
 #include "engine/samples/SamplePoolManager.h"
 #include "engine/samples/SamplePreparationThread.h"
@@ -20,9 +21,10 @@ namespace
 const juce::String soundbankScheme ("sonivo:");
 } // namespace
 
-CacheLookupJob::CacheLookupJob (const juce::String& u, SonivoLoopPreRenderJob& job,
-                                SonivoSampleManager& m, SamplePreparationCallback& source)
-    : url (u), preRenderJob (job), manager (m), sampleSource (source)
+CacheLookupJob::CacheLookupJob (const juce::String& u, juce::uint32 generation,
+                                SonivoLoopPreRenderJob& job, SonivoSampleManager& m,
+                                SonivoSampleAudioSource& source)
+    : url (u), sampleGeneration (generation), preRenderJob (job), manager (m), sampleSource (source)
 {
     callback = this;
 }
@@ -55,12 +57,12 @@ void CacheLookupJob::jobFinished (PreparedSample::Ptr& sample, int resultCode)
 {
     if (resultCode == 0 && sample != nullptr)
     {
-        sampleSource.jobFinished (sample, 0);
+        sampleSource.handOver (sampleGeneration, sample, 0);
         result = nullptr;
         return;
     }
-    auto* load = new LoadFromFileJob (url, &manager,
-                                      new RenderAfterLoadCallback (manager, url, preRenderJob));
+    auto* load = new LoadFromFileJob (
+        url, &manager, new RenderAfterLoadCallback (manager, url, sampleGeneration, preRenderJob));
     // Due at once: made in the millisecond the queue is next looked at, it would be passed
     // over for the pre-render jobs of loops whose look-ups came after this one.
     load->notBeforeMs = SamplePreparationJob::currentTimeMs () - 1;
@@ -202,14 +204,18 @@ juce::AudioBuffer<float> LoadFromFileJob::convertRate (const juce::AudioBuffer<f
 }
 
 RenderAfterLoadCallback::RenderAfterLoadCallback (SonivoSampleManager& m, const juce::String& u,
+                                                  juce::uint32 generation,
                                                   SonivoLoopPreRenderJob& job)
-    : manager (m), url (u), preRenderJob (job)
+    : manager (m), url (u), sampleGeneration (generation), preRenderJob (job)
 {
 }
 
 void RenderAfterLoadCallback::jobFinished (PreparedSample::Ptr& sample, int resultCode)
 {
-    preRenderJob.getChain ().setRawSample (url, resultCode == 0 ? sample : nullptr);
-    // After a failure it finds no raw sample and reports none: the loop falls silent.
+    preRenderJob.getChain ().setRawSample (url, resultCode == 0 ? sample : nullptr,
+                                           sampleGeneration);
+    // After a failure it finds no raw sample and reports none for the URL: the loop falls
+    // silent. When the loop names another sample by now, it finds nothing and reports that
+    // the sample went away.
     manager.getPreparationThread ().addJob (&preRenderJob, false);
 }

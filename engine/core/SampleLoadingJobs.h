@@ -5,19 +5,23 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 class SonivoLoopPreRenderJob;
+class SonivoSampleAudioSource;
 class SonivoSampleManager;
 
 /** The first job of a loop's preparation: looks for the loop's finished rendering (pool or
     disk cache) of a soundbank member whose soundbank is present. A hit goes straight to the
     sample source; a miss queues a LoadFromFileJob, due at once, whose callback queues the
-    pre-render job. Weight 20; it is its own callback.
+    pre-render job. The preparation belongs to the loop's sample generation of its start
+    (SonivoLoopPreRenderChain::nameNewSample): what it finds or loads reaches the loop only
+    while the loop still names that sample. Weight 20; it is its own callback.
 
     Lifecycle: made by the sample source for one preparation. Threads: preparation thread. */
 class CacheLookupJob : public SamplePreparationJob, public SamplePreparationCallback
 {
 public:
-    CacheLookupJob (const juce::String& url, SonivoLoopPreRenderJob& preRenderJob,
-                    SonivoSampleManager& manager, SamplePreparationCallback& sampleSource);
+    CacheLookupJob (const juce::String& url, juce::uint32 sampleGeneration,
+                    SonivoLoopPreRenderJob& preRenderJob, SonivoSampleManager& manager,
+                    SonivoSampleAudioSource& sampleSource);
     ~CacheLookupJob () override;
 
     int run (SamplePoolManager* pool) override;
@@ -26,9 +30,10 @@ public:
 
 private:
     const juce::String url;
+    const juce::uint32 sampleGeneration;
     SonivoLoopPreRenderJob& preRenderJob;
     SonivoSampleManager& manager;
-    SamplePreparationCallback& sampleSource;
+    SonivoSampleAudioSource& sampleSource;
 };
 
 /** Decodes a raw sample: a "sonivo:" soundbank member through the manager's library, or an
@@ -75,16 +80,19 @@ private:
 };
 
 /** After a load: gives the loaded sample (or, after a failure, nothing) to the loop's
-    pre-render chain and queues the loop's pre-render job. Owned by its load job. */
+    pre-render chain, for the sample generation the preparation began with (the chain takes
+    nothing for a sample the loop no longer names), and queues the loop's pre-render job.
+    Owned by its load job. */
 class RenderAfterLoadCallback : public SamplePreparationCallback
 {
 public:
     RenderAfterLoadCallback (SonivoSampleManager& manager, const juce::String& url,
-                             SonivoLoopPreRenderJob& preRenderJob);
+                             juce::uint32 sampleGeneration, SonivoLoopPreRenderJob& preRenderJob);
     void jobFinished (PreparedSample::Ptr& sample, int resultCode) override;
 
 private:
     SonivoSampleManager& manager;
     const juce::String url;
+    const juce::uint32 sampleGeneration;
     SonivoLoopPreRenderJob& preRenderJob;
 };

@@ -6,8 +6,11 @@
 #include "engine/core/SonivoEngine.h"
 #include "engine/looptime/SonivoLoopTimeline.h"
 
+#include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
+#include <utility>
 
 using namespace tvnControllableAudio;
 
@@ -127,11 +130,48 @@ SonivoLoopPreRenderChain::~SonivoLoopPreRenderChain ()
     rawSample = nullptr;
 }
 
-void SonivoLoopPreRenderChain::setRawSample (const juce::String& url, PreparedSample::Ptr sample)
+juce::uint32 SonivoLoopPreRenderChain::nameNewSample ()
 {
-    sampleUrl = sample != nullptr ? url : juce::String ();
-    memorySource->setBuffer (sample != nullptr ? sample->forwardBuffer.get () : nullptr, false);
-    rawSample = std::move (sample);
+    PreparedSample::Ptr dropped; // freed outside the lock
+    const juce::ScopedLock guard (inputLock);
+    const auto generation = sampleGeneration.load () + 1;
+    sampleGeneration.store (generation);
+    sampleUrl = {};
+    dropped = std::move (rawSample);
+    rawSampleGeneration = 0;
+    inputVersion.fetch_add (1, std::memory_order_acq_rel);
+    return generation;
+}
+
+void SonivoLoopPreRenderChain::setRawSample (const juce::String& url, PreparedSample::Ptr sample,
+                                             juce::uint32 generation)
+{
+    PreparedSample::Ptr dropped;
+    const juce::ScopedLock guard (inputLock);
+    if (generation != 0 && generation != sampleGeneration.load ())
+        return; // loaded for a sample the loop no longer names
+    sampleUrl = url;
+    dropped = std::exchange (rawSample, std::move (sample));
+    rawSampleGeneration = generation;
+    inputVersion.fetch_add (1, std::memory_order_acq_rel);
+}
+
+SonivoLoopPreRenderChain::Input SonivoLoopPreRenderChain::getInput () const
+{
+    const juce::ScopedLock guard (inputLock);
+    return {sampleUrl, rawSample, rawSampleGeneration, inputVersion.load ()};
+}
+
+void SonivoLoopPreRenderChain::consumeInput (juce::uint64 version)
+{
+    PreparedSample::Ptr dropped;
+    const juce::ScopedLock guard (inputLock);
+    if (inputVersion.load () != version)
+        return;
+    sampleUrl = {};
+    dropped = std::move (rawSample);
+    rawSampleGeneration = 0;
+    inputVersion.fetch_add (1, std::memory_order_acq_rel);
 }
 
 juce::String SonivoLoopPreRenderChain::makeCacheKey ()
@@ -182,6 +222,14 @@ juce::String SonivoLoopPreRenderChain::makeCacheKey ()
     bpm.imbue (std::locale::classic ());
     bpm << master; // general notation, 6 significant digits
     text << juce::String (bpm.str ());
+
+    // Every digit: two factors that differ only far behind the point render lengths that
+    // differ by a frame.
+    std::ostringstream factor;
+    factor.imbue (std::locale::classic ());
+    factor << std::setprecision (std::numeric_limits<double>::max_digits10)
+           << stretch->findParameter ("stretchFactor")->getValue ()->getAsDouble ();
+    text << ";stretch=" << juce::String (factor.str ());
 
     if (loop.getResampler ().findParameter ("resamplingMode")->getValue ()->getAsInt () == 3)
         text << "-beatSynched";

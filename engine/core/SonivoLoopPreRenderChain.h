@@ -10,6 +10,7 @@
 #include "engine/samples/PreparedSample.h"
 
 #include <array>
+#include <atomic>
 
 class SonivoLoop;
 
@@ -36,10 +37,17 @@ class SonivoLoop;
     that tail lies and the slice values of the slice there (writeSliceValuesAt), and wraps to
     0 at the sample's first frame.
 
+    What is rendered is the chain's input (getInput): the raw sample a load handed over, kept
+    apart from the memory source, which only the rendering itself points at the sample it
+    took. So a sample that goes away while it is rendered (the loop cleared, moved or given
+    another sample: nameNewSample) leaves the rendering its sample and its length; the
+    rendering sees the input change (isInputCurrent) and ends without a result.
+
     Lifecycle: built by the loop and owned by the loop's sample source; the loop is a back
-    pointer. Threads: built on the message thread; rendered by the preparation thread, where
-    the slice events and the combiners run too; the bases may change on the message thread
-    meanwhile (a change during a rendering marks the loop for another one).
+    pointer. Threads: built on the message thread; rendered by the preparation thread or one of
+    its helpers (one at a time), where the slice events and the combiners run too; the bases
+    may change on the message thread meanwhile (a change during a rendering marks the loop for
+    another one); the input is guarded by a lock of its own.
 */
 class SonivoLoopPreRenderChain : public tvnControllableAudio::EventCrossfadeAudioChain
 {
@@ -57,9 +65,14 @@ public:
         renderingVersion, the XML state of the loop's "sourceBpm", "relativeBpm",
         "pitchSemitones.xyMode", "pitchSemitones.fine", "pitchSemitones.slices" (values only),
         "formantFactor.xyMode", "formantFactor.slices" (values only), "crossfadeBufferSize"
-        and "durmixProcMode", then the master tempo (at most 6 significant digits) and
-        "-beatSynched" in the "Pitch-Speed" resampling mode. Serialised: one chain never
-        builds two at once. Any thread but the audio thread. */
+        and "durmixProcMode", then the master tempo (at most 6 significant digits), the
+        stretch factor the stretch source holds (all its digits: ";stretch=" and the number)
+        and "-beatSynched" in the "Pitch-Speed" resampling mode. The stretch factor is the one
+        a rendering is made with: the sample source derives it from the tempos on the message
+        thread, some time after a tempo changed (the host's tempo reaches the master tempo on
+        the audio thread), so the tempos alone may name a rendering made with the factor of
+        the tempo before. Serialised: one chain never builds two at once. Any thread but the
+        audio thread. */
     juce::String makeCacheKey ();
 
     /** Leads every key text. Renderings of looping samples are circular (their end runs into
@@ -93,11 +106,40 @@ public:
     /** Prepares for a rendering that starts afresh: no fade of an earlier one runs on. */
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
 
-    /** The decoded sample waiting to be rendered and its URL; the memory source plays it.
-        Null drops it (and the URL, and the memory source's buffer). Preparation thread. */
-    void setRawSample (const juce::String& url, PreparedSample::Ptr sample);
-    PreparedSample::Ptr getRawSample () const { return rawSample; }
-    juce::String getSampleUrl () const { return sampleUrl; }
+    /** What a rendering renders: the decoded sample waiting for it and its URL. A URL without
+        a sample: that URL's load failed. Neither: nothing to render (nothing loaded yet, or
+        the sample was rendered, or the loop no longer names it). sampleGeneration is the
+        loop's sample generation the load was made for (0: not tied to one); version counts
+        every change of the input, so a rendering can tell that its input went away. */
+    struct Input
+    {
+        juce::String url;
+        PreparedSample::Ptr sample;
+        juce::uint32 sampleGeneration = 0;
+        juce::uint64 version = 0;
+    };
+
+    /** The loop names another sample (or none): a new sample generation, whose number is
+        returned. The input waiting or being rendered is withdrawn; a load made for an earlier
+        generation is not taken. Any thread but the audio thread (a "fileName" change). */
+    juce::uint32 nameNewSample ();
+    juce::uint32 getSampleGeneration () const noexcept { return sampleGeneration.load (); }
+
+    /** A load's result for url (null: the load failed), made for a sample generation (0: for
+        whatever the loop names); a load for a generation that has passed is not taken. Null
+        with an empty URL drops the input. Not the audio thread. */
+    void setRawSample (const juce::String& url, PreparedSample::Ptr sample,
+                       juce::uint32 generation = 0);
+    Input getInput () const;
+    /** Drops the input of that version once a rendering has used it; a newer one stays. */
+    void consumeInput (juce::uint64 version);
+    /** Whether the input is still the one of that version. Lock-free; any thread. */
+    bool isInputCurrent (juce::uint64 version) const noexcept
+    {
+        return inputVersion.load (std::memory_order_acquire) == version;
+    }
+    PreparedSample::Ptr getRawSample () const { return getInput ().sample; }
+    juce::String getSampleUrl () const { return getInput ().url; }
 
     tvnControllableHandle::FloatParamDefHandle inverseStretchFactor{"inverseStretchFactor"};
     tvnControllableHandle::BoolParamDefHandle adjusting{"adjusting"};
@@ -116,8 +158,14 @@ private:
     void buildSliceSequencers (SnapPairFactory& snapFactory);
 
     SonivoLoop& loop;
+    // The input: written by the loads' callbacks (preparation thread) and the loop's sample
+    // source (on a "fileName" change), read by the rendering. Never held while rendering.
+    juce::CriticalSection inputLock;
     juce::String sampleUrl;
     PreparedSample::Ptr rawSample;
+    juce::uint32 rawSampleGeneration = 0;
+    std::atomic<juce::uint64> inputVersion{1};
+    std::atomic<juce::uint32> sampleGeneration{0};
     juce::CriticalSection keyLock;
     juce::ReferenceCountedObjectPtr<tvnControllableLib::ReferencingControllable> keyControllable;
     juce::ReferenceCountedArray<tvnControllableAPI::Parameter> keyCopies;

@@ -43,7 +43,6 @@ SonivoLoopPreRenderJob::SonivoLoopPreRenderJob (SonivoLoopPreRenderChain& c,
 {
     callback = cb;
     auto& memory = chain.getMemorySource ();
-    totalLengthValue.attach (memory.findParameter ("totalLength")->getValue ());
     readPositionValue.attach (memory.findParameter ("nextReadPosition")->getValue ());
     stretchFactorValue.attach (stretchSource->findParameter ("stretchFactor")->getValue ());
 }
@@ -85,48 +84,60 @@ int SonivoLoopPreRenderJob::run (SamplePoolManager* pool)
     // Held until the end: a sample the work ahead found stays in the pool for the look-up.
     const PreparedSample::Ptr ahead = std::exchange (aheadSample, nullptr);
     const bool aheadIsRendering = std::exchange (renderedAhead, false);
+    const auto aheadVersion = std::exchange (aheadInputVersion, 0);
 
-    const auto raw = chain.getRawSample ();
-    if (raw == nullptr)
+    for (;;)
     {
-        result = nullptr;
-        return 1;
-    }
-
-    const auto key = makePreparedSampleKey (chain.getSampleUrl (), chain.makeCacheKey ());
-    if (aheadIsRendering && ahead != nullptr && ahead->key == key)
-    {
-        result = ahead; // rendered ahead for the settings that still hold
-        chain.setRawSample ({}, nullptr);
-        return 0;
-    }
-
-    if (pool != nullptr)
-        if (auto found = pool->lookup (key))
+        const auto input = chain.getInput ();
+        resultGeneration.store (input.sampleGeneration);
+        if (input.sample == nullptr)
         {
-            result = found; // the chain keeps its raw sample for the next setting
+            // A load that failed is reported for its sample; nothing at all to render means
+            // the sample went away (the loop was cleared or given another) after its load.
+            result = nullptr;
+            return input.url.isNotEmpty () ? 1 : withdrawn;
+        }
+
+        const auto key = makePreparedSampleKey (input.url, chain.makeCacheKey ());
+        if (aheadIsRendering && ahead != nullptr && aheadVersion == input.version &&
+            ahead->key == key)
+        {
+            result = ahead; // rendered ahead from this input, for the settings that still hold
+            chain.consumeInput (input.version);
             return 0;
         }
 
-    if (hasNeutralSettings ())
-    {
-        result = raw; // played as it is; its key has no "-", so it never goes to disk
-        chain.setRawSample ({}, nullptr);
-        return 0;
-    }
+        if (pool != nullptr)
+            if (auto found = pool->lookup (key))
+            {
+                result = found; // the chain keeps its raw sample for the next setting
+                return 0;
+            }
 
-    const int code = render (pool, key, result, false);
-    chain.setRawSample ({}, nullptr);
-    return code;
+        if (hasNeutralSettings ())
+        {
+            result = input.sample; // played as it is; its key has no "-": never on disk
+            chain.consumeInput (input.version);
+            return 0;
+        }
+
+        const int code = render (pool, input, key, result, false);
+        if (code == inputChanged)
+            continue; // the sample went away under the rendering: see what there is now
+        chain.consumeInput (input.version);
+        return code;
+    }
 }
 
 void SonivoLoopPreRenderJob::prepareAhead (SamplePoolManager* pool)
 {
     aheadSample = nullptr;
     renderedAhead = false;
-    if (chain.getRawSample () == nullptr)
+    aheadInputVersion = 0;
+    const auto input = chain.getInput ();
+    if (input.sample == nullptr)
         return;
-    const auto key = makePreparedSampleKey (chain.getSampleUrl (), chain.makeCacheKey ());
+    const auto key = makePreparedSampleKey (input.url, chain.makeCacheKey ());
     if (pool != nullptr)
         if (auto found = pool->lookup (key))
         {
@@ -136,20 +147,23 @@ void SonivoLoopPreRenderJob::prepareAhead (SamplePoolManager* pool)
     if (hasNeutralSettings ())
         return;
     PreparedSample::Ptr rendered;
-    if (render (pool, key, rendered, true) == 0)
+    if (render (pool, input, key, rendered, true) == 0)
     {
         aheadSample = rendered;
         renderedAhead = true;
+        aheadInputVersion = input.version;
     }
 }
 
 bool SonivoLoopPreRenderJob::renderFrames (juce::AudioBuffer<float>& buffer, int start, int count,
-                                           bool ahead)
+                                           const SonivoLoopPreRenderChain::Input& input, bool ahead)
 {
     for (int done = 0; done < count;)
     {
-        // A helper asked to exit leaves the rendering to the job's turn.
-        if (ahead && juce::Thread::currentThreadShouldExit ())
+        // A sample that went away ends the rendering; a helper asked to exit leaves the
+        // rendering to the job's turn.
+        if (!chain.isInputCurrent (input.version) ||
+            (ahead && juce::Thread::currentThreadShouldExit ()))
             return false;
         const int n = juce::jmin (renderBlockSize, count - done);
         chain.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, start + done, n));
@@ -160,10 +174,10 @@ bool SonivoLoopPreRenderJob::renderFrames (juce::AudioBuffer<float>& buffer, int
 
 bool SonivoLoopPreRenderJob::renderLeadIn (juce::AudioBuffer<float>& buffer,
                                            juce::AudioBuffer<float>& beforeStart, int leadIn,
-                                           double stretch, bool ahead)
+                                           double stretch, int length,
+                                           const SonivoLoopPreRenderChain::Input& input, bool ahead)
 {
     auto* timeline = chain.getTimeline ();
-    const int length = totalLengthValue.get ();
     const int frames = buffer.getNumSamples ();
     // The lead-in ends where a pass of the sample ends: the last frames of its first pass
     // (all of them when it holds whole passes), then whole passes. Its last frames are kept
@@ -181,7 +195,8 @@ bool SonivoLoopPreRenderJob::renderLeadIn (juce::AudioBuffer<float>& buffer,
     {
         const bool kept = done >= keptFrom;
         const int n = juce::jmin (toPassEnd, (kept ? leadIn : keptFrom) - done);
-        if (!renderFrames (kept ? beforeStart : buffer, kept ? done - keptFrom : 0, n, ahead))
+        if (!renderFrames (kept ? beforeStart : buffer, kept ? done - keptFrom : 0, n, input,
+                           ahead))
             return false;
         done += n;
         toPassEnd -= n;
@@ -195,31 +210,38 @@ bool SonivoLoopPreRenderJob::renderLeadIn (juce::AudioBuffer<float>& buffer,
     return true;
 }
 
-int SonivoLoopPreRenderJob::render (SamplePoolManager* pool, const juce::String& key,
-                                    PreparedSample::Ptr& rendered, bool ahead)
+int SonivoLoopPreRenderJob::render (SamplePoolManager* pool,
+                                    const SonivoLoopPreRenderChain::Input& input,
+                                    const juce::String& key, PreparedSample::Ptr& rendered,
+                                    bool ahead)
 {
     auto& memory = chain.getMemorySource ();
     auto* looping = memory.findParameter ("sourceLooping")->getValue ();
     const bool wasLooping = looping->getAsBool ();
+    // Only the rendering points the memory source at a sample, and only at the one it holds
+    // (input): whatever becomes of the chain's input meanwhile, the sample and its length
+    // stay what they were when the rendering began.
+    const int length = input.sample->forwardBuffer->getNumSamples ();
+    memory.setBuffer (input.sample->forwardBuffer.get (), false);
     const auto finish = [&] (int code)
     {
+        memory.setBuffer (nullptr, false);
         looping->setAsBool (wasLooping);
+        if (code != 0)
+            rendered = nullptr;
         return code;
     };
     // A sample that loops is rendered as the circle it plays: the stretch engine hears its
     // tail before its first frame and its first frames after its last, so the rendering's end
     // runs into its start as the sample's does. A one-shot is rendered from silence into
     // silence, and faded at both ends.
-    const bool circular = !isOneShotSampleName (chain.getSampleUrl ());
+    const bool circular = !isOneShotSampleName (input.url);
     looping->setAsBool (circular);
 
     const double stretch = stretchFactorValue.get ();
-    const double frames = std::nearbyint (stretch * totalLengthValue.get ());
-    if (!(frames >= 1.0) || frames > (double)std::numeric_limits<int>::max ())
-    {
-        rendered = nullptr;
+    const double frames = std::nearbyint (stretch * length);
+    if (length < 1 || !(frames >= 1.0) || frames > (double)std::numeric_limits<int>::max ())
         return finish (1);
-    }
 
     auto* recycler = pool != nullptr ? &pool->getBufferRecycler () : nullptr;
     SampleBufferRecycler::Buffer buffer, reversed;
@@ -234,21 +256,19 @@ int SonivoLoopPreRenderJob::render (SamplePoolManager* pool, const juce::String&
         if (circular)
         {
             beforeStart.setSize (2, juce::jmin (seamFrames, (int)frames / 2));
-            completed = renderLeadIn (*buffer, beforeStart,
-                                      primingFrames + beforeStart.getNumSamples (), stretch, ahead);
+            completed =
+                renderLeadIn (*buffer, beforeStart, primingFrames + beforeStart.getNumSamples (),
+                              stretch, length, input, ahead);
         }
         else
         {
             readPositionValue.set (0);
             chain.getTimeline ()->setPosition (0.0);
         }
-        completed = completed && renderFrames (*buffer, 0, buffer->getNumSamples (), ahead);
+        completed = completed && renderFrames (*buffer, 0, buffer->getNumSamples (), input, ahead);
         chain.releaseResources ();
         if (!completed)
-        {
-            rendered = nullptr;
-            return finish (1);
-        }
+            return finish (chain.isInputCurrent (input.version) ? 1 : inputChanged);
 
         if (circular)
             blendLoopSeam (*buffer, beforeStart);
@@ -258,15 +278,13 @@ int SonivoLoopPreRenderJob::render (SamplePoolManager* pool, const juce::String&
         // Settings changed while it rendered (an edit on the message thread reaches the
         // stretch source at once) make a mix of both: it plays until the preparation the
         // change asked for replaces it, under a key that nothing looks up or saves.
-        const bool settingsHeld =
-            makePreparedSampleKey (chain.getSampleUrl (), chain.makeCacheKey ()) == key;
+        const bool settingsHeld = makePreparedSampleKey (input.url, chain.makeCacheKey ()) == key;
         rendered = new PreparedSample (settingsHeld ? key : key + movedSettingsMark, pool,
                                        std::move (buffer), std::move (reversed));
     }
     catch (const std::bad_alloc&)
     {
         chain.releaseResources ();
-        rendered = nullptr;
         return finish (1);
     }
     ++renderCount;

@@ -2,11 +2,10 @@
 
 #include "audiokit/stretch/DurmixAudioSource.h"
 #include "controllable/lib/ShortcutValues.h"
+#include "engine/core/SonivoLoopPreRenderChain.h"
 #include "engine/samples/SamplePreparationJob.h"
 
 #include <atomic>
-
-class SonivoLoopPreRenderChain;
 
 /** Renders a loop's raw sample through its pre-render chain in one offline pass, or finds
     the rendering in the pool or the disk cache by its key (the sample's URL and the chain's
@@ -24,17 +23,24 @@ class SonivoLoopPreRenderChain;
     its last fadeLength frames (both shortened to fit a shorter rendering). Settings that
     change while it renders give it a key that is no rendering key: it is handed over but
     never found or written to the disk cache under the settings it started with (the change
-    starts another preparation). Result codes: 0 a sample; 1 no raw sample, a length beyond
-    a 32-bit count or memory that could not be had.
+    starts another preparation). Result codes: 0 a sample; 1 the load failed, a length
+    beyond a 32-bit count or memory that could not be had; withdrawn (see below).
+
+    What it renders is the chain's input, taken once: the raw sample, its URL and length stay
+    what they were when it began. When the input changes meanwhile (the loop was cleared,
+    moved or given another sample, or, ahead of the turn, a newer load came) the rendering
+    ends; the turn then looks at the input again, and with none reports withdrawn: no
+    sample, and nothing for the loop to take.
 
     Ahead of its turn a helper of the preparation thread renders (or finds in the pool or on
-    disk) what the chain's settings of that moment ask for; the turn takes that rendering when
-    its key is still the chain's and otherwise does the work again with the settings it finds.
+    disk) what the chain's input and settings of that moment ask for; the turn takes that
+    rendering when its input and key are still the chain's and otherwise does the work again
+    with what it finds.
 
     Lifecycle: one per loop, made by the loop's sample source (its callback) and queued again
     for each preparation. Threads: run on the preparation thread; the work ahead on the one
-    helper that claimed the job, before its turn (no other job of the loop's chain runs
-    meanwhile: the loop's next preparation starts only after this one's hand-over).
+    helper that claimed the job, before its turn (the turn waits for it, so the chain is
+    rendered by one thread at a time; loads and edits meanwhile change only the input).
 */
 class SonivoLoopPreRenderJob : public SamplePreparationJob
 {
@@ -42,11 +48,18 @@ public:
     SonivoLoopPreRenderJob (SonivoLoopPreRenderChain& chain, SamplePreparationCallback* callback,
                             int fadeLength = 128);
 
+    /** resultCode when the sample went away before or while it was rendered. */
+    static constexpr int withdrawn = 2;
+
     int run (SamplePoolManager* pool) override;
     int getProgressWeight () const override { return 300; }
     bool canPrepareAhead () const override { return true; }
 
     SonivoLoopPreRenderChain& getChain () const noexcept { return chain; }
+
+    /** The loop's sample generation that the last run's input was loaded for (0: none given);
+        the sample source hands the result over only while the loop still names that sample. */
+    juce::uint32 getResultGeneration () const noexcept { return resultGeneration.load (); }
 
     /** A looping sample's rendering starts primingFrames + seamFrames frames before the
         sample's first frame, on its tail: the stretch engine is under way after the first
@@ -65,28 +78,34 @@ protected:
     void prepareAhead (SamplePoolManager* pool) override;
 
 private:
+    // render's code when the input changed under it.
+    static constexpr int inputChanged = -2;
+
     bool hasNeutralSettings ();
-    /** Renders count frames into buffer from start through the chain; false when (ahead of
-        the turn) the helper was asked to exit. */
-    bool renderFrames (juce::AudioBuffer<float>& buffer, int start, int count, bool ahead);
-    /** Places the chain leadIn output frames before the sample's first frame, on its tail, and
-        renders up to that frame (the frames are dropped), the timeline wrapping to 0 at the
-        end of each pass; false as renderFrames. */
+    /** Renders count frames into buffer from start through the chain; false when the input
+        changed or (ahead of the turn) the helper was asked to exit. */
+    bool renderFrames (juce::AudioBuffer<float>& buffer, int start, int count,
+                       const SonivoLoopPreRenderChain::Input& input, bool ahead);
+    /** Places the chain leadIn output frames before the first frame of the sample of length
+        frames, on its tail, and renders up to that frame (the frames are dropped), the
+        timeline wrapping to 0 at the end of each pass; false as renderFrames. */
     bool renderLeadIn (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& beforeStart,
-                       int leadIn, double stretch, bool ahead);
-    /** Renders the chain's raw sample into a new prepared sample with the key; keeps the raw
-        sample. Returns 0, or 1 when the length is out of range, memory could not be had or
-        (ahead of the turn) the helper was asked to exit. */
-    int render (SamplePoolManager* pool, const juce::String& key, PreparedSample::Ptr& rendered,
-                bool ahead);
+                       int leadIn, double stretch, int length,
+                       const SonivoLoopPreRenderChain::Input& input, bool ahead);
+    /** Renders the input's raw sample into a new prepared sample with the key. Returns 0; 1
+        when the length is out of range, memory could not be had or (ahead of the turn) the
+        helper was asked to exit; inputChanged when the input changed meanwhile. */
+    int render (SamplePoolManager* pool, const SonivoLoopPreRenderChain::Input& input,
+                const juce::String& key, PreparedSample::Ptr& rendered, bool ahead);
 
     SonivoLoopPreRenderChain& chain;
     const int fadeLength;
-    tvnControllableLib::IntShortcutValue totalLengthValue;
     tvnControllableLib::IntShortcutValue readPositionValue;
     tvnControllableLib::FloatShortcutValue stretchFactorValue;
     tvnControllableAudio::DurmixAudioSource::Ptr stretchSource;
     // What the work ahead found or rendered, and whether it rendered it.
     PreparedSample::Ptr aheadSample;
     bool renderedAhead = false;
+    juce::uint64 aheadInputVersion = 0;
+    std::atomic<juce::uint32> resultGeneration{0};
 };

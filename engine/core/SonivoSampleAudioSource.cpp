@@ -222,11 +222,16 @@ void SonivoSampleAudioSource::setAdjusting ()
 
 bool SonivoSampleAudioSource::fileNameChanged (const juce::String& url)
 {
+    // Whatever a preparation under way finds, loads or renders is for the sample named before.
+    juce::uint32 generation = 0;
+    {
+        const juce::ScopedLock guard (handOverLock);
+        generation = preRenderChain->nameNewSample ();
+    }
     if (url.isEmpty ())
     {
-        preRenderChain->setRawSample ({}, nullptr);
         PreparedSample::Ptr none;
-        jobFinished (none, 0);
+        handOver (generation, none, 0);
         return false;
     }
 
@@ -326,12 +331,15 @@ void SonivoSampleAudioSource::timerCallback ()
     pollAt (pollMs);
     preRenderChain->adjusting.value.set (false);
 
+    // The generation first: a name that changes in between leaves it behind, not ahead.
+    const auto generation = preRenderChain->getSampleGeneration ();
     const auto url = fileName.value.get ();
     if (url.isEmpty () || sampleManager == nullptr)
         return;
     renderingValue.set (true);
     auto& thread = sampleManager->getPreparationThread ();
-    thread.addJob (new CacheLookupJob (url, *preRenderJob, *sampleManager, *this), false);
+    thread.addJob (new CacheLookupJob (url, generation, *preRenderJob, *sampleManager, *this),
+                   false);
     thread.notify (); // the message thread may wake it: the look-up starts now, not at its poll
 }
 
@@ -341,18 +349,38 @@ void SonivoSampleAudioSource::pollAt (int milliseconds)
         startTimer (milliseconds);
 }
 
-void SonivoSampleAudioSource::jobFinished (PreparedSample::Ptr& sample, int)
+void SonivoSampleAudioSource::jobFinished (PreparedSample::Ptr& sample, int resultCode)
+{
+    handOver (preRenderJob->getResultGeneration (), sample, resultCode);
+    preRenderJob->result = nullptr; // the event holds the sample now
+}
+
+void SonivoSampleAudioSource::handOver (juce::uint32 generation, PreparedSample::Ptr& sample,
+                                        int resultCode)
 {
     // The audio thread takes this source's lock every block: the event's re-timing (under the
     // event queue's lock), the swap's announcements and the old sample's release happen
     // outside it, and only the hand-over of the pending sample inside.
-    const double position = loop != nullptr && loop->getTimeline () != nullptr
-                                ? loop->getTimeline ()->getPosition ()
-                                : 0.0;
-    PreparedSample::Ptr dropped = replaceEvent->schedule (sample, position);
-    if (replaceEvent->isLoopIdle () || totalLength.direct->load () == 0)
+    PreparedSample::Ptr dropped;
+    bool scheduled = false;
+    {
+        const juce::ScopedLock guard (handOverLock);
+        const bool current =
+            resultCode != SonivoLoopPreRenderJob::withdrawn &&
+            (generation == 0 || generation == preRenderChain->getSampleGeneration ());
+        if (current)
+        {
+            const double position = loop != nullptr && loop->getTimeline () != nullptr
+                                        ? loop->getTimeline ()->getPosition ()
+                                        : 0.0;
+            dropped = replaceEvent->schedule (sample, position);
+            scheduled = true;
+        }
+    }
+    if (scheduled && (replaceEvent->isLoopIdle () || totalLength.direct->load () == 0))
         replaceEvent->perform ();
+    if (!scheduled)
+        renderingValue.set (false); // the preparation the change asked for may start now
     dropped = nullptr;
-    preRenderJob->result = nullptr;
     loading.value.set (false);
 }

@@ -38,8 +38,11 @@ class SonivoSampleManager;
     preparation starts then and not up to a poll period later; it wakes the preparation thread
     for the look-up. The prepared sample comes back through jobFinished and is swapped in by
     the replace event on the loop's snap grid (at once for a loop that neither plays nor is
-    triggered, or a source without audio). A failed load hands over silence. The audio thread
-    plays the reversed audio when exactly one of "reverse" and "globalReverse" is on.
+    triggered, or a source without audio). A failed load hands over silence. Each change of
+    "fileName" starts a new sample generation: what a preparation begun for an earlier one
+    finds, loads or renders is dropped, also when it is under way (the rendering ends), so a
+    cleared, moved or replaced sample never comes back. The audio thread plays the reversed
+    audio when exactly one of "reverse" and "globalReverse" is on.
 
     Lifecycle: reference counted; built by its loop's constructor, after the engine's master
     chain, and owns the loop's pre-render chain, its pre-render job and its replace event.
@@ -65,7 +68,17 @@ public:
 
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
     void parameterChanged (const tvnControllableAPI::Parameter::Ptr& parameter) override;
+    /** The loop's pre-render job has run: hands its result over (handOver) for the sample
+        generation its input was loaded for. Preparation thread. */
     void jobFinished (PreparedSample::Ptr& sample, int resultCode) override;
+    /** Ends a preparation: the sample (possibly null, silence) is scheduled for the replace
+        event, unless the preparation no longer counts: its result code is withdrawn, or it
+        was made for a sample generation (not 0) that has passed since, as the loop was
+        cleared, moved or given another sample. Such a preparation hands nothing over; it only
+        lets the next preparation start ("rendering" drops). Clears "loading". Checked and
+        scheduled under one lock with the changes of "fileName", so a cleared loop never takes
+        the sample it had. Not the audio thread. */
+    void handOver (juce::uint32 sampleGeneration, PreparedSample::Ptr& sample, int resultCode);
     /** Starts a preparation when changes have settled (see the class comment). */
     void timerCallback () override;
     /** Starts no further preparation (a detached loop about to be released). */
@@ -83,8 +96,7 @@ public:
         swaps one sample for another: then it goes where the loop would be had it played the
         new sample since its note. False, changing nothing, when the job has no free slot.
         Under getLock (). */
-    bool swapIn (PreparedSample::Ptr& pending, ReleaseSampleJob& job, bool& released,
-                 bool playing);
+    bool swapIn (PreparedSample::Ptr& pending, ReleaseSampleJob& job, bool& released, bool playing);
     /** After a swap, outside getLock (): clears "rendering" and tells the listeners of the read
         position and the length. */
     void announceSwap ();
@@ -137,6 +149,8 @@ private:
     ReplaceSampleEvent::Ptr replaceEvent;
     PreparedSample::Ptr currentSample;
     std::atomic<juce::uint32> lastAdjustingMs{0};
+    // Orders the hand-overs against the changes of the sample the loop names.
+    juce::CriticalSection handOverLock;
     juce::ReferenceCountedArray<tvnControllableAPI::Parameter> forwarded;
     tvnControllableAPI::Parameter::Ptr stretchFactorTarget, adjustingTarget, resamplingMode;
     juce::Array<tvnControllableAPI::Parameter*> messageThreadSources;

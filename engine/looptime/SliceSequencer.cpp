@@ -1,6 +1,7 @@
 #include "engine/looptime/SliceSequencer.h"
 
 #include "controllable/lib/ScopedChangePostponer.h"
+#include "engine/looptime/LockedValueList.h"
 #include "engine/looptime/SliceEvent.h"
 
 #include <algorithm>
@@ -16,6 +17,9 @@ SliceSequencer::SliceSequencer (Parameter* targetToUse,
     const auto name = target->getName ();
     slices = dynamic_cast<ParameterDef*> (target->createCopy (name + ".slices", nullptr));
     jassert (slices != nullptr);
+    // The audio thread and the preparation thread read the slice values under the lock; a
+    // restored state rewrites them on the message thread, so its edits take the lock too.
+    slicesList = LockedValueList::install (*slices, lock);
 
     snapFactory.createSnapParameters (name + ".snapTimes", name + ".snapMode", snapTimes, snapMode);
     snapTimes->addListener (this, true);
@@ -39,6 +43,7 @@ SliceSequencer::SliceSequencer (Parameter* targetToUse,
 
 SliceSequencer::~SliceSequencer ()
 {
+    slicesList->detach (); // the parameter may outlive the lock
     snapTimes->removeListener (this, true);
     const juce::ScopedLock ql (queue->getLock ());
     for (int i = sliceEvents.size (); --i >= 0;)

@@ -4,6 +4,7 @@
 #include "controllable/lib/BasicControllable.h"
 #include "controllable/lib/ShortcutValues.h"
 #include "engine/looptime/FloatValueCombiner.h"
+#include "engine/looptime/LockedValueList.h"
 #include "engine/looptime/LoopTimeHost.h"
 
 #include <atomic>
@@ -26,7 +27,8 @@
     queue's, and swaps the whole event set under one hold of the queue's lock, so the audio
     thread sees either the old set or the new one. The audio thread (slice events, the loop's
     end event) only ever try-locks the sequencer: while a rebuild runs, it skips its work
-    instead of waiting or reading a list being rebuilt.
+    instead of waiting or reading a list being rebuilt. Every edit of the slice values' list
+    (a restored state among them) holds the lock too (LockedValueList).
 */
 class SliceSequencer : public tvnControllableLib::BasicControllable,
                        public tvnControllableAPI::ParameterChangeListener
@@ -111,9 +113,10 @@ protected:
     // begin at the sample start, the usual case) is settled without a look at the starts
     // array, and any other by a binary search. Atomic, so that a loop end can settle that
     // usual case before it takes the lock at all (isFirstSliceStart).
-    std::atomic<double> firstStart { 0.0 };
-    std::atomic<bool> startsRising { false };
+    std::atomic<double> firstStart{0.0};
+    std::atomic<bool> startsRising{false};
     juce::ReferenceCountedObjectPtr<ParameterDef> slices;
+    juce::ReferenceCountedObjectPtr<LockedValueList> slicesList; // its edits take the lock
     juce::ReferenceCountedObjectPtr<ParameterDef> snapTimes;
     juce::ReferenceCountedObjectPtr<ParameterDef> snapMode;
     Parameter::Ptr target;

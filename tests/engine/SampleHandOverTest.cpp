@@ -314,6 +314,43 @@ TEST_F (SampleHandOver, ManySwapsWhileTheReleaseJobRuns)
     EXPECT_NE (source ().getCurrentSample (), nullptr);
 }
 
+TEST_F (SampleHandOver, AHandOverTimedWhileTheSnapGridIsRewrittenTakesAPointOfAWholeGrid)
+{
+    // The message thread gives the loop new snap modes while the preparation thread times
+    // hand-overs on the grid: each time is a point of one of the grids, never of a list
+    // half rewritten (nor read while its items go).
+    auto& pool = e.manager ();
+    setPlaying (true);
+    e.setDouble (0, "beginLoopFraction", 0.0);
+    e.setDouble (0, "endLoopFraction", 0.0);
+    auto* mode = e.loopParam (0, "loopSnapMode");
+    const int modes[] = {3, 16, 64, 7, 1, 24};
+    std::atomic<bool> done{false};
+    std::thread preparation (
+        [&]
+        {
+            auto sample = makeSample (pool, "grid", 512);
+            while (!done.load ())
+            {
+                auto next = sample;
+                source ().jobFinished (next, 0);
+                const double t = source ().getReplaceEvent ().getTime ();
+                bool onAGrid = false;
+                for (int n : modes)
+                    onAGrid = onAGrid || std::abs (t * n - std::round (t * n)) < 1.0e-9;
+                EXPECT_TRUE (onAGrid) << t;
+                if (!onAGrid)
+                    break;
+            }
+        });
+    for (int i = 0; i < 300; ++i)
+        mode->getValue ()->setAsInt (modes[i % 6]);
+    done = true;
+    preparation.join ();
+    setPlaying (false);
+    ASSERT_TRUE (e.waitForQueue ());
+}
+
 TEST (SampleLibraryWithdrawal, WithdrawalAndLoadsMeetWithoutARace)
 {
     PipelineEngine e;

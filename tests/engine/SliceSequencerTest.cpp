@@ -1,3 +1,4 @@
+#include "controllable/toolbox/XmlStateSerializer.h"
 #include "engine/looptime/LoopValueCombination.h"
 #include "engine/looptime/ResamplingSliceSequencer.h"
 #include "engine/looptime/ReverseSliceSequencer.h"
@@ -281,6 +282,45 @@ TEST_F (SliceFixture, ModeChangesWhilePlayingSwapWholeEventSets)
     EXPECT_TRUE (onlyWholeSets);
     EXPECT_EQ (gainSequencer->getNumSliceEvents (), 1);
     run.render (1);
+}
+
+TEST_F (SliceFixture, WhileAStateIsRestoredTheAudioThreadReadsOnlySavedSliceValues)
+{
+    // Two saved states of the sequencer, four slices each, no slice at the default (1.0): a
+    // restore writes the new values beside the old ones and then takes the old ones out.
+    setMode (*gainSequencer, 4);
+    setValues (*gainSequencer->getSlicesParameter (), {0.5, 1.5, 0.5, 1.5});
+    const auto first = tvnControllableToolbox::saveControllableToXml (gainSequencer.get ());
+    setValues (*gainSequencer->getSlicesParameter (), {1.5, 0.5, 1.5, 0.5});
+    const auto second = tvnControllableToolbox::saveControllableToXml (gainSequencer.get ());
+
+    std::atomic<bool> done{false};
+    std::thread editor (
+        [&]
+        {
+            for (int i = 0; i < 400; ++i)
+                tvnControllableToolbox::restoreControllableFromXml (gainSequencer.get (),
+                                                                    i % 2 == 0 ? first : second);
+            done = true;
+        });
+    // As the slice events read the list on the audio thread, under the sequencer's lock when
+    // they get it: every item they meet holds a saved value, never a new item's default
+    // before it took its value (nor an item being taken out).
+    int looks = 0, strangers = 0;
+    while (!done)
+    {
+        const juce::ScopedTryLock tl (gainSequencer->getLock ());
+        if (!tl.isLocked ())
+            continue;
+        ++looks;
+        for (auto* item : gainSequencer->getSlicesParameter ()->getValueList ()->getItems ())
+            strangers += item->getAsDouble () != 0.5 && item->getAsDouble () != 1.5 ? 1 : 0;
+    }
+    editor.join ();
+    EXPECT_GT (looks, 0);
+    EXPECT_EQ (strangers, 0);
+    EXPECT_EQ (valuesOf (*gainSequencer->getSlicesParameter ()),
+               (std::vector<double>{1.5, 0.5, 1.5, 0.5}));
 }
 
 TEST_F (SliceFixture, FiringSliceEventsAllocatesNothing)

@@ -23,19 +23,9 @@ using sonivo::test::cents;
 using sonivo::test::hostBlock;
 using sonivo::test::hostRate;
 using sonivo::test::measureFrequency;
+using sonivo::test::setSavedEngineList;
 
 constexpr double toneHz = 441.0;
-
-/** Sets (or adds) a saved engine parameter's value list in a player "state" element. */
-void setSavedEngineList (juce::XmlElement& state, const juce::String& path,
-                         const std::vector<double>& values)
-{
-    sonivo::test::setSavedEngineValue (state, path, juce::String (values.front ()));
-    auto* p = state.getChildByAttribute ("prefix", "engine")->getChildByAttribute ("name", path);
-    p->deleteAllChildElements ();
-    for (double v : values)
-        p->createNewChildElement ("v")->addTextElement (juce::String (v));
-}
 
 /** One loop of the state: its whole semitones, fine pitch and, when given, per-slice
     semitones over as many slices. */

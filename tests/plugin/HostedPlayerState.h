@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace sonivo::test
 {
@@ -88,5 +89,16 @@ inline void setSavedEngineValue (juce::XmlElement& state, const juce::String& pa
         p->setAttribute ("name", path);
     }
     p->setAttribute ("value", value);
+}
+
+/** Sets (or adds) a saved engine parameter's value list in a player "state" element. */
+inline void setSavedEngineList (juce::XmlElement& state, const juce::String& path,
+                                const std::vector<double>& values)
+{
+    setSavedEngineValue (state, path, juce::String (values.front ()));
+    auto* p = state.getChildByAttribute ("prefix", "engine")->getChildByAttribute ("name", path);
+    p->deleteAllChildElements ();
+    for (double v : values)
+        p->createNewChildElement ("v")->addTextElement (juce::String (v));
 }
 } // namespace sonivo::test

@@ -387,6 +387,8 @@ TEST_F (PlayerFixture, PreparingToPlayBringsThePlayersCodeIntoMemory)
     // The pages of this program that nothing has touched yet leave the system's cache; after
     // prepareToPlay every page of the code's file is in memory, so that a path the audio thread
     // takes for the first time does not read it from disk.
+    if (!canMakeOwnCodeResident ())
+        GTEST_SKIP () << "a sanitizer build: the player leaves its code to the system";
     const int file = ::open ("/proc/self/exe", O_RDONLY);
     ASSERT_GE (file, 0);
     ::posix_fadvise (file, 0, 0, POSIX_FADV_DONTNEED);
