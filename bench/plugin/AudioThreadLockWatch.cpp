@@ -4,7 +4,10 @@
 #include <errno.h>
 #include <execinfo.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -22,6 +25,35 @@ std::atomic<long> locksInBlocks{0};
 std::atomic<long> waitsInBlocks{0};
 AudioThreadLockWatch::Wait recorded[AudioThreadLockWatch::maxRecorded];
 std::atomic<int> numRecorded{0};
+
+// The one wait whose holder is asked for its stack: the slot, and the holder's thread id.
+std::atomic<int> askedSlot{-1};
+std::atomic<int> askedHolder{0};
+int holderSignal () noexcept
+{
+    return SIGRTMIN + 4;
+}
+
+void catchHolderStack (int)
+{
+    const int slot = askedSlot.load ();
+    if (slot < 0 || askedHolder.load () != (int)syscall (SYS_gettid))
+        return;
+    auto& wait = recorded[slot];
+    wait.numHolderFrames = backtrace (wait.holderFrames, AudioThreadLockWatch::maxFrames);
+    askedSlot.store (-1);
+}
+
+/** Asks the holder for its stack unless an earlier question is still open. */
+void askHolder (int slot, int holder) noexcept
+{
+    int open = -1;
+    if (holder <= 0 || !askedSlot.compare_exchange_strong (open, slot))
+        return;
+    askedHolder.store (holder);
+    if (syscall (SYS_tgkill, getpid (), holder, holderSignal ()) != 0)
+        askedSlot.store (-1);
+}
 
 Lock findRealLock () noexcept
 {
@@ -51,13 +83,16 @@ int lockOnAudioThread (pthread_mutex_t* mutex)
         return tried == 0 ? 0 : findRealLock () (mutex);
 
     const int holder = mutex->__data.__owner & 0x3fffffff; // the owner's thread id, glibc's field
+    const int slot = block >= 0 ? numRecorded.load (std::memory_order_relaxed)
+                                : AudioThreadLockWatch::maxRecorded;
+    if (slot < AudioThreadLockWatch::maxRecorded)
+        askHolder (slot, holder);
     const double start = nowMicros ();
     const int result = findRealLock () (mutex);
     const double waited = nowMicros () - start;
     if (block < 0)
         return result;
     waitsInBlocks.fetch_add (1, std::memory_order_relaxed);
-    const int slot = numRecorded.load (std::memory_order_relaxed);
     if (slot < AudioThreadLockWatch::maxRecorded)
     {
         auto& wait = recorded[slot];
@@ -88,6 +123,12 @@ void initialise ()
     findRealLock ();
     void* warm[4];
     backtrace (warm, 4); // loads the unwinder now, not inside a block
+    struct sigaction action
+    {
+    };
+    action.sa_handler = catchHolderStack;
+    action.sa_flags = SA_RESTART;
+    sigaction (holderSignal (), &action, nullptr);
 }
 
 void markCurrentThreadAsAudio ()

@@ -6,7 +6,9 @@
     it too: std::mutex and juce::CriticalSection both go there). On the thread marked as the
     audio thread it first tries the mutex; when another thread holds it, it records the wait
     (the mutex, the time until it was taken, the block, the caller's stack) and then takes it.
-    Every other call goes straight to the C library's function.
+    It also sends the holder a signal whose handler records the holder's own stack, which
+    shows where that thread held the mutex (one holder at a time; the signal is a real-time
+    one nothing else here uses). Every other call goes straight to the C library's function.
 
     Lifecycle: process-wide; markCurrentThreadAsAudio once on the audio thread.
     Threads: the record is written by the audio thread only and read once it has stopped.
@@ -24,9 +26,12 @@ struct Wait
     float micros = 0.0f;
     void* frames[maxFrames] = {};
     int numFrames = 0;
+    void* holderFrames[maxFrames] = {};
+    int numHolderFrames = 0; // 0 when the holder's stack could not be caught
 };
 
-/** Resolves the C library's function; call early in main, before any other thread starts. */
+/** Resolves the C library's function and installs the holders' signal handler; call early in
+    main, before any other thread starts. */
 void initialise ();
 
 void markCurrentThreadAsAudio ();

@@ -23,7 +23,9 @@ std::thread watchdog;
 
 double nowMs ()
 {
-    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now ().time_since_epoch ()).count ();
+    return std::chrono::duration<double, std::milli> (
+               std::chrono::steady_clock::now ().time_since_epoch ())
+        .count ();
 }
 
 void catchStack (int)
@@ -73,7 +75,8 @@ void watch (pthread_t audio, pid_t tid)
             continue;
         const char s = threadState (tid);
         const bool asleep = s == 'S' || s == 'D';
-        if (asleep ? block == signalledAsleepIn : (block == signalledRunningIn || running < runningMarkMs))
+        if (asleep ? block == signalledAsleepIn
+                   : (block == signalledRunningIn || running < runningMarkMs))
             continue;
         if (currentBlock.load () != block || blockStartMs.load () != began)
             continue;
@@ -90,7 +93,9 @@ void install ()
 {
     void* warm[4];
     backtrace (warm, 4);
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = catchStack;
     action.sa_flags = SA_RESTART;
     sigaction (SIGUSR2, &action, nullptr);

@@ -75,7 +75,8 @@ double threadCpuMicros ()
 /** A loop file at its own tempo, its chord's root set by its index. */
 juce::File writeLoopFile (const juce::File& folder, int index, int bpm)
 {
-    const auto file = folder.getChildFile ("Loop_" + juce::String (bpm) + "_" + juce::String (index) + ".wav");
+    const auto file =
+        folder.getChildFile ("Loop_" + juce::String (bpm) + "_" + juce::String (index) + ".wav");
     writeChordLoop (file, bpm, 98.0 * std::pow (2.0, (index % 19) / 12.0));
     return file;
 }
@@ -94,8 +95,7 @@ public:
         return true;
     }
 
-    template <typename Use>
-    void drain (Use&& use)
+    template <typename Use> void drain (Use&& use)
     {
         auto r = read.load (std::memory_order_relaxed);
         const auto w = write.load (std::memory_order_acquire);
@@ -132,8 +132,8 @@ std::vector<AutomationLanes::Target> automatedParameters (juce::AudioPluginInsta
         if (p == nullptr)
             continue;
         const auto& r = ranges[i % perLoop];
-        targets.push_back ({(Steinberg::Vst::ParamID)p->getParameterID ().getLargeIntValue (), i % perLoop == 6, r.lo,
-                            r.hi, (double)p->getValue ()});
+        targets.push_back ({(Steinberg::Vst::ParamID)p->getParameterID ().getLargeIntValue (),
+                            i % perLoop == 6, r.lo, r.hi, (double)p->getValue ()});
     }
     return targets;
 }
@@ -152,8 +152,9 @@ int main (int argc, char** argv)
         juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
         juce::AudioPluginFormatManager formats;
         formats.addDefaultFormats ();
-        const auto type = bundle.isEmpty () ? findBuiltVst3OrSay (formats, SONIVO_BENCH_VST3_BINARY_DIR)
-                                            : findVst3BundleOrSay (formats, bundle);
+        const auto type = bundle.isEmpty ()
+                              ? findBuiltVst3OrSay (formats, SONIVO_BENCH_VST3_BINARY_DIR)
+                              : findVst3BundleOrSay (formats, bundle);
         if (type.name.isEmpty ())
             return 1;
 
@@ -173,11 +174,15 @@ int main (int argc, char** argv)
         }
         juce::MemoryBlock blob;
         plugin->getStateInformation (blob);
-        const auto state = sonivo::test::editHostedPlayerState (blob, [&files] (juce::XmlElement& xml) {
-            sonivo::test::setSavedEngineValue (xml, "master.masterBpm", "120");
-            for (int i = 0; i < playedLoops; ++i)
-                sonivo::test::setSavedEngineValue (xml, "loop" + juce::String (i) + ".fileName", files[i].getFullPathName ());
-        });
+        const auto state = sonivo::test::editHostedPlayerState (
+            blob,
+            [&files] (juce::XmlElement& xml)
+            {
+                sonivo::test::setSavedEngineValue (xml, "master.masterBpm", "120");
+                for (int i = 0; i < playedLoops; ++i)
+                    sonivo::test::setSavedEngineValue (xml, "loop" + juce::String (i) + ".fileName",
+                                                       files[i].getFullPathName ());
+            });
         plugin->setStateInformation (state.getData (), (int)state.getSize ());
         plugin->prepareToPlay (hostRate, blockFrames);
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (500);
@@ -204,63 +209,72 @@ int main (int argc, char** argv)
         std::atomic<long> lateBlocks{0};
         const auto start = Clock::now ();
 
-        std::thread audio ([&] {
-            audioTid = (pid_t)syscall (SYS_gettid);
-            sched_param param{};
-            param.sched_priority = 70;
-            realTime = pthread_setschedparam (pthread_self (), SCHED_FIFO, &param) == 0;
-            AudioThreadLockWatch::markCurrentThreadAsAudio ();
-            std::mt19937 offsets (7);
-            std::array<std::pair<int, int>, 64> blockNotes{}; // frame, signed note
-            double ppq = 0.0;
-            const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockFrames / hostRate));
-            auto next = Clock::now ();
-            for (long b = 0; b < numBlocks; ++b)
+        std::thread audio (
+            [&]
             {
-                next += period;
-                std::this_thread::sleep_until (next);
-                if (Clock::now () - next > 8 * period)
+                audioTid = (pid_t)syscall (SYS_gettid);
+                sched_param param{};
+                param.sched_priority = 70;
+                realTime = pthread_setschedparam (pthread_self (), SCHED_FIFO, &param) == 0;
+                AudioThreadLockWatch::markCurrentThreadAsAudio ();
+                std::mt19937 offsets (7);
+                std::array<std::pair<int, int>, 64> blockNotes{}; // frame, signed note
+                double ppq = 0.0;
+                const auto period = std::chrono::duration_cast<Clock::duration> (
+                    std::chrono::duration<double> (blockFrames / hostRate));
+                auto next = Clock::now ();
+                for (long b = 0; b < numBlocks; ++b)
                 {
-                    ++lateBlocks;
-                    next = Clock::now ();
-                }
-                // The notes at frames of their own, in frame order, as an event list has them.
-                size_t count = 0;
-                notes.drain ([&] (int note, bool on) {
-                    if (count < blockNotes.size ())
-                        blockNotes[count++] = {(int)(offsets () % (unsigned)blockFrames), on ? note : -note};
-                });
-                std::sort (blockNotes.begin (), blockNotes.begin () + (long)count);
-                for (size_t i = 0; i < count; ++i)
-                    driver.addNote (blockNotes[i].first, std::abs (blockNotes[i].second), blockNotes[i].second > 0, 110.0f / 127.0f);
-                const int points = lanes.addBlock (driver);
-                const double tempo = bpm.load ();
+                    next += period;
+                    std::this_thread::sleep_until (next);
+                    if (Clock::now () - next > 8 * period)
+                    {
+                        ++lateBlocks;
+                        next = Clock::now ();
+                    }
+                    // The notes at frames of their own, in frame order, as an event list has them.
+                    size_t count = 0;
+                    notes.drain (
+                        [&] (int note, bool on)
+                        {
+                            if (count < blockNotes.size ())
+                                blockNotes[count++] = {(int)(offsets () % (unsigned)blockFrames),
+                                                       on ? note : -note};
+                        });
+                    std::sort (blockNotes.begin (), blockNotes.begin () + (long)count);
+                    for (size_t i = 0; i < count; ++i)
+                        driver.addNote (blockNotes[i].first, std::abs (blockNotes[i].second),
+                                        blockNotes[i].second > 0, 110.0f / 127.0f);
+                    const int points = lanes.addBlock (driver);
+                    const double tempo = bpm.load ();
 
-                rusage before{}, after{};
-                getrusage (RUSAGE_THREAD, &before);
-                const double cpu = threadCpuMicros ();
-                const long waitsBefore = AudioThreadLockWatch::getWaitsInBlocks ();
-                const auto wallStart = Clock::now ();
-                AudioThreadStackCatcher::blockStarted (b);
-                AudioThreadLockWatch::setBlock (b);
-                driver.process (true, tempo, ppq, (juce::int64)b * blockFrames);
-                AudioThreadLockWatch::setBlock (-1);
-                AudioThreadStackCatcher::blockEnded ();
-                const auto wall = std::chrono::duration<double, std::micro> (Clock::now () - wallStart).count ();
-                auto& r = run.records[(size_t)b];
-                r.cpuMicros = (float)(threadCpuMicros () - cpu);
-                getrusage (RUSAGE_THREAD, &after);
-                r.wallMicros = (float)wall;
-                r.voluntarySwitches = (int)(after.ru_nvcsw - before.ru_nvcsw);
-                r.minorFaults = (int)(after.ru_minflt - before.ru_minflt);
-                r.majorFaults = (int)(after.ru_majflt - before.ru_majflt);
-                r.heldMutexes = (int)(AudioThreadLockWatch::getWaitsInBlocks () - waitsBefore);
-                r.automationPoints = points;
-                r.duringStateLoad = stateLoading.load ();
-                ppq += blockFrames / hostRate * tempo / 60.0;
-            }
-            finished = true;
-        });
+                    rusage before{}, after{};
+                    getrusage (RUSAGE_THREAD, &before);
+                    const double cpu = threadCpuMicros ();
+                    const long waitsBefore = AudioThreadLockWatch::getWaitsInBlocks ();
+                    const auto wallStart = Clock::now ();
+                    AudioThreadStackCatcher::blockStarted (b);
+                    AudioThreadLockWatch::setBlock (b);
+                    driver.process (true, tempo, ppq, (juce::int64)b * blockFrames);
+                    AudioThreadLockWatch::setBlock (-1);
+                    AudioThreadStackCatcher::blockEnded ();
+                    const auto wall =
+                        std::chrono::duration<double, std::micro> (Clock::now () - wallStart)
+                            .count ();
+                    auto& r = run.records[(size_t)b];
+                    r.cpuMicros = (float)(threadCpuMicros () - cpu);
+                    getrusage (RUSAGE_THREAD, &after);
+                    r.wallMicros = (float)wall;
+                    r.voluntarySwitches = (int)(after.ru_nvcsw - before.ru_nvcsw);
+                    r.minorFaults = (int)(after.ru_minflt - before.ru_minflt);
+                    r.majorFaults = (int)(after.ru_majflt - before.ru_majflt);
+                    r.heldMutexes = (int)(AudioThreadLockWatch::getWaitsInBlocks () - waitsBefore);
+                    r.automationPoints = points;
+                    r.duringStateLoad = stateLoading.load ();
+                    ppq += blockFrames / hostRate * tempo / 60.0;
+                }
+                finished = true;
+            });
         while (audioTid.load () == 0)
             std::this_thread::yield ();
         AudioThreadStackCatcher::start (audio.native_handle (), audioTid.load ());
@@ -272,9 +286,11 @@ int main (int argc, char** argv)
         bool noteOn[playedLoops] = {};
         for (int i = 0; i < playedLoops; i += 2)
             noteOn[i] = notes.push (firstNote + i, true);
-        double nextNote = 1.0, nextTempo = 20.0, nextStateEdit = 9.0, nextRead = 0.05, nextLoad = 0.0;
+        double nextNote = 1.0, nextTempo = 20.0, nextStateEdit = 9.0, nextRead = 0.05,
+               nextLoad = 0.0;
         auto& parameters = plugin->getParameters ();
-        const char* stretchTypes[] = {"Pro V3", "Efficient V3", "Pitch Speed", "Pro", "Efficient", "Transient"};
+        const char* stretchTypes[] = {"Pro V3", "Efficient V3", "Pitch Speed",
+                                      "Pro",    "Efficient",    "Transient"};
         while (!finished.load ())
         {
             juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
@@ -291,7 +307,9 @@ int main (int argc, char** argv)
                 {
                     noteOn[loop] = !noteOn[loop];
                     ++run.noteEvents;
-                    run.actions.emplace_back (now, (noteOn[loop] ? "note on, loop " : "note off, loop ") + std::to_string (loop));
+                    run.actions.emplace_back (
+                        now, (noteOn[loop] ? "note on, loop " : "note off, loop ") +
+                                 std::to_string (loop));
                 }
                 nextNote = now + 0.6 + 1.4 * unit (random);
             }
@@ -308,7 +326,9 @@ int main (int argc, char** argv)
                 float sum = 0.0f;
                 for (int i = 0; i < playedLoops * perLoop && i < parameters.size (); i += 17)
                     sum += parameters[i]->getValue ();
-                run.readText = parameters[(int)(unit (random) * playedLoops * perLoop) % parameters.size ()]->getCurrentValueAsText ();
+                run.readText =
+                    parameters[(int)(unit (random) * playedLoops * perLoop) % parameters.size ()]
+                        ->getCurrentValueAsText ();
                 run.readSum += sum;
                 ++run.valueReads;
                 nextRead = now + 0.05;
@@ -321,18 +341,27 @@ int main (int argc, char** argv)
                 const double draw = unit (random);
                 juce::MemoryBlock current;
                 plugin->getStateInformation (current);
-                const auto edited = sonivo::test::editHostedPlayerState (current, [&] (juce::XmlElement& xml) {
-                    using sonivo::test::setSavedEngineValue;
-                    if (kind == 0)
-                        setSavedEngineValue (xml, prefix + "pitchSemitones.xyMode", juce::String ((int)std::round (-12.0 + 24.0 * draw)));
-                    else if (kind == 1)
-                        setSavedEngineValue (xml, prefix + "formantFactor.xyMode", juce::String (0.7 + 0.7 * draw, 3));
-                    else if (kind == 2)
-                        setSavedEngineValue (xml, prefix + "timeStretchType", stretchTypes[(int)(draw * 6) % 6]);
-                    else
-                        setSavedEngineValue (xml, prefix + "fileName",
-                                             files[playedLoops + (int)(draw * spareFiles) % spareFiles].getFullPathName ());
-                });
+                const auto edited = sonivo::test::editHostedPlayerState (
+                    current,
+                    [&] (juce::XmlElement& xml)
+                    {
+                        using sonivo::test::setSavedEngineValue;
+                        if (kind == 0)
+                            setSavedEngineValue (
+                                xml, prefix + "pitchSemitones.xyMode",
+                                juce::String ((int)std::round (-12.0 + 24.0 * draw)));
+                        else if (kind == 1)
+                            setSavedEngineValue (xml, prefix + "formantFactor.xyMode",
+                                                 juce::String (0.7 + 0.7 * draw, 3));
+                        else if (kind == 2)
+                            setSavedEngineValue (xml, prefix + "timeStretchType",
+                                                 stretchTypes[(int)(draw * 6) % 6]);
+                        else
+                            setSavedEngineValue (
+                                xml, prefix + "fileName",
+                                files[playedLoops + (int)(draw * spareFiles) % spareFiles]
+                                    .getFullPathName ());
+                    });
                 if (!edited.isEmpty ())
                 {
                     stateLoading = true;
@@ -340,7 +369,8 @@ int main (int argc, char** argv)
                     stateLoading = false;
                     ++run.stateEdits;
                     const char* kinds[] = {"pitch", "formant", "stretch type", "sample swap"};
-                    run.actions.emplace_back (now, std::string ("state load: ") + kinds[kind] + " of loop " + std::to_string (loop));
+                    run.actions.emplace_back (now, std::string ("state load: ") + kinds[kind] +
+                                                       " of loop " + std::to_string (loop));
                 }
                 nextStateEdit = now + 6.0 + 14.0 * unit (random);
             }

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-AutomationLanes::AutomationLanes (std::vector<Target> targetsToMove, int blockFrames, double sampleRate,
-                                  unsigned seed)
-    : targets (std::move (targetsToMove)),
-      frames (blockFrames),
-      blocksPerSecond (sampleRate / blockFrames),
-      random (seed)
+AutomationLanes::AutomationLanes (std::vector<Target> targetsToMove, int blockFrames,
+                                  double sampleRate, unsigned seed)
+    : targets (std::move (targetsToMove)), frames (blockFrames),
+      blocksPerSecond (sampleRate / blockFrames), random (seed)
 {
     values.reserve (targets.size ());
     for (const auto& t : targets)
@@ -24,7 +22,8 @@ double AutomationLanes::draw (double lo, double hi) noexcept
 
 bool AutomationLanes::isMoving (int target) const noexcept
 {
-    return std::any_of (lanes.begin (), lanes.end (), [target] (const Lane& l) { return l.target == target; });
+    return std::any_of (lanes.begin (), lanes.end (),
+                        [target] (const Lane& l) { return l.target == target; });
 }
 
 int AutomationLanes::pickFreeTarget (bool switchesToo) noexcept
@@ -61,7 +60,8 @@ int AutomationLanes::addBlock (Vst3BlockDriver& driver) noexcept
         for (int p = 0; p < pointsPerBlock; ++p)
         {
             const int offset = p * (frames - 1) / (pointsPerBlock - 1);
-            const double along = ((double)(block - lane.start) + (double)offset / frames) / (double)lane.length;
+            const double along =
+                ((double)(block - lane.start) + (double)offset / frames) / (double)lane.length;
             const double value = lane.from + (lane.to - lane.from) * std::clamp (along, 0.0, 1.0);
             values[(size_t)lane.target] = value;
             points += driver.addPoint (target.id, offset, value) ? 1 : 0;
@@ -71,7 +71,8 @@ int AutomationLanes::addBlock (Vst3BlockDriver& driver) noexcept
     {
         const int t = pickFreeTarget (true);
         const auto& target = targets[(size_t)t];
-        const double value = target.isSwitch ? (values[(size_t)t] < 0.5 ? 1.0 : 0.0) : draw (target.lo, target.hi);
+        const double value =
+            target.isSwitch ? (values[(size_t)t] < 0.5 ? 1.0 : 0.0) : draw (target.lo, target.hi);
         values[(size_t)t] = value;
         points += driver.addPoint (target.id, (int)draw (0.0, frames - 1), value) ? 1 : 0;
         ++jumps;

@@ -32,7 +32,8 @@ public:
     static constexpr int numLanes = 8;
     static constexpr int pointsPerBlock = 5;
 
-    AutomationLanes (std::vector<Target> targets, int blockFrames, double sampleRate, unsigned seed);
+    AutomationLanes (std::vector<Target> targets, int blockFrames, double sampleRate,
+                     unsigned seed);
 
     /** Adds the next block's points to the driver; returns how many. */
     int addBlock (Vst3BlockDriver& driver) noexcept;

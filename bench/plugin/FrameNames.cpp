@@ -24,7 +24,8 @@ std::map<void*, std::string> describeFrames (const std::vector<void*>& addresses
         names[address] = std::string (info.dli_sname != nullptr ? info.dli_sname : "??") + " in " +
                          std::filesystem::path (info.dli_fname).filename ().string ();
         // One byte back: the return address may already belong to the next line.
-        byObject[info.dli_fname].emplace_back (address, (uintptr_t)address - (uintptr_t)info.dli_fbase - 1);
+        byObject[info.dli_fname].emplace_back (address,
+                                               (uintptr_t)address - (uintptr_t)info.dli_fbase - 1);
     }
     for (const auto& [object, entries] : byObject)
     {
@@ -41,7 +42,8 @@ std::map<void*, std::string> describeFrames (const std::vector<void*>& addresses
         char function[2048], place[1024];
         for (const auto& entry : entries)
         {
-            if (std::fgets (function, sizeof (function), pipe) == nullptr || std::fgets (place, sizeof (place), pipe) == nullptr)
+            if (std::fgets (function, sizeof (function), pipe) == nullptr ||
+                std::fgets (place, sizeof (place), pipe) == nullptr)
                 break;
             function[std::strcspn (function, "\n")] = 0;
             place[std::strcspn (place, "\n")] = 0;

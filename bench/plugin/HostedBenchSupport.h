@@ -53,7 +53,8 @@ inline juce::PluginDescription findBuiltVst3OrSay (juce::AudioPluginFormatManage
     server (no window manager), where it fails on atoms it expects. Returns the folder. */
 inline std::filesystem::path useTemporaryHome (const std::string& name)
 {
-    const auto home = std::filesystem::temp_directory_path () / (name + "-" + std::to_string (getpid ()));
+    const auto home =
+        std::filesystem::temp_directory_path () / (name + "-" + std::to_string (getpid ()));
     std::filesystem::create_directories (home);
     setenv ("HOME", home.c_str (), 1);
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})

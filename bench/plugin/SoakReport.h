@@ -37,8 +37,8 @@ struct SoakRun
     long rampsStarted = 0, jumps = 0, valueReads = 0;
     double readSum = 0.0; // the values read, so that the reads are not left out
     juce::String readText;
-    std::vector<double> loads; // the 1-minute load average, every 5 s
-    std::vector<int> runnable; // threads ready to run on the machine at those moments
+    std::vector<double> loads;              // the 1-minute load average, every 5 s
+    std::vector<int> runnable;              // threads ready to run on the machine at those moments
     std::map<int, std::string> threadNames; // this process's threads by id, as last seen
 
     /** Notes the machine's load now and the names of this process's threads (from /proc). */

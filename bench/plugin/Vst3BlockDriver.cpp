@@ -9,15 +9,15 @@ namespace
 using namespace Steinberg;
 
 /** The host's objects live as long as the driver: their reference counts are not used. */
-template <class Interface>
-class HostObject : public Interface
+template <class Interface> class HostObject : public Interface
 {
 public:
     virtual ~HostObject () = default;
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
     {
-        if (FUnknownPrivate::iidEqual (iid, FUnknown_iid) || FUnknownPrivate::iidEqual (iid, interfaceId ()))
+        if (FUnknownPrivate::iidEqual (iid, FUnknown_iid) ||
+            FUnknownPrivate::iidEqual (iid, interfaceId ()))
         {
             *object = static_cast<Interface*> (this);
             return kResultOk;
@@ -32,18 +32,15 @@ private:
     static const TUID& interfaceId ();
 };
 
-template <>
-const TUID& HostObject<Vst::IEventList>::interfaceId ()
+template <> const TUID& HostObject<Vst::IEventList>::interfaceId ()
 {
     return Vst::IEventList_iid;
 }
-template <>
-const TUID& HostObject<Vst::IParamValueQueue>::interfaceId ()
+template <> const TUID& HostObject<Vst::IParamValueQueue>::interfaceId ()
 {
     return Vst::IParamValueQueue_iid;
 }
-template <>
-const TUID& HostObject<Vst::IParameterChanges>::interfaceId ()
+template <> const TUID& HostObject<Vst::IParameterChanges>::interfaceId ()
 {
     return Vst::IParameterChanges_iid;
 }
@@ -125,7 +122,8 @@ public:
         return index >= 0 && index < count ? &queues[(size_t)index] : nullptr;
     }
 
-    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id,
+                                                        int32& index) override
     {
         for (int i = 0; i < count; ++i)
             if (queues[(size_t)i].getParameterId () == id)
@@ -155,23 +153,25 @@ private:
     int count = 0;
 };
 
-Vst3BlockDriver::Vst3BlockDriver (juce::AudioPluginInstance& plugin, double sampleRate, int blockFrames)
-    : events (std::make_unique<Events> ()),
-      changes (std::make_unique<Changes> ()),
-      outputChanges (std::make_unique<Changes> ()),
-      rate (sampleRate),
-      frames (blockFrames)
+Vst3BlockDriver::Vst3BlockDriver (juce::AudioPluginInstance& plugin, double sampleRate,
+                                  int blockFrames)
+    : events (std::make_unique<Events> ()), changes (std::make_unique<Changes> ()),
+      outputChanges (std::make_unique<Changes> ()), rate (sampleRate), frames (blockFrames)
 {
     struct Finder : juce::ExtensionsVisitor
     {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr (); }
+        void visitVST3Client (const VST3Client& client) override
+        {
+            component = client.getIComponentPtr ();
+        }
         Vst::IComponent* component = nullptr;
     } finder;
     plugin.getExtensions (finder);
     if (finder.component == nullptr)
         return;
     void* found = nullptr;
-    if (finder.component->queryInterface (Vst::IAudioProcessor_iid, &found) != kResultOk || found == nullptr)
+    if (finder.component->queryInterface (Vst::IAudioProcessor_iid, &found) != kResultOk ||
+        found == nullptr)
         return;
     processor = static_cast<Vst::IAudioProcessor*> (found);
 
@@ -259,9 +259,9 @@ tresult Vst3BlockDriver::process (bool playing, double bpm, double ppq, juce::in
     if (processor == nullptr)
         return kNotInitialized;
     using Flags = Vst::ProcessContext::StatesAndFlags;
-    context.state = (playing ? (uint32)Flags::kPlaying : 0u) | Flags::kTempoValid | Flags::kProjectTimeMusicValid |
-                    Flags::kBarPositionValid | Flags::kTimeSigValid | Flags::kContTimeValid |
-                    Flags::kSystemTimeValid;
+    context.state = (playing ? (uint32)Flags::kPlaying : 0u) | Flags::kTempoValid |
+                    Flags::kProjectTimeMusicValid | Flags::kBarPositionValid |
+                    Flags::kTimeSigValid | Flags::kContTimeValid | Flags::kSystemTimeValid;
     context.sampleRate = rate;
     context.projectTimeSamples = frame;
     context.continousTimeSamples = frame;

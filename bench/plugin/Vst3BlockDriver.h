@@ -30,7 +30,7 @@ public:
     static constexpr int maxPoints = 16;
 
     Vst3BlockDriver (juce::AudioPluginInstance& plugin, double sampleRate, int blockFrames);
-    ~Vst3BlockDriver();
+    ~Vst3BlockDriver ();
 
     Vst3BlockDriver (const Vst3BlockDriver&) = delete;
     Vst3BlockDriver& operator= (const Vst3BlockDriver&) = delete;

@@ -39,7 +39,8 @@ bool isConfirmedMessageThread() noexcept
 {
     // A message thread that never asked outside a render reads as another thread, so its
     // changes reach message-thread listeners through the change FIFO instead of a posted message.
-    return juce::Thread::getCurrentThreadId() == confirmedMessageThread.load (std::memory_order_relaxed);
+    return juce::Thread::getCurrentThreadId()
+           == confirmedMessageThread.load (std::memory_order_relaxed);
 }
 
 bool isMessageThread() noexcept

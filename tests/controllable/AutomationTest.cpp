@@ -423,7 +423,7 @@ TEST (AutomationHandle, AHostValueOffTheMessageThreadNeverAsksJuceAndReachesBoth
     /** Where and how its one call came. */
     struct ThreadRecorder : public tvnControllableAPI::ParameterChangeListener
     {
-        void parameterChanged (const juce::ReferenceCountedObjectPtr<tvnControllableAPI::Parameter>&) override
+        void parameterChanged (const tvnControllableAPI::Parameter::Ptr&) override
         {
             thread = std::this_thread::get_id();
             renderingAudio = AudioThreadScope::isRenderingAudio();
@@ -440,7 +440,8 @@ TEST (AutomationHandle, AHostValueOffTheMessageThreadNeverAsksJuceAndReachesBoth
         bool onHostThread;
         float value;
     };
-    const Case cases[] = { { "the host's audio thread", true, 0.25f }, { "the message thread", false, 0.75f } };
+    const Case cases[] = { { "the host's audio thread", true, 0.25f },
+                           { "the message thread", false, 0.75f } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -473,7 +474,8 @@ TEST (AutomationHandle, AHostValueOffTheMessageThreadNeverAsksJuceAndReachesBoth
         EXPECT_EQ (type->getNumQueuedChanges(), c.onHostThread ? 1 : 0);
         EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return onMessageThread.count() > 0; }));
         EXPECT_EQ (onMessageThread.count(), 1);
-        EXPECT_EQ (onMessageThread.receivedThreads(), std::set<std::thread::id> { std::this_thread::get_id() });
+        const std::set<std::thread::id> messageThread { std::this_thread::get_id() };
+        EXPECT_EQ (onMessageThread.receivedThreads(), messageThread);
         EXPECT_NEAR (pan->getValue()->getAsDouble(), 2.0 * c.value - 1.0, 1.0e-6);
         pan->removeListener (&direct, true);
         pan->removeListener (&onMessageThread, false);

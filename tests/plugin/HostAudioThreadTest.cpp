@@ -57,16 +57,21 @@ TEST (HostAudioThread, NoWayTheHostsAudioThreadTakesIntoThePlayerAsksJuceWhichTh
     juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels (), 256);
     auto& hostParameters = processor->getParameters ();
     ASSERT_GE (hostParameters.size (), 2 * perLoop);
-    auto host = [&] (int loop, int k) -> juce::AudioProcessorParameter& {
-        return *hostParameters[loop * perLoop + k];
-    };
+    auto host = [&] (int loop, int k) -> juce::AudioProcessorParameter&
+    { return *hostParameters[loop * perLoop + k]; };
     // Whether the framework parameter behind a host parameter holds the host's value.
-    auto reached = [&] (int loop, int k, float value) {
+    auto reached = [&] (int loop, int k, float value)
+    {
         auto* handle = processor->getHostParameterHandle (loop * perLoop + k);
         return handle != nullptr && std::abs (handle->getNormalisedValue () - value) < 1.0e-5f;
     };
-    auto triggered = [&] (int loop) {
-        return processor->getEngine ().getLoop (loop)->getTriggerParameter ()->getValue ()->getAsBool ();
+    auto triggered = [&] (int loop)
+    {
+        return processor->getEngine ()
+            .getLoop (loop)
+            ->getTriggerParameter ()
+            ->getValue ()
+            ->getAsBool ();
     };
     auto render = [&] (juce::MidiBuffer midi) { processor->processBlock (buffer, midi); };
     auto ramp = [] (int block, int point) { return 0.1f + 0.02f * (float)(4 * block + point); };
@@ -80,7 +85,8 @@ TEST (HostAudioThread, NoWayTheHostsAudioThreadTakesIntoThePlayerAsksJuceWhichTh
     };
     const Case cases[] = {
         {"automation ramps of four parameters, several values a block, before each block",
-         [&] {
+         [&]
+         {
              for (int block = 0; block < 8; ++block)
              {
                  for (int point = 1; point <= 4; ++point)
@@ -90,31 +96,39 @@ TEST (HostAudioThread, NoWayTheHostsAudioThreadTakesIntoThePlayerAsksJuceWhichTh
                      applyAsTheWrapperDoes (host (1, cutoff), ramp (block, point));
                      applyAsTheWrapperDoes (host (1, resampling), 0.5f * ramp (block, point));
                  }
-                 render (block == 0 ? sonivo::test::notes ({juce::MidiMessage::noteOn (1, 36, (juce::uint8)100)})
+                 render (block == 0 ? sonivo::test::notes (
+                                          {juce::MidiMessage::noteOn (1, 36, (juce::uint8)100)})
                                     : juce::MidiBuffer ());
              }
          },
-         [&] {
+         [&]
+         {
              return reached (0, volume, ramp (7, 4)) && reached (0, pan, 1.0f - ramp (7, 4)) &&
-                    reached (1, cutoff, ramp (7, 4)) && reached (1, resampling, 0.5f * ramp (7, 4)) &&
-                    triggered (0);
+                    reached (1, cutoff, ramp (7, 4)) &&
+                    reached (1, resampling, 0.5f * ramp (7, 4)) && triggered (0);
          }},
         {"jumps of a switch and of the loop range before a block",
-         [&] {
+         [&]
+         {
              applyAsTheWrapperDoes (host (1, reverse), 1.0f);
              applyAsTheWrapperDoes (host (1, begin), 0.25f);
              applyAsTheWrapperDoes (host (1, length), 0.5f);
              render ({});
          },
-         [&] { return reached (1, reverse, 1.0f) && reached (1, begin, 0.25f) && reached (1, length, 0.5f); }},
-        {"the state asked for during playback",
          [&] {
+             return reached (1, reverse, 1.0f) && reached (1, begin, 0.25f) &&
+                    reached (1, length, 0.5f);
+         }},
+        {"the state asked for during playback",
+         [&]
+         {
              processor->getStateInformation (state);
              render ({});
          },
          [&] { return state.getSize () > 0; }},
         {"a reset while the audio runs, then a block",
-         [&] {
+         [&]
+         {
              processor->reset ();
              render ({});
          },
@@ -124,11 +138,13 @@ TEST (HostAudioThread, NoWayTheHostsAudioThreadTakesIntoThePlayerAsksJuceWhichTh
     {
         SCOPED_TRACE (c.what);
         int asked = -1;
-        std::thread audio ([&] {
-            const MutexWatch watch (messageThreadMutex);
-            c.entry ();
-            asked = watch.count ();
-        });
+        std::thread audio (
+            [&]
+            {
+                const MutexWatch watch (messageThreadMutex);
+                c.entry ();
+                asked = watch.count ();
+            });
         audio.join ();
         EXPECT_EQ (asked, 0);
         EXPECT_TRUE (c.tookEffect ());

@@ -41,7 +41,8 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 
 namespace sonivo::test
 {
-MutexWatch::MutexWatch (const void* mutexToWatch) noexcept : watched (mutexToWatch), outer (currentWatch)
+MutexWatch::MutexWatch (const void* mutexToWatch) noexcept
+    : watched (mutexToWatch), outer (currentWatch)
 {
     currentWatch = this;
 }
