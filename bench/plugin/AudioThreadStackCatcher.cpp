@@ -13,8 +13,9 @@ namespace
 {
 using namespace AudioThreadStackCatcher;
 
-Stack stacks[maxStacks];
-std::atomic<int> numStacks{0};
+// Two rooms: [0] the sleeps, [1] the long blocks caught running.
+Stack stacks[2][maxStacks];
+std::atomic<int> numStacks[2] = {{0}, {0}};
 std::atomic<bool> signalledAsleep{false};
 std::atomic<long> currentBlock{-1};
 std::atomic<double> blockStartMs{-1.0}; // -1 between blocks
@@ -32,13 +33,37 @@ void catchStack (int)
 {
     if (blockStartMs.load () < 0.0)
         return; // the block ended before the signal came: the thread sleeps until the next one
-    const int slot = numStacks.load ();
+    const bool asleep = signalledAsleep.load ();
+    auto& count = numStacks[asleep ? 0 : 1];
+    const int slot = count.load ();
     if (slot >= maxStacks)
         return;
-    stacks[slot].count = backtrace (stacks[slot].frames, maxFrames);
-    stacks[slot].block = currentBlock.load ();
-    stacks[slot].asleep = signalledAsleep.load ();
-    numStacks.store (slot + 1);
+    auto& stack = stacks[asleep ? 0 : 1][slot];
+    stack.count = backtrace (stack.frames, maxFrames);
+    stack.block = currentBlock.load ();
+    stack.asleep = asleep;
+    count.store (slot + 1);
+}
+
+/** The kernel's stack of a sleeping thread of this process into the next sleep's room, so
+    that the signal's catch finds it there; read with the thread still asleep. */
+void noteKernelStack (pid_t tid)
+{
+    const int slot = numStacks[0].load ();
+    if (slot >= maxStacks)
+        return;
+    auto& text = stacks[0][slot].kernelStack;
+    char path[64];
+    std::snprintf (path, sizeof (path), "/proc/self/task/%d/stack", (int)tid);
+    FILE* f = std::fopen (path, "r");
+    if (f == nullptr)
+    {
+        std::snprintf (text, sizeof (text), "(no kernel stack readable)\n");
+        return;
+    }
+    const size_t n = std::fread (text, 1, sizeof (text) - 1, f);
+    text[n] = 0;
+    std::fclose (f);
 }
 
 /** The scheduling state letter of a thread of this process ('R' running, 'S' sleeping, 'D' in
@@ -81,6 +106,8 @@ void watch (pthread_t audio, pid_t tid)
         if (currentBlock.load () != block || blockStartMs.load () != began)
             continue;
         (asleep ? signalledAsleepIn : signalledRunningIn) = block;
+        if (asleep)
+            noteKernelStack (tid);
         signalledAsleep = asleep;
         pthread_kill (audio, SIGUSR2);
     }
@@ -127,11 +154,12 @@ void blockEnded ()
 
 int getNumStacks ()
 {
-    return numStacks.load ();
+    return numStacks[0].load () + numStacks[1].load ();
 }
 
 const Stack& getStack (int index)
 {
-    return stacks[index];
+    const int asleep = numStacks[0].load ();
+    return index < asleep ? stacks[0][index] : stacks[1][index - asleep];
 }
 } // namespace AudioThreadStackCatcher

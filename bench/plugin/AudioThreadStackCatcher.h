@@ -7,8 +7,11 @@
 /** Catches the stacks of the audio thread's long blocks. A watchdog thread, above the audio
     thread's priority, looks at it every 250 us: once a block has run for more than 1.5 ms and
     the kernel shows the thread asleep ('S', or 'D' as on a page being read), it sends the
-    thread a signal whose handler records the stack of the waiting call, once per block; a
-    block still running (awake) by then is caught once too, to show what the longest blocks do.
+    thread a signal whose handler records the stack of the waiting call, once per block, with
+    the kernel's stack of the sleep (from /proc, which tells a lock from a page fault waiting
+    for the address space's lock); a block still running (awake) by then is caught once too,
+    to show what the longest blocks do. Each kind keeps its own room, so that many long blocks
+    cannot crowd out the sleeps.
 
     Lifecycle: install before any thread starts (it also loads the unwinder outside the signal
     handler); start with the audio thread, stop before reading the stacks.
@@ -25,7 +28,8 @@ struct Stack
     void* frames[maxFrames] = {};
     int count = 0;
     long block = 0;
-    bool asleep = false; // else caught running, in a block past the mark
+    bool asleep = false;        // else caught running, in a block past the mark
+    char kernelStack[768] = {}; // asleep only: where in the kernel the thread slept
 };
 
 void install ();

@@ -266,9 +266,17 @@ void printSoakReport (const SoakRun& run)
     for (int s = 0; s < stacks; ++s)
     {
         const auto& stack = AudioThreadStackCatcher::getStack (s);
-        addToGroups (stack.asleep ? asleep : running,
-                     describeStack (stack.frames, stack.count, 2, shownFrames, names, "      "),
-                     stack.block * blockSeconds, 0.0f);
+        auto text = describeStack (stack.frames, stack.count, 2, shownFrames, names, "      ");
+        if (stack.asleep)
+        {
+            // The kernel's frames, a line each ("[<0>] function+offset/size"), indented.
+            std::istringstream kernel (stack.kernelStack);
+            std::string line, kernelText;
+            for (int n = 0; n < 8 && std::getline (kernel, line); ++n)
+                kernelText += "        kernel: " + line + "\n";
+            text = kernelText + text;
+        }
+        addToGroups (stack.asleep ? asleep : running, text, stack.block * blockSeconds, 0.0f);
     }
     int numAsleep = 0;
     for (const auto& g : asleep)
