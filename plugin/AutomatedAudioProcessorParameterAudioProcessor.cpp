@@ -1,6 +1,7 @@
 #include "plugin/AutomatedAudioProcessorParameterAudioProcessor.h"
 
 #include "controllable/lib/AudioParameter2CtrlParameterBridge.h"
+#include "controllable/lib/HostCallScope.h"
 #include "controllable/lib/ParameterTypeInstances.h"
 #include "controllable/toolbox/CategoryLogger.h"
 #include "plugin/PluginMessageThreadLock.h"
@@ -94,6 +95,8 @@ void AutomatedAudioProcessorParameterAudioProcessor::getStateInformation (
 {
     if (xmlSerializer->getNumControllables () == 0)
         return;
+    // Hosts may ask during playback from a thread of their own (see HostCallScope).
+    const tvnControllableLib::HostCallScope hostCall;
     copyXmlToBinary (xmlSerializer->getXml (), destData);
 }
 

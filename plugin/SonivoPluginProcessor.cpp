@@ -1,6 +1,7 @@
 #include "plugin/SonivoPluginProcessor.h"
 
 #include "controllable/lib/AudioThreadScope.h"
+#include "controllable/lib/HostCallScope.h"
 #include "engine/samples/SonivoSampleManager.h"
 #include "engine/settings/SonivoSettings.h"
 #include "library/database/SonivoSampleLibrary.h"
@@ -251,6 +252,10 @@ tvnControllableToolbox::XmlStateSerializer::Ptr SonivoPluginProcessor::createSta
 
 void SonivoPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // Hosts ask for the state during playback, some from their audio thread or a worker: off
+    // the message thread, what the save reaches (the reports of forwarded values it reads, the
+    // disk-cache jobs) takes the ways without locks.
+    const tvnControllableLib::HostCallScope hostCall;
     if (auto* samples = getEngine ().getSampleManager ())
         samples->saveAllToDiskCache ();
     auto serializer = createStateSerializer ();

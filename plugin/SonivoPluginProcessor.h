@@ -28,9 +28,13 @@
 
     Threads: processBlock on the audio thread, where it reads and writes the master
     parameters only through shortcut values resolved at construction and allocates nothing;
-    prepareToPlay, releaseResources, reset and the state calls from the wrapper outside the
-    audio callback (reset may come while audio runs: it only leaves trigger requests). A state
-    restore does not stop the audio: restored values reach it through the value storage.
+    the host's new values of its parameters come on its audio thread too, just before the
+    block and outside it, and are handled as part of the audio thread (the automation handles
+    open a HostCallScope); prepareToPlay, releaseResources, reset and the state calls from the
+    wrapper outside the audio callback (reset may come while audio runs: it only leaves trigger
+    requests; getStateInformation may come during playback from any thread, and off the
+    message thread the reports and jobs it causes go the ways without locks). A state restore
+    does not stop the audio: restored values reach it through the value storage.
 */
 class SonivoPluginProcessor
     : public tvnControllableToolbox::AutomatedAudioProcessorParameterAudioProcessor

@@ -1,34 +1,38 @@
 // Whether the audio thread ever waits: the built VST3 in a host of our own for a long run at
 // 48 kHz with 256-frame blocks, its audio thread at real-time priority (SCHED_FIFO when the
-// user may set it) and paced by the wall clock as a sound card paces it, while the message
-// thread plays 24 loops from MIDI notes, changes the host's tempo, moves automated parameters
-// and loads edited states (pitch, formant, stretch type, a sample swapped for another).
+// user may set it) and paced by the wall clock as a sound card paces it. The audio thread calls
+// the plug-in's IAudioProcessor::process itself, as a DAW's engine does: every block carries
+// automation ramps of eight parameters with five points each (and now and then a jump) in its
+// IParameterChanges, the notes of 24 loops in its IEventList and the transport's tempo, which
+// the message thread changes; the message thread also edits the state (pitch, formant, stretch
+// type, a sample swapped for another), asks for it, and reads parameter values as a DAW's
+// window does.
 //
 // Every block is measured on the audio thread: wall time, processor time, voluntary context
 // switches (getrusage RUSAGE_THREAD: the thread went to sleep, on a lock or on a page it had
-// to read) and page faults. A watchdog thread looks at the audio thread whenever a block has
-// run for more than 1.5 ms; when the kernel shows it sleeping, it sends it a signal whose
-// handler records the stack of the waiting call, printed with the figures at the end. A block
-// still running after 1 ms has its stack caught once too, to show what the longest blocks do.
+// to read) and page faults; every time the audio thread finds a mutex held by another thread
+// (AudioThreadLockWatch) is counted with its stack; the stacks of long blocks are caught
+// (AudioThreadStackCatcher). The machine's load is sampled every 5 s.
 //
-//   bench_audio_wait [minutes of audio, default 3]
+//   bench_audio_wait [minutes of audio, default 3] [a Sonivo.vst3 bundle, default this build's]
 //
 // Not a test: nothing here asserts. The figures to read: the block-time percentiles against the
-// 5.33 ms deadline, the number of blocks with a voluntary switch after the warm-up, the
-// longest of them, and the stacks caught.
+// 5.33 ms deadline, the blocks with a voluntary switch or a held mutex after the warm-up, the
+// longest wait, the stacks, and how busy the machine was.
 
+#include "bench/plugin/AudioThreadLockWatch.h"
+#include "bench/plugin/AudioThreadStackCatcher.h"
+#include "bench/plugin/AutomationLanes.h"
 #include "bench/plugin/HostedBenchSupport.h"
+#include "bench/plugin/SoakReport.h"
+#include "bench/plugin/Vst3BlockDriver.h"
 #include "tests/plugin/HostedPlayerState.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
-#include <dlfcn.h>
-#include <execinfo.h>
 #include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -40,9 +44,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -55,15 +56,13 @@ constexpr int blockFrames = 256;
 constexpr int playedLoops = 24;
 constexpr int spareFiles = 12;
 constexpr int firstNote = 36;
-constexpr double warmUpSeconds = 20.0;
-constexpr double watchAfterMs = 1.5;
-constexpr double longBlockMs = 1.0; // a block still running by then is caught running once
+constexpr int perLoop = 9; // host parameters per loop: Begin, Length, Volume ... Finetuning
 
 using Clock = std::chrono::steady_clock;
 
-double millisSince (Clock::time_point start)
+double secondsSince (Clock::time_point start)
 {
-    return std::chrono::duration<double, std::milli> (Clock::now () - start).count ();
+    return std::chrono::duration<double> (Clock::now () - start).count ();
 }
 
 double threadCpuMicros ()
@@ -76,36 +75,11 @@ double threadCpuMicros ()
 /** A loop file at its own tempo, its chord's root set by its index. */
 juce::File writeLoopFile (const juce::File& folder, int index, int bpm)
 {
-    const auto file = folder.getChildFile ("Loop_" + juce::String (bpm) + "_" + juce::String (index) + ".wav");
+    const auto file =
+        folder.getChildFile ("Loop_" + juce::String (bpm) + "_" + juce::String (index) + ".wav");
     writeChordLoop (file, bpm, 98.0 * std::pow (2.0, (index % 19) / 12.0));
     return file;
 }
-
-/** The host's transport: playing, at a tempo the message thread may change. */
-class SoakTransport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition () const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm.load ());
-        info.setIsPlaying (true);
-        info.setTimeInSamples (samples);
-        info.setPpqPosition (ppq);
-        info.setTimeSignature (TimeSignature{4, 4});
-        return info;
-    }
-
-    void advance (int frames)
-    {
-        samples += frames;
-        ppq += frames / hostRate * bpm.load () / 60.0;
-    }
-
-    std::atomic<double> bpm{120.0};
-    juce::int64 samples = 0;
-    double ppq = 0.0;
-};
 
 /** Notes from the message thread to the audio thread: one writer, one reader, no lock. */
 class NoteRing
@@ -121,8 +95,7 @@ public:
         return true;
     }
 
-    template <typename Use>
-    void drain (Use&& use)
+    template <typename Use> void drain (Use&& use)
     {
         auto r = read.load (std::memory_order_relaxed);
         const auto w = write.load (std::memory_order_acquire);
@@ -139,139 +112,49 @@ private:
     std::atomic<size_t> write{0}, read{0};
 };
 
-struct BlockRecord
+/** The parameters the lanes move: all nine of every played loop, each within a range that
+    keeps the loop sounding (a switch flips between its ends). */
+std::vector<AutomationLanes::Target> automatedParameters (juce::AudioPluginInstance& plugin)
 {
-    float wallMicros = 0.0f;
-    float cpuMicros = 0.0f;
-    int voluntarySwitches = 0;
-    int minorFaults = 0;
-    int majorFaults = 0;
-    bool duringStateLoad = false;
-};
-
-// Stacks caught by the signal handler on the audio thread.
-constexpr int maxStacks = 64;
-constexpr int maxFrames = 48;
-struct CaughtStack
-{
-    void* frames[maxFrames];
-    int count = 0;
-    long block = 0;
-    bool asleep = false; // else caught running, in a block past the long-block mark
-};
-std::atomic<bool> signalledAsleep{false};
-CaughtStack caughtStacks[maxStacks];
-std::atomic<int> numCaughtStacks{0};
-std::atomic<long> currentBlock{-1};
-
-std::atomic<double> blockStartMs{-1.0}; // -1 between blocks
-
-void catchStack (int)
-{
-    if (blockStartMs.load () < 0.0)
-        return; // the block ended before the signal came: the thread sleeps until the next one
-    const int slot = numCaughtStacks.load ();
-    if (slot >= maxStacks)
-        return;
-    caughtStacks[slot].count = backtrace (caughtStacks[slot].frames, maxFrames);
-    caughtStacks[slot].block = currentBlock.load ();
-    caughtStacks[slot].asleep = signalledAsleep.load ();
-    numCaughtStacks.store (slot + 1);
-}
-
-/** The scheduling state letter of a thread of this process ('R' running, 'S' sleeping, 'D' in
-    uninterruptible wait such as a page being read), read without allocating. */
-char threadState (pid_t tid)
-{
-    char path[64];
-    std::snprintf (path, sizeof (path), "/proc/self/task/%d/stat", (int)tid);
-    FILE* f = std::fopen (path, "r");
-    if (f == nullptr)
-        return '?';
-    char text[512] = {};
-    const size_t n = std::fread (text, 1, sizeof (text) - 1, f);
-    std::fclose (f);
-    const char* close = std::strrchr (text, ')');
-    return n > 0 && close != nullptr && close[1] == ' ' ? close[2] : '?';
-}
-
-/** Function, file and line of every address, found by one addr2line run per object file
-    (each run reads the object's debug information once). */
-std::map<void*, std::string> describeFrames (const std::vector<void*>& addresses)
-{
-    std::map<void*, std::string> names;
-    std::map<std::string, std::vector<std::pair<void*, uintptr_t>>> byObject;
-    for (auto* address : addresses)
+    struct Range
     {
-        if (names.count (address) > 0)
-            continue;
-        Dl_info info{};
-        if (dladdr (address, &info) == 0 || info.dli_fname == nullptr)
-        {
-            names[address] = "??";
-            continue;
-        }
-        names[address] = std::string (info.dli_sname != nullptr ? info.dli_sname : "??") + " in " +
-                         std::filesystem::path (info.dli_fname).filename ().string ();
-        // One byte back: the return address may already belong to the next line.
-        byObject[info.dli_fname].emplace_back (address, (uintptr_t)address - (uintptr_t)info.dli_fbase - 1);
-    }
-    for (const auto& [object, entries] : byObject)
+        double lo, hi;
+    };
+    // Begin, Length, Volume, Pan, Cutoff, Resonance, Reverse, Resampling, Finetuning.
+    const Range ranges[perLoop] = {{0.0, 0.5}, {0.25, 1.0}, {0.3, 0.9}, {0.2, 0.8}, {0.3, 1.0},
+                                   {0.0, 0.5}, {0.0, 1.0},  {0.4, 0.6}, {0.3, 0.7}};
+    std::vector<AutomationLanes::Target> targets;
+    const auto& parameters = plugin.getParameters ();
+    for (int i = 0; i < playedLoops * perLoop && i < parameters.size (); ++i)
     {
-        std::string command = "addr2line -C -f -e '" + object + "'";
-        char hex[32];
-        for (const auto& entry : entries)
-        {
-            std::snprintf (hex, sizeof (hex), " 0x%lx", (unsigned long)entry.second);
-            command += hex;
-        }
-        FILE* pipe = popen ((command + " 2>/dev/null").c_str (), "r");
-        if (pipe == nullptr)
+        // The framework's hosting gives a VST3 parameter its VST3 id as its parameter id.
+        auto* p = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[i]);
+        if (p == nullptr)
             continue;
-        char function[2048], place[1024];
-        for (const auto& entry : entries)
-        {
-            if (std::fgets (function, sizeof (function), pipe) == nullptr || std::fgets (place, sizeof (place), pipe) == nullptr)
-                break;
-            function[std::strcspn (function, "\n")] = 0;
-            place[std::strcspn (place, "\n")] = 0;
-            if (std::strcmp (function, "??") != 0)
-                names[entry.first] = std::string (function) + " " + place;
-        }
-        pclose (pipe);
+        const auto& r = ranges[i % perLoop];
+        targets.push_back ({(Steinberg::Vst::ParamID)p->getParameterID ().getLargeIntValue (),
+                            i % perLoop == 6, r.lo, r.hi, (double)p->getValue ()});
     }
-    return names;
-}
-
-double percentile (std::vector<float> values, double p)
-{
-    if (values.empty ())
-        return 0.0;
-    const auto k = (size_t)std::min<double> ((double)values.size () - 1, p * (double)values.size ());
-    std::nth_element (values.begin (), values.begin () + (long)k, values.end ());
-    return values[k];
+    return targets;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
     const double minutes = argc > 1 ? std::max (0.5, std::atof (argv[1])) : 3.0;
+    const juce::String bundle = argc > 2 ? juce::String (argv[2]) : juce::String ();
+    AudioThreadLockWatch::initialise ();
+    AudioThreadStackCatcher::install ();
     const auto home = useTemporaryHome ("sonivo-audio-wait");
-
-    // backtrace loads its unwinder on first use: not inside the signal handler.
-    void* warm[4];
-    backtrace (warm, 4);
-    struct sigaction action{};
-    action.sa_handler = catchStack;
-    action.sa_flags = SA_RESTART;
-    sigaction (SIGUSR2, &action, nullptr);
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
         juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
         juce::AudioPluginFormatManager formats;
         formats.addDefaultFormats ();
-        const auto type = findBuiltVst3OrSay (formats, SONIVO_BENCH_VST3_BINARY_DIR);
+        const auto type = bundle.isEmpty ()
+                              ? findBuiltVst3OrSay (formats, SONIVO_BENCH_VST3_BINARY_DIR)
+                              : findVst3BundleOrSay (formats, bundle);
         if (type.name.isEmpty ())
             return 1;
 
@@ -291,143 +174,164 @@ int main (int argc, char** argv)
         }
         juce::MemoryBlock blob;
         plugin->getStateInformation (blob);
-        const auto state = sonivo::test::editHostedPlayerState (blob, [&files] (juce::XmlElement& xml) {
-            sonivo::test::setSavedEngineValue (xml, "master.masterBpm", "120");
-            for (int i = 0; i < playedLoops; ++i)
-                sonivo::test::setSavedEngineValue (xml, "loop" + juce::String (i) + ".fileName", files[i].getFullPathName ());
-        });
+        const auto state = sonivo::test::editHostedPlayerState (
+            blob,
+            [&files] (juce::XmlElement& xml)
+            {
+                sonivo::test::setSavedEngineValue (xml, "master.masterBpm", "120");
+                for (int i = 0; i < playedLoops; ++i)
+                    sonivo::test::setSavedEngineValue (xml, "loop" + juce::String (i) + ".fileName",
+                                                       files[i].getFullPathName ());
+            });
         plugin->setStateInformation (state.getData (), (int)state.getSize ());
-        SoakTransport transport;
-        plugin->setPlayHead (&transport);
         plugin->prepareToPlay (hostRate, blockFrames);
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (500);
 
+        Vst3BlockDriver driver (*plugin, hostRate, blockFrames);
+        if (!driver.isReady ())
+        {
+            std::printf ("the plug-in's audio processor cannot be reached\n");
+            return 1;
+        }
+        AutomationLanes lanes (automatedParameters (*plugin), blockFrames, hostRate, 20261218);
+
         const long numBlocks = (long)(minutes * 60.0 * hostRate / blockFrames);
-        std::vector<BlockRecord> records ((size_t)numBlocks);
+        SoakRun run;
+        run.minutes = minutes;
+        run.blockFrames = blockFrames;
+        run.hostRate = hostRate;
+        run.records.resize ((size_t)numBlocks);
         NoteRing notes;
+        std::atomic<double> bpm{120.0};
         std::atomic<bool> stateLoading{false}, finished{false};
         std::atomic<pid_t> audioTid{0};
         std::atomic<bool> realTime{false};
         std::atomic<long> lateBlocks{0};
         const auto start = Clock::now ();
 
-        std::thread audio ([&] {
-            audioTid = (pid_t)syscall (SYS_gettid);
-            sched_param param{};
-            param.sched_priority = 70;
-            realTime = pthread_setschedparam (pthread_self (), SCHED_FIFO, &param) == 0;
-            juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels (), blockFrames);
-            juce::MidiBuffer midi;
-            midi.ensureSize (4096);
-            const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockFrames / hostRate));
-            auto next = Clock::now ();
-            for (long b = 0; b < numBlocks; ++b)
+        std::thread audio (
+            [&]
             {
-                next += period;
-                std::this_thread::sleep_until (next);
-                if (Clock::now () - next > 8 * period)
+                audioTid = (pid_t)syscall (SYS_gettid);
+                sched_param param{};
+                param.sched_priority = 70;
+                realTime = pthread_setschedparam (pthread_self (), SCHED_FIFO, &param) == 0;
+                AudioThreadLockWatch::markCurrentThreadAsAudio ();
+                std::mt19937 offsets (7);
+                std::array<std::pair<int, int>, 64> blockNotes{}; // frame, signed note
+                double ppq = 0.0;
+                const auto period = std::chrono::duration_cast<Clock::duration> (
+                    std::chrono::duration<double> (blockFrames / hostRate));
+                auto next = Clock::now ();
+                for (long b = 0; b < numBlocks; ++b)
                 {
-                    ++lateBlocks;
-                    next = Clock::now ();
+                    next += period;
+                    std::this_thread::sleep_until (next);
+                    if (Clock::now () - next > 8 * period)
+                    {
+                        ++lateBlocks;
+                        next = Clock::now ();
+                    }
+                    // The notes at frames of their own, in frame order, as an event list has them.
+                    size_t count = 0;
+                    notes.drain (
+                        [&] (int note, bool on)
+                        {
+                            if (count < blockNotes.size ())
+                                blockNotes[count++] = {(int)(offsets () % (unsigned)blockFrames),
+                                                       on ? note : -note};
+                        });
+                    std::sort (blockNotes.begin (), blockNotes.begin () + (long)count);
+                    for (size_t i = 0; i < count; ++i)
+                        driver.addNote (blockNotes[i].first, std::abs (blockNotes[i].second),
+                                        blockNotes[i].second > 0, 110.0f / 127.0f);
+                    const int points = lanes.addBlock (driver);
+                    const double tempo = bpm.load ();
+
+                    rusage before{}, after{};
+                    getrusage (RUSAGE_THREAD, &before);
+                    const double cpu = threadCpuMicros ();
+                    const long waitsBefore = AudioThreadLockWatch::getWaitsInBlocks ();
+                    const auto wallStart = Clock::now ();
+                    AudioThreadStackCatcher::blockStarted (b);
+                    AudioThreadLockWatch::setBlock (b);
+                    driver.process (true, tempo, ppq, (juce::int64)b * blockFrames);
+                    AudioThreadLockWatch::setBlock (-1);
+                    AudioThreadStackCatcher::blockEnded ();
+                    const auto wall =
+                        std::chrono::duration<double, std::micro> (Clock::now () - wallStart)
+                            .count ();
+                    auto& r = run.records[(size_t)b];
+                    r.cpuMicros = (float)(threadCpuMicros () - cpu);
+                    getrusage (RUSAGE_THREAD, &after);
+                    r.wallMicros = (float)wall;
+                    r.voluntarySwitches = (int)(after.ru_nvcsw - before.ru_nvcsw);
+                    r.minorFaults = (int)(after.ru_minflt - before.ru_minflt);
+                    r.majorFaults = (int)(after.ru_majflt - before.ru_majflt);
+                    r.heldMutexes = (int)(AudioThreadLockWatch::getWaitsInBlocks () - waitsBefore);
+                    r.automationPoints = points;
+                    r.duringStateLoad = stateLoading.load ();
+                    ppq += blockFrames / hostRate * tempo / 60.0;
                 }
-                midi.clear ();
-                notes.drain ([&midi] (int note, bool on) {
-                    midi.addEvent (on ? juce::MidiMessage::noteOn (1, note, (juce::uint8)110)
-                                      : juce::MidiMessage::noteOff (1, note),
-                                   0);
-                });
-                buffer.clear ();
-                rusage before{}, after{};
-                getrusage (RUSAGE_THREAD, &before);
-                const double cpu = threadCpuMicros ();
-                const auto wallStart = Clock::now ();
-                currentBlock = b;
-                blockStartMs = millisSince (start);
-                plugin->processBlock (buffer, midi);
-                blockStartMs = -1.0;
-                const auto wall = std::chrono::duration<double, std::micro> (Clock::now () - wallStart).count ();
-                auto& r = records[(size_t)b];
-                r.cpuMicros = (float)(threadCpuMicros () - cpu);
-                getrusage (RUSAGE_THREAD, &after);
-                r.wallMicros = (float)wall;
-                r.voluntarySwitches = (int)(after.ru_nvcsw - before.ru_nvcsw);
-                r.minorFaults = (int)(after.ru_minflt - before.ru_minflt);
-                r.majorFaults = (int)(after.ru_majflt - before.ru_majflt);
-                r.duringStateLoad = stateLoading.load ();
-                transport.advance (blockFrames);
-            }
-            finished = true;
-        });
+                finished = true;
+            });
+        while (audioTid.load () == 0)
+            std::this_thread::yield ();
+        AudioThreadStackCatcher::start (audio.native_handle (), audioTid.load ());
 
-        std::thread watchdog ([&] {
-            // Above the audio thread, so that it looks on time however busy the machine is.
-            sched_param watchParam{};
-            watchParam.sched_priority = 75;
-            pthread_setschedparam (pthread_self (), SCHED_FIFO, &watchParam);
-            long signalledAsleepIn = -1, signalledRunningIn = -1;
-            while (!finished.load ())
-            {
-                std::this_thread::sleep_for (std::chrono::microseconds (250));
-                const double began = blockStartMs.load ();
-                const long block = currentBlock.load ();
-                const double running = millisSince (start) - began;
-                if (began < 0.0 || running < watchAfterMs)
-                    continue;
-                const char s = threadState (audioTid.load ());
-                const bool asleep = s == 'S' || s == 'D';
-                if (asleep ? block == signalledAsleepIn : (block == signalledRunningIn || running < longBlockMs))
-                    continue;
-                if (currentBlock.load () != block || blockStartMs.load () != began)
-                    continue;
-                (asleep ? signalledAsleepIn : signalledRunningIn) = block;
-                signalledAsleep = asleep;
-                pthread_kill (audio.native_handle (), SIGUSR2);
-            }
-        });
-
-        // The message thread: notes, tempo changes, automation and state edits on a schedule
-        // drawn from a fixed seed, so that every run meets the same moments.
+        // The message thread: notes, tempo changes, state edits and reads on a schedule drawn
+        // from a fixed seed, so that every run meets the same moments.
         std::mt19937 random (20261217);
         std::uniform_real_distribution<double> unit (0.0, 1.0);
         bool noteOn[playedLoops] = {};
         for (int i = 0; i < playedLoops; i += 2)
             noteOn[i] = notes.push (firstNote + i, true);
-        double nextNote = 1.0, nextTempo = 20.0, nextAutomation = 5.0, nextStateEdit = 9.0;
-        int noteEvents = 0, tempoChanges = 0, automationMoves = 0, stateEdits = 0;
-        std::vector<std::pair<double, std::string>> actions; // seconds into the run, what
-        actions.reserve (20000);
+        double nextNote = 1.0, nextTempo = 20.0, nextStateEdit = 9.0, nextRead = 0.05,
+               nextLoad = 0.0;
         auto& parameters = plugin->getParameters ();
-        const char* stretchTypes[] = {"Pro V3", "Efficient V3", "Pitch Speed", "Pro", "Efficient", "Transient"};
+        const char* stretchTypes[] = {"Pro V3", "Efficient V3", "Pitch Speed",
+                                      "Pro",    "Efficient",    "Transient"};
         while (!finished.load ())
         {
             juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
-            const double now = millisSince (start) / 1000.0;
+            const double now = secondsSince (start);
+            if (now >= nextLoad)
+            {
+                run.sampleLoad ();
+                nextLoad = now + 5.0;
+            }
             if (now >= nextNote)
             {
                 const int loop = (int)(unit (random) * playedLoops) % playedLoops;
                 if (notes.push (firstNote + loop, !noteOn[loop]))
                 {
                     noteOn[loop] = !noteOn[loop];
-                    ++noteEvents;
-                    actions.emplace_back (now, (noteOn[loop] ? "note on, loop " : "note off, loop ") + std::to_string (loop));
+                    ++run.noteEvents;
+                    run.actions.emplace_back (
+                        now, (noteOn[loop] ? "note on, loop " : "note off, loop ") +
+                                 std::to_string (loop));
                 }
                 nextNote = now + 0.6 + 1.4 * unit (random);
             }
             if (now >= nextTempo)
             {
-                transport.bpm = 80.0 + std::round (unit (random) * 80.0);
-                ++tempoChanges;
-                actions.emplace_back (now, "tempo " + std::to_string ((int)transport.bpm.load ()));
+                bpm = 80.0 + std::round (unit (random) * 80.0);
+                ++run.tempoChanges;
+                run.actions.emplace_back (now, "tempo " + std::to_string ((int)bpm.load ()));
                 nextTempo = now + 15.0 + 20.0 * unit (random);
             }
-            if (now >= nextAutomation && !parameters.isEmpty ())
+            if (now >= nextRead && !parameters.isEmpty ())
             {
-                const int perLoop = parameters.size () / 72;
-                auto* p = parameters[(int)(unit (random) * perLoop * playedLoops) % parameters.size ()];
-                p->setValueNotifyingHost ((float)unit (random));
-                ++automationMoves;
-                actions.emplace_back (now, "automation of " + p->getName (64).toStdString ());
-                nextAutomation = now + 3.0 + 8.0 * unit (random);
+                // A DAW's window shows the automated values and their text.
+                float sum = 0.0f;
+                for (int i = 0; i < playedLoops * perLoop && i < parameters.size (); i += 17)
+                    sum += parameters[i]->getValue ();
+                run.readText =
+                    parameters[(int)(unit (random) * playedLoops * perLoop) % parameters.size ()]
+                        ->getCurrentValueAsText ();
+                run.readSum += sum;
+                ++run.valueReads;
+                nextRead = now + 0.05;
             }
             if (now >= nextStateEdit)
             {
@@ -437,124 +341,50 @@ int main (int argc, char** argv)
                 const double draw = unit (random);
                 juce::MemoryBlock current;
                 plugin->getStateInformation (current);
-                const auto edited = sonivo::test::editHostedPlayerState (current, [&] (juce::XmlElement& xml) {
-                    using sonivo::test::setSavedEngineValue;
-                    if (kind == 0)
-                        setSavedEngineValue (xml, prefix + "pitchSemitones.xyMode", juce::String ((int)std::round (-12.0 + 24.0 * draw)));
-                    else if (kind == 1)
-                        setSavedEngineValue (xml, prefix + "formantFactor.xyMode", juce::String (0.7 + 0.7 * draw, 3));
-                    else if (kind == 2)
-                        setSavedEngineValue (xml, prefix + "timeStretchType", stretchTypes[(int)(draw * 6) % 6]);
-                    else
-                        setSavedEngineValue (xml, prefix + "fileName",
-                                             files[playedLoops + (int)(draw * spareFiles) % spareFiles].getFullPathName ());
-                });
+                const auto edited = sonivo::test::editHostedPlayerState (
+                    current,
+                    [&] (juce::XmlElement& xml)
+                    {
+                        using sonivo::test::setSavedEngineValue;
+                        if (kind == 0)
+                            setSavedEngineValue (
+                                xml, prefix + "pitchSemitones.xyMode",
+                                juce::String ((int)std::round (-12.0 + 24.0 * draw)));
+                        else if (kind == 1)
+                            setSavedEngineValue (xml, prefix + "formantFactor.xyMode",
+                                                 juce::String (0.7 + 0.7 * draw, 3));
+                        else if (kind == 2)
+                            setSavedEngineValue (xml, prefix + "timeStretchType",
+                                                 stretchTypes[(int)(draw * 6) % 6]);
+                        else
+                            setSavedEngineValue (
+                                xml, prefix + "fileName",
+                                files[playedLoops + (int)(draw * spareFiles) % spareFiles]
+                                    .getFullPathName ());
+                    });
                 if (!edited.isEmpty ())
                 {
                     stateLoading = true;
                     plugin->setStateInformation (edited.getData (), (int)edited.getSize ());
                     stateLoading = false;
-                    ++stateEdits;
+                    ++run.stateEdits;
                     const char* kinds[] = {"pitch", "formant", "stretch type", "sample swap"};
-                    actions.emplace_back (now, std::string ("state load: ") + kinds[kind] + " of loop " + std::to_string (loop));
+                    run.actions.emplace_back (now, std::string ("state load: ") + kinds[kind] +
+                                                       " of loop " + std::to_string (loop));
                 }
                 nextStateEdit = now + 6.0 + 14.0 * unit (random);
             }
         }
         audio.join ();
-        watchdog.join ();
+        AudioThreadStackCatcher::stop ();
         plugin->releaseResources ();
 
-        // The figures, after the warm-up (the first samples prepared, the pages first touched).
-        const long firstCounted = std::min (numBlocks, (long)(warmUpSeconds * hostRate / blockFrames));
-        std::vector<float> wall, cpu;
-        long waited = 0, waitedInStateLoad = 0, faulted = 0, overDeadline = 0;
-        long minor = 0, major = 0;
-        double longestWait = 0.0;
-        const double deadline = 1.0e6 * blockFrames / hostRate;
-        std::vector<long> slowest;
-        for (long b = firstCounted; b < numBlocks; ++b)
-        {
-            const auto& r = records[(size_t)b];
-            wall.push_back (r.wallMicros);
-            cpu.push_back (r.cpuMicros);
-            if (r.voluntarySwitches > 0)
-            {
-                ++waited;
-                waitedInStateLoad += r.duringStateLoad ? 1 : 0;
-                longestWait = std::max (longestWait, (double)(r.wallMicros - r.cpuMicros));
-            }
-            if (r.minorFaults + r.majorFaults > 0)
-                ++faulted;
-            minor += r.minorFaults;
-            major += r.majorFaults;
-            if (r.wallMicros > deadline)
-                ++overDeadline;
-            slowest.push_back (b);
-        }
-        std::partial_sort (slowest.begin (), slowest.begin () + std::min<long> (8, (long)slowest.size ()), slowest.end (),
-                           [&records] (long a, long b) { return records[(size_t)a].wallMicros > records[(size_t)b].wallMicros; });
-        slowest.resize (std::min<size_t> (8, slowest.size ()));
-
-        std::printf ("Audio-thread soak: %.1f minutes of audio at 48 kHz, %d-frame blocks (deadline %.0f us), "
-                     "audio thread %s\n",
-                     minutes, blockFrames, deadline, realTime.load () ? "SCHED_FIFO 70" : "at normal priority (SCHED_FIFO refused)");
-        std::printf ("  %d note events, %d tempo changes, %d automation moves, %d state edits; %ld blocks late "
-                     "to start by more than 8 periods\n",
-                     noteEvents, tempoChanges, automationMoves, stateEdits, lateBlocks.load ());
-        std::printf ("  blocks counted after %.0f s of warm-up: %zu\n", warmUpSeconds, wall.size ());
-        std::printf ("  block wall time: median %.0f us, 99th %.0f us, 99.9th %.0f us, max %.0f us; over the deadline: %ld\n",
-                     percentile (wall, 0.5), percentile (wall, 0.99), percentile (wall, 0.999),
-                     wall.empty () ? 0.0 : *std::max_element (wall.begin (), wall.end ()), overDeadline);
-        std::printf ("  block processor time: median %.0f us, 99th %.0f us, max %.0f us\n", percentile (cpu, 0.5),
-                     percentile (cpu, 0.99), cpu.empty () ? 0.0 : *std::max_element (cpu.begin (), cpu.end ()));
-        std::printf ("  blocks in which the audio thread waited (a voluntary switch): %ld (%ld during a state load); "
-                     "longest wait (wall minus processor time) %.0f us\n",
-                     waited, waitedInStateLoad, longestWait);
-        std::printf ("  page faults after the warm-up: %ld minor, %ld major, in %ld blocks\n", minor, major, faulted);
-        std::printf ("  slowest blocks (s into the run: wall / processor us, switches, faults, state load):\n");
-        for (long b : slowest)
-        {
-            const auto& r = records[(size_t)b];
-            const double at = b * blockFrames / hostRate;
-            std::string before = "-";
-            for (const auto& [when, what] : actions)
-                if (when <= at + 0.01)
-                    before = what + " " + std::to_string ((int)std::round (1000.0 * (at - when))) + " ms before";
-            std::printf ("    %7.2f s: %8.0f / %6.0f us, %d, %d+%d, %s; last action: %s\n", at, r.wallMicros, r.cpuMicros,
-                         r.voluntarySwitches, r.minorFaults, r.majorFaults, r.duringStateLoad ? "yes" : "no",
-                         before.c_str ());
-        }
-        const int stacks = numCaughtStacks.load ();
-        int asleepStacks = 0;
-        for (int k = 0; k < stacks; ++k)
-            asleepStacks += caughtStacks[k].asleep ? 1 : 0;
-        std::printf ("  stacks of the audio thread caught asleep in a block: %d; caught running %.0f ms into a block: %d\n",
-                     asleepStacks, longBlockMs, stacks - asleepStacks);
-        constexpr int shownFrames = 22; // the two innermost are the signal handler's
-        std::vector<void*> addresses;
-        for (int s = 0; s < stacks; ++s)
-            for (int f = 2; f < caughtStacks[s].count && f < shownFrames; ++f)
-                addresses.push_back (caughtStacks[s].frames[f]);
-        const auto names = describeFrames (addresses);
-        // Each distinct stack once, at its first catch, with the number of times it was caught.
-        std::vector<std::string> texts ((size_t)stacks);
-        std::map<std::string, int> seen;
-        for (int s = 0; s < stacks; ++s)
-        {
-            for (int f = 2; f < caughtStacks[s].count && f < shownFrames; ++f)
-                texts[(size_t)s] += "      " + names.at (caughtStacks[s].frames[f]) + "\n";
-            ++seen[texts[(size_t)s]];
-        }
-        for (int s = 0; s < stacks; ++s)
-        {
-            auto& count = seen[texts[(size_t)s]];
-            if (count == 0)
-                continue; // printed at its first catch
-            std::printf ("    %s at %.2f s (caught %d time%s):\n%s", caughtStacks[s].asleep ? "asleep" : "running",
-                         caughtStacks[s].block * blockFrames / hostRate, count, count > 1 ? "s" : "", texts[(size_t)s].c_str ());
-            count = 0;
-        }
+        run.realTime = realTime.load ();
+        run.lateBlocks = lateBlocks.load ();
+        run.rampsStarted = lanes.getRampsStarted ();
+        run.jumps = lanes.getJumps ();
+        run.pluginPath = type.fileOrIdentifier.toStdString ();
+        printSoakReport (run);
         plugin = nullptr;
     }
     std::filesystem::remove_all (home);

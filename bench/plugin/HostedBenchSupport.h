@@ -23,6 +23,20 @@ inline juce::PluginDescription findBuiltVst3 (juce::AudioPluginFormatManager& fo
     return found.isEmpty () ? juce::PluginDescription () : *found.getFirst ();
 }
 
+/** The VST3 in the given bundle (another build's Sonivo.vst3), or an empty description after
+    saying so. */
+inline juce::PluginDescription findVst3BundleOrSay (juce::AudioPluginFormatManager& formats,
+                                                    const juce::String& bundle)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (auto* format : formats.getFormats ())
+        if (format->getName () == "VST3")
+            format->findAllTypesForFile (found, juce::File (bundle).getFullPathName ());
+    if (found.isEmpty ())
+        std::printf ("no VST3 found in %s\n", bundle.toRawUTF8 ());
+    return found.isEmpty () ? juce::PluginDescription () : *found.getFirst ();
+}
+
 /** The same, or an empty description after printing where it was looked for. */
 inline juce::PluginDescription findBuiltVst3OrSay (juce::AudioPluginFormatManager& formats,
                                                    const char* binaryDirectory)
@@ -39,7 +53,8 @@ inline juce::PluginDescription findBuiltVst3OrSay (juce::AudioPluginFormatManage
     server (no window manager), where it fails on atoms it expects. Returns the folder. */
 inline std::filesystem::path useTemporaryHome (const std::string& name)
 {
-    const auto home = std::filesystem::temp_directory_path () / (name + "-" + std::to_string (getpid ()));
+    const auto home =
+        std::filesystem::temp_directory_path () / (name + "-" + std::to_string (getpid ()));
     std::filesystem::create_directories (home);
     setenv ("HOME", home.c_str (), 1);
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})

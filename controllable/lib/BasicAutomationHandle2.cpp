@@ -1,5 +1,6 @@
 #include "controllable/lib/BasicAutomationHandle2.h"
 
+#include "controllable/lib/HostCallScope.h"
 #include "controllable/lib/IntConversion.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -116,6 +117,9 @@ void BasicAutomationHandle2::setFromHost (const float& hostValue)
 
 bool BasicAutomationHandle2::applyHostValue (float hostValue)
 {
+    // The host's audio thread comes here before it asks for the block, outside the block's
+    // scope: the listeners of the change must not ask JUCE which thread this is.
+    const HostCallScope hostCall;
     // A NaN would otherwise land on the centre of the range (the normalisers snap it there)
     // and an infinity past its end; the parameter keeps its value instead.
     if (! std::isfinite (hostValue))

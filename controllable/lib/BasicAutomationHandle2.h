@@ -28,7 +28,9 @@ namespace tvnControllableLib
     Lifecycle: reference counted; created by Parameter::createAutomationHandle, held by the
     parameter and by the host parameter; owns the normaliser. It stays bound to the value
     objects recorded at creation.
-    Threads: setFromHost on any thread (often the audio thread); the rest on the editing thread.
+    Threads: setFromHost on any thread (often the audio thread, before the block); off the
+    confirmed message thread the write and its report count as rendering audio (HostCallScope),
+    so that nothing they reach takes a lock. The rest on the editing thread.
 */
 class BasicAutomationHandle2 : public tvnControllableAPI::AutomationHandle
 {

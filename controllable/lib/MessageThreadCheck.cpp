@@ -33,14 +33,15 @@ bool askJuce() noexcept
     return true;
 }
 
-/** Without a lock: whether the calling thread is the one last confirmed as the message thread.
-    A message thread that never asked outside a render reads as another thread, so its changes
-    reach message-thread listeners through the change FIFO instead of a posted message. */
+} // namespace
+
 bool isConfirmedMessageThread() noexcept
 {
-    return juce::Thread::getCurrentThreadId() == confirmedMessageThread.load (std::memory_order_relaxed);
+    // A message thread that never asked outside a render reads as another thread, so its
+    // changes reach message-thread listeners through the change FIFO instead of a posted message.
+    return juce::Thread::getCurrentThreadId()
+           == confirmedMessageThread.load (std::memory_order_relaxed);
 }
-} // namespace
 
 bool isMessageThread() noexcept
 {

@@ -18,6 +18,12 @@ namespace tvnControllableLib
 */
 bool isMessageThread() noexcept;
 
+/** Whether the calling thread is the one JUCE last confirmed as the message thread (to a call
+    of isMessageThread or a ScopedMessageThreadCheck made outside a render), without a lock and
+    without asking JUCE. A thread that made itself the message thread since then reads as
+    another thread until it asks once. */
+bool isConfirmedMessageThread() noexcept;
+
 /** Marks the calling thread's span in which isMessageThread may reuse its first answer; open
     one around a render call. Nests; the answer is dropped when the outermost scope closes.
 

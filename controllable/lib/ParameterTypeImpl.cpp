@@ -1,5 +1,6 @@
 #include "controllable/lib/ParameterTypeImpl.h"
 
+#include "controllable/lib/MessageThreadCheck.h"
 #include "controllable/lib/ParameterValueListImpl.h"
 #include "controllable/lib/ValueHoldingParameter.h"
 
@@ -92,6 +93,10 @@ void ParameterTypeImpl::stopAsyncUpdates()
 
 void ParameterTypeImpl::deliverPendingChanges()
 {
+    // One question to JUCE for the whole drain, not one per entry: JUCE answers under a mutex
+    // that threads of the host wait for too. It also confirms this thread as the message
+    // thread for the checks that never ask (HostCallScope), also after the role moved here.
+    const ScopedMessageThreadCheck threadCheck;
     // The overrun lines that rendering threads left to this thread, a bounded number per tick
     // so that a long backlog cannot hold up the message thread.
     if (timer != nullptr && timer->isTimerRunning())

@@ -1,3 +1,4 @@
+#include "controllable/lib/AudioThreadScope.h"
 #include "controllable/lib/AutomationNormalizers.h"
 #include "controllable/lib/BasicAutomationHandle2.h"
 #include "controllable/lib/ParameterTypeBool.h"
@@ -7,11 +8,14 @@
 #include "tests/controllable/ParameterTestSupport.h"
 #include "tests/controllable/TestAudioProcessor.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/MutexWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <thread>
 
 using namespace tvnControllableLib;
@@ -393,4 +397,87 @@ TEST (AutomationHandle, AHostParameterTakesBackTheValueItsParameterKeptAfterARef
         }
     EXPECT_TRUE (mute->getValue()->getAsBool());
     type->resetChangeFifo();
+}
+
+TEST (AutomationHandle, AHostValueOffTheMessageThreadNeverAsksJuceAndReachesBothKindsOfListener)
+{
+    // A host applies its automation on its audio thread before it asks for the block, outside
+    // the block's own scope. JUCE tells the message thread from others under a plain mutex that
+    // the message thread holds all the time: the host's thread must not ask it, and the change
+    // still reaches direct listeners at once on that thread (taking the ways of a thread that
+    // renders audio) and message-thread listeners later on the message thread. An edit on the
+    // message thread (a view, through the handle) keeps its own way: a posted message.
+    if (! sonivo::test::MutexWatch::canSee())
+        GTEST_SKIP() << "this build cannot see which mutexes a thread locks";
+    const auto taken = sonivo::test::MutexWatch::lockedDuring (
+        [] { juce::MessageManager::getInstance()->isThisTheMessageThread(); });
+    ASSERT_EQ (taken.size(), 1u);
+
+    TestAudioProcessor processor;
+    const ParameterTypeFloat::Ptr type (new ParameterTypeFloat());
+    sonivo::test::ScopedAsyncUpdates updates (*type);
+    auto pan = makeHostedPan (processor, *type);
+    HandleRelease release { *pan };
+    auto* host = processor.find ("pan");
+
+    /** Where and how its one call came. */
+    struct ThreadRecorder : public tvnControllableAPI::ParameterChangeListener
+    {
+        void parameterChanged (const tvnControllableAPI::Parameter::Ptr&) override
+        {
+            thread = std::this_thread::get_id();
+            renderingAudio = AudioThreadScope::isRenderingAudio();
+            ++calls;
+        }
+        std::thread::id thread;
+        bool renderingAudio = false;
+        std::atomic<int> calls { 0 };
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool onHostThread;
+        float value;
+    };
+    const Case cases[] = { { "the host's audio thread", true, 0.25f },
+                           { "the message thread", false, 0.75f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ThreadRecorder direct;
+        RecordingListener onMessageThread;
+        pan->addListener (&direct, true);
+        pan->addListener (&onMessageThread, false);
+        std::thread::id changer;
+        int asked = -1;
+        auto change = [&]
+        {
+            const sonivo::test::MutexWatch watch (taken[0]);
+            changer = std::this_thread::get_id();
+            host->setValueNotifyingHost (c.value);
+            asked = watch.count();
+        };
+        if (c.onHostThread)
+            std::thread (change).join();
+        else
+            change();
+
+        if (c.onHostThread)
+        {
+            EXPECT_EQ (asked, 0);
+        }
+        EXPECT_EQ (direct.calls.load(), 1);
+        EXPECT_EQ (direct.thread, changer);
+        EXPECT_EQ (direct.renderingAudio, c.onHostThread);
+        // Queued for the message thread's next tick, or posted at once.
+        EXPECT_EQ (type->getNumQueuedChanges(), c.onHostThread ? 1 : 0);
+        EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([&] { return onMessageThread.count() > 0; }));
+        EXPECT_EQ (onMessageThread.count(), 1);
+        const std::set<std::thread::id> messageThread { std::this_thread::get_id() };
+        EXPECT_EQ (onMessageThread.receivedThreads(), messageThread);
+        EXPECT_NEAR (pan->getValue()->getAsDouble(), 2.0 * c.value - 1.0, 1.0e-6);
+        pan->removeListener (&direct, true);
+        pan->removeListener (&onMessageThread, false);
+    }
 }

@@ -317,6 +317,8 @@ void XyModeEditorTime::applyDisplayFactor ()
     const double fine = fineParameter->getValue ()->getAsDouble ();
     if (fine <= 0.0) // no factor makes a product of zero or less
         return;
+    if (shown->getAsDouble () == derivedDisplayFactor)
+        return; // the loop's own product: nothing the user chose
     const double wanted = shown->getAsDouble () / fine;
     if (std::abs ((float) wanted - (float) factorParameter->getValue ()->getAsDouble ()) > 0.00001f)
         LoopParameterWriter::write (owner, factorParameter.get (), wanted);
@@ -365,6 +367,8 @@ void XyModeEditorTime::parameterChanged (const Parameter::Ptr& p)
         {
             displayFactor->getValue ()->setAsDouble (factor);
         }
+        // As it was kept (within its range): what its coming notification carries is the loop's.
+        derivedDisplayFactor = displayFactor->getValue ()->getAsDouble ();
     }
     else if (p == displayFactor)
     {

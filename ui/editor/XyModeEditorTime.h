@@ -6,6 +6,7 @@
 #include "ui/editor/MultiSelectionListeners.h"
 #include "ui/editor/XyModeEditor.h"
 
+#include <limits>
 #include <memory>
 
 /** Edits the edited loop's timing: time-stretch algorithm, play mode, snap mode, tempo and
@@ -16,13 +17,13 @@
 
     The factor the user sees and chooses (the factor box and slider) is the editor's own
     "resampleFX" parameter: the product of the loop's factor ("resamplingRatio.xyMode") and
-    fine factor ("resamplingRatio.fine"). A shown factor is written back to the loop as shown ÷
-    fine; a fine factor more than 0.005 away from 1, or a shown factor that is no choice,
-    switches free mode on. With the "Pitch Speed" algorithm the play and snap mode boxes are
-    disabled and the play mode box reads "N/A". Every edit reaches the edited loop and every
-    other selected loop through the loop parameter writer among its ancestors; slider presses
-    bracket the host gesture of the loop's factor (and of the tempo, when it has a host
-    parameter).
+    fine factor ("resamplingRatio.fine"). A shown factor the user chose is written back to the
+    loop as shown ÷ fine (one the editor derived from the loop is not); a fine factor more than
+    0.005 away from 1, or a shown factor that is no choice, switches free mode on. With the
+    "Pitch Speed" algorithm the play and snap mode boxes are disabled and the play mode box
+    reads "N/A". Every edit reaches the edited loop and every other selected loop through the
+    loop parameter writer among its ancestors; slider presses bracket the host gesture of the
+    loop's factor (and of the tempo, when it has a host parameter).
 
     Lifecycle: built by the Wavelens editor, unbound; attachToLoop binds it once. Its widget
     bindings belong to the editor and end with it; it leaves the listener lists of the
@@ -101,6 +102,11 @@ private:
     std::unique_ptr<LabeledComboBox> tempoBox;
     std::unique_ptr<LabeledComboBox> factorBox;
     tvnControllableAPI::Parameter::Ptr displayFactor;
+    /** The shown factor as this editor last set it from the loop's factor and fine factor. Its
+        own notification sends nothing back to the loop: by the time it arrives, the host's
+        automation may have moved the fine factor on, and shown ÷ fine would be written as the
+        user's edit, against the automation (and announced to the host as one). */
+    double derivedDisplayFactor = std::numeric_limits<double>::quiet_NaN ();
     std::unique_ptr<TimeXYEditorLookAndFeel> lookAndFeel;
     std::unique_ptr<ContinuousIncrementalSlider> tempoSlider;
     std::unique_ptr<ContinuousIncrementalSlider> factorSlider;

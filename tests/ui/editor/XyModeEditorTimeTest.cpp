@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <map>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,59 @@ TEST_F (TimeEditor, AFineFactorMoreThanHalfAPercentFromOneSwitchesFreeModeOnForT
         // The shown factor is the product only once the fine factor counts.
         EXPECT_NEAR (time->getDisplayFactor ()->getValue ()->getAsDouble (), c.free ? 2.0 * c.fine : 2.0, 1.0e-6);
         EXPECT_EQ (time->getSyncButton ().getToggleState (), c.free);
+    }
+}
+
+TEST_F (TimeEditor, AShownFactorTheEditorDerivedIsNotWrittenBackWhenTheFineFactorMovedOnMeanwhile)
+{
+    // The host's automation moves the fine factor on the audio thread; the editor hears each
+    // move later, on the message thread, and sets the shown factor from it. When the next move
+    // comes before the shown factor's own notification, shown ÷ fine is no longer the loop's
+    // factor: written back, it fought the automation and told the host the user had moved the
+    // factor.
+    ASSERT_NE (time, nullptr);
+    const int factorIndex = hostIndexOf (5, "resamplingRatio.xyMode");
+    ASSERT_GE (factorIndex, 0);
+
+    /** Moves the fine factor once more as soon as the editor sets the shown factor. */
+    struct NextMove : public tvnControllableAPI::ParameterChangeListener
+    {
+        void parameterChanged (const Parameter::Ptr&) override
+        {
+            if (std::exchange (pending, false))
+                fine->getValue ()->setAsDouble (next);
+        }
+        Parameter::Ptr fine;
+        double next = 0.0;
+        bool pending = false;
+    };
+    struct Case
+    {
+        double factor, fine, next;
+    };
+    const Case cases[] = {{1.0, 1.5, 1.2}, {2.0, 1.2, 0.8}, {0.5, 0.9, 1.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.factor) + " " + juce::String (c.fine) + " " + juce::String (c.next));
+        resetTiming ();
+        set (5, "resamplingRatio.xyMode", c.factor);
+        pumpMessagesFor (50);
+        hostLog.events.clear ();
+        ParameterWriteCounter factorWrites (param (5, "resamplingRatio.xyMode"));
+        NextMove nextMove;
+        nextMove.fine = param (5, "resamplingRatio.fine");
+        nextMove.next = c.next;
+        nextMove.pending = true;
+        time->getDisplayFactor ()->addListener (&nextMove, true);
+        set (5, "resamplingRatio.fine", c.fine);
+        pumpMessagesFor (100);
+        time->getDisplayFactor ()->removeListener (&nextMove, true);
+
+        EXPECT_FALSE (nextMove.pending); // the move came in between
+        EXPECT_EQ (factorWrites.count, 0);
+        EXPECT_EQ (number (5, "resamplingRatio.xyMode"), c.factor);
+        EXPECT_TRUE (heard (factorIndex).isEmpty ()) << heard (factorIndex).joinIntoString (" ");
+        EXPECT_NEAR (time->getDisplayFactor ()->getValue ()->getAsDouble (), c.factor * c.next, 1.0e-6);
     }
 }
 
