@@ -10,7 +10,6 @@
 #include "engine/looptime/OneShotSampleName.h"
 #include "engine/looptime/ResamplingSliceSequencer.h"
 #include "engine/looptime/ResamplingSliceSumProvider.h"
-#include "engine/looptime/ReverseSliceSequencer.h"
 #include "engine/looptime/SliceEvent.h"
 #include "engine/settings/OutputBusValueConverter.h"
 
@@ -174,18 +173,14 @@ void SonivoLoop::buildSliceSequencers ()
                                                      queue, snap, *resampler);
     add (resampling, resamplingRatioXy, resamplingRatioFine.def, 1.0, 0.125, 8.0, tempo);
     resamplingSlices = resampling->getSlicesParameter ();
-    sequencersSetAtNoteOn.add (resampling);
 
     // The reverse flags: no combiner, their events write "reverse" themselves.
     auto* reverse = new ReverseSliceSequencer (
         sampleSource->findParameter ("reverse"), queue, snap,
         sampleSource->getTotalLengthParameter (), sampleSource->getReadPositionParameter ());
     sliceSequencers.add (reverse);
-    sequencersSetAtNoteOn.add (reverse);
+    reverseSequencer = reverse;
     reverse->rebuildSliceEvents ();
-    for (auto* sequencer : sliceSequencers)
-        if (!sequencersSetAtNoteOn.contains (sequencer))
-            sequencersSetByEvents.add (sequencer);
     resampler->setSliceReverseFlags (reverse->getSlicesParameter (), &reverse->getLock ());
 
     // "resamplingSliceSum" is computed from the resampling slices at every read.
@@ -442,9 +437,12 @@ void SonivoLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
 void SonivoLoop::startAfresh ()
 {
-    // The resampling and reverse values of the slices the begin lies in, a slice start
-    // included, for their events there (see the declaration).
-    writeSliceValuesAtBegin (sequencersSetAtNoteOn);
+    // A loop that last played reversed takes its begin's reverse flag now, as a new loop
+    // holds it: the event there then leaves the read position where the loop end put it
+    // unless that slice is reversed. A loop playing forward needs nothing: the event moves
+    // the position only into a reversed slice, as it would for a new loop.
+    if (!reverseSequencer->playsForward ())
+        writeSliceValueAtBegin (*reverseSequencer);
     // A note starts from silence at its own settings: the resampler forgets the audio it
     // last held, and a fade of an event the last playing left unfinished is dropped.
     resampler->forgetHistory ();
@@ -456,7 +454,8 @@ void SonivoLoop::completeFreshStart (bool writeSliceValues)
 {
     freshStartPending = false;
     if (writeSliceValues)
-        writeSliceValuesAtBegin (sequencersSetByEvents);
+        for (auto* sequencer : sliceSequencers)
+            writeSliceValueAtBegin (*sequencer);
     // The note's own velocity and values at once, nothing ramping from what the last
     // playing left, and a filter that does not ring on what it last held.
     gainSource->jumpToTarget ();
@@ -464,18 +463,13 @@ void SonivoLoop::completeFreshStart (bool writeSliceValues)
     filterSource->resetToTargets ();
 }
 
-void SonivoLoop::writeSliceValuesAtBegin (const juce::Array<SliceSequencer*>& sequencers)
+void SonivoLoop::writeSliceValueAtBegin (SliceSequencer& sequencer)
 {
-    // The values the slice events at the begin then find in place.
-    const double begin = loopBegin.get ();
-    for (auto* sequencer : sequencers)
-    {
-        // Never waits: a sequencer being rebuilt keeps its value (its events write it).
-        const juce::ScopedTryLock held (sequencer->getLock ());
-        double value = 0.0;
-        if (held.isLocked () && sequencer->findValueAt (begin, value))
-            sequencer->writeCurrentValue (value);
-    }
+    // Never waits: a sequencer being rebuilt keeps its value (its events write it).
+    const juce::ScopedTryLock held (sequencer.getLock ());
+    double value = 0.0;
+    if (held.isLocked () && sequencer.findValueAt (loopBegin.get (), value))
+        sequencer.writeCurrentValue (value);
 }
 
 void SonivoLoop::placeAsPlayedSinceNote ()

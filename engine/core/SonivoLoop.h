@@ -14,6 +14,7 @@
 #include "engine/looptime/EndOfLoopEvent.h"
 #include "engine/looptime/EndOfSampleEvent.h"
 #include "engine/looptime/LoopTimeHost.h"
+#include "engine/looptime/ReverseSliceSequencer.h"
 #include "engine/looptime/SingleShotEndEvent.h"
 #include "engine/looptime/SliceSequencer.h"
 #include "engine/looptime/SonivoLoopTimeline.h"
@@ -234,25 +235,24 @@ private:
         so that every note of an unchanged loop, and its export, sounds the same. Audio
         thread, at the top of the block.
 
-        The resampling and reverse sequencers get their values here: their events at the
-        begin also restart the resampler and place the read position, which must find them
-        in place. The values of the others (gain, balance, filter) are left to their events
-        at the begin, which fire before the note's first frame anyway (a begin inside a
-        slice has had its values written by the end-of-loop event that took the loop
-        there), and the smoothed values take their targets when the first frame renders
-        (completeFreshStart). A note-on for every loop at once so visits each of those
-        sequencers once, in its event's check, instead of twice. */
+        The slice values at the begin are left to the slice events there, which fire before
+        the note's first frame anyway (a begin inside a slice has had its values written by
+        the end-of-loop event that took the loop there), and the smoothed values take their
+        targets when the first frame renders (completeFreshStart); a note-on for every loop
+        at once so visits each sequencer once, in its event's check or action, instead of
+        twice. Only a loop that last played reversed gets its reverse flag here: the event at
+        the begin then leaves the read position where the loop end put it. */
     void startAfresh ();
 
-    /** The rest of a fresh start, before anything renders: the slice values of the
-        sequencers left to their events (for an event at the begin that fades, whose
-        pre-render must hear them; without an attack, an event there may fade), then the
-        smoothed values at their targets and the filter without history. */
+    /** The rest of a fresh start, before anything renders: the slice values at the begin
+        (for an event there that fades, whose pre-render must hear them; without an attack,
+        an event there may fade), then the smoothed values at their targets and the filter
+        without history. */
     void completeFreshStart (bool writeSliceValues);
 
-    /** Writes each sequencer's value of the slice the loop begin lies in (its start
+    /** Writes the sequencer's value of the slice the loop begin lies in (its start
         included); a sequencer being rebuilt is passed over. */
-    void writeSliceValuesAtBegin (const juce::Array<SliceSequencer*>& sequencers);
+    void writeSliceValueAtBegin (SliceSequencer& sequencer);
 
     /** Whether event is a slice event that only writes its slice's value (not the
         resampling or reverse kind). */
@@ -298,9 +298,7 @@ private:
     juce::ReferenceCountedObjectPtr<SingleShotEndEvent> singleShotEnd;
     TriggerEnvelopeSource::Ptr envelope;
     juce::ReferenceCountedArray<SliceSequencer> sliceSequencers, allSequencers;
-    // The sequencers whose values startAfresh writes (resampling, reverse), and the others,
-    // which their events at the begin write.
-    juce::Array<SliceSequencer*> sequencersSetAtNoteOn, sequencersSetByEvents;
+    ReverseSliceSequencer* reverseSequencer = nullptr; // one of sliceSequencers
     Parameter::Ptr resamplingSlices, fileName;
     std::unique_ptr<tvnControllableLib::ForwardingChangeListener> sliceSumNotifier;
     std::atomic<int> retriggerFlag{0};

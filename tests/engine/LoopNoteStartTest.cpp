@@ -176,6 +176,8 @@ TEST (LoopNoteStart, EveryNoteOfAnUnchangedLoopAndItsExportAreTheSameWhateverPla
         {"filterFrequency", {0.25, 4.0, 1.0, 1.0}, "Low", 512, 0, false, 0.5, false},
         {"filterQ", {4.0, 0.25, 1.0, 1.0}, "Band", 128, 16, true, 0.0, false},
         {"resamplingRatio", {2.0, 0.5, 1.0, 1.0}, "Low", 512, 16, true, 0.0, true},
+        {"reverse", {1.0, 0.0, 0.0, 0.0}, "Low", 512, 16, false, 0.0, false},
+        {"reverse", {0.0, 1.0, 1.0, 0.0}, "Off", 512, 16, false, 0.0, false},
     };
     const auto folder = exportFolder ();
     auto& settings = SonivoSettings::getPropertiesFile ();
