@@ -192,7 +192,8 @@ TEST (LoopNoteStart, EveryNoteOfAnUnchangedLoopAndItsExportAreTheSameWhateverPla
         PipelineEngine e;
         e.engine->getAudioSource ()->prepareToPlay (row.block, hostRate);
         e.setTempo (120.0);
-        const auto sample = oneBarToneLoop (row.oneShot ? "Tone_120_s" : "Tone_120_l", 441.0, 0.35f);
+        const auto sample =
+            oneBarToneLoop (row.oneShot ? "Tone_120_s" : "Tone_120_l", 441.0, 0.35f);
         ASSERT_TRUE (e.load (0, sample.getFullPathName ()));
         e.loopParam (0, "filterType")->getValue ()->setFromString (row.filter);
         e.loopParam (0, "envelopeAttack")->getValue ()->setAsInt (row.attack);
