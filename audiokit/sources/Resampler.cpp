@@ -78,6 +78,10 @@ void Resampler::releaseResources()
 
 void Resampler::forgetHistory()
 {
+    // Passing through at ratio 1, the resampling source holds nothing: it was flushed when
+    // the pass-through began and has not run since.
+    if (bypassing)
+        return;
     const juce::ScopedLock sl (lock);
     if (resamplingSource != nullptr)
         resamplingSource->flushBuffers();

@@ -10,8 +10,11 @@
 #include "engine/looptime/OneShotSampleName.h"
 #include "engine/looptime/ResamplingSliceSequencer.h"
 #include "engine/looptime/ResamplingSliceSumProvider.h"
-#include "engine/looptime/ReverseSliceSequencer.h"
+#include "engine/looptime/SliceEvent.h"
 #include "engine/settings/OutputBusValueConverter.h"
+
+#include <typeinfo>
+#include <utility>
 
 using namespace tvnControllableAudio;
 
@@ -176,6 +179,7 @@ void SonivoLoop::buildSliceSequencers ()
         sampleSource->findParameter ("reverse"), queue, snap,
         sampleSource->getTotalLengthParameter (), sampleSource->getReadPositionParameter ());
     sliceSequencers.add (reverse);
+    reverseSequencer = reverse;
     reverse->rebuildSliceEvents ();
     resampler->setSliceReverseFlags (reverse->getSlicesParameter (), &reverse->getLock ());
 
@@ -367,9 +371,41 @@ bool SonivoLoop::playsSilenceBeforeEvent () const noexcept
 
 void SonivoLoop::fireEvent (AbstractAudioEvent* event, juce::AudioSource& source)
 {
-    MemorizingAudioChain::fireEvent (event, source);
+    if (freshStartPending && onlyWritesSliceValue (*event))
+    {
+        // A slice value at the note's begin, which startAfresh leaves to this event: written
+        // before the note's first frame, as if at the note-on, so without a fade of its own.
+        // A skip the note-on asked for stays for the event it was meant for.
+        const bool skipAsked = std::exchange (skipNextCrossfade, true);
+        MemorizingAudioChain::fireEvent (event, source);
+        skipNextCrossfade = skipAsked;
+    }
+    else
+    {
+        // Another event at the begin may fade (without an attack the loop is not silent
+        // there): its pre-render hears the note's start as it will be.
+        if (freshStartPending && !playsSilenceBeforeEvent ())
+            completeFreshStart (true);
+        MemorizingAudioChain::fireEvent (event, source);
+    }
     if (stopFrame < 0 && !isPlaying () && !isTriggered ())
         stopFrame = framesInBlock;
+}
+
+bool SonivoLoop::onlyWritesSliceValue (const AbstractAudioEvent& event)
+{
+    // The plain kind only. A type comparison, not a cast: it runs for every event at a
+    // note's begin, for every loop of a note-on for all.
+    return typeid (event) == typeid (SliceEvent);
+}
+
+void SonivoLoop::renderSegment (juce::AudioSource& source, const juce::AudioSourceChannelInfo& info,
+                                int numSamples)
+{
+    // The events at the begin have fired: the values they leave are in place.
+    if (freshStartPending)
+        completeFreshStart (false);
+    MemorizingAudioChain::renderSegment (source, info, numSamples);
 }
 
 void SonivoLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
@@ -401,25 +437,39 @@ void SonivoLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
 void SonivoLoop::startAfresh ()
 {
-    // The values of the slices the begin lies in, a slice start included: the slice events
-    // there then find them in place, and nothing ramps from the values the last playing left.
-    const double begin = loopBegin.get ();
-    for (auto* sequencer : sliceSequencers)
-    {
-        // Never waits: a sequencer being rebuilt keeps its value (its events write it).
-        const juce::ScopedTryLock held (sequencer->getLock ());
-        double value = 0.0;
-        if (held.isLocked () && sequencer->findValueAt (begin, value))
-            sequencer->writeCurrentValue (value);
-    }
-    // A note starts from silence at its own velocity and its own settings: the smoothed
-    // values take their targets at once, the filter and the resampler forget the audio they
+    // A loop that last played reversed takes its begin's reverse flag now, as a new loop
+    // holds it: the event there then leaves the read position where the loop end put it
+    // unless that slice is reversed. A loop playing forward needs nothing: the event moves
+    // the position only into a reversed slice, as it would for a new loop.
+    if (!reverseSequencer->playsForward ())
+        writeSliceValueAtBegin (*reverseSequencer);
+    // A note starts from silence at its own settings: the resampler forgets the audio it
     // last held, and a fade of an event the last playing left unfinished is dropped.
+    resampler->forgetHistory ();
+    crossfadeRemaining = 0;
+    freshStartPending = true;
+}
+
+void SonivoLoop::completeFreshStart (bool writeSliceValues)
+{
+    freshStartPending = false;
+    if (writeSliceValues)
+        for (auto* sequencer : sliceSequencers)
+            writeSliceValueAtBegin (*sequencer);
+    // The note's own velocity and values at once, nothing ramping from what the last
+    // playing left, and a filter that does not ring on what it last held.
     gainSource->jumpToTarget ();
     balanceSource->jumpToTarget ();
     filterSource->resetToTargets ();
-    resampler->forgetHistory ();
-    crossfadeRemaining = 0;
+}
+
+void SonivoLoop::writeSliceValueAtBegin (SliceSequencer& sequencer)
+{
+    // Never waits: a sequencer being rebuilt keeps its value (its events write it).
+    const juce::ScopedTryLock held (sequencer.getLock ());
+    double value = 0.0;
+    if (held.isLocked () && sequencer.findValueAt (loopBegin.get (), value))
+        sequencer.writeCurrentValue (value);
 }
 
 void SonivoLoop::placeAsPlayedSinceNote ()

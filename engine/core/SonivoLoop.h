@@ -14,6 +14,7 @@
 #include "engine/looptime/EndOfLoopEvent.h"
 #include "engine/looptime/EndOfSampleEvent.h"
 #include "engine/looptime/LoopTimeHost.h"
+#include "engine/looptime/ReverseSliceSequencer.h"
 #include "engine/looptime/SingleShotEndEvent.h"
 #include "engine/looptime/SliceSequencer.h"
 #include "engine/looptime/SonivoLoopTimeline.h"
@@ -199,6 +200,9 @@ protected:
     void segmentRendered (int frames) override;
     void fireEvent (tvnControllableAudio::AbstractAudioEvent* event,
                     juce::AudioSource& source) override;
+    /** The first piece a note renders completes its fresh start first (see startAfresh). */
+    void renderSegment (juce::AudioSource& source, const juce::AudioSourceChannelInfo& info,
+                        int numSamples) override;
 
 private:
     class TriggerFollower : public tvnControllableAPI::ParameterChangeListener
@@ -229,8 +233,30 @@ private:
         same settings would, whatever played before (the slice values at the begin, smoothed
         values at their targets, no filter or resampler history, no unfinished event fade),
         so that every note of an unchanged loop, and its export, sounds the same. Audio
-        thread, at the top of the block. */
+        thread, at the top of the block.
+
+        The slice values at the begin are left to the slice events there, which fire before
+        the note's first frame anyway (a begin inside a slice has had its values written by
+        the end-of-loop event that took the loop there), and the smoothed values take their
+        targets when the first frame renders (completeFreshStart); a note-on for every loop
+        at once so visits each sequencer once, in its event's check or action, instead of
+        twice. Only a loop that last played reversed gets its reverse flag here: the event at
+        the begin then leaves the read position where the loop end put it. */
     void startAfresh ();
+
+    /** The rest of a fresh start, before anything renders: the slice values at the begin
+        (for an event there that fades, whose pre-render must hear them; without an attack,
+        an event there may fade), then the smoothed values at their targets and the filter
+        without history. */
+    void completeFreshStart (bool writeSliceValues);
+
+    /** Writes the sequencer's value of the slice the loop begin lies in (its start
+        included); a sequencer being rebuilt is passed over. */
+    void writeSliceValueAtBegin (SliceSequencer& sequencer);
+
+    /** Whether event is a slice event that only writes its slice's value (not the
+        resampling or reverse kind). */
+    static bool onlyWritesSliceValue (const tvnControllableAudio::AbstractAudioEvent& event);
 
     void buildParameters ();
     void buildChain ();
@@ -272,6 +298,7 @@ private:
     juce::ReferenceCountedObjectPtr<SingleShotEndEvent> singleShotEnd;
     TriggerEnvelopeSource::Ptr envelope;
     juce::ReferenceCountedArray<SliceSequencer> sliceSequencers, allSequencers;
+    ReverseSliceSequencer* reverseSequencer = nullptr; // one of sliceSequencers
     Parameter::Ptr resamplingSlices, fileName;
     std::unique_ptr<tvnControllableLib::ForwardingChangeListener> sliceSumNotifier;
     std::atomic<int> retriggerFlag{0};
@@ -283,6 +310,8 @@ private:
     // Frames of the block rendered so far, and where an event stopped the loop (-1: none).
     int framesInBlock = 0;
     int stopFrame = -1;
+    // A note started the loop afresh and completeFreshStart has not run since.
+    bool freshStartPending = false;
 
     JUCE_DECLARE_NON_COPYABLE (SonivoLoop)
 };

@@ -21,6 +21,13 @@ public:
     EventPtr createSliceEvent (int index, Parameter* slicesParameter, Parameter* target,
                                double time) override;
 
+    /** The current flag and "reverse" are both off: the loop plays forward. Reads their
+        storage without the lock; audio thread. */
+    bool playsForward () const noexcept
+    {
+        return !boolSlicesWriter.get () && !boolTargetWriter.get ();
+    }
+
 private:
     Parameter::Ptr totalLength, nextReadPosition;
 };

@@ -156,20 +156,28 @@ TEST (LoopNoteStart, EveryNoteOfAnUnchangedLoopAndItsExportAreTheSameWhateverPla
     // A note started from the slice values, the smoothed values and the filter and resampler
     // history that the last note left: the pan of its first slice slid in over 27 ms from the
     // last note's, a filter rang on, and an export made after playing differed from one made
-    // before.
+    // before. Without an attack nothing but the loop itself keeps the first slice's value
+    // from being faded in from the last note's.
     // The sanitizer build plays one row: the others take the same threads with other numbers.
     const struct
     {
         const char* sliced;
         double values[4];
         const char* filter;
-        int block;
+        int block, attack;
+        bool oneShot;
+        double begin;
         bool underSanitizer;
     } rows[] = {
-        {"balance", {0.8, -0.8, 0.0, 0.0}, "Off", 512, false},
-        {"filterFrequency", {0.25, 4.0, 1.0, 1.0}, "Low", 512, false},
-        {"filterQ", {4.0, 0.25, 1.0, 1.0}, "Band", 128, false},
-        {"resamplingRatio", {2.0, 0.5, 1.0, 1.0}, "Low", 512, true},
+        {"balance", {0.8, -0.8, 0.0, 0.0}, "Off", 512, 16, true, 0.0, false},
+        {"balance", {0.8, -0.8, 0.0, 0.0}, "Off", 512, 0, true, 0.0, false},
+        {"balance", {0.8, -0.8, 0.0, 0.0}, "Off", 512, 0, false, 0.25, false},
+        {"filterFrequency", {0.25, 4.0, 1.0, 1.0}, "Low", 512, 16, true, 0.0, false},
+        {"filterFrequency", {0.25, 4.0, 1.0, 1.0}, "Low", 512, 0, false, 0.5, false},
+        {"filterQ", {4.0, 0.25, 1.0, 1.0}, "Band", 128, 16, true, 0.0, false},
+        {"resamplingRatio", {2.0, 0.5, 1.0, 1.0}, "Low", 512, 16, true, 0.0, true},
+        {"reverse", {1.0, 0.0, 0.0, 0.0}, "Low", 512, 16, false, 0.0, false},
+        {"reverse", {0.0, 1.0, 1.0, 0.0}, "Off", 512, 16, false, 0.0, false},
     };
     const auto folder = exportFolder ();
     auto& settings = SonivoSettings::getPropertiesFile ();
@@ -178,12 +186,21 @@ TEST (LoopNoteStart, EveryNoteOfAnUnchangedLoopAndItsExportAreTheSameWhateverPla
     {
         if (underThreadSanitizer && !row.underSanitizer)
             continue;
-        SCOPED_TRACE (juce::String (row.sliced) + " slices, filter " + row.filter);
+        SCOPED_TRACE (juce::String (row.sliced) + " slices, filter " + row.filter + ", attack " +
+                      juce::String (row.attack) + (row.oneShot ? ", one-shot" : ", looping") +
+                      " from " + juce::String (row.begin));
         PipelineEngine e;
         e.engine->getAudioSource ()->prepareToPlay (row.block, hostRate);
         e.setTempo (120.0);
-        ASSERT_TRUE (e.load (0, oneBarToneLoop ("Tone_120_s", 441.0, 0.35f).getFullPathName ()));
+        const auto sample =
+            oneBarToneLoop (row.oneShot ? "Tone_120_s" : "Tone_120_l", 441.0, 0.35f);
+        ASSERT_TRUE (e.load (0, sample.getFullPathName ()));
         e.loopParam (0, "filterType")->getValue ()->setFromString (row.filter);
+        e.loopParam (0, "envelopeAttack")->getValue ()->setAsInt (row.attack);
+        e.loopParam (0, "beginLoopFraction")->getValue ()->setAsDouble (row.begin);
+        // A begin off the resampling grid: the sliced value's event there is the first to fire.
+        if (row.begin > 0.0)
+            e.loopParam (0, "resamplingRatio.snapMode")->getValue ()->setAsInt (3);
         const juce::String sliced (row.sliced);
         e.loopParam (0, sliced + ".snapMode")->getValue ()->setAsInt (4);
         auto* slices = e.loopParam (0, sliced + ".slices");
@@ -194,7 +211,8 @@ TEST (LoopNoteStart, EveryNoteOfAnUnchangedLoopAndItsExportAreTheSameWhateverPla
 
         auto& loop = *e.engine->getLoop (0);
         const auto exportBefore = readWav (e.engine->renderLoopToFile (loop));
-        ASSERT_EQ (exportBefore.size (), oneBar);
+        // The loop range, from the begin to the sample's end.
+        ASSERT_EQ (exportBefore.size (), juce::roundToInt ((1.0 - row.begin) * oneBar));
 
         // Notes that stop in different slices: just after the second slice began (with an
         // event's fade running), in the second slice of the second pass, after the bar.
