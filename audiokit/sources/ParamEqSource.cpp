@@ -140,10 +140,11 @@ void ParamEqSource::resetToTargets()
     if (settingsChanged.exchange (false, std::memory_order_acq_rel))
         applySettings();
     interpolator.jumpToTargets();
-    sendFrequencyAndQ (false);
-    for (auto* section : sections)
-        if (section != nullptr)
-            section->reset();
+    sendFrequencyAndQ (true);
+    for (int i = 0; i < numSections; ++i)
+        if (sections[(size_t) i] != nullptr && (sectionsHoldingAudio & (1u << i)) != 0)
+            sections[(size_t) i]->reset();
+    sectionsHoldingAudio = 0;
     resetPending = false;
 }
 
@@ -175,5 +176,6 @@ void ParamEqSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     for (int i = 0; i < activeSections; ++i)
         if (auto* section = sections[(size_t)i])
             section->process (channelPointers, channelPointers, info.numSamples);
+    sectionsHoldingAudio |= (1u << activeSections) - 1u;
 }
 } // namespace tvnControllableAudio

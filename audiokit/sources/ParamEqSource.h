@@ -107,6 +107,7 @@ private:
     float lastQ = 0.0f;
     int currentType = 1;
     bool resetPending = false;
+    unsigned sectionsHoldingAudio = 0; // bit i: section i has processed since its last reset
 
     // Written by parameterChanged, read by the rendering thread.
     std::atomic<int> requestedType{0};

@@ -157,6 +157,9 @@ bool ParameterInterpolator::advance (int k)
 
 void ParameterInterpolator::jumpToTargets()
 {
+    // Resting, with no change reported since: every smoothed value is at its target.
+    if (! ramping && ! changePending.load (std::memory_order_acquire))
+        return;
     changePending.store (false, std::memory_order_release);
     for (auto& entry : entries)
     {
