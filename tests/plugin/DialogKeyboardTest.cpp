@@ -51,11 +51,7 @@ protected:
     DialogKeyboard ()
     {
         openEditor ();
-        // The window gets the keyboard from the X server some seconds late on a busy machine,
-        // and other tests' windows on the display may take it at any moment: the user would
-        // click the window, and this asks for it back.
-        EXPECT_TRUE (pumpMessagesUntil (
-            [this] { return windowHasKeyboard () && editor->hasKeyboardFocus (true); }, 30000));
+        EXPECT_TRUE (waitForEditorFocus ());
         root = instance ().engine->getControllable ();
         root->findParameter ("loop0.fileName")->getValue ()->setFromString ("sonivo:Bank/a.wav");
         root->findParameter ("editLoopIndex")->getValue ()->setAsInt (0);
@@ -137,16 +133,6 @@ protected:
                 else
                     juce::PopupMenu::dismissAllActiveMenus ();
             });
-    }
-
-    /** Asks for the keyboard focus for the player's window when another window took it, as a
-        click on the window would. */
-    bool windowHasKeyboard ()
-    {
-        auto* peer = editor->getPeer ();
-        if (peer != nullptr && !peer->isFocused ())
-            peer->grabFocus ();
-        return peer != nullptr && peer->isFocused () && juce::Process::isForegroundProcess ();
     }
 
     void type (const juce::String& text)
