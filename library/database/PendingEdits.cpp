@@ -54,13 +54,19 @@ bool PendingEdits::findRating (juce::int64 sampleId, int& rating) const
     return true;
 }
 
-juce::StringArray PendingEdits::applyTags (juce::int64 sampleId, juce::StringArray fileTags) const
+std::vector<PendingEdits::TagEdit> PendingEdits::waitingTags (juce::int64 sampleId) const
 {
     const std::lock_guard guard (lock);
     const auto found = tagEdits.find (sampleId);
-    if (found == tagEdits.end())
+    return found != tagEdits.end() ? found->second : std::vector<TagEdit>();
+}
+
+juce::StringArray PendingEdits::applyTags (const std::vector<TagEdit>& edits,
+                                           juce::StringArray fileTags)
+{
+    if (edits.empty())
         return fileTags;
-    for (const auto& edit : found->second)
+    for (const auto& edit : edits)
     {
         // As the file keeps them: the tags the sample keeps, and the others of the edit (a tag
         // given twice is stored twice).

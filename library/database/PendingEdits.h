@@ -32,11 +32,6 @@ public:
     /** The last rating set for the sample that is not in the file yet; false when none. */
     bool findRating (juce::int64 sampleId, int& rating) const;
 
-    /** The tags the sample has once the waiting edits are in: fileTags with them laid over,
-        sorted as the file's index gives them. */
-    juce::StringArray applyTags (juce::int64 sampleId, juce::StringArray fileTags) const;
-
-private:
     struct TagEdit
     {
         juce::uint64 number;
@@ -44,6 +39,17 @@ private:
         juce::StringArray tags;
     };
 
+    /** The sample's tag edits that wait, in the order they were made. Taken before the file is
+        read: an edit that reaches the file (and is forgotten) meanwhile is then in both, and
+        laying it over again changes nothing; taken after the read, it would be in neither. */
+    std::vector<TagEdit> waitingTags (juce::int64 sampleId) const;
+
+    /** The tags the sample has once the edits are in: fileTags with them laid over, sorted as
+        the file's index gives them. */
+    static juce::StringArray applyTags (const std::vector<TagEdit>& edits,
+                                        juce::StringArray fileTags);
+
+private:
     mutable std::mutex lock;
     juce::uint64 nextNumber = 1;
     std::map<juce::int64, std::vector<std::pair<juce::uint64, int>>> ratings;

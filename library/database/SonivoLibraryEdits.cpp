@@ -161,7 +161,8 @@ void SonivoLibraryDatabase::setSampleTags (juce::Array<juce::int64> sampleIds, j
 juce::String SonivoLibraryDatabase::getSampleTags (juce::int64 sampleId)
 {
     juce::StringArray quoted;
-    for (const auto& tag : pending.applyTags (sampleId, readTags (sampleId)))
+    const auto waiting = pending.waitingTags (sampleId); // before the file is read
+    for (const auto& tag : PendingEdits::applyTags (waiting, readTags (sampleId)))
         quoted.add (tag.containsAnyOf ("; ,") ? tag.quoted ('"') : tag);
     return quoted.joinIntoString (", ");
 }

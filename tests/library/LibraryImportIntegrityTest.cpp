@@ -55,6 +55,24 @@ TEST_F (ImportIntegrity, AProcessKilledDuringAnImportLeavesTheSoundbankWhollyIns
 #endif
     const auto poolId = scalar ("SELECT id FROM VivaroPool WHERE name='WorkingPool'");
     ASSERT_GT (poolId, 0);
+    // The rows of a soundbank of the title (those of its soundbanks that the condition on the
+    // Soundbank row b lets through): soundbanks, working-pool memberships, samples.
+    struct Counts
+    {
+        juce::int64 banks, members, samples;
+    };
+    const auto countsOf = [this, poolId] (const juce::String& title, const juce::String& condition)
+    {
+        const auto quoted = "'" + title + "'";
+        return Counts {
+            scalar ("SELECT count(*) FROM Soundbank b WHERE b.title=" + quoted + condition),
+            scalar ("SELECT count(*) FROM VivaroPoolSoundbank WHERE vivaroPoolId=" + juce::String (poolId)
+                    + " AND soundBankTitle=" + quoted),
+            scalar ("SELECT count(*) FROM Sample s JOIN Soundbank b ON s.soundBankId=b.id WHERE b.title="
+                    + quoted + condition)
+        };
+    };
+    const juce::String shownOnly (" AND b.id NOT IN (SELECT soundbankId FROM UnfinishedSoundbank)");
     StderrCapture quiet; // the grammar's diagnostics, of the children too
 
     // The import's progress is the clock: a watcher thread of the child kills it with SIGKILL
@@ -99,21 +117,31 @@ TEST_F (ImportIntegrity, AProcessKilledDuringAnImportLeavesTheSoundbankWhollyIns
         }
         ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL);
 
-        // The next connection rolls back whatever the killed one left unfinished.
-        const auto quoted = "'" + title + "'";
-        const auto banks = scalar ("SELECT count(*) FROM Soundbank WHERE title=" + quoted);
-        const auto members = scalar ("SELECT count(*) FROM VivaroPoolSoundbank WHERE vivaroPoolId="
-                                     + juce::String (poolId) + " AND soundBankTitle=" + quoted);
-        const auto bankSamples = scalar ("SELECT count(*) FROM Sample s JOIN Soundbank b ON s.soundBankId=b.id "
-                                         "WHERE b.title="
-                                         + quoted);
-        EXPECT_LE (banks, 1);
-        EXPECT_EQ (members, banks);
-        EXPECT_EQ (bankSamples, 5 * banks);
+        // The next connection rolls back the transaction the killed one left open. The import
+        // commits in short transactions, so a kill after the first of them (a busy machine
+        // lets the import run on past the mark) leaves rows behind, marked unfinished: no list
+        // shows them, and the next import removes them (checked below). What is shown is whole.
+        const auto counts = countsOf (title, shownOnly);
+        EXPECT_LE (counts.banks, 1);
+        EXPECT_EQ (counts.members, counts.banks);
+        EXPECT_EQ (counts.samples, 5 * counts.banks);
         if (marks[i] >= 0.95)
         {
-            EXPECT_EQ (banks, 1); // past the commit
+            EXPECT_EQ (counts.banks, 1); // past the commit
         }
+    }
+
+    // The next import takes what the killed ones left marked away: every row left is whole.
+    EXPECT_GT (import (bankB ("Rock Drums after"), "after.sonivo"), 0);
+    EXPECT_EQ (scalar ("SELECT count(*) FROM UnfinishedSoundbank"), 0);
+    for (int i = 0; i < (int) std::size (marks); ++i)
+    {
+        const auto title = "Rock Drums " + juce::String (i);
+        SCOPED_TRACE (title + " after the next import");
+        const auto counts = countsOf (title, {});
+        EXPECT_LE (counts.banks, 1);
+        EXPECT_EQ (counts.members, counts.banks);
+        EXPECT_EQ (counts.samples, 5 * counts.banks);
     }
     EXPECT_EQ (scalar ("SELECT count(*) FROM Sample WHERE soundBankId NOT IN (SELECT id FROM Soundbank)"), 0);
 }

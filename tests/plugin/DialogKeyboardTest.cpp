@@ -51,7 +51,7 @@ protected:
     DialogKeyboard ()
     {
         openEditor ();
-        EXPECT_TRUE (pumpMessagesUntil ([this] { return editor->hasKeyboardFocus (true); }, 3000));
+        EXPECT_TRUE (waitForEditorFocus ());
         root = instance ().engine->getControllable ();
         root->findParameter ("loop0.fileName")->getValue ()->setFromString ("sonivo:Bank/a.wav");
         root->findParameter ("editLoopIndex")->getValue ()->setAsInt (0);
@@ -72,42 +72,67 @@ protected:
     }
 
     /** Right-clicks the row (-1: the empty area) of the userbank column, picks the menu's
-        entry at the index with the keyboard, and runs typeInto on the dialog that comes up. */
+        entry at the index with the keyboard, and runs typeInto on the dialog that comes up.
+
+        The framework closes a pop-up menu by itself, without a choice, when another program's
+        window takes the keyboard focus (other tests' windows on the display take it at any
+        moment), and on Linux also when the window under the menu is told of a new position or
+        size, which it takes for a drag of its title bar. A user then opens the menu again; so
+        does this, with the keyboard back on the window, until the dialog has come up (for at
+        most a minute). */
     void chooseAndType (int row, int entryIndex, std::function<void (tarvon::TextEditDialog&)> typeInto)
     {
-        // Each step runs from the message loop of the menu or the dialog, which must return
-        // before the next one can come up.
-        whenReady (findMenuWindow,
-                   [entryIndex]
-                   {
-                       auto* menu = findMenuWindow ();
-                       for (int i = 0; i <= entryIndex; ++i)
-                           menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-                       menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-                   });
-        whenReady ([this] { return findDescendant<tarvon::TextEditDialog> (main ()); },
-                   [this, typeInto]
-                   { typeInto (*findDescendant<tarvon::TextEditDialog> (main ())); });
-        container->getModel (1)->showPopupMenu (
-            row, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
-        pumpMessagesFor (50);
+        bool cameUp = false;
+        int menus = 0;
+        const auto givingUp = juce::Time::getMillisecondCounterHiRes () + 60000.0;
+        while (!cameUp && juce::Time::getMillisecondCounterHiRes () < givingUp)
+        {
+            pumpMessagesUntil ([this] { return windowHasKeyboard (); }, 10000);
+            // Each step runs from the message loop of the menu or the dialog, which must return
+            // before the next one can come up. The steps of a menu that closed are let go.
+            auto open = std::make_shared<bool> (true);
+            whenReady (open, givingUp, findMenuWindow,
+                       [entryIndex]
+                       {
+                           auto* menu = findMenuWindow ();
+                           for (int i = 0; i <= entryIndex; ++i)
+                               menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+                           menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+                       });
+            whenReady (open, givingUp,
+                       [this] { return findDescendant<tarvon::TextEditDialog> (main ()); },
+                       [this, typeInto, &cameUp]
+                       {
+                           cameUp = true;
+                           typeInto (*findDescendant<tarvon::TextEditDialog> (main ()));
+                       });
+            container->getModel (1)->showPopupMenu (
+                row, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+            *open = false;
+            ++menus;
+            pumpMessagesFor (50);
+        }
+        EXPECT_TRUE (cameUp) << "the dialog never came up (menus opened: " << menus << ")";
     }
 
-    /** Runs then from the message loop once ready returns a component (polled every 20 ms,
-        for at most three seconds). */
-    static void whenReady (std::function<juce::Component* ()> ready, std::function<void ()> then,
-                           int triesLeft = 150)
+    /** Runs then from the message loop once ready returns a component, polled every 20 ms while
+        the menu it belongs to is open. Past the time to give up, it closes the menu. */
+    static void whenReady (std::shared_ptr<bool> open, double givingUp,
+                           std::function<juce::Component* ()> ready, std::function<void ()> then)
     {
-        juce::Timer::callAfterDelay (20,
-                                     [=]
-                                     {
-                                         if (ready () != nullptr)
-                                             then ();
-                                         else if (triesLeft > 0)
-                                             whenReady (ready, then, triesLeft - 1);
-                                         else
-                                             ADD_FAILURE () << "nothing came up";
-                                     });
+        juce::Timer::callAfterDelay (
+            20,
+            [=]
+            {
+                if (!*open)
+                    return;
+                if (ready () != nullptr)
+                    then ();
+                else if (juce::Time::getMillisecondCounterHiRes () < givingUp)
+                    whenReady (open, givingUp, ready, then);
+                else
+                    juce::PopupMenu::dismissAllActiveMenus ();
+            });
     }
 
     void type (const juce::String& text)
@@ -180,7 +205,7 @@ TEST_F (DialogKeyboard, TypingIntoEachNameDialogFillsItsFieldAndLeavesTheViewsBe
                                    return dialog.textEditor.hasKeyboardFocus (false) ||
                                           !editor->getPeer ()->isFocused ();
                                },
-                               1000);
+                               10000);
                            if (c.focusBehind)
                                container->getColumn (1)->grabKeyboardFocus ();
                            dialog.textEditor.setText ({}, false);
@@ -191,9 +216,11 @@ TEST_F (DialogKeyboard, TypingIntoEachNameDialogFillsItsFieldAndLeavesTheViewsBe
                            fieldText = dialog.textEditor.getText ();
                            EXPECT_EQ (editableValues (*root), before);
                            press (juce::KeyPress::returnKey);
-                           // The field reports Return through a posted message.
+                           // The field reports Return through a posted message, which comes
+                           // before this check's; the check only keeps a dialog that stays from
+                           // hanging the test.
                            juce::Component::SafePointer<juce::Component> shown (&dialog);
-                           juce::Timer::callAfterDelay (1000, [shown]
+                           juce::Timer::callAfterDelay (10000, [shown]
                            {
                                if (shown != nullptr && shown->isCurrentlyModal (false))
                                {
@@ -239,7 +266,8 @@ TEST_F (DialogKeyboard, ReturnInTheLoadChoosersListOpensTheClickedFile)
                     if ((list = findDescendant<juce::FileListComponent> (*box)))
                         return list->getModel ()->getNumRows () == 3;
             return false;
-        }));
+        },
+        30000)); // the box lists the folder on a thread of its own
 
     pumpMessagesFor (300); // the box lays itself out and shows its rows
     int row = -1;
@@ -254,7 +282,8 @@ TEST_F (DialogKeyboard, ReturnInTheLoadChoosersListOpensTheClickedFile)
     ASSERT_FALSE (box->hasKeyboardFocus (true));
     auto* peer = box->getPeer ();
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return chosen.getFileName () == "Loop Set 1.xml"; }, 2000))
+    EXPECT_TRUE (
+        pumpMessagesUntil ([&] { return chosen.getFileName () == "Loop Set 1.xml"; }, 10000))
         << "chosen: " << chosen.getFullPathName ();
     if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating ())
         modal->cancelAllModalComponents ();
@@ -277,7 +306,7 @@ TEST_F (DialogKeyboard, EscapeEndsANameDialogWhereverTheFocusIs)
                            type ("Nope");
                            press (juce::KeyPress::escapeKey);
                            juce::Component::SafePointer<juce::Component> shown (&dialog);
-                           juce::Timer::callAfterDelay (1000, [shown]
+                           juce::Timer::callAfterDelay (10000, [shown] // as above
                            {
                                if (shown != nullptr && shown->isCurrentlyModal (false))
                                {

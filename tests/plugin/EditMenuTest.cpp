@@ -43,7 +43,7 @@ protected:
     EditMenu ()
     {
         openEditor ();
-        EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([this] { return editor->hasKeyboardFocus (true); }, 3000));
+        EXPECT_TRUE (waitForEditorFocus ());
         model.connect (nullptr, &instance ());
         loops = main ().keyAssignmentArea->loopsView;
     }

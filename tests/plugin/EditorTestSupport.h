@@ -58,6 +58,25 @@ protected:
 
     void closeEditor () { editor.reset (); }
 
+    /** Asks for the keyboard focus for the editor's window when another window took it, as a
+        click on the window would. Whether the window holds it. */
+    bool windowHasKeyboard ()
+    {
+        auto* peer = editor != nullptr ? editor->getPeer () : nullptr;
+        if (peer != nullptr && !peer->isFocused ())
+            peer->grabFocus ();
+        return peer != nullptr && peer->isFocused () && juce::Process::isForegroundProcess ();
+    }
+
+    /** Waits until the editor on screen holds the keyboard focus. The window gets it from the
+        X server some seconds late on a busy machine, and other tests' windows on the display
+        may take it at any moment: this asks for it back. */
+    bool waitForEditorFocus ()
+    {
+        return pumpMessagesUntil (
+            [this] { return windowHasKeyboard () && editor->hasKeyboardFocus (true); }, 30000);
+    }
+
     SonivoPlayerInstance& instance () { return processor->getPlayerInstance (); }
     SonivoMainComponent& main () { return *instance ().gui->mainComponent; }
 

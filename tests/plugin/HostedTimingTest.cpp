@@ -27,6 +27,7 @@ using sonivo::test::HeardClick;
 using sonivo::test::HostedClickPlayer;
 using sonivo::test::levelsOfMilliseconds;
 using sonivo::test::TempoMap;
+using sonivo::test::TimedNote;
 
 constexpr double masterTempo = 100.0; // the tempo the stretching player is saved with
 
@@ -252,54 +253,101 @@ struct TempoChangeRow
     bool ramp;          // the tempo moves linearly from "from" to "to" over 16 s (eight bars)
 };
 
+/** The audio of a rendering from a frame on: a long rendering lets go of what it no longer
+    needs. Frames count from the rendering's start. */
+struct KeptAudio
+{
+    int end () const { return from + audio.getNumSamples (); }
+
+    /** The click nearest a frame (see hearClick), none where its audio was let go. */
+    HeardClick clickNear (double frame, double rate) const
+    {
+        if (frame - 0.005 * rate < from)
+            return {};
+        auto click = hearClick (audio, frame - from, rate);
+        if (click.onset >= 0)
+            click.onset += from;
+        return click;
+    }
+
+    /** Appends the next frames, letting go of those before keepFrom. */
+    void append (const juce::AudioBuffer<float>& next, int keepFrom)
+    {
+        keepFrom = juce::jlimit (from, end (), keepFrom);
+        const int kept = end () - keepFrom;
+        juce::AudioBuffer<float> joined (1, kept + next.getNumSamples ());
+        joined.copyFrom (0, 0, audio, 0, keepFrom - from, kept);
+        joined.copyFrom (0, kept, next, 0, 0, next.getNumSamples ());
+        audio = std::move (joined);
+        from = keepFrom;
+    }
+
+    juce::AudioBuffer<float> audio{1, 0};
+    int from = 0;
+};
+
 /** Beat k of a loop started by a note is due where the host's beat position reaches the
     note's plus k. */
 struct NoteGrid
 {
     double frameOf (int k) const { return map.frameOfBeat (noteBeat + k); }
     /** Whether the click of beat k starts within 1 ms of its frame. */
-    bool hasClickOn (const juce::AudioBuffer<float>& audio, int k) const
+    bool hasClickOn (const KeptAudio& audio, int k) const
     {
         const double due = frameOf (k);
-        return std::abs (hearClick (audio, due, map.rate).onset - due) <= 0.001 * map.rate;
+        return std::abs (audio.clickNear (due, map.rate).onset - due) <= 0.001 * map.rate;
     }
 
     const TempoMap& map;
     double noteBeat;
 };
 
-/** Stretching off: renders in short pieces, letting the plug-in's message thread run in
-    between (its sample for the new tempo is prepared meanwhile), until the loop's clicks have
-    stood on the note's grid for three beats, then eight beats more. Returns the first beat of
-    that run on the grid, -1 when none came within 30 s of audio. */
+/** Stretching off: holds the note from its frame on, rendering a tenth of a second at a time
+    and letting the plug-in's message thread run in between, until the loop's clicks have stood
+    on the note's grid for three beats, then eight beats more. The sample for the new tempo is
+    prepared meanwhile on the plug-in's own threads, in the time a busy machine gives them, and
+    the test renders faster than a host plays: so the wait is for the clicks, however much
+    audio goes by, and gives up only after a minute. Until the clicks are on the grid only the
+    last eight beats are kept. Returns the first beat of that run on the grid, -1 when none
+    came. */
 int playUntilOnTheGrid (HostedClickPlayer& player, const NoteGrid& grid, int note,
-                        const TempoMap& map, juce::AudioBuffer<float>& audio)
+                        const TempoMap& map, KeptAudio& audio)
 {
-    const int reach = (int)(0.005 * player.rate), pumpEvery = (int)(0.1 * player.rate);
-    int firstOnGrid = -1, lastChecked = -1, end = note + (int)(30.0 * player.rate);
-    audio = player.play (
-        end, {{note, 0, true}}, &map,
-        [&] (const juce::AudioBuffer<float>& soFar, int rendered)
+    const int reach = (int)(0.005 * player.rate);
+    const int piece = std::max (1, (int)(0.1 * player.rate) / player.blockSize) * player.blockSize;
+    const auto givingUp = juce::Time::getMillisecondCounterHiRes () + 60000.0;
+    int firstOnGrid = -1, lastChecked = -1, rendered = 0, end = 0;
+    audio = {};
+    while (firstOnGrid < 0 ? juce::Time::getMillisecondCounterHiRes () < givingUp
+                           : rendered < end)
+    {
+        std::vector<TimedNote> notes;
+        if (note >= rendered && note < rendered + piece)
+            notes.push_back ({note - rendered, 0, true});
+        // The map is followed from the first piece on; the later ones go on along it.
+        const auto next = player.play (piece, notes, rendered == 0 ? &map : nullptr);
+        rendered += piece;
+        const int keepFrom =
+            firstOnGrid < 0 ? (int)grid.frameOf (std::max (0, lastChecked - 8)) - reach : 0;
+        audio.append (next, keepFrom);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+
+        int last = lastChecked;
+        while (grid.frameOf (last + 1) + reach < rendered)
+            ++last;
+        if (firstOnGrid < 0 && last > lastChecked)
         {
-            if (rendered % pumpEvery < player.blockSize)
-                juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
-            int last = lastChecked;
-            while (grid.frameOf (last + 1) + reach < rendered)
-                ++last;
-            if (firstOnGrid < 0 && last > lastChecked)
+            int k = last;
+            while (k >= 0 && grid.hasClickOn (audio, k))
+                --k;
+            if (last - k >= 3)
             {
-                int k = last;
-                while (k >= 0 && grid.hasClickOn (soFar, k))
-                    --k;
-                if (last - k >= 3)
-                {
-                    firstOnGrid = k + 1;
-                    end = (int)grid.frameOf (last + 8) + 2 * reach;
-                }
+                firstOnGrid = k + 1;
+                end = (int)grid.frameOf (last + 8) + 2 * reach;
             }
-            lastChecked = last;
-            return rendered < end;
-        });
+        }
+        lastChecked = last;
+    }
     return firstOnGrid;
 }
 } // namespace
@@ -366,21 +414,21 @@ TEST (HostedClickLoop, AroundATempoChangeEveryClickFollowsTheHostsBeat)
         const NoteGrid grid{map, map.beatAt (note)};
         const int reach = (int)(0.005 * rate);
 
-        juce::AudioBuffer<float> audio;
+        KeptAudio audio;
         int first = 0;
         if (row.realtime)
-            audio = player->play ((int)(changed + 8.5 * 60.0 / row.to * rate), {{note, 0, true}},
-                                  &map);
+            audio.audio = player->play ((int)(changed + 8.5 * 60.0 / row.to * rate),
+                                        {{note, 0, true}}, &map);
         else
             first = playUntilOnTheGrid (*player, grid, note, map, audio);
         ASSERT_GE (first, 0) << "the loop never came onto the note's grid";
         int checked = 0;
-        for (int k = first; grid.frameOf (k) + reach < audio.getNumSamples (); ++k)
+        for (int k = first; grid.frameOf (k) + reach < audio.end (); ++k)
         {
             const double due = grid.frameOf (k);
             if (due > change && due < told)
                 continue; // before the host tells of the change
-            EXPECT_NEAR (hearClick (audio, due, rate).onset, due, 0.001 * rate) << "beat " << k;
+            EXPECT_NEAR (audio.clickNear (due, rate).onset, due, 0.001 * rate) << "beat " << k;
             ++checked;
         }
         EXPECT_GE (checked, 8);

@@ -49,7 +49,7 @@ protected:
         openEditor ();
         // As when the user opens a menu: the editor holds the focus, so the command manager
         // finds it (and its current command names) through the focus chain.
-        EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([this] { return editor->hasKeyboardFocus (true); }, 3000));
+        EXPECT_TRUE (waitForEditorFocus ());
         model.connect (nullptr, &instance ());
     }
 

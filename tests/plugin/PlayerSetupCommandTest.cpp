@@ -74,7 +74,7 @@ protected:
     PlayerSetupCommands ()
     {
         openEditor ();
-        EXPECT_TRUE (sonivo::test::pumpMessagesUntil ([this] { return editor->hasKeyboardFocus (true); }, 3000));
+        EXPECT_TRUE (waitForEditorFocus ());
     }
 
     ~PlayerSetupCommands () override

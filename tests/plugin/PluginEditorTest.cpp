@@ -161,9 +161,10 @@ TEST_F (PluginEditor, FocusIsTakenOnlyOnceEditorAndMainComponentAreOnScreen)
 
     editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor.setVisible (true);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return !editor.isTimerRunning (); }, 3000));
+    // The X server tells the window of its focus some seconds late on a busy machine.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return !editor.isTimerRunning (); }, 30000));
     EXPECT_TRUE (editor.getWantsKeyboardFocus ());
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.hasKeyboardFocus (true); }, 3000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.hasKeyboardFocus (true); }, 30000));
 }
 
 TEST_F (PluginEditor, ClosingTheEditorWhilePrelisteningStopsIt)
