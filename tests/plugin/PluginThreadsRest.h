@@ -33,7 +33,8 @@ inline juce::String threadName (const juce::String& id)
 }
 
 /** The threads started after the one named `first` (ids grow with each new thread), or none
-    when there is no such thread. */
+    when there is no such thread. The framework's timer threads are left out: they wake for
+    every timer and never rest on a busy machine, and they do none of the plug-in's work. */
 inline std::set<juce::String> threadsStartedAfter (const juce::String& first)
 {
     juce::int64 firstId = -1;
@@ -44,7 +45,7 @@ inline std::set<juce::String> threadsStartedAfter (const juce::String& first)
     std::set<juce::String> started;
     if (firstId >= 0)
         for (const auto& id : ids)
-            if (id.getLargeIntValue () > firstId)
+            if (id.getLargeIntValue () > firstId && threadName (id) != "JUCE Timer")
                 started.insert (id);
     return started;
 }
