@@ -357,19 +357,11 @@ void SonivoLoop::writeVelocity (float velocity)
 void SonivoLoop::segmentRendered (int frames)
 {
     playedFrames.direct->fetch_add (frames, std::memory_order_relaxed);
-    framesInBlock += frames;
 }
 
 bool SonivoLoop::playsSilenceBeforeEvent () const noexcept
 {
     return envelope->rendersSilenceForCrossfade ();
-}
-
-void SonivoLoop::fireEvent (AbstractAudioEvent* event, juce::AudioSource& source)
-{
-    MemorizingAudioChain::fireEvent (event, source);
-    if (stopFrame < 0 && !isPlaying () && !isTriggered ())
-        stopFrame = framesInBlock;
 }
 
 void SonivoLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
@@ -380,6 +372,8 @@ void SonivoLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     if (!isPlaying ())
     {
         info.clearActiveBufferRegion ();
+        // An event that stopped the loop late in the last block fades out here.
+        finishFadeIntoSilence (info);
         // What it played before its next note is silence: its jumps' fades take none of it.
         forgetPlayed ();
         if (getTimeline ()->getPosition () != loopBegin.get ())
@@ -391,12 +385,7 @@ void SonivoLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         envelope->setReleaseStart (playedFrames.direct->load ());
         trigger.direct->store (false);
     }
-    // Frames replayed from memory come first; the chain renders the rest.
-    framesInBlock = juce::jmin (getPendingFrames (), getMemorizedFrames (), info.numSamples);
-    stopFrame = -1;
     MemorizingAudioChain::getNextAudioBlock (info);
-    if (stopFrame >= 0 && stopFrame < info.numSamples)
-        info.buffer->clear (info.startSample + stopFrame, info.numSamples - stopFrame);
 }
 
 void SonivoLoop::startAfresh ()
