@@ -87,6 +87,11 @@ void Resampler::forgetHistory()
 void Resampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     const juce::ScopedLock sl (lock);
+    renderBlock (info);
+}
+
+void Resampler::renderBlock (const juce::AudioSourceChannelInfo& info)
+{
     if (resamplingSource == nullptr)
     {
         info.clearActiveBufferRegion();

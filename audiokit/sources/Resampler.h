@@ -62,6 +62,8 @@ public:
     virtual void forgetHistory();
 
 protected:
+    /** What getNextAudioBlock does, with lock held by the caller. */
+    void renderBlock (const juce::AudioSourceChannelInfo& info);
 
     std::unique_ptr<InterpolatingResampler> resamplingSource;
     tvnControllableHandle::FloatParamDefHandle ratio;

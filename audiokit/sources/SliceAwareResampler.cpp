@@ -98,9 +98,18 @@ void SliceAwareResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo&
             info.clearActiveBufferRegion();
         return;
     }
-    followInputPosition();
-    Resampler::getNextAudioBlock (info);
-    if (readPosition.isAttached())
+    // One lock for the whole block: a block that moves nothing costs what it did before.
+    const juce::ScopedLock sl (lock);
+    // Nothing held and no block resampled since the last change: nothing to take up.
+    if (resamplingSource != nullptr && (inputEndKnown || resamplingSource->getHeldFrames() > 0))
+        followInputPosition();
+    renderBlock (info);
+    if (bypassing)
+    {
+        // The input passed straight through and nothing is held: nothing to follow.
+        inputEndKnown = false;
+    }
+    else if (readPosition.isAttached())
     {
         inputEnd = readPosition.get();
         inputEndKnown = true;
@@ -121,8 +130,7 @@ bool SliceAwareResampler::runsOnFromHeldInput (int position) const
 
 void SliceAwareResampler::followInputPosition()
 {
-    const juce::ScopedLock sl (lock);
-    if (resamplingSource == nullptr || !readPosition.isAttached())
+    if (!readPosition.isAttached())
         return;
     if (inputEndKnown)
     {
@@ -247,9 +255,15 @@ int SliceAwareResampler::restartTarget (double position) const
     auto* list = sliceReverseFlags != nullptr && flagsHeld.isLocked() ? sliceReverseFlags->getValueList() : nullptr;
     // Where the source plays on from what the resampling holds, a restart there would only
     // skip or repeat the frames it read ahead.
-    const int now = readPosition.get();
-    const bool unmoved = !inputEndKnown || now == inputEnd || runsOnFromHeldInput (now);
-    const auto runsOn = [&] (int target) { return unmoved && runsOnFromHeldInput (target); };
+    // Only asked at a target among those frames (seldom), so that a restart elsewhere reads
+    // nothing more than it did.
+    const auto runsOn = [this] (int target)
+    {
+        if (!runsOnFromHeldInput (target))
+            return false;
+        const int now = readPosition.get();
+        return now == inputEnd || runsOnFromHeldInput (now);
+    };
     if (list == nullptr || list->size() == 0)
     {
         const int target = targetFor (position);
@@ -268,7 +282,8 @@ int SliceAwareResampler::restartTarget (double position) const
     if (items.getObjectPointerUnchecked (k)->getAsBool())
         position = (1.0 - (double)(k + 1) / n) + (position - (double)k / n);
     const int target = targetFor (position);
-    if (target == now || getRatio() == 1.0 || !readPosition.isAttached() || runsOn (target))
+    if (target == readPosition.get() || getRatio() == 1.0 || !readPosition.isAttached()
+        || runsOn (target))
         return -1;
     return target;
 }

@@ -123,8 +123,8 @@ private:
     /** Whether the memory source at frame position plays on from the input the resampling
         holds: the frames it read ahead, or the one after them. */
     bool runsOnFromHeldInput (int position) const;
-    /** Before a block: takes up a move of the read position made since the last block (see
-        the class comment). */
+    /** Before a block, with lock held, when the resampling holds input or the last block was
+        resampled: takes up a move of the read position made since (see the class comment). */
     void followInputPosition();
 
     juce::ReferenceCountedObjectPtr<ResamplerRepeatEvent> repeatEvent;
@@ -137,7 +137,8 @@ private:
     tvnControllableHandle::FloatParamDefHandle lengthRatio;
     tvnControllableAPI::Parameter::Ptr sliceReverseFlags;
     const juce::CriticalSection* sliceReverseLock = nullptr;
-    // The read position the last block left, when known.
+    // The read position the last resampled block left, when known (not after a block the
+    // input passed straight through).
     int inputEnd = 0;
     bool inputEndKnown = false;
     int savedInputEnd = 0;
