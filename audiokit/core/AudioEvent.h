@@ -45,11 +45,12 @@ public:
     virtual bool changesAudio() const { return true; }
 
     /** Whether performing the event now moves where the chain reads its material (to another
-        place, direction or buffer), so that the audio after it does not run on from the audio
-        before it: a loop end that goes back to the loop begin, a slice played reversed, a
-        slice restarted. What lies past the jump is not played there, so a chain that fades
-        across the event fades out what it played last instead. Asked like changesAudio,
-        just before the event fires. */
+        place, direction or buffer) or stops it reading there, so that the audio after it does
+        not run on from the audio before it: a loop end that goes back to the loop begin, a
+        slice played reversed, a slice restarted, a slice whose audio ends before the next
+        (silence follows), a one-shot's end. What lies past the event is not played there, so
+        a chain that fades across the event fades out what it played last instead. Asked like
+        changesAudio, just before the event fires. */
     virtual bool movesPlayPosition() const { return false; }
 };
 

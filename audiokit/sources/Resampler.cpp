@@ -26,11 +26,12 @@ Resampler::Resampler() : ratio ("resamplingRatio"), linear ("resamplingLinear")
 
 Resampler::~Resampler() = default;
 
-void Resampler::prepareForAnyRatio (juce::ResamplingAudioSource& source, int samplesPerBlock,
+void Resampler::prepareForAnyRatio (InterpolatingResampler& source, int samplesPerBlock,
                                     double sampleRate)
 {
-    // The source sizes its buffer for the ratio it has at prepare and grows it (allocating)
-    // in a block that needs more: size it for the largest ratio at ratio 1, then restore.
+    // The source sizes its held input for the ratio it has at prepare and grows it
+    // (allocating) in a block that needs more: size it for the largest ratio at ratio 1, then
+    // restore.
     const double current = source.getResamplingRatio();
     source.setResamplingRatio (1.0);
     source.prepareToPlay (juce::jmax (8192, juce::roundToInt (samplesPerBlock * maximumRatio) + 64),
@@ -45,12 +46,12 @@ void Resampler::inputChanged (AudioSourceChain*, AudioSourceProvider*,
     if (source != nullptr && source == lastInputSource)
         return;
 
-    std::unique_ptr<juce::ResamplingAudioSource> replacement;
+    std::unique_ptr<InterpolatingResampler> replacement;
     if (source != nullptr)
     {
         const double current =
             resamplingSource != nullptr ? resamplingSource->getResamplingRatio() : 1.0;
-        replacement = std::make_unique<juce::ResamplingAudioSource> (source, false, 2);
+        replacement = std::make_unique<InterpolatingResampler> (source, 2);
         replacement->setResamplingRatio (juce::jlimit (minimumRatio, maximumRatio, current));
         prepareForAnyRatio (*replacement, 128, 44100.0);
     }
@@ -90,6 +91,11 @@ void Resampler::forgetHistory()
 void Resampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     const juce::ScopedLock sl (lock);
+    renderBlock (info);
+}
+
+void Resampler::renderBlock (const juce::AudioSourceChannelInfo& info)
+{
     if (resamplingSource == nullptr)
     {
         info.clearActiveBufferRegion();

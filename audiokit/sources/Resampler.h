@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audiokit/core/AudioSourceProvider.h"
+#include "audiokit/sources/InterpolatingResampler.h"
 #include "controllable/handle/ParamDefHandles.h"
 #include "controllable/lib/BasicControllable.h"
 
@@ -12,8 +13,9 @@ namespace tvnControllableAudio
     follows): "resamplingRatio" input samples per output sample (0.03125..32), also shown as
     "resamplingLinear", its logarithm to base 32 (-1..+1).
 
-    The juce::ResamplingAudioSource over the input is built when the input source changes and
-    only then; its buffer is sized at prepare for the largest ratio, so that no block grows it.
+    The InterpolatingResampler over the input (the framework's resampling, with its state
+    open to its owner) is built when the input source changes and only then; its held input
+    is sized at prepare for the largest ratio, so that no block grows it.
 
     Lifecycle: reference counted; appended to a chain, which connects the input. Only built
     as the base of SliceAwareResampler.
@@ -45,7 +47,7 @@ public:
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
     /** The resampling source now in use (null without input). */
-    juce::ResamplingAudioSource* getResamplingSource() const noexcept
+    InterpolatingResampler* getResamplingSource() const noexcept
     {
         return resamplingSource.get();
     }
@@ -57,11 +59,13 @@ public:
         history, so that the next block starts as the first after prepare: for a sound that
         starts afresh, which must not begin with what the input played before. Rendering
         thread, between blocks. */
-    void forgetHistory();
+    virtual void forgetHistory();
 
 protected:
+    /** What getNextAudioBlock does, with lock held by the caller. */
+    void renderBlock (const juce::AudioSourceChannelInfo& info);
 
-    std::unique_ptr<juce::ResamplingAudioSource> resamplingSource;
+    std::unique_ptr<InterpolatingResampler> resamplingSource;
     tvnControllableHandle::FloatParamDefHandle ratio;
     tvnControllableHandle::FloatParamDefHandle linear;
     juce::AudioSource* lastInputSource = nullptr;
@@ -69,7 +73,7 @@ protected:
     bool bypassing = false; // the last block passed the input through (ratio 1)
 
 private:
-    static void prepareForAnyRatio (juce::ResamplingAudioSource& source, int samplesPerBlock,
+    static void prepareForAnyRatio (InterpolatingResampler& source, int samplesPerBlock,
                                     double sampleRate);
 
     JUCE_DECLARE_NON_COPYABLE (Resampler)

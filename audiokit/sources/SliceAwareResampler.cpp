@@ -44,7 +44,11 @@ void SliceAwareResampler::ResamplerRepeatEvent::perform()
 
 bool SliceAwareResampler::ResamplerRepeatEvent::movesPlayPosition() const
 {
-    return owner.getMode() == 2 && owner.restartMoves (owner.getSliceBeginTime());
+    // "Sliced": the slice's audio ends here; what lies past it in the source (the next
+    // slice) is not played.
+    const int m = owner.getMode();
+    return (m == 1 && !owner.isSilenced())
+           || (m == 2 && owner.restartMoves (owner.getSliceBeginTime()));
 }
 
 SliceAwareResampler::SliceAwareResampler (tvnControllableAPI::Parameter* readPositionParameter,
@@ -87,13 +91,96 @@ void SliceAwareResampler::inputChanged (AudioSourceChain* chain, AudioSourceProv
 
 void SliceAwareResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    if (!isSilenced())
+    if (isSilenced())
     {
-        Resampler::getNextAudioBlock (info);
+        // The input stays where the slice's audio ended.
+        if (!info.buffer->hasBeenCleared())
+            info.clearActiveBufferRegion();
         return;
     }
-    if (!info.buffer->hasBeenCleared())
-        info.clearActiveBufferRegion();
+    // One lock for the whole block: a block that moves nothing costs what it did before.
+    const juce::ScopedLock sl (lock);
+    // Nothing held and no block resampled since the last change: nothing to take up.
+    if (resamplingSource != nullptr && (inputEndKnown || resamplingSource->getHeldFrames() > 0))
+        followInputPosition();
+    renderBlock (info);
+    if (bypassing)
+    {
+        // The input passed straight through and nothing is held: nothing to follow.
+        inputEndKnown = false;
+    }
+    else if (readPosition.isAttached())
+    {
+        inputEnd = readPosition.get();
+        inputEndKnown = true;
+    }
+}
+
+bool SliceAwareResampler::runsOnFromHeldInput (int position) const
+{
+    if (resamplingSource == nullptr || !inputEndKnown)
+        return false;
+    const int held = resamplingSource->getHeldFrames();
+    auto offset = (juce::int64)position - ((juce::int64)inputEnd - held);
+    // A looping source wraps: its first frames follow its last.
+    if (const int length = totalLength.get(); length > 0 && (offset < 0 || offset > held))
+        offset = ((offset % length) + length) % length;
+    return offset >= 0 && offset <= held;
+}
+
+void SliceAwareResampler::followInputPosition()
+{
+    if (!readPosition.isAttached())
+        return;
+    if (inputEndKnown)
+    {
+        const int now = readPosition.get();
+        if (now != inputEnd)
+        {
+            if (runsOnFromHeldInput (now))
+                readPosition.set (inputEnd); // the input runs on after what is held
+            else
+                resamplingSource->dropHeldInput(); // a jump: play the new place at once
+        }
+    }
+    // At ratio 1 the input passes straight through (the base drops what is held): it goes
+    // back to the frame the resampling reads now, so that nothing read ahead is skipped.
+    const int held = resamplingSource->getHeldFrames();
+    if (held > 0 && getRatio() == 1.0 && !bypassing)
+    {
+        const int length = totalLength.get();
+        auto back = (juce::int64)readPosition.get() - held;
+        if (back < 0 && length > 0)
+            back = ((back % length) + length) % length;
+        readPosition.set ((int)juce::jmax ((juce::int64)0, back));
+    }
+}
+
+void SliceAwareResampler::forgetHistory()
+{
+    const juce::ScopedLock sl (lock);
+    Resampler::forgetHistory();
+    inputEndKnown = false;
+}
+
+void SliceAwareResampler::saveState()
+{
+    const juce::ScopedLock sl (lock);
+    if (resamplingSource != nullptr)
+        resamplingSource->saveState();
+    savedInputEnd = inputEnd;
+    savedInputEndKnown = inputEndKnown;
+    savedBypassing = bypassing;
+}
+
+void SliceAwareResampler::restoreState()
+{
+    const juce::ScopedLock sl (lock);
+    if (resamplingSource != nullptr)
+        resamplingSource->restoreState();
+    inputEnd = savedInputEnd;
+    inputEndKnown = savedInputEndKnown;
+    bypassing = savedBypassing;
 }
 
 void SliceAwareResampler::parameterChanged (const tvnControllableAPI::Parameter::Ptr& parameter)
@@ -166,8 +253,22 @@ int SliceAwareResampler::restartTarget (double position) const
     static const juce::CriticalSection unshared;
     const juce::ScopedTryLock flagsHeld (sliceReverseLock != nullptr ? *sliceReverseLock : unshared);
     auto* list = sliceReverseFlags != nullptr && flagsHeld.isLocked() ? sliceReverseFlags->getValueList() : nullptr;
+    // Where the source plays on from what the resampling holds, a restart there would only
+    // skip or repeat the frames it read ahead.
+    // Only asked at a target among those frames (seldom), so that a restart elsewhere reads
+    // nothing more than it did.
+    const auto runsOn = [this] (int target)
+    {
+        if (!runsOnFromHeldInput (target))
+            return false;
+        const int now = readPosition.get();
+        return now == inputEnd || runsOnFromHeldInput (now);
+    };
     if (list == nullptr || list->size() == 0)
-        return targetFor (position);
+    {
+        const int target = targetFor (position);
+        return runsOn (target) ? -1 : target;
+    }
 
     const auto& items = list->getItems();
     const int n = items.size();
@@ -181,7 +282,8 @@ int SliceAwareResampler::restartTarget (double position) const
     if (items.getObjectPointerUnchecked (k)->getAsBool())
         position = (1.0 - (double)(k + 1) / n) + (position - (double)k / n);
     const int target = targetFor (position);
-    if (target == readPosition.get() || getRatio() == 1.0 || !readPosition.isAttached())
+    if (target == readPosition.get() || getRatio() == 1.0 || !readPosition.isAttached()
+        || runsOn (target))
         return -1;
     return target;
 }

@@ -17,6 +17,15 @@ namespace tvnControllableAudio
     chain's timeline, whose times are fractions of the source. restartAt repositions the
     chain's memory source at a slice start, taking slice reversal into account.
 
+    The resampling reads its input a few frames ahead. When something moves the memory
+    source's read position between two blocks (a restart, a reversed slice, a loop end), the
+    next block finds it elsewhere than where the last one left it: a position among the
+    frames read ahead is where the input runs on anyway (the position goes back to where it
+    was, nothing is skipped or repeated), any other is a jump, and the frames read ahead,
+    material from past the point the loop left, are dropped so that the new place plays at
+    once. As a crossfadeable member it saves and restores the resampling's state around a
+    cross-fade's rendering, which so leaves no trace in the input it holds.
+
     Lifecycle: reference counted; built with the memory source's "nextReadPosition" and
     "totalLength", appended to the loop chain (which queues the repeat event); the owner sets
     the slice reverse flags, the slice fields and calls restartAt from its slice events.
@@ -41,7 +50,8 @@ public:
         bool isActive() const override;
         juce::String describe() override;
         void perform() override;
-        /** In the "Looped" mode it sends the source back to the slice begin. */
+        /** In the "Sliced" mode the slice's audio ends; in the "Looped" mode it sends the
+            source back to the slice begin. */
         bool movesPlayPosition() const override;
 
     private:
@@ -62,6 +72,12 @@ public:
     /** Moves the memory source to position (a fraction of the source, 0..1). Does nothing
         while the source is empty. */
     void restartAt (double position);
+
+    void saveState() override;
+    void restoreState() override;
+    /** Also forgets where the last block left the input: the next block starts afresh from
+        wherever the input is. */
+    void forgetHistory() override;
 
     /** Whether restartAt (position) would move the memory source. Rendering thread. */
     bool restartMoves (double position) const;
@@ -104,6 +120,13 @@ private:
     /** Where restartAt (position) sends the memory source, or -1 when it leaves it alone. */
     int restartTarget (double position) const;
 
+    /** Whether the memory source at frame position plays on from the input the resampling
+        holds: the frames it read ahead, or the one after them. */
+    bool runsOnFromHeldInput (int position) const;
+    /** Before a block, with lock held, when the resampling holds input or the last block was
+        resampled: takes up a move of the read position made since (see the class comment). */
+    void followInputPosition();
+
     juce::ReferenceCountedObjectPtr<ResamplerRepeatEvent> repeatEvent;
     std::atomic<double> sliceBeginTime{0.0};
     std::atomic<double> sliceLength{1.0};
@@ -114,6 +137,12 @@ private:
     tvnControllableHandle::FloatParamDefHandle lengthRatio;
     tvnControllableAPI::Parameter::Ptr sliceReverseFlags;
     const juce::CriticalSection* sliceReverseLock = nullptr;
+    // The read position the last resampled block left, when known (not after a block the
+    // input passed straight through).
+    int inputEnd = 0;
+    bool inputEndKnown = false;
+    int savedInputEnd = 0;
+    bool savedInputEndKnown = false, savedBypassing = false;
 
     JUCE_DECLARE_NON_COPYABLE (SliceAwareResampler)
 };

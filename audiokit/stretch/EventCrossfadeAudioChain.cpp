@@ -133,17 +133,60 @@ void EventCrossfadeAudioChain::fireEvent (AbstractAudioEvent* event, juce::Audio
     event->fire();
 }
 
-void EventCrossfadeAudioChain::prepareJumpFade (juce::AudioSource& source)
+void EventCrossfadeAudioChain::prepareJumpFade (juce::AudioSource* source)
 {
-    const int length = crossfadeLength;
+    int length = crossfadeLength;
+    const auto holdFor = [&] (int frames)
+    {
+        jump->holdInto (*crossfadeBuffer, frames + juce::jmin (frames, JumpCrossfade::maximumLag));
+    };
+    holdFor (length);
+    // Material that moves slowly (a low tone caught near its crest) fades over more frames,
+    // so that the fade moves it no faster than it moves itself.
+    const int needed = jump->fadeLengthFor (*crossfadeBuffer, length,
+                                            juce::jmin ((int) maximumCrossfadeLength,
+                                                        longestJumpFade * length));
+    if (needed > length)
+    {
+        length = needed;
+        holdFor (length);
+    }
+    if (source != nullptr)
+        renderAside (*source, jump->getAhead(), length);
+    else
+        jump->getAhead().clear (0, length);
     const int lags = juce::jmin (length, JumpCrossfade::maximumLag);
-    jump->holdInto (*crossfadeBuffer, length + lags);
-    renderAside (source, jump->getAhead(), length);
     fadeDelay = jump->findLag (*crossfadeBuffer, length, lags);
     jump->makeGains (*crossfadeBuffer, length, fadeDelay);
     // The hold plays alone until the material after the jump comes in.
-    crossfadeLength += fadeDelay;
-    crossfadeRemaining += fadeDelay;
+    crossfadeLength = length + fadeDelay;
+    crossfadeRemaining = length + fadeDelay;
+}
+
+int EventCrossfadeAudioChain::finishFadeIntoSilence (const juce::AudioSourceChannelInfo& info) noexcept
+{
+    if (crossfadeRemaining < 1 || info.numSamples < 1)
+        return 0;
+    if (std::exchange (fadeStarting, false))
+    {
+        // The event fired at the end of the last block: its fade starts here.
+        fadeUsesJumpGains = fadeAcrossJump;
+        fadeDelay = 0;
+        if (fadeAcrossJump)
+            prepareJumpFade (nullptr);
+    }
+    const int k = juce::jmin (info.numSamples, crossfadeRemaining);
+    const int offset = crossfadeLength - crossfadeRemaining;
+    const auto& faded = *crossfadeBuffer;
+    auto& out = *info.buffer;
+    if (! faded.hasBeenCleared())
+    {
+        const int channels = faded.getNumChannels();
+        for (int c = 0; c < out.getNumChannels(); ++c)
+            out.addFrom (c, info.startSample, faded, juce::jmin (c, channels - 1), offset, k);
+    }
+    crossfadeRemaining -= k;
+    return k;
 }
 
 void EventCrossfadeAudioChain::renderSegment (juce::AudioSource& source, const juce::AudioSourceChannelInfo& info, int numSamples)
@@ -159,7 +202,7 @@ void EventCrossfadeAudioChain::renderSegment (juce::AudioSource& source, const j
             fadeUsesJumpGains = fadeAcrossJump;
             fadeDelay = 0;
             if (fadeAcrossJump)
-                prepareJumpFade (source);
+                prepareJumpFade (&source);
         }
 
         // The fade runs to the end with the length it started with, so the offset stays in

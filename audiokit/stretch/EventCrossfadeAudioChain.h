@@ -16,7 +16,9 @@ namespace tvnControllableAudio
     also one of several at the same time) is faded otherwise: what lies past the jump is not
     played there, so the fade-out is a hold of what the chain played last, the material after
     the jump comes in (up to JumpCrossfade::maximumLag frames late) where it lines up with
-    that hold, and the gains follow how alike the two are (JumpCrossfade). An event that
+    that hold, and the gains follow how alike the two are (JumpCrossfade); material that
+    moves slowly (a low tone caught near its crest) is faded over up to longestJumpFade times
+    the length, so that the fade moves it no faster than it moves itself. An event that
     changes nothing audible (AudioEvent::changesAudio) fires without a fade: the audio after
     it is the audio before it. When the derived chain knows
     that it would play silence without the event (playsSilenceBeforeEvent), there is nothing
@@ -61,6 +63,8 @@ public:
 
     static constexpr int initialCrossfadeLength = 128;
     static constexpr int maximumCrossfadeLength = 1024;
+    /** A jump's fade over slowly moving material may last this many times the set length. */
+    static constexpr int longestJumpFade = 4;
 
 protected:
     explicit EventCrossfadeAudioChain (tvnControllableLib::ForwardingStrategy* strategy);
@@ -75,6 +79,12 @@ protected:
         what it played before. Rendering thread. */
     void forgetPlayed() noexcept { jump->forget(); }
 
+    /** For a chain that has stopped rendering its sources (an event stopped its sound) while
+        the fade of that event runs: adds what is left of the fade's outgoing side into the
+        frames of info from its start (the incoming side is the silence that follows), without
+        moving the timeline. Returns the frames the fade still covered. Rendering thread. */
+    int finishFadeIntoSilence (const juce::AudioSourceChannelInfo& info) noexcept;
+
     juce::Array<CrossfadeableSource*> crossfadeableMembers;
     tvnControllableHandle::IntParamDefHandle crossfadeBufferSize;
     int crossfadeRemaining = 0;
@@ -86,8 +96,9 @@ private:
     /** Renders frames of what the chain would play into the first frames of buffer, with
         every member's state saved before and restored after. */
     void renderAside (juce::AudioSource& source, juce::AudioBuffer<float>& buffer, int frames);
-    /** Makes the fade of a jump, at the first frame after it (see the class comment). */
-    void prepareJumpFade (juce::AudioSource& source);
+    /** Makes the fade of a jump, at the first frame after it (see the class comment), into
+        what source renders after it, or into silence when source is null. */
+    void prepareJumpFade (juce::AudioSource* source);
 
     std::unique_ptr<JumpCrossfade> jump;
     // A fade was prepared and no frame rendered since: more events at the same time may join.

@@ -20,9 +20,15 @@ constexpr int holdCompared = 48;
 // Below this relative difference the repetition is as good as seamless: the search stops.
 constexpr double seamless = 1.0e-4;
 // The level a hold settles at is that of this many frames played last (20 ms), reached
-// after settling frames.
+// after settling frames at least (more where the material moves slowly, up to half the
+// hold).
 constexpr int recentFrames = 882;
 constexpr int settling = 8;
+// The frames played last over which the material's steepest step is measured (10 ms).
+constexpr int steepnessFrames = 441;
+// Frames over which a repetition of the hold glides from the last frame played into the
+// period's own frames.
+constexpr int joinGlide = 32;
 
 // Both searches try every searchStep-th length or lag, then those next to the best.
 constexpr int searchStep = 8;
@@ -55,10 +61,13 @@ JumpCrossfade::JumpCrossfade (int maximumFadeLength)
       ahead (2, maximumFadeLength),
       incomingGains ((size_t) maximumFadeLength, 0.0f),
       gains ((size_t) maximumFadeLength, 0.0f),
-      likeness ((size_t) maximumLag + 1, 0.0)
+      likeness ((size_t) maximumLag + 1, 0.0),
+      periodFrames ((size_t) longestHold, 0.0f)
 {
     static_assert ((historyLength & (historyLength - 1)) == 0, "historyLength wraps by a mask");
     static_assert (holdCompared + longestHold <= historyLength, "the hold search reads the history");
+    static_assert (longestHold + 1 <= historyLength, "the hold's glide reads a frame before its period");
+    static_assert (steepnessFrames + 1 <= historyLength, "the steepness is read from the history");
     static_assert (recentFrames <= historyLength, "the hold's level is read from the history");
     history.clear();
     ahead.clear();
@@ -163,20 +172,70 @@ void JumpCrossfade::holdInto (juce::AudioBuffer<float>& outgoing, int frames) no
     heldPower /= period;
     recentPower /= recentFrames;
     const float settled = heldPower > recentPower ? (float) std::sqrt (recentPower / heldPower) : 1.0f;
+    // It settles as fast as the material itself moves: at once after a sharp edge, slowly
+    // from a low tone held near its crest (which a quick settle would step down).
+    int settleFrames = settling;
+    if (settled < 1.0f)
+    {
+        float steepest = 0.0f, peak = 0.0f;
+        for (const float* e : end)
+        {
+            for (int i = 1; i < steepnessFrames; ++i)
+                steepest = juce::jmax (steepest, std::abs (e[-i] - e[-i - 1]));
+            for (int i = 1; i <= period; ++i)
+                peak = juce::jmax (peak, std::abs (e[-i]));
+        }
+        if (steepest > 0.0f)
+            settleFrames = (int) juce::jlimit ((double) settling, juce::jmax ((double) settling, frames / 2.0),
+                                               std::ceil ((1.0 - settled) * peak / steepest));
+    }
 
     for (int c = 0; c < juce::jmin (2, outgoing.getNumChannels()); ++c)
     {
+        // Every repetition starts as the frame before the period's start led into it, but
+        // from the last frame played, and glides into the period's own frames: where the
+        // material does not repeat (noise, a rising edge) it joins on without a step larger
+        // than the material's own there, and a period that repeats (a saw's reset included)
+        // is left as it is.
         const float* from = end[c] - period;
+        float* corrected = periodFrames.data();
+        std::copy (from, from + period, corrected);
+        const float offset = end[c][-1] - from[-1];
+        const int glide = juce::jmin (period, joinGlide);
+        for (int i = 0; i < glide; ++i)
+            corrected[i] += offset * (1.0f - (float) i / (float) glide);
         float* out = outgoing.getWritePointer (c);
         for (int j = 0; j < frames; j += period)
-            std::copy (from, from + juce::jmin (period, frames - j), out + j);
+            std::copy (corrected, corrected + juce::jmin (period, frames - j), out + j);
         if (settled < 1.0f)
         {
-            const int glide = juce::jmin (settling, frames);
+            const int glide = juce::jmin (frames, settleFrames);
             outgoing.applyGainRamp (c, 0, glide, 1.0f, settled);
             outgoing.applyGain (c, glide, frames - glide, settled);
         }
     }
+}
+
+int JumpCrossfade::fadeLengthFor (const juce::AudioBuffer<float>& outgoing, int length,
+                                  int longest) const noexcept
+{
+    float steepest = 0.0f, peak = 0.0f;
+    for (int c = 0; c < juce::jmin (2, outgoing.getNumChannels()); ++c)
+    {
+        const float* played = historyEnd (c);
+        for (int i = 1; i < steepnessFrames; ++i)
+            steepest = juce::jmax (steepest, std::abs (played[-i] - played[-i - 1]));
+        const float* held = outgoing.getReadPointer (c);
+        for (int j = 0; j < length; ++j)
+            peak = juce::jmax (peak, std::abs (held[j]));
+    }
+    if (! (steepest > 0.0f))
+        return length;
+    // A linear fade moves the hold by its peak over the whole fade: no faster per frame than
+    // the material's steepest step, so that fade and material together step at most twice
+    // as hard as the material.
+    const double needed = std::ceil (peak / steepest);
+    return (int) juce::jlimit ((double) length, (double) juce::jmax (length, longest), needed);
 }
 
 int JumpCrossfade::findLag (const juce::AudioBuffer<float>& outgoing, int length, int lags) noexcept
@@ -257,6 +316,43 @@ void JumpCrossfade::makeGains (juce::AudioBuffer<float>& outgoing, int length, i
             if (plain * (1.0f + rise * up) > loudest)
                 rise = juce::jmax (0.0f, (loudest / plain - 1.0f) / up);
         }
+    }
+
+    // Nor does it step harder than its steeper side does, or than the plain cross-fade does:
+    // two sides of opposite sign that move slowly (a low tone, a bass held at a peak and a
+    // trough) cross zero in a mix scaled up there, and a steep crossing is a click.
+    const auto steepestOfMix = [&] (float r)
+    {
+        float steepest = 0.0f;
+        for (int c = 0; c < channels; ++c)
+        {
+            float previous = 0.0f;
+            for (int j = 0; j < length; ++j)
+            {
+                const float w = (float) j * step;
+                const float mixed = (1.0f + r * (gains[(size_t) j] - 1.0f))
+                                    * ((1.0f - w) * out[c][j] + w * in[c][j]);
+                if (j > 0)
+                    steepest = juce::jmax (steepest, std::abs (mixed - previous));
+                previous = mixed;
+            }
+        }
+        return steepest;
+    };
+    float sides = 0.0f;
+    for (int c = 0; c < channels; ++c)
+        for (int j = 1; j < length; ++j)
+            sides = juce::jmax (sides, std::abs (out[c][j] - out[c][j - 1]), std::abs (in[c][j] - in[c][j - 1]));
+    const float allowed = juce::jmax (sides, steepestOfMix (0.0f));
+    if (rise > 0.0f && steepestOfMix (rise) > allowed)
+    {
+        float low = 0.0f, high = rise;
+        for (int i = 0; i < 8; ++i)
+        {
+            const float middle = 0.5f * (low + high);
+            (steepestOfMix (middle) > allowed ? high : low) = middle;
+        }
+        rise = low;
     }
 
     float* scaled[2] = { outgoing.getWritePointer (0, lag),

@@ -13,7 +13,8 @@ namespace tvnControllableAudio
     What lies past the jump in the source is material the chain does not play there (the
     neighbouring slice, the audio after the loop end), so the fading-out side is made from
     what the chain played last: a hold that repeats the last stretch of it from a point where
-    the repetition runs on without a step (a period of a tone). The fading-in side, rendered
+    the repetition runs on with the least step (a period of a tone), each repetition gliding
+    in from where the frame before it leads, so that no step is left. The fading-in side, rendered
     ahead, starts up to maximumLag frames late, where the hold lines up with it best, so that
     the fade joins two sides in phase instead of sliding from one phase into the other (which
     a tone hears as a dip); until then the hold plays on. The material after the jump so
@@ -42,6 +43,11 @@ public:
 
     /** Writes the fading-out side, frames frames, into the first frames of outgoing. */
     void holdInto (juce::AudioBuffer<float>& outgoing, int frames) noexcept;
+
+    /** How many frames, length to longest, a fade of the hold in outgoing (length frames)
+        needs so that it moves the hold no faster than the steepest step of what played
+        last. */
+    int fadeLengthFor (const juce::AudioBuffer<float>& outgoing, int length, int longest) const noexcept;
 
     /** Where the chain renders the fading-in side ahead: length frames. */
     juce::AudioBuffer<float>& getAhead() noexcept { return ahead; }
@@ -80,5 +86,6 @@ private:
     std::vector<float> incomingGains;
     std::vector<float> gains; // the fade's own factor, frame by frame
     std::vector<double> likeness;
+    std::vector<float> periodFrames; // one period of the hold, as it repeats
 };
 } // namespace tvnControllableAudio

@@ -14,7 +14,10 @@
     level where they are out of phase; the blend's gain follows the correlation of the two,
     so the level stays that of the two alike (CorrelatedFadeGain: in phase a linear
     cross-fade, uncorrelated an equal-power one, a pure tone out of phase glides in phase at
-    its level; only renderings within about 15 degrees of antiphase keep a dip).
+    its level; only renderings within about 15 degrees of antiphase keep a dip). The
+    correlation is measured along the blend over windows of a few milliseconds: a pitch or
+    formant shift does not keep the phase between the two, which then drifts through the
+    blend, and a gain measured over the whole blend would swell where they come into phase.
 
     Threads: any; touches nothing but its arguments.
 */

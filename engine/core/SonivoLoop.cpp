@@ -361,7 +361,6 @@ void SonivoLoop::writeVelocity (float velocity)
 void SonivoLoop::segmentRendered (int frames)
 {
     playedFrames.direct->fetch_add (frames, std::memory_order_relaxed);
-    framesInBlock += frames;
 }
 
 bool SonivoLoop::playsSilenceBeforeEvent () const noexcept
@@ -388,8 +387,6 @@ void SonivoLoop::fireEvent (AbstractAudioEvent* event, juce::AudioSource& source
             completeFreshStart (true);
         MemorizingAudioChain::fireEvent (event, source);
     }
-    if (stopFrame < 0 && !isPlaying () && !isTriggered ())
-        stopFrame = framesInBlock;
 }
 
 bool SonivoLoop::onlyWritesSliceValue (const AbstractAudioEvent& event)
@@ -416,6 +413,8 @@ void SonivoLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     if (!isPlaying ())
     {
         info.clearActiveBufferRegion ();
+        // An event that stopped the loop late in the last block fades out here.
+        finishFadeIntoSilence (info);
         // What it played before its next note is silence: its jumps' fades take none of it.
         forgetPlayed ();
         if (getTimeline ()->getPosition () != loopBegin.get ())
@@ -427,12 +426,7 @@ void SonivoLoop::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         envelope->setReleaseStart (playedFrames.direct->load ());
         trigger.direct->store (false);
     }
-    // Frames replayed from memory come first; the chain renders the rest.
-    framesInBlock = juce::jmin (getPendingFrames (), getMemorizedFrames (), info.numSamples);
-    stopFrame = -1;
     MemorizingAudioChain::getNextAudioBlock (info);
-    if (stopFrame >= 0 && stopFrame < info.numSamples)
-        info.buffer->clear (info.startSample + stopFrame, info.numSamples - stopFrame);
 }
 
 void SonivoLoop::startAfresh ()

@@ -49,10 +49,10 @@ class SonivoEngine;
     audio thread). A playing loop renders its chain and counts the frames in
     "samplesPlayedInLoop". A stop inside the block keeps what was rendered before it (a
     release tail, the end of a one-shot): the envelope silences what follows the end of a
-    release, and the loop clears the block from an event that stopped it (the event's
-    cross-fade included). A stopped loop
-    renders silence and returns its timeline to the loop begin through the end-of-loop event,
-    so that the mixer can skip it while it is parked there.
+    release, and an event that stops the loop (a one-shot's end) fades out what it played
+    last into the silence after it, also into the next block. A stopped loop renders silence
+    and returns its timeline to the loop begin through the end-of-loop event, so that the
+    mixer can skip it while it is parked there.
 
     Trigger requests: a writer stores the velocity, then the wanted state (requestTrigger);
     the master chain applies a request whose state differs from "trigger" at its next block.
@@ -307,9 +307,6 @@ private:
     tvnControllableLib::FloatShortcutValue loopBegin;
     Parameter::Ptr intonixEnabled;
 
-    // Frames of the block rendered so far, and where an event stopped the loop (-1: none).
-    int framesInBlock = 0;
-    int stopFrame = -1;
     // A note started the loop afresh and completeFreshStart has not run since.
     bool freshStartPending = false;
 

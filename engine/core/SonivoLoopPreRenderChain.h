@@ -76,10 +76,11 @@ public:
     juce::String makeCacheKey ();
 
     /** Leads every key text. Renderings of looping samples are circular (their end runs into
-        their start) since this text was added; the key texts of renderings made before (each
-        faded at both ends, which may still lie in the disk cache) lack it, so that none of
-        those is ever served for a rendering of today. */
-    static constexpr const char* renderingVersion = "circularLoops;";
+        their start) since its first part was added, and cleared of what the stretch spreads
+        across sudden changes of level (limitSpreadAroundTransients) since its second; the key texts of renderings made before
+        (which may still lie in the disk cache) lack them, so that none of those is ever
+        served for a rendering of today. */
+    static constexpr const char* renderingVersion = "circularLoops;transientSpread;";
 
     /** The loop parameters that the key text is made of, in their order. */
     static constexpr std::array<const char*, 9> cacheKeyParameterNames{"sourceBpm",

@@ -2,6 +2,7 @@
 
 #include "audiokit/core/AudioEventTimeline.h"
 #include "engine/core/LoopSeamBlend.h"
+#include "engine/core/TransientSpreadLimit.h"
 #include "engine/core/SonivoLoop.h"
 #include "engine/core/SonivoLoopPreRenderChain.h"
 #include "engine/looptime/OneShotSampleName.h"
@@ -272,7 +273,10 @@ int SonivoLoopPreRenderJob::render (SamplePoolManager* pool,
 
         if (circular)
             blendLoopSeam (*buffer, beforeStart);
-        else if (!buffer->hasBeenCleared ())
+        // Nothing the stretch spread across the sample's sudden changes is kept.
+        if (!buffer->hasBeenCleared ())
+            limitSpreadAroundTransients (*buffer, *chain.getRawSample ()->forwardBuffer, circular);
+        if (!circular && !buffer->hasBeenCleared ())
             applyFades (*buffer, fadeLength);
         reversed = SampleBufferRecycler::takeReversedCopy (recycler, *buffer);
         // Settings changed while it rendered (an edit on the message thread reaches the

@@ -33,9 +33,19 @@ bool SingleShotEndEvent::isActive () const
     return !loopingReader.get ();
 }
 
+bool SingleShotEndEvent::stops () const
+{
+    return !loopingReader.get () && loop.samplesPlayedInLoop ().load () > 0;
+}
+
+bool SingleShotEndEvent::movesPlayPosition () const
+{
+    return stops ();
+}
+
 void SingleShotEndEvent::perform ()
 {
-    if (loopingReader.get () || loop.samplesPlayedInLoop ().load () <= 0)
+    if (!stops ())
         return;
     triggerWriter.set (false);
     playingWriter.set (false);

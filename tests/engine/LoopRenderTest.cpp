@@ -238,30 +238,42 @@ TEST (LoopMemory, PlayedFramesAreCountedAndGoBackByTheDiscardedOnes)
     EXPECT_EQ (played->getValue ()->getAsInt (), 5 * 512 - 300);
 }
 
-TEST (LoopStop, ALoopStoppedInsideABlockKeepsWhatItRenderedBeforeTheStop)
+TEST (LoopStop, ALoopStoppedInsideABlockKeepsWhatItRenderedBeforeTheStopAndFadesOut)
 {
-    LoopRenderFixture f;
-    auto tone = makeLoopSine (441.0);
-    auto& loop = f.play (0, *tone);
-    f.render (loop, 2);
+    // Rows: where the stop falls in its block of 512 (late: its fade runs on into the next).
+    for (const int at : {200, 450})
+    {
+        SCOPED_TRACE (at);
+        LoopRenderFixture f;
+        auto tone = makeLoopSine (441.0);
+        auto& loop = f.play (0, *tone);
+        f.render (loop, 2);
 
-    // The stop falls 200 frames into the next block.
-    juce::ReferenceCountedObjectPtr<StopLoopEvent> stop (new StopLoopEvent (loop));
-    stop->setTime (loop.getTimeline ()->getPosition () + 200.0 * loop.getTimeline ()->getTimeScale ());
-    loop.addEvent (stop.get ());
-    f.render (loop, 1);
+        juce::ReferenceCountedObjectPtr<StopLoopEvent> stop (new StopLoopEvent (loop));
+        stop->setTime (loop.getTimeline ()->getPosition () +
+                       at * loop.getTimeline ()->getTimeScale ());
+        loop.addEvent (stop.get ());
+        f.render (loop, 1);
+        juce::AudioBuffer<float> heard (2, 1024);
+        heard.copyFrom (0, 0, f.block, 0, 0, 512);
+        heard.copyFrom (1, 0, f.block, 1, 0, 512);
+        f.render (loop, 1);
+        heard.copyFrom (0, 512, f.block, 0, 0, 512);
+        heard.copyFrom (1, 512, f.block, 1, 0, 512);
 
-    EXPECT_FALSE (loop.isPlaying ());
-    // Before the stop: the sine, unfaded (the tail a release or one-shot ends with).
-    EXPECT_NEAR (channelRms (f.block, 0, 0, 200), 0.5 / std::sqrt (2.0), 0.03);
-    EXPECT_NEAR (channelRms (f.block, 1, 64, 136), 0.5 / std::sqrt (2.0), 0.03);
-    // After it: silence.
-    EXPECT_EQ (f.block.getMagnitude (0, 200, 312), 0.0f);
-    EXPECT_EQ (f.block.getMagnitude (1, 200, 312), 0.0f);
-
-    // The next block is silent.
-    f.render (loop, 1);
-    EXPECT_EQ (f.block.getMagnitude (0, 512), 0.0f);
+        EXPECT_FALSE (loop.isPlaying ());
+        // Before the stop: the sine, unfaded (the tail a release or one-shot ends with).
+        EXPECT_NEAR (channelRms (heard, 0, 0, at), 0.5 / std::sqrt (2.0), 0.03);
+        // At it: no click, a step no larger than the sine's own (2 pi 441 / 44100 of 0.5).
+        float step = 0.0f;
+        for (int i = at - 4; i < at + 256; ++i)
+            step = std::max (step, std::abs (heard.getSample (0, i) - heard.getSample (0, i - 1)));
+        EXPECT_LE (step, 0.5f * 0.0629f * 1.2f);
+        // After it: a fade out of the event's length, then silence, also in the next block.
+        EXPECT_LT (channelRms (heard, 0, at + 96, 32), 0.5 / std::sqrt (2.0) * 0.35);
+        EXPECT_EQ (heard.getMagnitude (0, at + 256, 1024 - at - 256), 0.0f);
+        EXPECT_EQ (heard.getMagnitude (1, at + 256, 1024 - at - 256), 0.0f);
+    }
 }
 
 TEST (LoopStop, AStoppedLoopReturnsToItsBeginOnceAndIsThenParked)

@@ -159,6 +159,40 @@ TEST (LoopSeamBlend, TheLevelHoldsWhateverThePhaseBetweenTheTwoRenderings)
         }
     }
 
+    // A phase that drifts through the blend (a pitch or formant shift does not keep it):
+    // from in phase to antiphase and back, or in phase to a quarter period, the level holds
+    // where they come into phase as where they leave it.
+    for (const double drift : {1.0, 0.25, -0.5})
+    {
+        SCOPED_TRACE ("drift " + juce::String (drift) + " periods");
+        juce::AudioBuffer<float> rendering (1, frames), before (1, blend);
+        double phase = 0.0;
+        for (int i = 0; i < frames; ++i)
+            rendering.setSample (
+                0, i, 0.5f * (float)std::sin (juce::MathConstants<double>::twoPi * i / period));
+        for (int i = 0; i < blend; ++i)
+        {
+            before.setSample (0, i,
+                              0.5f * (float)std::sin (juce::MathConstants<double>::twoPi *
+                                                      ((frames - blend + i) / (double)period +
+                                                       phase)));
+            phase += drift / blend;
+        }
+        blendLoopSeam (rendering, before);
+        for (int from = frames - blend; from + period <= frames; from += period)
+        {
+            const float peak = rendering.getMagnitude (0, from, period);
+            EXPECT_LE (peak, 0.5f * 1.12f) << from; // at most 1 dB above the two
+            // Only where the two pass through antiphase may it dip.
+            const double lag = std::fmod (std::abs (drift) * (from - (frames - blend)) / blend,
+                                          1.0);
+            if (std::abs (lag - 0.5) > 0.1)
+            {
+                EXPECT_GE (peak, 0.5f / 1.12f) << from;
+            }
+        }
+    }
+
     // Uncorrelated renderings of one level (noise) keep it: an equal-power blend.
     juce::Random random (92);
     juce::AudioBuffer<float> noise (1, 8192), other (1, 4096);

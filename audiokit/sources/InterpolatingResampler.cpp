@@ -1,0 +1,251 @@
+#include "audiokit/sources/InterpolatingResampler.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tvnControllableAudio
+{
+InterpolatingResampler::InterpolatingResampler (juce::AudioSource* inputSource, int channels)
+    : input (inputSource), numChannels (channels),
+      filters ((size_t) channels), destinations ((size_t) channels), sources ((size_t) channels)
+{
+    jassert (input != nullptr);
+    saved.filters.resize ((size_t) channels);
+}
+
+InterpolatingResampler::~InterpolatingResampler() = default;
+
+void InterpolatingResampler::setResamplingRatio (double samplesInPerOutputSample) noexcept
+{
+    ratio = juce::jmax (0.0, samplesInPerOutputSample);
+}
+
+void InterpolatingResampler::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    const int scaledBlockSize = juce::roundToInt (samplesPerBlockExpected * ratio);
+    input->prepareToPlay (scaledBlockSize, sampleRate * ratio);
+    held.setSize (numChannels, scaledBlockSize + 32);
+    held.clear();
+    saved.frames.setSize (numChannels, held.getNumSamples());
+    makeLowPass (ratio);
+    lastRatio = ratio;
+    flushBuffers();
+}
+
+void InterpolatingResampler::releaseResources()
+{
+    input->releaseResources();
+    held.setSize (numChannels, 0);
+    saved.frames.setSize (numChannels, 0);
+    heldFrames = 0;
+}
+
+void InterpolatingResampler::flushBuffers() noexcept
+{
+    // The frames' contents do not matter once none is held: nothing is read before it is
+    // pulled again.
+    readHead = 0;
+    heldFrames = 0;
+    fraction = 0.0;
+    for (auto& f : filters)
+        f = {};
+    restFilterOnNextFrame = false;
+}
+
+void InterpolatingResampler::dropHeldInput() noexcept
+{
+    heldFrames = 0;
+    fraction = 0.0;
+    // The filter has seen the frames read ahead (thinning) or the audio before the jump
+    // (thickening): it starts again at rest on the first frame of the new place.
+    restFilterOnNextFrame = true;
+}
+
+void InterpolatingResampler::restFilterOn (const float* const* frames, int channels) noexcept
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        const double v = frames[c][0];
+        filters[(size_t) c] = { v, v, v, v };
+    }
+    restFilterOnNextFrame = false;
+}
+
+void InterpolatingResampler::saveState() noexcept
+{
+    const int size = held.getNumSamples();
+    saved.heldFrames = juce::jmin (heldFrames, saved.frames.getNumSamples());
+    for (int c = 0; c < numChannels && size > 0; ++c)
+    {
+        const int first = juce::jmin (saved.heldFrames, size - readHead);
+        saved.frames.copyFrom (c, 0, held, c, readHead, first);
+        if (first < saved.heldFrames)
+            saved.frames.copyFrom (c, first, held, c, 0, saved.heldFrames - first);
+    }
+    saved.fraction = fraction;
+    saved.lastRatio = lastRatio;
+    saved.filters = filters; // same sizes: no allocation
+    saved.restFilterOnNextFrame = restFilterOnNextFrame;
+    std::copy (std::begin (coefficients), std::end (coefficients), std::begin (saved.coefficients));
+}
+
+void InterpolatingResampler::restoreState() noexcept
+{
+    if (held.getNumSamples() < saved.heldFrames)
+        return; // released meanwhile
+    for (int c = 0; c < numChannels; ++c)
+        held.copyFrom (c, 0, saved.frames, c, 0, saved.heldFrames);
+    readHead = 0;
+    heldFrames = saved.heldFrames;
+    fraction = saved.fraction;
+    lastRatio = saved.lastRatio;
+    filters = saved.filters;
+    restFilterOnNextFrame = saved.restFilterOnNextFrame;
+    std::copy (std::begin (saved.coefficients), std::end (saved.coefficients), std::begin (coefficients));
+}
+
+void InterpolatingResampler::makeLowPass (double frequencyRatio) noexcept
+{
+    // The framework resampler's filter, with its coefficients.
+    const double proportionalRate = frequencyRatio > 1.0 ? 0.5 / frequencyRatio : 0.5 * frequencyRatio;
+    const double n = 1.0 / std::tan (juce::MathConstants<double>::pi * juce::jmax (0.001, proportionalRate));
+    const double nSquared = n * n;
+    const double c1 = 1.0 / (1.0 + juce::MathConstants<double>::sqrt2 * n + nSquared);
+    coefficients[0] = c1;
+    coefficients[1] = c1 * 2.0f;
+    coefficients[2] = c1;
+    coefficients[3] = 1.0;
+    coefficients[4] = c1 * 2.0 * (1.0 - nSquared);
+    coefficients[5] = c1 * (1.0 - juce::MathConstants<double>::sqrt2 * n + nSquared);
+}
+
+void InterpolatingResampler::applyFilter (float* samples, int num, FilterState& state) const noexcept
+{
+    while (--num >= 0)
+    {
+        const double in = *samples;
+        double out = coefficients[0] * in + coefficients[1] * state.x1 + coefficients[2] * state.x2
+                     - coefficients[4] * state.y1 - coefficients[5] * state.y2;
+#if JUCE_INTEL
+        if (! (out < -1.0e-8 || out > 1.0e-8))
+            out = 0; // keeps denormals out, as the framework's filter does
+#endif
+        state.x2 = state.x1;
+        state.x1 = in;
+        state.y2 = state.y1;
+        state.y1 = out;
+        *samples++ = (float) out;
+    }
+}
+
+void InterpolatingResampler::ensureRoom (int frames)
+{
+    if (held.getNumSamples() >= frames)
+        return;
+    // The held frames move to the start of the larger ring.
+    juce::AudioBuffer<float> larger (numChannels, frames);
+    larger.clear();
+    const int size = held.getNumSamples();
+    for (int c = 0; c < numChannels && size > 0; ++c)
+        for (int i = 0; i < heldFrames; ++i)
+            larger.setSample (c, i, held.getSample (c, (readHead + i) % size));
+    held = std::move (larger);
+    readHead = 0;
+    saved.frames.setSize (numChannels, frames, true);
+}
+
+void InterpolatingResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    const double localRatio = ratio;
+    if (lastRatio != localRatio)
+    {
+        makeLowPass (localRatio);
+        lastRatio = localRatio;
+    }
+
+    const int framesNeeded = juce::roundToInt (info.numSamples * localRatio) + 3;
+    ensureRoom (framesNeeded + 8);
+    const int size = held.getNumSamples();
+    const int channels = juce::jmin (numChannels, info.buffer->getNumChannels());
+
+    int end = (readHead + heldFrames) % size;
+    while (framesNeeded > heldFrames)
+    {
+        const int count = juce::jmin (framesNeeded - heldFrames, size - end);
+        input->getNextAudioBlock (juce::AudioSourceChannelInfo (&held, end, count));
+        // Thinning the input: it is filtered before the interpolation.
+        if (localRatio > 1.0001)
+        {
+            if (restFilterOnNextFrame && count > 0)
+            {
+                const float* firsts[2] = { held.getReadPointer (0, end),
+                                           held.getReadPointer (juce::jmin (1, numChannels - 1), end) };
+                restFilterOn (firsts, juce::jmin (channels, 2));
+            }
+            for (int c = 0; c < channels; ++c)
+                applyFilter (held.getWritePointer (c, end), count, filters[(size_t) c]);
+        }
+        heldFrames += count;
+        end = (end + count) % size;
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        destinations[(size_t) c] = info.buffer->getWritePointer (c, info.startSample);
+        sources[(size_t) c] = held.getReadPointer (c);
+    }
+    int next = (readHead + 1) % size;
+    for (int m = info.numSamples; --m >= 0;)
+    {
+        const auto alpha = (float) fraction;
+        for (int c = 0; c < channels; ++c)
+        {
+            const float* source = sources[(size_t) c];
+            *destinations[(size_t) c]++ = source[readHead] + alpha * (source[next] - source[readHead]);
+        }
+        fraction += localRatio;
+        while (fraction >= 1.0)
+        {
+            if (++readHead >= size)
+                readHead = 0;
+            --heldFrames;
+            next = (readHead + 1) % size;
+            fraction -= 1.0;
+        }
+    }
+
+    if (localRatio < 0.9999)
+    {
+        // Thickening the input: the output is filtered after the interpolation.
+        if (restFilterOnNextFrame && info.numSamples > 0)
+        {
+            const float* firsts[2] = { info.buffer->getReadPointer (0, info.startSample),
+                                       info.buffer->getReadPointer (juce::jmin (1, channels - 1), info.startSample) };
+            restFilterOn (firsts, juce::jmin (channels, 2));
+        }
+        for (int c = 0; c < channels; ++c)
+            applyFilter (info.buffer->getWritePointer (c, info.startSample), info.numSamples, filters[(size_t) c]);
+    }
+    else if (localRatio <= 1.0001 && info.numSamples > 0)
+    {
+        restFilterOnNextFrame = false;
+        // Where the filter is not applied, its history follows the output, so that it starts
+        // without a step once it is.
+        for (int c = 0; c < channels; ++c)
+        {
+            const float* last = info.buffer->getReadPointer (c, info.startSample + info.numSamples - 1);
+            auto& f = filters[(size_t) c];
+            if (info.numSamples > 1)
+            {
+                f.y2 = f.x2 = *(last - 1);
+            }
+            else
+            {
+                f.y2 = f.y1;
+                f.x2 = f.x1;
+            }
+            f.y1 = f.x1 = *last;
+        }
+    }
+}
+} // namespace tvnControllableAudio
