@@ -200,10 +200,17 @@ void JumpCrossfade::holdInto (juce::AudioBuffer<float>& outgoing, int frames) no
         const float* from = end[c] - period;
         float* corrected = periodFrames.data();
         std::copy (from, from + period, corrected);
-        const float offset = end[c][-1] - from[-1];
         const int glide = juce::jmin (period, joinGlide);
+        // The glide never takes the hold beyond the period's own peak: a tone whose period
+        // is not a whole number of frames would otherwise be lifted by the half frame's step
+        // at every repetition (up to 2 dB on a high tone).
+        float peak = 0.0f;
+        for (int i = 0; i < period; ++i)
+            peak = juce::jmax (peak, std::abs (from[i]));
+        const float offset = end[c][-1] - from[-1];
         for (int i = 0; i < glide; ++i)
-            corrected[i] += offset * (1.0f - (float) i / (float) glide);
+            corrected[i] = juce::jlimit (-peak, peak,
+                                         corrected[i] + offset * (1.0f - (float) i / (float) glide));
         float* out = outgoing.getWritePointer (c);
         for (int j = 0; j < frames; j += period)
             std::copy (corrected, corrected + juce::jmin (period, frames - j), out + j);
