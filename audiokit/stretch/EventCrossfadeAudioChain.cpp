@@ -101,14 +101,14 @@ void EventCrossfadeAudioChain::fireEvent (AbstractAudioEvent* event, juce::Audio
     const int length = juce::jmin (crossfadeBufferSize.direct->load (std::memory_order_relaxed),
                                    (int) maximumCrossfadeLength);
     const bool skip = std::exchange (skipNextCrossfade, false);
-    // Asked before it fires, as changesAudio.
-    const bool jumps = event->movesPlayPosition();
+    const bool mayFade = length >= 1 && ! skip && ! playsSilenceBeforeEvent();
+    // Asked before it fires, as changesAudio; only when the answer matters.
+    const bool jumps = (mayFade || fadeStarting) && event->movesPlayPosition();
     // Silence before the event leaves nothing to fade from: the audio after it starts as the
     // chain makes it (a loop's envelope ramps it up from its own silence), not faded in again.
     // A jump's fade is made from what the chain played, so a jump during a running fade starts
     // one of its own from there; any other event then goes without.
-    if (length >= 1 && (crossfadeRemaining == 0 || (jumps && ! fadeStarting)) && ! skip
-        && ! playsSilenceBeforeEvent() && event->changesAudio())
+    if (mayFade && (crossfadeRemaining == 0 || (jumps && ! fadeStarting)) && event->changesAudio())
     {
         crossfadeRemaining = length;
         crossfadeLength = length;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -82,37 +83,66 @@ void JumpCrossfade::remember (const juce::AudioBuffer<float>& buffer, int start,
 {
     if (stale)
     {
-        history.clear();
         written = 0;
+        filled = 0;
         stale = false;
     }
-    // Only the last historyLength frames can matter.
     if (frames > historyLength)
     {
         start += frames - historyLength;
         frames = historyLength;
     }
+    if (frames <= 0)
+        return;
     const int channels = buffer.getNumChannels();
+    const int first = juce::jmin (frames, historyLength - written);
     for (int c = 0; c < 2; ++c)
     {
         float* h = history.getWritePointer (c);
         const float* in = channels > 0 && ! buffer.hasBeenCleared()
                               ? buffer.getReadPointer (juce::jmin (c, channels - 1), start)
                               : nullptr;
-        int at = written;
-        for (int i = 0; i < frames; ++i)
+        const auto put = [&] (int at, int from, int n)
         {
-            const float v = in != nullptr ? in[i] : 0.0f;
-            h[at] = v;
-            h[at + historyLength] = v;
-            at = (at + 1) & (historyLength - 1);
-        }
+            if (in != nullptr)
+            {
+                std::memcpy (h + at, in + from, sizeof (float) * (size_t) n);
+                std::memcpy (h + at + historyLength, in + from, sizeof (float) * (size_t) n);
+            }
+            else
+            {
+                std::memset (h + at, 0, sizeof (float) * (size_t) n);
+                std::memset (h + at + historyLength, 0, sizeof (float) * (size_t) n);
+            }
+        };
+        put (written, 0, first);
+        if (frames > first)
+            put (0, first, frames - first);
     }
     written = (written + frames) & (historyLength - 1);
+    filled = juce::jmin (historyLength, filled + frames);
+}
+
+void JumpCrossfade::zeroUnfilled() noexcept
+{
+    // The frames not remembered since the history went stale read as silence.
+    for (int k = filled; k < historyLength; ++k)
+    {
+        const int at = (written - 1 - k) & (historyLength - 1);
+        for (int c = 0; c < 2; ++c)
+        {
+            float* h = history.getWritePointer (c);
+            h[at] = 0.0f;
+            h[at + historyLength] = 0.0f;
+        }
+    }
+    filled = historyLength;
 }
 
 void JumpCrossfade::holdInto (juce::AudioBuffer<float>& outgoing, int frames) noexcept
 {
+    if (filled < historyLength)
+        zeroUnfilled();
     const float* end[2] = { historyEnd (0), historyEnd (1) };
     // The period: the shortest length whose repetition steps least, the frames before the
     // point it repeats from (b) against the last ones played (a): |a - b|^2 against

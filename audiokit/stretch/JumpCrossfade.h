@@ -81,7 +81,9 @@ private:
     // frames always lie in one piece.
     juce::AudioBuffer<float> history;
     int written = 0;
+    int filled = 0; // frames remembered since the history was last whole (0..historyLength)
     bool stale = false;
+    void zeroUnfilled() noexcept;
     juce::AudioBuffer<float> ahead;
     std::vector<float> incomingGains;
     std::vector<float> gains; // the fade's own factor, frame by frame
