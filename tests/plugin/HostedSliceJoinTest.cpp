@@ -58,7 +58,7 @@ juce::AudioBuffer<float> materialAudio (bool drums)
 }
 
 /** Sets (or adds) a saved engine parameter's value list in a player "state" element. */
-void setSavedEngineList (juce::XmlElement& state, const juce::String& path,
+void setSavedFlagList (juce::XmlElement& state, const juce::String& path,
                          const std::vector<bool>& values)
 {
     sonivo::test::setSavedEngineValue (state, path, values.front () ? "1" : "0");
@@ -98,7 +98,7 @@ std::function<void (juce::XmlElement&)> casesState (double tempo, double pitch,
                 std::vector<bool> flags;
                 for (int k = 0; k < flagSlices; ++k)
                     flags.push_back (k % 2 == 1);
-                setSavedEngineList (s, loop + "reverse.slices", flags);
+                setSavedFlagList (s, loop + "reverse.slices", flags);
             }
         }
         setSavedEngineValue (s, "master.masterBpm", juce::String (tempo));
