@@ -59,7 +59,7 @@ juce::AudioBuffer<float> materialAudio (bool drums)
 
 /** Sets (or adds) a saved engine parameter's value list in a player "state" element. */
 void setSavedFlagList (juce::XmlElement& state, const juce::String& path,
-                         const std::vector<bool>& values)
+                      const std::vector<bool>& values)
 {
     sonivo::test::setSavedEngineValue (state, path, values.front () ? "1" : "0");
     auto* p = state.getChildByAttribute ("prefix", "engine")->getChildByAttribute ("name", path);
