@@ -41,38 +41,7 @@ void SampleRateConverter::releaseResources ()
 
 void SampleRateConverter::makeLowPass ()
 {
-    // The framework resampler's filter, with the same coefficients.
-    const double proportionalRate = ratio > 1.0 ? 0.5 / ratio : 0.5 * ratio;
-    const double n =
-        1.0 / std::tan (juce::MathConstants<double>::pi * juce::jmax (0.001, proportionalRate));
-    const double nSquared = n * n;
-    const double c1 = 1.0 / (1.0 + juce::MathConstants<double>::sqrt2 * n + nSquared);
-    coefficients[0] = c1;
-    coefficients[1] = c1 * 2.0;
-    coefficients[2] = c1;
-    coefficients[3] = 1.0;
-    coefficients[4] = c1 * 2.0 * (1.0 - nSquared);
-    coefficients[5] = c1 * (1.0 - juce::MathConstants<double>::sqrt2 * n + nSquared);
-}
-
-void SampleRateConverter::applyFilter (float* samples, int num, FilterState& state) const noexcept
-{
-    while (--num >= 0)
-    {
-        const double in = *samples;
-        double out = coefficients[0] * in + coefficients[1] * state.x1 +
-                     coefficients[2] * state.x2 - coefficients[4] * state.y1 -
-                     coefficients[5] * state.y2;
-#if JUCE_INTEL
-        if (!(out < -1.0e-8 || out > 1.0e-8))
-            out = 0; // as the framework's filter does, keeps denormals out
-#endif
-        state.x2 = state.x1;
-        state.x1 = in;
-        state.y2 = state.y1;
-        state.y1 = out;
-        *samples++ = (float)out;
-    }
+    lowPass.design (ratio);
 }
 
 int SampleRateConverter::inputFramesFor (int numSamples) const noexcept
@@ -143,7 +112,7 @@ void SampleRateConverter::pullInput (int frames, int channels)
         // Going down in rate, the input is filtered before the interpolation.
         if (ratio > 1.0001)
             for (int c = 0; c < target.getNumChannels (); ++c)
-                applyFilter (target.getWritePointer (c, end), count, filters[(size_t)c]);
+                lowPass.apply (target.getWritePointer (c, end), count, filters[(size_t)c]);
         heldFrames += count;
         end = (end + count) % size;
     }
@@ -195,7 +164,7 @@ void SampleRateConverter::getNextAudioBlock (const juce::AudioSourceChannelInfo&
     {
         // Going up in rate, the output is filtered after the interpolation.
         for (int c = 0; c < channels; ++c)
-            applyFilter (info.buffer->getWritePointer (c, info.startSample), info.numSamples,
+            lowPass.apply (info.buffer->getWritePointer (c, info.startSample), info.numSamples,
                          filters[(size_t)c]);
     }
     // Near a ratio of 1 (but not at it) the filter is left out.

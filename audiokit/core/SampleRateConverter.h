@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audiokit/core/ResamplingLowPass.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -49,10 +51,7 @@ public:
     double getOutputRate () const noexcept { return outputRate.load (); }
 
 private:
-    struct FilterState
-    {
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-    };
+    using FilterState = ResamplingLowPass::State;
 
     /** Input frames, from the one under the read head on, that numSamples output frames read. */
     int inputFramesFor (int numSamples) const noexcept;
@@ -64,7 +63,6 @@ private:
         starts the channels it adds from silence. */
     juce::AudioBuffer<float>& heldWithChannels (int channels) noexcept;
     void makeLowPass ();
-    void applyFilter (float* samples, int num, FilterState& state) const noexcept;
 
     juce::AudioSource* input;
     const int numChannels;
@@ -79,7 +77,7 @@ private:
     int renderedChannels = 0;          // the channels the input renders
     int readHead = 0, heldFrames = 0;
     double fraction = 0.0; // between the frame under the read head and the next
-    double coefficients[6] = {};
+    ResamplingLowPass lowPass;
     std::vector<FilterState> filters;
     std::vector<float*> destinations;
     std::vector<const float*> sources;

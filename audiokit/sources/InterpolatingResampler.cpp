@@ -86,7 +86,7 @@ void InterpolatingResampler::saveState() noexcept
     saved.lastRatio = lastRatio;
     saved.filters = filters; // same sizes: no allocation
     saved.restFilterOnNextFrame = restFilterOnNextFrame;
-    std::copy (std::begin (coefficients), std::end (coefficients), std::begin (saved.coefficients));
+    saved.lowPass = lowPass;
 }
 
 void InterpolatingResampler::restoreState() noexcept
@@ -101,41 +101,12 @@ void InterpolatingResampler::restoreState() noexcept
     lastRatio = saved.lastRatio;
     filters = saved.filters;
     restFilterOnNextFrame = saved.restFilterOnNextFrame;
-    std::copy (std::begin (saved.coefficients), std::end (saved.coefficients), std::begin (coefficients));
+    lowPass = saved.lowPass;
 }
 
 void InterpolatingResampler::makeLowPass (double frequencyRatio) noexcept
 {
-    // The framework resampler's filter, with its coefficients.
-    const double proportionalRate = frequencyRatio > 1.0 ? 0.5 / frequencyRatio : 0.5 * frequencyRatio;
-    const double n = 1.0 / std::tan (juce::MathConstants<double>::pi * juce::jmax (0.001, proportionalRate));
-    const double nSquared = n * n;
-    const double c1 = 1.0 / (1.0 + juce::MathConstants<double>::sqrt2 * n + nSquared);
-    coefficients[0] = c1;
-    coefficients[1] = c1 * 2.0f;
-    coefficients[2] = c1;
-    coefficients[3] = 1.0;
-    coefficients[4] = c1 * 2.0 * (1.0 - nSquared);
-    coefficients[5] = c1 * (1.0 - juce::MathConstants<double>::sqrt2 * n + nSquared);
-}
-
-void InterpolatingResampler::applyFilter (float* samples, int num, FilterState& state) const noexcept
-{
-    while (--num >= 0)
-    {
-        const double in = *samples;
-        double out = coefficients[0] * in + coefficients[1] * state.x1 + coefficients[2] * state.x2
-                     - coefficients[4] * state.y1 - coefficients[5] * state.y2;
-#if JUCE_INTEL
-        if (! (out < -1.0e-8 || out > 1.0e-8))
-            out = 0; // keeps denormals out, as the framework's filter does
-#endif
-        state.x2 = state.x1;
-        state.x1 = in;
-        state.y2 = state.y1;
-        state.y1 = out;
-        *samples++ = (float) out;
-    }
+    lowPass.design (frequencyRatio);
 }
 
 void InterpolatingResampler::ensureRoom (int frames)
@@ -183,7 +154,7 @@ void InterpolatingResampler::getNextAudioBlock (const juce::AudioSourceChannelIn
                 restFilterOn (firsts, juce::jmin (channels, 2));
             }
             for (int c = 0; c < channels; ++c)
-                applyFilter (held.getWritePointer (c, end), count, filters[(size_t) c]);
+                lowPass.apply (held.getWritePointer (c, end), count, filters[(size_t) c]);
         }
         heldFrames += count;
         end = (end + count) % size;
@@ -224,7 +195,7 @@ void InterpolatingResampler::getNextAudioBlock (const juce::AudioSourceChannelIn
             restFilterOn (firsts, juce::jmin (channels, 2));
         }
         for (int c = 0; c < channels; ++c)
-            applyFilter (info.buffer->getWritePointer (c, info.startSample), info.numSamples, filters[(size_t) c]);
+            lowPass.apply (info.buffer->getWritePointer (c, info.startSample), info.numSamples, filters[(size_t) c]);
     }
     else if (localRatio <= 1.0001 && info.numSamples > 0)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audiokit/core/ResamplingLowPass.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -58,15 +60,11 @@ public:
     void restoreState() noexcept;
 
 private:
-    struct FilterState
-    {
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-    };
+    using FilterState = ResamplingLowPass::State;
 
     void makeLowPass (double frequencyRatio) noexcept;
     /** Puts the filter of each channel at rest on that channel's frame. */
     void restFilterOn (const float* const* frames, int channels) noexcept;
-    void applyFilter (float* samples, int num, FilterState& state) const noexcept;
     /** Makes room for frames of held input (allocates: outside prepare only for a block
         longer than prepared). */
     void ensureRoom (int frames);
@@ -74,7 +72,7 @@ private:
     juce::AudioSource* input;
     const int numChannels;
     double ratio = 1.0, lastRatio = 1.0;
-    double coefficients[6] = {};
+    ResamplingLowPass lowPass;
 
     // The held input: a ring of frames, heldFrames of them from readHead on.
     juce::AudioBuffer<float> held;
@@ -92,7 +90,7 @@ private:
         double fraction = 0.0, lastRatio = 1.0;
         std::vector<FilterState> filters;
         bool restFilterOnNextFrame = false;
-        double coefficients[6] = {};
+        ResamplingLowPass lowPass;
     } saved;
 
     JUCE_DECLARE_NON_COPYABLE (InterpolatingResampler)
