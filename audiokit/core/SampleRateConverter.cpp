@@ -1,5 +1,7 @@
 #include "audiokit/core/SampleRateConverter.h"
 
+#include "audiokit/core/HeldInputRing.h"
+
 #include <cmath>
 
 namespace tvnControllableAudio
@@ -26,8 +28,6 @@ void SampleRateConverter::prepareToPlay (int samplesPerBlockExpected, double sam
     heldFrames = 0;
     fraction = 0.0;
     filters.assign ((size_t)numChannels, FilterState{});
-    destinations.assign ((size_t)numChannels, nullptr);
-    sources.assign ((size_t)numChannels, nullptr);
     makeLowPass ();
     bypass = ratio == 1.0;
 }
@@ -65,18 +65,6 @@ int SampleRateConverter::inputFramesFor (int numSamples) const noexcept
     return juce::jmax (frames, head);
 }
 
-void SampleRateConverter::growHeldInput (int frames)
-{
-    juce::AudioBuffer<float> larger (numChannels, frames);
-    larger.clear ();
-    const int size = held.getNumSamples ();
-    for (int c = 0; c < numChannels && size > 0; ++c)
-        for (int i = 0; i < heldFrames; ++i)
-            larger.setSample (c, i, held.getSample (c, (readHead + i) % size));
-    held = std::move (larger);
-    readHead = 0;
-}
-
 juce::AudioBuffer<float>& SampleRateConverter::heldWithChannels (int channels) noexcept
 {
     channels = juce::jlimit (1, numChannels, channels);
@@ -101,7 +89,7 @@ void SampleRateConverter::pullInput (int frames, int channels)
     if (frames <= heldFrames)
         return;
     if (frames > held.getNumSamples ())
-        growHeldInput (frames + 32); // a block longer than prepared: allocates once
+        growHeldInputRing (held, numChannels, frames + 32, readHead, heldFrames); // a block longer than prepared: allocates once
     auto& target = heldWithChannels (channels);
     const int size = held.getNumSamples ();
     int end = (readHead + heldFrames) % size;
@@ -133,32 +121,7 @@ void SampleRateConverter::getNextAudioBlock (const juce::AudioSourceChannelInfo&
         return;
     pullInput (inputFramesFor (info.numSamples), channels);
 
-    for (int c = 0; c < channels; ++c)
-    {
-        destinations[(size_t)c] = info.buffer->getWritePointer (c, info.startSample);
-        sources[(size_t)c] = held.getReadPointer (c);
-    }
-    const int size = held.getNumSamples ();
-    int next = (readHead + 1) % size;
-    for (int m = info.numSamples; --m >= 0;)
-    {
-        const float alpha = (float)fraction;
-        for (int c = 0; c < channels; ++c)
-        {
-            const float* source = sources[(size_t)c];
-            *destinations[(size_t)c]++ =
-                source[readHead] + alpha * (source[next] - source[readHead]);
-        }
-        fraction += ratio;
-        while (fraction >= 1.0)
-        {
-            if (++readHead >= size)
-                readHead = 0;
-            --heldFrames;
-            next = (readHead + 1) % size;
-            fraction -= 1.0;
-        }
-    }
+    interpolateFromHeldInputRing (held, info, channels, ratio, readHead, heldFrames, fraction);
 
     if (ratio < 0.9999)
     {

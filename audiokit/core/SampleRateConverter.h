@@ -58,7 +58,6 @@ private:
     /** Pulls input, rendered with the given channels, until the held input covers frames
         from the read head. */
     void pullInput (int frames, int channels);
-    void growHeldInput (int frames);
     /** The held input seen with the block's channels; a change of the count between blocks
         starts the channels it adds from silence. */
     juce::AudioBuffer<float>& heldWithChannels (int channels) noexcept;
@@ -79,8 +78,6 @@ private:
     double fraction = 0.0; // between the frame under the read head and the next
     ResamplingLowPass lowPass;
     std::vector<FilterState> filters;
-    std::vector<float*> destinations;
-    std::vector<const float*> sources;
 
     JUCE_DECLARE_NON_COPYABLE (SampleRateConverter)
 };

@@ -1,5 +1,7 @@
 #include "audiokit/sources/InterpolatingResampler.h"
 
+#include "audiokit/core/HeldInputRing.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,7 @@ namespace tvnControllableAudio
 {
 InterpolatingResampler::InterpolatingResampler (juce::AudioSource* inputSource, int channels)
     : input (inputSource), numChannels (channels),
-      filters ((size_t) channels), destinations ((size_t) channels), sources ((size_t) channels)
+      filters ((size_t) channels)
 {
     jassert (input != nullptr);
     saved.filters.resize ((size_t) channels);
@@ -113,15 +115,7 @@ void InterpolatingResampler::ensureRoom (int frames)
 {
     if (held.getNumSamples() >= frames)
         return;
-    // The held frames move to the start of the larger ring.
-    juce::AudioBuffer<float> larger (numChannels, frames);
-    larger.clear();
-    const int size = held.getNumSamples();
-    for (int c = 0; c < numChannels && size > 0; ++c)
-        for (int i = 0; i < heldFrames; ++i)
-            larger.setSample (c, i, held.getSample (c, (readHead + i) % size));
-    held = std::move (larger);
-    readHead = 0;
+    growHeldInputRing (held, numChannels, frames, readHead, heldFrames);
     saved.frames.setSize (numChannels, frames, true);
 }
 
@@ -160,30 +154,7 @@ void InterpolatingResampler::getNextAudioBlock (const juce::AudioSourceChannelIn
         end = (end + count) % size;
     }
 
-    for (int c = 0; c < channels; ++c)
-    {
-        destinations[(size_t) c] = info.buffer->getWritePointer (c, info.startSample);
-        sources[(size_t) c] = held.getReadPointer (c);
-    }
-    int next = (readHead + 1) % size;
-    for (int m = info.numSamples; --m >= 0;)
-    {
-        const auto alpha = (float) fraction;
-        for (int c = 0; c < channels; ++c)
-        {
-            const float* source = sources[(size_t) c];
-            *destinations[(size_t) c]++ = source[readHead] + alpha * (source[next] - source[readHead]);
-        }
-        fraction += localRatio;
-        while (fraction >= 1.0)
-        {
-            if (++readHead >= size)
-                readHead = 0;
-            --heldFrames;
-            next = (readHead + 1) % size;
-            fraction -= 1.0;
-        }
-    }
+    interpolateFromHeldInputRing (held, info, channels, localRatio, readHead, heldFrames, fraction);
 
     if (localRatio < 0.9999)
     {

@@ -80,8 +80,6 @@ private:
     double fraction = 0.0; // between the frame under the read head and the next
     std::vector<FilterState> filters;
     bool restFilterOnNextFrame = false; // after a jump
-    std::vector<float*> destinations;
-    std::vector<const float*> sources;
 
     struct Saved
     {

@@ -69,27 +69,10 @@ juce::String describe (const Case& c)
            (c.reversed ? ", odd eighths reversed" : "");
 }
 
-/** Where the case's loop joins audio that does not run on from what it played, as times of
-    its timeline within one pass (0 its start, 1 its end): slice starts where the resampler
-    restarts the source (every mode but Vari-Speed), slice ends of the Sliced and Looped modes
-    (half way through each slice at ratio 2; at 0.5 the next slice comes first), the borders
-    of reversed eighths and the loop's end. */
+/** Where the case's loop joins audio that does not run on from what it played. */
 std::vector<double> joinTimes (const Case& c)
 {
-    std::vector<double> times{1.0}; // the loop's end, where it joins its start
-    for (int k = 1; k <= resamplingSlices; ++k)
-    {
-        if (c.mode != 0)
-            times.push_back ((double)k / resamplingSlices);
-        if ((c.mode == 1 || c.mode == 2) && c.ratio > 1.0)
-            times.push_back ((k - 0.5) / resamplingSlices);
-    }
-    if (c.reversed)
-        for (int k = 1; k <= flagSlices; ++k)
-            times.push_back ((double)k / flagSlices);
-    std::sort (times.begin (), times.end ());
-    times.erase (std::unique (times.begin (), times.end ()), times.end ());
-    return times;
+    return loopJoinTimes (c.mode, c.ratio, c.reversed, resamplingSlices, flagSlices);
 }
 
 /** Sets a loop up for its case (before its file, so that it is prepared once), at unity

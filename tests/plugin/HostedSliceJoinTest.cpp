@@ -106,24 +106,10 @@ std::function<void (juce::XmlElement&)> casesState (double tempo, double pitch,
     };
 }
 
-/** Where the case's loop joins audio that does not run on from what it played, as times of
-    a pass through it (see tests/engine/LoopSliceJoinTest.cpp). */
+/** Where the case's loop joins audio that does not run on from what it played. */
 std::vector<double> joinTimes (const Case& c)
 {
-    std::vector<double> times{1.0};
-    for (int k = 1; k <= resamplingSlices; ++k)
-    {
-        if (c.mode != 0)
-            times.push_back ((double)k / resamplingSlices);
-        if ((c.mode == 1 || c.mode == 2) && c.ratio > 1.0)
-            times.push_back ((k - 0.5) / resamplingSlices);
-    }
-    if (c.reversed)
-        for (int k = 1; k <= flagSlices; ++k)
-            times.push_back ((double)k / flagSlices);
-    std::sort (times.begin (), times.end ());
-    times.erase (std::unique (times.begin (), times.end ()), times.end ());
-    return times;
+    return sonivo::test::loopJoinTimes (c.mode, c.ratio, c.reversed, resamplingSlices, flagSlices);
 }
 } // namespace
 

@@ -235,4 +235,29 @@ inline JoinFigures measureJoins (const JoinAudio& audio, const std::vector<int>&
     }
     return worst;
 }
+/** Where a loop joins audio that does not run on from what it played, as times of its
+    timeline within one pass (0 its start, 1 its end), for a resampling mode (0 Vari-Speed,
+    1 Sliced, 2 Looped, 3 Pitch-Speed) and ratio over resamplingSlices slices, with every
+    other one of flagSlices slices reversed or none: slice starts where the resampler restarts
+    the source (every mode but Vari-Speed), slice ends of the Sliced and Looped modes (half way
+    through each slice at ratio 2; at 0.5 the next slice comes first), the borders of the
+    reversed slices and the loop's end. */
+inline std::vector<double> loopJoinTimes (int mode, double ratio, bool reversed,
+                                          int resamplingSlices, int flagSlices)
+{
+    std::vector<double> times{1.0}; // the loop's end, where it joins its start
+    for (int k = 1; k <= resamplingSlices; ++k)
+    {
+        if (mode != 0)
+            times.push_back ((double)k / resamplingSlices);
+        if ((mode == 1 || mode == 2) && ratio > 1.0)
+            times.push_back ((k - 0.5) / resamplingSlices);
+    }
+    if (reversed)
+        for (int k = 1; k <= flagSlices; ++k)
+            times.push_back ((double)k / flagSlices);
+    std::sort (times.begin (), times.end ());
+    times.erase (std::unique (times.begin (), times.end ()), times.end ());
+    return times;
+}
 } // namespace sonivo::test
