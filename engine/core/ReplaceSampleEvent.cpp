@@ -100,7 +100,8 @@ bool ReplaceSampleEvent::isLoopIdle () const
     return !triggerReader.get () && !playingReader.get ();
 }
 
-PreparedSample::Ptr ReplaceSampleEvent::schedule (PreparedSample::Ptr sample, double position)
+PreparedSample::Ptr ReplaceSampleEvent::schedule (PreparedSample::Ptr sample, double stretchFactor,
+                                              double position)
 {
     // Re-timed first, under the event queue's lock only: the audio thread renders under the
     // source's lock, which is held just for the hand-over below.
@@ -116,6 +117,7 @@ PreparedSample::Ptr ReplaceSampleEvent::schedule (PreparedSample::Ptr sample, do
     const juce::ScopedLock guard (owner != nullptr ? owner->getLock () : handOverLock);
     previous = std::move (pendingSample);
     pendingSample = std::move (sample);
+    pendingStretchFactor = stretchFactor;
     replacePending = true;
     return previous;
 }
@@ -132,7 +134,7 @@ void ReplaceSampleEvent::perform ()
         const juce::ScopedLock guard (owner->getLock ());
         if (!replacePending.load ())
             return;
-        if (!owner->swapIn (pendingSample, *releaseJob, released, playingReader.get ()))
+        if (!owner->swapIn (pendingSample, pendingStretchFactor, *releaseJob, released, playingReader.get ()))
             return;
         replacePending = false;
     }

@@ -55,8 +55,9 @@ public:
 
     /** Makes sample (possibly null) the pending one and arms the event for the time that the
         position gives; returns the sample pending before, for the caller to drop outside
-        the source's lock. Under the source's lock. */
-    PreparedSample::Ptr schedule (PreparedSample::Ptr sample, double position);
+        the source's lock. stretchFactor: the factor the sample was made for, handed to the
+        source with it. Under the source's lock. */
+    PreparedSample::Ptr schedule (PreparedSample::Ptr sample, double stretchFactor, double position);
 
     /** Neither "trigger" nor "playing" reads true. */
     bool isLoopIdle () const;
@@ -87,6 +88,7 @@ private:
     juce::CriticalSection snapGridLock;
     Parameter::Ptr playingParameter;
     PreparedSample::Ptr pendingSample;
+    double pendingStretchFactor = 0.0; // with pendingSample
     juce::CriticalSection handOverLock; // guards pendingSample once the source is gone
     std::atomic<bool> replacePending{false};
     juce::ReferenceCountedObjectPtr<ReleaseSampleJob> releaseJob;

@@ -36,6 +36,7 @@ CacheLookupJob::~CacheLookupJob ()
 
 int CacheLookupJob::run (SamplePoolManager* pool)
 {
+    stretchFactor = preRenderJob.getCurrentStretchFactor ();
     const auto keyText = preRenderJob.getChain ().makeCacheKey ();
     const bool present =
         url.startsWith (soundbankScheme) &&
@@ -57,7 +58,7 @@ void CacheLookupJob::jobFinished (PreparedSample::Ptr& sample, int resultCode)
 {
     if (resultCode == 0 && sample != nullptr)
     {
-        sampleSource.handOver (sampleGeneration, sample, 0);
+        sampleSource.handOver (sampleGeneration, sample, 0, stretchFactor);
         result = nullptr;
         return;
     }

@@ -4,6 +4,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <limits>
+
 class SonivoLoopPreRenderJob;
 class SonivoSampleAudioSource;
 class SonivoSampleManager;
@@ -31,6 +33,8 @@ public:
 private:
     const juce::String url;
     const juce::uint32 sampleGeneration;
+    // The stretch factor the look-up's key was made with (read before the key).
+    double stretchFactor = std::numeric_limits<double>::quiet_NaN ();
     SonivoLoopPreRenderJob& preRenderJob;
     SonivoSampleManager& manager;
     SonivoSampleAudioSource& sampleSource;

@@ -442,6 +442,8 @@ void SonivoLoop::startAfresh ()
     resampler->forgetHistory ();
     crossfadeRemaining = 0;
     freshStartPending = true;
+    // A sample made for another tempo than the loop's now is not heard at this note.
+    sampleSource->noteStarts ();
 }
 
 void SonivoLoop::completeFreshStart (bool writeSliceValues)

@@ -99,6 +99,9 @@ int SonivoLoopPreRenderJob::run (SamplePoolManager* pool)
             return input.url.isNotEmpty () ? 1 : withdrawn;
         }
 
+        // The factor first, then the key: a factor that moves in between leaves the result
+        // marked for the old one, and the change asks for a new preparation anyway.
+        resultStretchFactor.store (stretchFactorValue.get ());
         const auto key = makePreparedSampleKey (input.url, chain.makeCacheKey ());
         if (aheadIsRendering && ahead != nullptr && aheadVersion == input.version &&
             ahead->key == key)
@@ -125,6 +128,8 @@ int SonivoLoopPreRenderJob::run (SamplePoolManager* pool)
         const int code = render (pool, input, key, result, false);
         if (code == inputChanged)
             continue; // the sample went away under the rendering: see what there is now
+        if (code == 0)
+            resultStretchFactor.store (renderedStretchFactor);
         chain.consumeInput (input.version);
         return code;
     }
@@ -283,6 +288,8 @@ int SonivoLoopPreRenderJob::render (SamplePoolManager* pool,
         // stretch source at once) make a mix of both: it plays until the preparation the
         // change asked for replaces it, under a key that nothing looks up or saves.
         const bool settingsHeld = makePreparedSampleKey (input.url, chain.makeCacheKey ()) == key;
+        renderedStretchFactor =
+            stretchFactorValue.get () == stretch ? stretch : movedStretchFactor;
         rendered = new PreparedSample (settingsHeld ? key : key + movedSettingsMark, pool,
                                        std::move (buffer), std::move (reversed));
     }

@@ -6,6 +6,7 @@
 #include "engine/samples/SamplePreparationJob.h"
 
 #include <atomic>
+#include <limits>
 
 /** Renders a loop's raw sample through its pre-render chain in one offline pass, or finds
     the rendering in the pool or the disk cache by its key (the sample's URL and the chain's
@@ -51,6 +52,10 @@ public:
     /** resultCode when the sample went away before or while it was rendered. */
     static constexpr int withdrawn = 2;
 
+    /** The factor given for a rendering during which the stretch factor moved: no tempo asks
+        for it, so the rendering never counts as made for the loop's tempo. */
+    static constexpr double movedStretchFactor = -1.0;
+
     int run (SamplePoolManager* pool) override;
     int getProgressWeight () const override { return 300; }
     bool canPrepareAhead () const override { return true; }
@@ -60,6 +65,14 @@ public:
     /** The loop's sample generation that the last run's input was loaded for (0: none given);
         the sample source hands the result over only while the loop still names that sample. */
     juce::uint32 getResultGeneration () const noexcept { return resultGeneration.load (); }
+
+    /** The stretch factor the last run's result was made for, read before its key (a change
+        after the read leaves it behind the key, never ahead of it); movedStretchFactor when
+        the factor moved while it rendered. */
+    double getResultStretchFactor () const noexcept { return resultStretchFactor.load (); }
+
+    /** The stretch factor the chain's stretch source holds now. */
+    double getCurrentStretchFactor () const noexcept { return stretchFactorValue.get (); }
 
     /** A looping sample's rendering starts primingFrames + seamFrames frames before the
         sample's first frame, on its tail: the stretch engine is under way after the first
@@ -108,4 +121,7 @@ private:
     bool renderedAhead = false;
     juce::uint64 aheadInputVersion = 0;
     std::atomic<juce::uint32> resultGeneration{0};
+    std::atomic<double> resultStretchFactor{std::numeric_limits<double>::quiet_NaN ()};
+    // The factor render's last rendering was made for.
+    double renderedStretchFactor = movedStretchFactor;
 };

@@ -55,6 +55,7 @@ SonivoSampleAudioSource::SonivoSampleAudioSource (SonivoLoop* owner, SonivoEngin
         forwarded.add (p.get ());
 
     renderingValue.attach (preRenderChain->rendering.def->getValue ());
+    stretchFactorNow.attach (stretch.findParameter ("stretchFactor")->getValue ());
     preRenderJob = new SonivoLoopPreRenderJob (*preRenderChain, this, 128);
     lastAdjustingMs = juce::Time::getMillisecondCounter ();
 
@@ -70,6 +71,10 @@ SonivoSampleAudioSource::SonivoSampleAudioSource (SonivoLoop* owner, SonivoEngin
     relativeBpm.minimum.set (0.25);
     relativeBpm.maximum.set (4.0);
     addParameter (relativeBpm.def, false);
+    sourceBpmNow.attach (sourceBpm.def->getValue ());
+    relativeBpmNow.attach (relativeBpm.def->getValue ());
+    if (masterBpm != nullptr)
+        masterBpmNow.attach (masterBpm->getValue ());
 
     addParameter (loading.def, true);
     addParameter (stretchFactor.get (), true);
@@ -105,6 +110,7 @@ SonivoSampleAudioSource::SonivoSampleAudioSource (SonivoLoop* owner, SonivoEngin
     for (auto* p : messageThreadSources)
         if (p != nullptr)
             p->addListener (this, false);
+    settleTempoInputs (readTempoInputs ());
     startTimer (pollMs);
 }
 
@@ -148,7 +154,10 @@ void SonivoSampleAudioSource::attachToLoop ()
     {
         resamplingMode = loop->getResampler ().findParameter ("resamplingMode");
         resamplingMode->addListener (this, false);
+        resamplingModeNow.attach (resamplingMode->getValue ());
     }
+    // The factor as the source was built is the factor of these inputs.
+    settleTempoInputs (readTempoInputs ());
 }
 
 double SonivoSampleAudioSource::getTempoFromFileName (const juce::String& path)
@@ -178,10 +187,77 @@ void SonivoSampleAudioSource::getNextAudioBlock (const juce::AudioSourceChannelI
             reversed ? currentSample->reversedBuffer.get () : currentSample->forwardBuffer.get ();
     }
     MemoryAudioSource::getNextAudioBlock (info);
+    if (silentUntilSampleFits.load (std::memory_order_relaxed))
+        waitForSampleOfTempo (info);
 }
 
-bool SonivoSampleAudioSource::swapIn (PreparedSample::Ptr& pending, ReleaseSampleJob& job,
-                                      bool& released, bool playing)
+void SonivoSampleAudioSource::noteStarts () noexcept
+{
+    // Without a sample nothing sounds anyway, and the first one starts the note as before.
+    const bool hasSample = totalLength.direct->load (std::memory_order_relaxed) > 0;
+    silentUntilSampleFits.store (hasSample && !sampleFitsTempo (), std::memory_order_relaxed);
+}
+
+void SonivoSampleAudioSource::waitForSampleOfTempo (const juce::AudioSourceChannelInfo& info) noexcept
+{
+    if (!sampleFitsTempo ())
+    {
+        info.clearActiveBufferRegion ();
+        return;
+    }
+    silentUntilSampleFits.store (false, std::memory_order_relaxed);
+    // The sound comes in mid-loop: a short rise instead of a step.
+    const int frames = juce::jmin (info.numSamples, 256);
+    if (frames > 0 && info.buffer != nullptr)
+        for (int c = 0; c < info.buffer->getNumChannels (); ++c)
+            info.buffer->applyGainRamp (c, info.startSample, frames, 0.0f, 1.0f);
+}
+
+SonivoSampleAudioSource::TempoInputs SonivoSampleAudioSource::readTempoInputs () const noexcept
+{
+    TempoInputs inputs;
+    inputs.source = sourceBpmNow.get ();
+    inputs.relative = relativeBpmNow.get ();
+    inputs.master = masterBpmNow.get ();
+    inputs.mode = resamplingModeNow.get ();
+    return inputs;
+}
+
+double SonivoSampleAudioSource::stretchFactorFor (const TempoInputs& in) noexcept
+{
+    return (in.source > 0.0 && in.relative > 0.0 && in.master > 0.0 && in.mode != 3)
+               ? in.source / in.master / in.relative
+               : 1.0;
+}
+
+void SonivoSampleAudioSource::settleTempoInputs (const TempoInputs& inputs) noexcept
+{
+    settledSourceBpm.store (inputs.source, std::memory_order_relaxed);
+    settledRelativeBpm.store (inputs.relative, std::memory_order_relaxed);
+    settledMasterBpm.store (inputs.master, std::memory_order_relaxed);
+    settledMode.store (inputs.mode, std::memory_order_release);
+}
+
+bool SonivoSampleAudioSource::sampleFitsTempo () const noexcept
+{
+    // A buffer given directly (not prepared here) is taken as it is.
+    const double made = currentStretchFactor.load (std::memory_order_acquire);
+    if (std::isnan (made))
+        return true;
+    TempoInputs settled;
+    settled.mode = settledMode.load (std::memory_order_acquire);
+    settled.source = settledSourceBpm.load (std::memory_order_relaxed);
+    settled.relative = settledRelativeBpm.load (std::memory_order_relaxed);
+    settled.master = settledMasterBpm.load (std::memory_order_relaxed);
+    // Inputs that moved since the factor was computed (the master tempo follows the host on
+    // the audio thread) ask for a factor that no sample has yet.
+    if (!(readTempoInputs () == settled))
+        return false;
+    return made == stretchFactorNow.get ();
+}
+
+bool SonivoSampleAudioSource::swapIn (PreparedSample::Ptr& pending, double pendingStretchFactor,
+                                      ReleaseSampleJob& job, bool& released, bool playing)
 {
     const juce::ScopedLock guard (lock);
     released = currentSample != nullptr;
@@ -189,6 +265,7 @@ bool SonivoSampleAudioSource::swapIn (PreparedSample::Ptr& pending, ReleaseSampl
         return false;
     // currentSample is null here, so this assignment frees nothing.
     currentSample = std::move (pending);
+    currentStretchFactor.store (pendingStretchFactor, std::memory_order_release);
 
     const int n = currentSample != nullptr ? currentSample->forwardBuffer->getNumSamples () : 0;
     const int length = totalLength.direct->load ();
@@ -231,7 +308,7 @@ bool SonivoSampleAudioSource::fileNameChanged (const juce::String& url)
     if (url.isEmpty ())
     {
         PreparedSample::Ptr none;
-        handOver (generation, none, 0);
+        handOver (generation, none, 0, std::numeric_limits<double>::quiet_NaN ());
         return false;
     }
 
@@ -269,15 +346,14 @@ bool SonivoSampleAudioSource::fileNameChanged (const juce::String& url)
 
 void SonivoSampleAudioSource::updateStretchFactor ()
 {
-    const double src = sourceBpm.value.get ();
-    const double rel = relativeBpm.value.get ();
-    const double master = masterBpm != nullptr ? masterBpm->getValue ()->getAsDouble () : 0.0;
-    const int mode = resamplingMode != nullptr ? resamplingMode->getValue ()->getAsInt () : 0;
+    // The factor from the inputs as read here, published as settled once it is written: a
+    // note that starts meanwhile finds the inputs moved and waits for the sample.
+    const auto inputs = readTempoInputs ();
     auto* stretch = stretchFactorTarget->getValue ();
-    const double factor =
-        (src > 0.0 && rel > 0.0 && master > 0.0 && mode != 3) ? src / master / rel : 1.0;
+    const double factor = stretchFactorFor (inputs);
     if (stretch->getAsDouble () != factor)
         stretch->setAsDouble (factor);
+    settleTempoInputs (inputs);
 }
 
 void SonivoSampleAudioSource::parameterChanged (const tvnControllableAPI::Parameter::Ptr& p)
@@ -351,12 +427,13 @@ void SonivoSampleAudioSource::pollAt (int milliseconds)
 
 void SonivoSampleAudioSource::jobFinished (PreparedSample::Ptr& sample, int resultCode)
 {
-    handOver (preRenderJob->getResultGeneration (), sample, resultCode);
+    handOver (preRenderJob->getResultGeneration (), sample, resultCode,
+              preRenderJob->getResultStretchFactor ());
     preRenderJob->result = nullptr; // the event holds the sample now
 }
 
 void SonivoSampleAudioSource::handOver (juce::uint32 generation, PreparedSample::Ptr& sample,
-                                        int resultCode)
+                                        int resultCode, double stretchFactor)
 {
     // The audio thread takes this source's lock every block: the event's re-timing (under the
     // event queue's lock), the swap's announcements and the old sample's release happen
@@ -373,7 +450,7 @@ void SonivoSampleAudioSource::handOver (juce::uint32 generation, PreparedSample:
             const double position = loop != nullptr && loop->getTimeline () != nullptr
                                         ? loop->getTimeline ()->getPosition ()
                                         : 0.0;
-            dropped = replaceEvent->schedule (sample, position);
+            dropped = replaceEvent->schedule (sample, stretchFactor, position);
             scheduled = true;
         }
     }

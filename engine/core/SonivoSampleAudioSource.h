@@ -13,6 +13,8 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstring>
+#include <limits>
 
 class SonivoEngine;
 class SonivoLoop;
@@ -43,6 +45,14 @@ class SonivoSampleManager;
     finds, loads or renders is dropped, also when it is under way (the rendering ends), so a
     cleared, moved or replaced sample never comes back. The audio thread plays the reversed
     audio when exactly one of "reverse" and "globalReverse" is on.
+
+    Tempo: each sample handed over carries the stretch factor it was made for. A note that
+    starts while the current sample was made for another factor than the loop's tempo asks
+    for (the master tempo moved on the audio thread, or a preparation for the new factor is
+    still under way) plays silent, its position running on, until the sample for the factor
+    asked for comes in (the replace event places it where the note would be) or the factor
+    returns to the sample's own: a note is never heard at a stale tempo. A loop that already
+    plays when the tempo changes keeps sounding until the new sample replaces its sample.
 
     Lifecycle: reference counted; built by its loop's constructor, after the engine's master
     chain, and owns the loop's pre-render chain, its pre-render job and its replace event.
@@ -77,8 +87,15 @@ public:
         cleared, moved or given another sample. Such a preparation hands nothing over; it only
         lets the next preparation start ("rendering" drops). Clears "loading". Checked and
         scheduled under one lock with the changes of "fileName", so a cleared loop never takes
-        the sample it had. Not the audio thread. */
-    void handOver (juce::uint32 sampleGeneration, PreparedSample::Ptr& sample, int resultCode);
+        the sample it had. stretchFactor: the factor the sample was made for (NaN: none).
+        Not the audio thread. */
+    void handOver (juce::uint32 sampleGeneration, PreparedSample::Ptr& sample, int resultCode,
+                   double stretchFactor);
+
+    /** A note of the loop starts (audio thread, from the loop's first block of the note):
+        when the current sample was made for another stretch factor than the loop's tempo
+        asks for now, the source plays silent until it has the sample for that factor. */
+    void noteStarts () noexcept;
     /** Starts a preparation when changes have settled (see the class comment). */
     void timerCallback () override;
     /** Starts no further preparation (a detached loop about to be released). */
@@ -95,8 +112,9 @@ public:
         keeps its place relative to the sample's length, unless the loop plays (playing) and
         swaps one sample for another: then it goes where the loop would be had it played the
         new sample since its note. False, changing nothing, when the job has no free slot.
-        Under getLock (). */
-    bool swapIn (PreparedSample::Ptr& pending, ReleaseSampleJob& job, bool& released, bool playing);
+        pendingStretchFactor is the factor pending was made for. Under getLock (). */
+    bool swapIn (PreparedSample::Ptr& pending, double pendingStretchFactor, ReleaseSampleJob& job,
+                 bool& released, bool playing);
     /** After a swap, outside getLock (): clears "rendering" and tells the listeners of the read
         position and the length. */
     void announceSwap ();
@@ -140,6 +158,34 @@ private:
     void updateStretchFactor ();
     void setAdjusting ();
 
+    /** What the stretch factor is computed from: the sample's and the master tempo, the
+        loop's tempo ratio and its resampling mode. Any thread. */
+    struct TempoInputs
+    {
+        double source = 0.0, relative = 0.0, master = 0.0;
+        int mode = 0;
+        bool operator== (const TempoInputs& o) const noexcept
+        {
+            // Bit for bit, so that a value that is not a number equals itself.
+            return std::memcmp (&source, &o.source, sizeof (double)) == 0 &&
+                   std::memcmp (&relative, &o.relative, sizeof (double)) == 0 &&
+                   std::memcmp (&master, &o.master, sizeof (double)) == 0 && mode == o.mode;
+        }
+    };
+    TempoInputs readTempoInputs () const noexcept;
+    /** The stretch factor the inputs ask for ("stretchFactor" is 1 in the beat-synchronised
+        mode and without a tempo). */
+    static double stretchFactorFor (const TempoInputs& inputs) noexcept;
+    /** Publishes the inputs that "stretchFactor" was last computed from (after writing it). */
+    void settleTempoInputs (const TempoInputs& inputs) noexcept;
+    /** The current sample was made for the stretch factor that the tempo inputs ask for now:
+        "stretchFactor" holds the sample's factor and was computed from the inputs as they
+        are. Any thread. */
+    bool sampleFitsTempo () const noexcept;
+    /** While a note waits for the sample of its tempo: silences the block, or, once the
+        sample fits, fades it in over its first frames and stops waiting. Audio thread. */
+    void waitForSampleOfTempo (const juce::AudioSourceChannelInfo& info) noexcept;
+
     SonivoLoop* const loop;
     tvnControllableAPI::Parameter::Ptr masterBpm, outputBpm;
     tvnControllableLib::BoolShortcutValue renderingValue;
@@ -148,6 +194,17 @@ private:
     juce::ReferenceCountedObjectPtr<SonivoLoopPreRenderJob> preRenderJob;
     ReplaceSampleEvent::Ptr replaceEvent;
     PreparedSample::Ptr currentSample;
+    // The factor the current sample was made for (NaN: none, or a buffer given directly);
+    // written under the lock.
+    std::atomic<double> currentStretchFactor{std::numeric_limits<double>::quiet_NaN ()};
+    // The inputs "stretchFactor" was last computed from, and the readers of the inputs.
+    std::atomic<double> settledSourceBpm{0.0}, settledRelativeBpm{0.0}, settledMasterBpm{0.0};
+    std::atomic<int> settledMode{0};
+    tvnControllableLib::FloatShortcutValue sourceBpmNow, relativeBpmNow, masterBpmNow,
+        stretchFactorNow;
+    tvnControllableLib::IntShortcutValue resamplingModeNow;
+    // A note waits for the sample of its tempo (audio thread).
+    std::atomic<bool> silentUntilSampleFits{false};
     std::atomic<juce::uint32> lastAdjustingMs{0};
     // Orders the hand-overs against the changes of the sample the loop names.
     juce::CriticalSection handOverLock;
