@@ -115,6 +115,51 @@ void AudioEventQueue::removeEvent (AbstractAudioEvent* event)
         removed->decReferenceCount();
 }
 
+void AudioEventQueue::replaceEvents (
+    const juce::ReferenceCountedArray<AbstractAudioEvent>& oldEvents,
+    const juce::ReferenceCountedArray<AbstractAudioEvent>& newEvents)
+{
+    for (;;)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            if (events.capacity() >= events.size() + (size_t) newEvents.size())
+            {
+                // The back pointers mark what goes: one pass takes them all out. The caller's
+                // references keep the events alive: none is freed under the lock.
+                int removed = 0;
+                for (auto* event : oldEvents)
+                {
+                    if (event != nullptr && event->getQueue() == this)
+                    {
+                        event->queue.store (nullptr, std::memory_order_release);
+                        event->decReferenceCount();
+                        ++removed;
+                    }
+                }
+                if (removed > 0)
+                    events.erase (std::remove_if (events.begin(), events.end(),
+                                                  [] (const AbstractAudioEvent* e)
+                                                  { return e->getQueue() == nullptr; }),
+                                  events.end());
+                for (auto* event : newEvents)
+                {
+                    if (event == nullptr || event->getQueue() == this)
+                        continue;
+                    event->incReferenceCount();
+                    event->applyPendingTime();
+                    event->queue.store (this, std::memory_order_release);
+                    events.push_back (event);
+                }
+                sortEvents();
+                return;
+            }
+        }
+        tvnControllableLib::reserveOutsideLock (
+            events, lock, std::max<size_t> (16, 2 * (events.size() + (size_t) newEvents.size())));
+    }
+}
+
 int AudioEventQueue::getNumEvents() const
 {
     const juce::ScopedLock sl (lock);

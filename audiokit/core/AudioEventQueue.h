@@ -58,6 +58,14 @@ public:
         reference goes after the lock, so that an event it held last is not freed under it. */
     void removeEvent (AbstractAudioEvent* event);
 
+    /** Takes the old events out of the queue and puts the new ones in, in one pass and one
+        sort: one short hold of the lock where removing and adding them one by one sorts the
+        queue once per event. The caller holds a reference to every old event, so none is
+        freed here, and calls reserve for the new ones first. The old events lose their queue
+        back pointer; those not in this queue are left alone. */
+    void replaceEvents (const juce::ReferenceCountedArray<AbstractAudioEvent>& oldEvents,
+                        const juce::ReferenceCountedArray<AbstractAudioEvent>& newEvents);
+
     AudioEventTimeline* getTimeline() const noexcept { return timeline.get(); }
 
     /** Moves the queue onto another timeline (null: a new SampleEventTimeline), keeping its
