@@ -1,6 +1,7 @@
 #include "audiokit/core/AudioEvent.h"
 
 #include "audiokit/core/AudioEventQueue.h"
+#include "controllable/lib/AudioThreadScope.h"
 
 namespace tvnControllableAudio
 {
@@ -12,15 +13,27 @@ AbstractAudioEvent::~AbstractAudioEvent() = default;
 
 void AbstractAudioEvent::setTime (double newTime)
 {
-    if (auto* q = getQueue())
+    auto* q = getQueue();
+    if (q == nullptr)
     {
-        // Stored under the lock so that a search never sees the new time in the old order.
-        const juce::ScopedLock sl (q->getLock());
         time.store (newTime, std::memory_order_relaxed);
-        q->eventsRetimed();
         return;
     }
-    time.store (newTime, std::memory_order_relaxed);
+    if (tvnControllableLib::AudioThreadScope::isRenderingAudio())
+    {
+        // Host automation re-times events on the audio thread, which must not wait while a
+        // state load edits the queue: the new time is left for the queue to apply.
+        const juce::ScopedTryLock tl (q->lock);
+        if (! tl.isLocked())
+        {
+            q->deferRetime (*this, newTime);
+            return;
+        }
+        q->retimeLocked (*this, newTime);
+        return;
+    }
+    const juce::ScopedLock sl (q->lock);
+    q->retimeLocked (*this, newTime);
 }
 
 void AbstractAudioEvent::fire()

@@ -59,8 +59,11 @@ public:
 
     Lifecycle: reference counted; created by its owner, timed with setTime and added through a
     chain's addEvent (which puts it in the chain's queue).
-    Threads: setTime and setActive from any thread (setTime re-sorts under the queue's lock);
-    fire only on the thread that renders the chain.
+    Threads: setTime and setActive from any thread. setTime re-sorts the queue under its lock;
+    a thread rendering audio (inside an AudioThreadScope) never waits for that lock: when
+    another thread holds it, the new time is left with the event and the queue applies it the
+    next time it is locked (at the latest at the start of the next search). fire only on the
+    thread that renders the chain.
 */
 class AbstractAudioEvent : public AudioEvent
 {
@@ -77,7 +80,9 @@ public:
     double getTime() const noexcept final { return time.load (std::memory_order_relaxed); }
     int getPriority() const noexcept final { return priority; }
 
-    /** Moves the event; in a queue, the queue is re-sorted and searched from its start. */
+    /** Moves the event; in a queue, the queue is re-sorted and searched from its start. On a
+        thread rendering audio while another thread holds the queue's lock, getTime keeps the
+        old time until the queue applies the new one (see the class comment). */
     void setTime (double newTime);
 
     void fire() override;
@@ -88,6 +93,16 @@ public:
 private:
     friend class AudioEventQueue;
 
+    /** Takes the time a setTime left waiting, if any; whether there was one. Under the lock of
+        the queue. */
+    bool applyPendingTime() noexcept
+    {
+        if (! retimePending.exchange (false, std::memory_order_acquire))
+            return false;
+        time.store (pendingTime.load (std::memory_order_relaxed), std::memory_order_relaxed);
+        return true;
+    }
+
     const int priority;
     std::atomic<AudioEventQueue*> queue { nullptr };
     std::atomic<double> time { 0.0 };
@@ -97,6 +112,9 @@ private:
     // every search reads, so that those stay where they were.
     const AudioEventQueue* firedIn = nullptr;
     std::uint64_t firedRound = 0;
+    // A time set while the queue was locked elsewhere, waiting for the queue to apply it.
+    std::atomic<double> pendingTime { 0.0 };
+    std::atomic<bool> retimePending { false };
 
     JUCE_DECLARE_NON_COPYABLE (AbstractAudioEvent)
 };

@@ -1,5 +1,6 @@
 #include "audiokit/core/AudioEventQueue.h"
 
+#include "controllable/lib/AudioThreadScope.h"
 #include "controllable/lib/ReserveOutsideLock.h"
 
 #include <algorithm>
@@ -52,6 +53,7 @@ void AudioEventQueue::setTimeline (AudioEventTimeline* newTimeline)
     timeline = next;
     timeline->queue = this;
     ++firedRound; // a new timeline starts with nothing fired
+    lateWindowOpen = false;
     sortEvents();
 }
 
@@ -83,6 +85,8 @@ void AudioEventQueue::reserve (int numEvents)
 void AudioEventQueue::insertLocked (AbstractAudioEvent* event)
 {
     event->incReferenceCount();
+    // A time set while the event waited for another queue's lock is its latest.
+    event->applyPendingTime();
     event->queue.store (this, std::memory_order_release);
     // Inserted after every event that does not come after it: appending and sorting would
     // sort the whole queue on every add (a slice sequencer adds one event per slice, so a
@@ -111,6 +115,51 @@ void AudioEventQueue::removeEvent (AbstractAudioEvent* event)
         removed->decReferenceCount();
 }
 
+void AudioEventQueue::replaceEvents (
+    const juce::ReferenceCountedArray<AbstractAudioEvent>& oldEvents,
+    const juce::ReferenceCountedArray<AbstractAudioEvent>& newEvents)
+{
+    for (;;)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            if (events.capacity() >= events.size() + (size_t) newEvents.size())
+            {
+                // The back pointers mark what goes: one pass takes them all out. The caller's
+                // references keep the events alive: none is freed under the lock.
+                int removed = 0;
+                for (auto* event : oldEvents)
+                {
+                    if (event != nullptr && event->getQueue() == this)
+                    {
+                        event->queue.store (nullptr, std::memory_order_release);
+                        event->decReferenceCount();
+                        ++removed;
+                    }
+                }
+                if (removed > 0)
+                    events.erase (std::remove_if (events.begin(), events.end(),
+                                                  [] (const AbstractAudioEvent* e)
+                                                  { return e->getQueue() == nullptr; }),
+                                  events.end());
+                for (auto* event : newEvents)
+                {
+                    if (event == nullptr || event->getQueue() == this)
+                        continue;
+                    event->incReferenceCount();
+                    event->applyPendingTime();
+                    event->queue.store (this, std::memory_order_release);
+                    events.push_back (event);
+                }
+                sortEvents();
+                return;
+            }
+        }
+        tvnControllableLib::reserveOutsideLock (
+            events, lock, std::max<size_t> (16, 2 * (events.size() + (size_t) newEvents.size())));
+    }
+}
+
 int AudioEventQueue::getNumEvents() const
 {
     const juce::ScopedLock sl (lock);
@@ -119,6 +168,7 @@ int AudioEventQueue::getNumEvents() const
 
 void AudioEventQueue::sortEvents()
 {
+    applyPendingRetimes();
     // Most calls find the order unchanged (a jump back in time, an event re-timed within its
     // neighbours); checking is one pass, sorting several on every note-on of every loop.
     if (events.size() >= 2)
@@ -132,18 +182,94 @@ void AudioEventQueue::sortEvents()
     aheadOfLastHorizon.store (std::numeric_limits<int>::min(), std::memory_order_relaxed);
 }
 
-void AudioEventQueue::eventsRetimed()
+void AudioEventQueue::retimeLocked (AbstractAudioEvent& event, double newTime)
 {
-    sortEvents();
+    // A time left from an earlier re-timing is older than this one.
+    event.retimePending.store (false, std::memory_order_relaxed);
+    // Stored under the lock so that a search never sees the new time in the old order.
+    event.time.store (newTime, std::memory_order_relaxed);
+    if (event.getQueue() == this)
+        sortEvents();
 }
 
-void AudioEventQueue::positionMovedBack()
+void AudioEventQueue::deferRetime (AbstractAudioEvent& event, double newTime) noexcept
+{
+    // The time first, then the event's flag, then the queue's: whoever takes the queue's flag
+    // finds the event's, and the event's flag finds the time.
+    event.pendingTime.store (newTime, std::memory_order_relaxed);
+    event.retimePending.store (true, std::memory_order_release);
+    retimesPending.store (true, std::memory_order_release);
+}
+
+bool AudioEventQueue::applyPendingRetimes() noexcept
+{
+    if (! retimesPending.exchange (false, std::memory_order_acquire))
+        return false;
+    bool applied = false;
+    for (auto* event : events)
+        applied = event->applyPendingTime() || applied;
+    return applied;
+}
+
+void AudioEventQueue::positionMovedBack() noexcept
 {
     // The order is by time alone, kept by every add, removal and re-timing; a jump back only
-    // sends the next search to the first event again.
-    const juce::ScopedLock sl (lock);
+    // sends the next search to the first event again. Flagged, not locked: the audio thread
+    // jumps back inside its render, and a search running elsewhere sees the flag next time.
     cursor.store (-1);
+    searchFromStart.store (true, std::memory_order_release);
     aheadOfLastHorizon.store (std::numeric_limits<int>::min(), std::memory_order_relaxed);
+}
+
+void AudioEventQueue::startNewRoundIfMoved() noexcept
+{
+    if (*timeline->getCycleCounter() != firedStamp)
+    {
+        // The position moved since the last fire: the set is cleared by starting a new round.
+        // Stamped too, so that the next search does not clear it again (as an empty set would
+        // stay empty).
+        firedStamp = *timeline->getCycleCounter();
+        ++firedRound;
+    }
+}
+
+void AudioEventQueue::passOverSearch() noexcept
+{
+    searchesPassedOver.fetch_add (1, std::memory_order_relaxed);
+    // Nothing is known about the events ahead now.
+    aheadOfLastHorizon.store (std::numeric_limits<int>::min(), std::memory_order_relaxed);
+    if (lateWindowOpen)
+        return; // the stretch began at an earlier pass
+    startNewRoundIfMoved();
+    lateWindowOpen = true;
+    lateRound = firedRound;
+    lateFrom = timeline->getPosition();
+    lateMeasured = timeline->getScaledMeasure (lateMeasure);
+}
+
+AbstractAudioEvent* AudioEventQueue::findLateEvent (
+    const AudioEventTimeline::Distances& distances) noexcept
+{
+    const int n = (int) events.size();
+    for (int i = 0; i < n; ++i)
+    {
+        auto* event = events[(size_t) i];
+        const double time = event->getTime();
+        if (distances.isAhead (time))
+            break; // this one and the later ones the ordinary search finds
+        // Only what a search at the stretch's start would still have found ahead of it...
+        const bool inStretch = lateMeasured ? lateMeasure.isAhead (time) : time >= lateFrom;
+        if (! inStretch)
+            continue;
+        // ... and did not fire there or since.
+        if (event->firedIn == this && event->firedRound >= lateRound)
+            continue;
+        if (! event->isActive())
+            continue;
+        cursor.store (i);
+        return event;
+    }
+    return nullptr;
 }
 
 void AudioEventQueue::markFired (AbstractAudioEvent* event)
@@ -233,27 +359,53 @@ void AudioEventQueue::touchEventsAt (double time) const noexcept
 
 AbstractAudioEvent::Ptr AudioEventQueue::findNextDueEvent (int& distance, int horizon)
 {
+    if (tvnControllableLib::AudioThreadScope::isRenderingAudio())
+    {
+        const juce::ScopedTryLock tl (lock);
+        if (! tl.isLocked())
+        {
+            passOverSearch();
+            return nullptr;
+        }
+        return searchLocked (distance, horizon);
+    }
     const juce::ScopedLock sl (lock);
+    return searchLocked (distance, horizon);
+}
+
+AbstractAudioEvent::Ptr AudioEventQueue::searchLocked (int& distance, int horizon)
+{
+    if (retimesPending.load (std::memory_order_acquire))
+        sortEvents(); // applies them and starts the search at the first event
+    if (searchFromStart.exchange (false, std::memory_order_acq_rel))
+        cursor.store (-1);
+
     const int n = (int) events.size();
     if (n == 0)
-        return nullptr;
-
-    if (*timeline->getCycleCounter() != firedStamp)
     {
-        // The position moved since the last fire: the set is cleared by starting a new round.
-        // Stamped too, so that the next search does not clear it again (as an empty set would
-        // stay empty).
-        firedStamp = *timeline->getCycleCounter();
-        ++firedRound;
+        lateWindowOpen = false;
+        return nullptr;
+    }
+
+    startNewRoundIfMoved();
+
+    // Nothing in the search moves the position: a timeline that can be measured is read once
+    // here instead of once per event (a loop end asks a dozen events at one time).
+    const AudioEventTimeline::Distances distances (*timeline);
+
+    if (lateWindowOpen)
+    {
+        if (auto* late = findLateEvent (distances))
+        {
+            distance = 0;
+            return AbstractAudioEvent::Ptr (late);
+        }
+        lateWindowOpen = false;
     }
 
     const int start = juce::jmax (cursor.load(), 0);
     if (start > n)
         return nullptr;
-
-    // Nothing in the search moves the position: a timeline that can be measured is read once
-    // here instead of once per event (a loop end asks a dozen events at one time).
-    const AudioEventTimeline::Distances distances (*timeline);
     int beyondHorizon = -1;
     int beyondDistance = 0;
     for (int i = start; i <= n; ++i)

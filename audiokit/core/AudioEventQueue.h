@@ -22,10 +22,20 @@ namespace tvnControllableAudio
     in which it fired, and clearing the set starts a new round. Marking an event fired so
     writes one event and needs neither room (nothing to allocate) nor the lock.
 
-    Threads: addEvent, removeEvent, event re-timing and the backward jump take the lock
-    (recursive, so an event's perform may call them). findNextDueEvent runs under the lock on
-    the rendering thread; the fired marks, the round and its stamp are written by that thread
-    only.
+    Threads: addEvent, removeEvent and event re-timing take the lock (recursive, so an event's
+    perform may call them); a jump back only flags the next search to start at the first event
+    and takes no lock. findNextDueEvent runs under the lock on the rendering thread; the fired
+    marks, the round and its stamp are written by that thread only.
+
+    A thread rendering audio (inside an AudioThreadScope) never waits for the lock. When another
+    thread holds it (a state load rebuilding a loop's slices, say): a re-timing is left with the
+    event and applied at the queue's next lock; a search is passed over, so the chain renders
+    the rest of its block as if nothing were due, and the queue remembers where that stretch
+    began. The next search that gets the lock first fires, in queue order, every active event
+    that fell due in the stretch and has not fired since it began, each at distance 0: an
+    event hidden so fires late (by at most the rest of its block while the lock is only held
+    briefly) but is never lost and never fires twice. Other threads (a loop rendered
+    offline, a preparation) simply wait for the lock.
 */
 class AudioEventQueue : public juce::ReferenceCountedObject
 {
@@ -48,6 +58,14 @@ public:
         reference goes after the lock, so that an event it held last is not freed under it. */
     void removeEvent (AbstractAudioEvent* event);
 
+    /** Takes the old events out of the queue and puts the new ones in, in one pass and one
+        sort: one short hold of the lock where removing and adding them one by one sorts the
+        queue once per event. The caller holds a reference to every old event, so none is
+        freed here, and calls reserve for the new ones first. The old events lose their queue
+        back pointer; those not in this queue are left alone. */
+    void replaceEvents (const juce::ReferenceCountedArray<AbstractAudioEvent>& oldEvents,
+                        const juce::ReferenceCountedArray<AbstractAudioEvent>& newEvents);
+
     AudioEventTimeline* getTimeline() const noexcept { return timeline.get(); }
 
     /** Moves the queue onto another timeline (null: a new SampleEventTimeline), keeping its
@@ -68,6 +86,13 @@ public:
         block, which keeps the search short however many events lie further ahead. */
     AbstractAudioEvent::Ptr findNextDueEvent (int& distance,
                                               int horizon = std::numeric_limits<int>::max());
+
+    /** How many searches a thread rendering audio passed over because another thread held the
+        lock (see the class comment). Any thread. */
+    std::int64_t getSearchesPassedOver() const noexcept
+    {
+        return searchesPassedOver.load (std::memory_order_relaxed);
+    }
 
     /** Asks the cache for the queued events a search from the start looks at first (the
         leading ones and the last); never waits (a queue being edited is passed over). Only a
@@ -110,10 +135,23 @@ private:
 
     // Callers hold the lock.
     void sortEvents();
-    void eventsRetimed();
+    void retimeLocked (AbstractAudioEvent& event, double newTime);
+    /** Gives every event re-timed while the lock was held elsewhere its new time; whether one
+        was. */
+    bool applyPendingRetimes() noexcept;
+    AbstractAudioEvent::Ptr searchLocked (int& distance, int horizon);
+    /** The first event of the stretch a passed-over search hid that is still to fire. */
+    AbstractAudioEvent* findLateEvent (const AudioEventTimeline::Distances& distances) noexcept;
 
-    void positionMovedBack();
+    // Without the lock.
+    void deferRetime (AbstractAudioEvent& event, double newTime) noexcept;
+    void passOverSearch() noexcept;
+
+    void positionMovedBack() noexcept;
     void markFired (AbstractAudioEvent* event);
+    /** Starts a new round of the fired set when the position moved since the last stamp.
+        Rendering thread. */
+    void startNewRoundIfMoved() noexcept;
 
     juce::CriticalSection lock;
     AudioEventTimeline::Ptr timeline;
@@ -125,6 +163,22 @@ private:
     std::atomic<int> aheadOfLastHorizon { std::numeric_limits<int>::min() };
     std::uint64_t firedStamp = 0;
     std::uint64_t firedRound = 1; // events start in round 0: fired in none
+
+    // Some event waits for its new time (AbstractAudioEvent::retimePending); set without the
+    // lock, taken under it.
+    std::atomic<bool> retimesPending { false };
+    // A jump back asked the next search to start at the first event.
+    std::atomic<bool> searchFromStart { false };
+    std::atomic<std::int64_t> searchesPassedOver { 0 };
+
+    // The stretch that passed-over searches hid (rendering thread only): where it began (the
+    // position, and the timeline's measure there when it has one) and the round of the fired
+    // set then; an event fired in that round or later has fired inside the stretch.
+    bool lateWindowOpen = false;
+    bool lateMeasured = false;
+    double lateFrom = 0.0;
+    AudioEventTimeline::ScaledMeasure lateMeasure;
+    std::uint64_t lateRound = 0;
 
     bool hasFired (const AbstractAudioEvent* event) const noexcept
     {

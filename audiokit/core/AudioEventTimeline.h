@@ -18,8 +18,8 @@ class AudioEventQueue;
     sample in that unit and samplesUntil converts an event time into output samples. The
     subclass decides these rules (SampleEventTimeline counts samples).
 
-    Every change of the position counts one cycle (getCycleCounter); a backward move re-sorts
-    the attached queue and restarts its search at the first event.
+    Every change of the position counts one cycle (getCycleCounter); a backward move sends the
+    attached queue's next search to its first event (without taking the queue's lock).
 
     Lifecycle: reference counted; created by a chain's queue or handed to it (setTimeline). The
     queue sets its back pointer when it takes the timeline.

@@ -154,10 +154,7 @@ void SliceSequencer::rebuildSliceEvents ()
         // One hold of the queue's lock for the whole swap: the render loop finds either the
         // old set or the new one, never a mix.
         const juce::ScopedLock ql (queue->getLock ());
-        for (int i = sliceEvents.size (); --i >= 0;)
-            queue->removeEvent (sliceEvents.getObjectPointerUnchecked (i));
-        for (auto* event : fresh)
-            queue->addEvent (event);
+        queue->replaceEvents (sliceEvents, fresh);
         sliceEvents.swapWith (fresh);
         sliceStarts.swapWith (freshStarts);
         bool rising = true;

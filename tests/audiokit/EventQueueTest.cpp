@@ -315,6 +315,41 @@ TEST_F (EventChain, UnderTheQueuesLockEditsAfterAReserveNeitherAllocateNorFree)
         queue->removeEvent (e.get());
 }
 
+TEST_F (EventChain, ReplacingASetOfEventsSwapsThemInOneEditWithoutAllocating)
+{
+    // A slice sequencer's rebuild: its old events go, its new ones come, the others stay; the
+    // new ones fire in order whatever order they came in, the old ones not at all.
+    auto* queue = chain->getEventQueue();
+    auto other = add ("other", 0, 20.0);
+    juce::ReferenceCountedArray<AbstractAudioEvent> oldSet, newSet;
+    for (int i = 0; i < 8; ++i)
+    {
+        oldSet.add (new RecordingEvent ("old" + juce::String (i), 0, 10.0 * i + 5.0, log, &ramp));
+        queue->addEvent (oldSet.getLast().get());
+    }
+    for (int i = 8; --i >= 0;)
+        newSet.add (new RecordingEvent ("new" + juce::String (i), 1, 10.0 * i + 5.0, log, &ramp));
+    queue->reserve (queue->getNumEvents() + newSet.size());
+    {
+        const juce::ScopedLock held (queue->getLock());
+        const sonivo::test::AllocationCounter counter;
+        queue->replaceEvents (oldSet, newSet);
+        EXPECT_EQ (counter.count(), 0u);
+    }
+    EXPECT_EQ (queue->getNumEvents(), 9);
+    for (auto* event : oldSet)
+    {
+        EXPECT_EQ (event->getQueue(), nullptr);
+        EXPECT_EQ (event->getReferenceCount(), 1) << "the queue's reference was not let go";
+    }
+    for (auto* event : newSet)
+        EXPECT_EQ (event->getQueue(), queue);
+
+    render (40);
+    EXPECT_EQ (log, (std::vector<Firing> { { "new0", 5 }, { "new1", 15 }, { "other", 20 },
+                                           { "new2", 25 }, { "new3", 35 } }));
+}
+
 TEST (EventQueueLock, AnEventTheQueueHeldLastIsFreedAfterItsLock)
 {
     // The queue's reference goes after its lock: an event it held last is freed outside it.
