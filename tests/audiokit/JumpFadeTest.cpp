@@ -153,8 +153,10 @@ TEST (JumpFade, TheHoldIsMadeOfTheLastFramesPlayedHoweverTheyCameIn)
     juce::Random random (73);
     std::vector<float> material (8192);
     for (size_t i = 0; i < material.size(); ++i)
-        material[i] = 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * (double) i / 97.0)
-                      + 0.1f * (random.nextFloat() - 0.5f);
+    {
+        const double phase = juce::MathConstants<double>::twoPi * (double) i / 97.0;
+        material[i] = 0.3f * (float) std::sin (phase) + 0.1f * (random.nextFloat() - 0.5f);
+    }
     const struct
     {
         const char* name;
@@ -173,7 +175,10 @@ TEST (JumpFade, TheHoldIsMadeOfTheLastFramesPlayedHoweverTheyCameIn)
         juce::AudioBuffer<float> played (2, (int) material.size());
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < played.getNumSamples(); ++i)
-                played.setSample (c, i, c == 0 ? material[(size_t) i] : -0.5f * material[(size_t) i]);
+            {
+                const float v = material[(size_t) i];
+                played.setSample (c, i, c == 0 ? v : -0.5f * v);
+            }
         int at = 0;
         if (row.freshStart)
         {
