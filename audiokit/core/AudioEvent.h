@@ -52,6 +52,12 @@ public:
         a chain that fades across the event fades out what it played last instead. Asked like
         changesAudio, just before the event fires. */
     virtual bool movesPlayPosition() const { return false; }
+
+    /** Whether all the event does is write a value into its targets: it moves nothing,
+        starts or stops nothing and keeps no state of its own, so that the value it writes
+        may as well take effect a moment earlier (a loop's note-on writes such values before
+        its first frame). False unless the kind says so. */
+    virtual bool onlyWritesValue() const noexcept { return false; }
 };
 
 /** An event with a time on its queue's timeline and a fixed priority: at one time the higher

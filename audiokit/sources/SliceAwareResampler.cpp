@@ -270,6 +270,10 @@ int SliceAwareResampler::restartTarget (double position) const
         return runsOn (target) ? -1 : target;
     }
 
+    // With the flags there, a ratio of 1 restarts nowhere (restartKeepsPosition): answered
+    // before the slice is looked up, as every slice boundary and note-on asks it.
+    if (getRatio() == 1.0 || !readPosition.isAttached())
+        return -1;
     const auto& items = list->getItems();
     const int n = items.size();
     // A position at the very end belongs to the last slice.
@@ -282,8 +286,7 @@ int SliceAwareResampler::restartTarget (double position) const
     if (items.getObjectPointerUnchecked (k)->getAsBool())
         position = (1.0 - (double)(k + 1) / n) + (position - (double)k / n);
     const int target = targetFor (position);
-    if (target == readPosition.get() || getRatio() == 1.0 || !readPosition.isAttached()
-        || runsOn (target))
+    if (target == readPosition.get() || runsOn (target))
         return -1;
     return target;
 }

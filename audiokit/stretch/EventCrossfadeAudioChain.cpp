@@ -102,13 +102,30 @@ void EventCrossfadeAudioChain::fireEvent (AbstractAudioEvent* event, juce::Audio
                                    (int) maximumCrossfadeLength);
     const bool skip = std::exchange (skipNextCrossfade, false);
     const bool mayFade = length >= 1 && ! skip && ! playsSilenceBeforeEvent();
-    // Asked before it fires, as changesAudio; only when the answer matters.
-    const bool jumps = (mayFade || fadeStarting) && event->movesPlayPosition();
     // Silence before the event leaves nothing to fade from: the audio after it starts as the
     // chain makes it (a loop's envelope ramps it up from its own silence), not faded in again.
     // A jump's fade is made from what the chain played, so a jump during a running fade starts
     // one of its own from there; any other event then goes without.
-    if (mayFade && (crossfadeRemaining == 0 || (jumps && ! fadeStarting)) && event->changesAudio())
+    // Whether the event jumps and whether it changes the audio are asked before it fires, each
+    // only when its answer matters: a slice event's answers are worked out from its slice
+    // lists, and most events at a slice boundary change nothing audible.
+    bool jumps = false, fades = false;
+    if (fadeStarting)
+    {
+        jumps = event->movesPlayPosition();
+        fades = mayFade && crossfadeRemaining == 0 && event->changesAudio();
+    }
+    else if (mayFade && crossfadeRemaining == 0)
+    {
+        fades = event->changesAudio();
+        jumps = fades && event->movesPlayPosition();
+    }
+    else if (mayFade)
+    {
+        jumps = event->movesPlayPosition();
+        fades = jumps && event->changesAudio();
+    }
+    if (fades)
     {
         crossfadeRemaining = length;
         crossfadeLength = length;

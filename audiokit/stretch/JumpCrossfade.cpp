@@ -58,14 +58,14 @@ constexpr double likenessMargin = 0.02;
 } // namespace
 
 JumpCrossfade::JumpCrossfade (int maximumFadeLength)
-    : history (2, 2 * historyLength),
+    : history (2, ringLength + historyLength),
       ahead (2, maximumFadeLength),
       incomingGains ((size_t) maximumFadeLength, 0.0f),
       gains ((size_t) maximumFadeLength, 0.0f),
       likeness ((size_t) maximumLag + 1, 0.0),
       periodFrames ((size_t) longestHold, 0.0f)
 {
-    static_assert ((historyLength & (historyLength - 1)) == 0, "historyLength wraps by a mask");
+    static_assert ((ringLength & (ringLength - 1)) == 0, "the ring wraps by a mask");
     static_assert (holdCompared + longestHold <= historyLength, "the hold search reads the history");
     static_assert (longestHold + 1 <= historyLength, "the hold's glide reads a frame before its period");
     static_assert (steepnessFrames + 1 <= historyLength, "the steepness is read from the history");
@@ -76,7 +76,25 @@ JumpCrossfade::JumpCrossfade (int maximumFadeLength)
 
 const float* JumpCrossfade::historyEnd (int c) const noexcept
 {
-    return history.getReadPointer (c, written + historyLength);
+    // Past the ring's end the frames from its start follow as a copy (lineUp), so that the
+    // history runs on in one piece when it wraps.
+    return history.getReadPointer (c, written < historyLength ? written + ringLength : written);
+}
+
+void JumpCrossfade::lineUp() noexcept
+{
+    if (filled < historyLength)
+        zeroUnfilled();
+    if (linedUp)
+        return;
+    // The history wraps when fewer frames than it holds lie before the write position.
+    if (written < historyLength)
+        for (int c = 0; c < 2; ++c)
+        {
+            float* h = history.getWritePointer (c);
+            std::memcpy (h + ringLength, h, sizeof (float) * (size_t) written);
+        }
+    linedUp = true;
 }
 
 void JumpCrossfade::remember (const juce::AudioBuffer<float>& buffer, int start, int frames) noexcept
@@ -95,7 +113,7 @@ void JumpCrossfade::remember (const juce::AudioBuffer<float>& buffer, int start,
     if (frames <= 0)
         return;
     const int channels = buffer.getNumChannels();
-    const int first = juce::jmin (frames, historyLength - written);
+    const int first = juce::jmin (frames, ringLength - written);
     for (int c = 0; c < 2; ++c)
     {
         float* h = history.getWritePointer (c);
@@ -105,21 +123,16 @@ void JumpCrossfade::remember (const juce::AudioBuffer<float>& buffer, int start,
         const auto put = [&] (int at, int from, int n)
         {
             if (in != nullptr)
-            {
                 std::memcpy (h + at, in + from, sizeof (float) * (size_t) n);
-                std::memcpy (h + at + historyLength, in + from, sizeof (float) * (size_t) n);
-            }
             else
-            {
                 std::memset (h + at, 0, sizeof (float) * (size_t) n);
-                std::memset (h + at + historyLength, 0, sizeof (float) * (size_t) n);
-            }
         };
         put (written, 0, first);
         if (frames > first)
             put (0, first, frames - first);
     }
-    written = (written + frames) & (historyLength - 1);
+    written = (written + frames) & (ringLength - 1);
+    linedUp = false;
     filled = juce::jmin (historyLength, filled + frames);
 }
 
@@ -128,21 +141,17 @@ void JumpCrossfade::zeroUnfilled() noexcept
     // The frames not remembered since the history went stale read as silence.
     for (int k = filled; k < historyLength; ++k)
     {
-        const int at = (written - 1 - k) & (historyLength - 1);
+        const int at = (written - 1 - k) & (ringLength - 1);
         for (int c = 0; c < 2; ++c)
-        {
-            float* h = history.getWritePointer (c);
-            h[at] = 0.0f;
-            h[at + historyLength] = 0.0f;
-        }
+            history.getWritePointer (c)[at] = 0.0f;
     }
     filled = historyLength;
+    linedUp = false;
 }
 
 void JumpCrossfade::holdInto (juce::AudioBuffer<float>& outgoing, int frames) noexcept
 {
-    if (filled < historyLength)
-        zeroUnfilled();
+    lineUp();
     const float* end[2] = { historyEnd (0), historyEnd (1) };
     // The period: the shortest length whose repetition steps least, the frames before the
     // point it repeats from (b) against the last ones played (a): |a - b|^2 against
@@ -254,8 +263,9 @@ void JumpCrossfade::holdInto (juce::AudioBuffer<float>& outgoing, int frames) no
 }
 
 int JumpCrossfade::fadeLengthFor (const juce::AudioBuffer<float>& outgoing, int length,
-                                  int longest) const noexcept
+                                  int longest) noexcept
 {
+    lineUp();
     float steepest = 0.0f, peak = 0.0f;
     for (int c = 0; c < juce::jmin (2, outgoing.getNumChannels()); ++c)
     {

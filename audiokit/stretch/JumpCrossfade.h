@@ -47,7 +47,7 @@ public:
     /** How many frames, length to longest, a fade of the hold in outgoing (length frames)
         needs so that it moves the hold no faster than the steepest step of what played
         last. */
-    int fadeLengthFor (const juce::AudioBuffer<float>& outgoing, int length, int longest) const noexcept;
+    int fadeLengthFor (const juce::AudioBuffer<float>& outgoing, int length, int longest) noexcept;
 
     /** Where the chain renders the fading-in side ahead: length frames. */
     juce::AudioBuffer<float>& getAhead() noexcept { return ahead; }
@@ -71,18 +71,25 @@ public:
     static constexpr int maximumLag = 128;
 
 private:
-    static constexpr int historyLength = 1024; // a power of two
+    static constexpr int historyLength = 1024;
+    static constexpr int ringLength = 2 * historyLength; // a power of two
 
     /** One past the last frame played of channel c: the historyLength frames before it are
-        the history in playing order. */
+        the history in playing order. Valid after lineUp, until the next remember. */
     const float* historyEnd (int c) const noexcept;
+    /** Before the history is read: silences what was not remembered and, where the history
+        wraps round the ring, copies the ring's first frames past its end. */
+    void lineUp() noexcept;
 
-    // Every frame is written twice, historyLength apart, so that the last historyLength
-    // frames always lie in one piece.
+    // A ring of ringLength frames, each frame written once as it is played (what every block
+    // pays for); followed by room for historyLength frames, where lineUp copies the ring's
+    // start when the history is read (only at a jump), so that the last historyLength frames
+    // then lie in one piece.
     juce::AudioBuffer<float> history;
     int written = 0;
     int filled = 0; // frames remembered since the history was last whole (0..historyLength)
     bool stale = false;
+    bool linedUp = false; // the copy past the ring's end is that of the ring's start
     void zeroUnfilled() noexcept;
     juce::AudioBuffer<float> ahead;
     std::vector<float> incomingGains;

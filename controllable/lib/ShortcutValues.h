@@ -96,21 +96,12 @@ public:
 
     T get() const noexcept
     {
+        // Kept this small so that it inlines where the audio thread reads; the links'
+        // modifiers, which few chains have, are applied out of line.
         if (target == nullptr)
             return localValue;
-        T x = target->load (std::memory_order_relaxed);
-        if (! hasModifiers)
-            return x;
-        for (int i = 0; i < modifiers.size(); ++i)
-        {
-            if (auto* modifier = modifiers.getObjectPointerUnchecked (i))
-            {
-                T out = x;
-                if (read (*modifier, values.getObjectPointerUnchecked (i), x, out) == 0)
-                    x = out;
-            }
-        }
-        return x;
+        const T x = target->load (std::memory_order_relaxed);
+        return hasModifiers ? readThroughModifiers (x) : x;
     }
 
     /** Stores value (through the links' modifiers); false when nothing was stored: no
@@ -153,6 +144,21 @@ public:
     const std::atomic<T>* getTarget() const noexcept { return target; }
 
 protected:
+    /** x as the links' modifiers map it for reading. */
+    T readThroughModifiers (T x) const noexcept
+    {
+        for (int i = 0; i < modifiers.size(); ++i)
+        {
+            if (auto* modifier = modifiers.getObjectPointerUnchecked (i))
+            {
+                T out = x;
+                if (read (*modifier, values.getObjectPointerUnchecked (i), x, out) == 0)
+                    x = out;
+            }
+        }
+        return x;
+    }
+
     static int read (const tvnControllableAPI::ValueModifier& m, ParameterValue* v, const T& in, T& out)
     {
         if constexpr (std::is_same_v<T, double>)

@@ -97,9 +97,11 @@ int CParametricEq::setBypass (bool on)
 
 int CParametricEq::reset()
 {
+    // The coefficients depend on the settings alone, whose setters mark them for recomputing;
+    // emptied registers carry nothing over, so the design stays as it is (a loop's note-on
+    // resets every section of its filter).
     for (auto& s : state)
         s = { 0.0f, 0.0f };
-    dirty = true;
     return statusOk;
 }
 

@@ -13,7 +13,6 @@
 #include "engine/looptime/SliceEvent.h"
 #include "engine/settings/OutputBusValueConverter.h"
 
-#include <typeinfo>
 #include <utility>
 
 using namespace tvnControllableAudio;
@@ -391,9 +390,10 @@ void SonivoLoop::fireEvent (AbstractAudioEvent* event, juce::AudioSource& source
 
 bool SonivoLoop::onlyWritesSliceValue (const AbstractAudioEvent& event)
 {
-    // The plain kind only. A type comparison, not a cast: it runs for every event at a
+    // The plain kind only (the reverse and resampler slice events move the read position).
+    // A virtual question, not a type comparison or a cast: it runs for every event at a
     // note's begin, for every loop of a note-on for all.
-    return typeid (event) == typeid (SliceEvent);
+    return event.onlyWritesValue ();
 }
 
 void SonivoLoop::renderSegment (juce::AudioSource& source, const juce::AudioSourceChannelInfo& info,

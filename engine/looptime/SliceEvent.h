@@ -27,6 +27,8 @@ public:
         differs from the current one; otherwise true. */
     bool isActive () const override;
     void perform () override;
+    /** True for this kind; the kinds derived from it do more. */
+    bool onlyWritesValue () const noexcept override { return true; }
 
     int getSliceIndex () const noexcept { return index; }
 
@@ -65,6 +67,7 @@ public:
     bool changesAudio () const override;
     /** All it changes is where and in which direction the source reads: as changesAudio. */
     bool movesPlayPosition () const override { return changesAudio (); }
+    bool onlyWritesValue () const noexcept override { return false; }
 
 private:
     tvnControllableLib::IntShortcutValue lengthReader, positionWriter;
@@ -87,6 +90,7 @@ public:
     bool changesAudio () const override;
     /** True when the resampler's restart moves the read position (outside mode 0). */
     bool movesPlayPosition () const override;
+    bool onlyWritesValue () const noexcept override { return false; }
 
     tvnControllableAudio::SliceAwareResampler& getResampler () const noexcept { return *resampler; }
 

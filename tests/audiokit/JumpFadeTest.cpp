@@ -143,3 +143,80 @@ TEST (JumpFade, TwoSlowSidesOfOppositeSignCrossWithoutAClick)
     }
     EXPECT_LE (step, std::max (sides, plain) * 1.01f);
 }
+
+TEST (JumpFade, TheHoldIsMadeOfTheLastFramesPlayedHoweverTheyCameIn)
+{
+    // A chain remembers what it plays piece by piece, of any size, and its history wraps
+    // wherever the pieces end: the hold and the fade length at a jump are those made from the
+    // last 1024 frames played, given at once (silence before a fresh start). Each row plays
+    // pieces, reads at a jump, plays more and reads again.
+    juce::Random random (73);
+    std::vector<float> material (8192);
+    for (size_t i = 0; i < material.size(); ++i)
+    {
+        const double phase = juce::MathConstants<double>::twoPi * (double) i / 97.0;
+        material[i] = 0.3f * (float) std::sin (phase) + 0.1f * (random.nextFloat() - 0.5f);
+    }
+    const struct
+    {
+        const char* name;
+        int piece, before, after;
+        bool freshStart;
+    } rows[] = {
+        { "blocks of 128", 128, 2944, 640, false },
+        { "odd pieces", 37, 3001, 555, false },
+        { "pieces longer than the history", 1500, 4500, 1500, false },
+        { "fewer frames than the history since a fresh start", 100, 700, 200, true },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        JumpCrossfade jump { 1024 };
+        juce::AudioBuffer<float> played (2, (int) material.size());
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < played.getNumSamples(); ++i)
+            {
+                const float v = material[(size_t) i];
+                played.setSample (c, i, c == 0 ? v : -0.5f * v);
+            }
+        int at = 0;
+        if (row.freshStart)
+        {
+            jump.remember (played, 0, 3000); // what played before the sound started afresh
+            jump.forget();
+            at = 3000;
+        }
+        const int soundStart = at;
+        const auto play = [&] (int frames)
+        {
+            for (const int end = at + frames; at < end;)
+            {
+                const int n = std::min (row.piece, end - at);
+                jump.remember (played, at, n);
+                at += n;
+            }
+        };
+        for (const int frames : { row.before, row.after })
+        {
+            play (frames);
+            // The same history given at once: the last 1024 frames, silence before the start.
+            juce::AudioBuffer<float> last (2, 1024);
+            last.clear();
+            const int n = std::min (1024, at - soundStart);
+            for (int c = 0; c < 2; ++c)
+                last.copyFrom (c, 1024 - n, played, c, at - n, n);
+            JumpCrossfade reference { 1024 };
+            reference.remember (last, 0, 1024);
+
+            juce::AudioBuffer<float> hold (2, 4 * fadeLength), expected (2, 4 * fadeLength);
+            jump.holdInto (hold, 4 * fadeLength);
+            reference.holdInto (expected, 4 * fadeLength);
+            for (int c = 0; c < 2; ++c)
+                for (int j = 0; j < 4 * fadeLength; ++j)
+                    ASSERT_EQ (hold.getSample (c, j), expected.getSample (c, j))
+                        << "channel " << c << ", frame " << j << ", after " << at << " frames";
+            EXPECT_EQ (jump.fadeLengthFor (hold, fadeLength, 4 * fadeLength),
+                       reference.fadeLengthFor (expected, fadeLength, 4 * fadeLength));
+        }
+    }
+}
