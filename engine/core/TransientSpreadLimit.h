@@ -18,7 +18,9 @@
     millisecond before them (within 2 dB): the stretch smears such a hit's first frames
     ahead of its place, and the hit starts at its place, as in the sample. A hit that rises
     (a kick's sine) keeps the frames its rise starts with. Where the level falls suddenly (a
-    drop), the 24 ms after it are limited likewise. The sample's level is scaled by how loud
+    drop), the 24 ms after it are limited likewise, and the 16 frames right after its place
+    hold nothing louder than the rendering is in the 2 ms after them: the sound before the
+    drop ends at its place, as in the sample. The sample's level is scaled by how loud
     the rendering is against the sample around the change (a pitch or formant shift changes
     the level of a passage). The loud side of every change is left as it is, and so is
     everything away from the changes: a steady sound, a chord's beating, a bass keep every

@@ -112,3 +112,61 @@ INSTANTIATE_TEST_SUITE_P (Hits, TransientSpreadLimit,
                                              Case { "hat6", Hit::hat, 6 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
+
+namespace
+{
+constexpr int dropAt = 22050;
+constexpr float loudLevel = 0.5f, quietLevel = 0.02f;
+
+/** A loud 441 Hz tone that ends at dropAt, and a quiet 300 Hz tone throughout. */
+juce::AudioBuffer<float> makeDroppingSample()
+{
+    juce::AudioBuffer<float> audio (2, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        constexpr double twoPi = juce::MathConstants<double>::twoPi;
+        double v = quietLevel * std::sin (twoPi * 300.0 * i / 44100.0);
+        if (i < dropAt)
+            v += loudLevel * std::sin (twoPi * 441.0 * i / 44100.0);
+        audio.setSample (0, i, (float) v);
+        audio.setSample (1, i, (float) v);
+    }
+    return audio;
+}
+
+TEST (TransientSpreadLimitDrop, TheSoundBeforeADropEndsAtItsPlace)
+{
+    const auto sample = makeDroppingSample();
+    for (const int smearedFrames : { 12, 24 })
+    {
+        SCOPED_TRACE (juce::String (smearedFrames) + " frames smeared past the drop");
+        // The rendering: the sample, with the loud tone running on past the drop and fading
+        // out over the frames given, as a stretch carries it.
+        auto rendering = sample;
+        for (int k = 0; k < smearedFrames; ++k)
+            for (int ch = 0; ch < 2; ++ch)
+                rendering.addSample (ch, dropAt + k,
+                                     loudLevel * (1.0f - (float) k / smearedFrames)
+                                         * (float) std::sin (juce::MathConstants<double>::twoPi
+                                                             * 441.0 * (dropAt + k) / 44100.0));
+        const auto before = rendering;
+
+        limitSpreadAroundTransients (rendering, sample, false);
+
+        // After the place: nothing louder than the quiet tone's peak (within 2 dB).
+        for (int i = dropAt; i < dropAt + 200; ++i)
+            EXPECT_LE (std::abs (rendering.getSample (0, i)), 1.26f * quietLevel)
+                << "frame " << i - dropAt;
+        // The loud tone keeps its level up to a few frames before its end, the quiet one
+        // past the 24 ms after the drop is whole, and both channels are treated alike.
+        for (int i = dropAt - 4410; i < dropAt - 16; ++i)
+            ASSERT_EQ (rendering.getSample (0, i), before.getSample (0, i))
+                << "frame " << i - dropAt;
+        for (int i = dropAt + 3000; i < frames; ++i)
+            ASSERT_EQ (rendering.getSample (0, i), before.getSample (0, i))
+                << "frame " << i - dropAt;
+        for (int i = 0; i < frames; ++i)
+            ASSERT_EQ (rendering.getSample (1, i), rendering.getSample (0, i));
+    }
+}
+} // namespace
