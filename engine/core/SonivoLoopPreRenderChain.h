@@ -77,10 +77,13 @@ public:
 
     /** Leads every key text. Renderings of looping samples are circular (their end runs into
         their start) since its first part was added, and cleared of what the stretch spreads
-        across sudden changes of level (limitSpreadAroundTransients) since its second; the key texts of renderings made before
-        (which may still lie in the disk cache) lack them, so that none of those is ever
-        served for a rendering of today. */
-    static constexpr const char* renderingVersion = "circularLoops;transientSpread;";
+        across sudden changes of level (limitSpreadAroundTransients) since its second; since
+        its third, the frames right before a hit hold no more than the sample has there;
+        since its fourth, likewise the frames right after the end of a sound. The key texts
+        of renderings made before (which may still lie in the disk cache) lack them, so that
+        none of those is ever served for a rendering of today. */
+    static constexpr const char* renderingVersion =
+        "circularLoops;transientSpread;onsetEdges;dropEdges;";
 
     /** The loop parameters that the key text is made of, in their order. */
     static constexpr std::array<const char*, 9> cacheKeyParameterNames{"sourceBpm",

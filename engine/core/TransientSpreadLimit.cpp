@@ -16,6 +16,7 @@ constexpr int context = 20 * framesPerMs;      // either side, for the level of 
 constexpr double spreadMargin = 1.585;         // 2 dB, in power
 constexpr int gainRamp = 16;                   // frames over which the gain moves
 constexpr int onsetGuard = 8;                  // frames before an onset the gain is back at 1 by
+constexpr int sharpRise = 4;                   // frames within which a sharp hit is at strength
 constexpr int misplacedBy = 256;               // the most frames an onset is looked for early
 constexpr int shiftCrossfade = 64;             // frames over which a new shift takes over
 
@@ -119,6 +120,115 @@ std::vector<Change> findChanges (const PowerSums& power, bool circular)
     }
     return changes;
 }
+
+/** Brings the frames right before an onset's place in the rendering (frame at), where the
+    limit's gain comes back to 1 (the last gainRamp frames), down to the level the rendering
+    has in the millisecond before them, so that the hit starts at its place: the stretch
+    smears the first frames of a sharp hit (noise, a snare) ahead of it, and a slice that
+    ends there (restarted or cut short while the next slice holds the hit) would end on
+    them, a click of the next slice's hit. The gain comes down no faster than 1 / onsetGuard
+    per frame, so that it makes no step of its own. */
+template <typename Index>
+void clearBeforeOnset (juce::AudioBuffer<float>& rendering, long long at, const Index& index)
+{
+    const int channels = rendering.getNumChannels();
+    const auto peakAt = [&] (long long r)
+    {
+        const long long i = index (r);
+        float peak = 0.0f;
+        for (int c = 0; c < channels && i >= 0; ++c)
+            peak = juce::jmax (peak, std::abs (rendering.getSample (c, (int) i)));
+        return peak;
+    };
+    float level = 0.0f;
+    for (long long r = at - gainRamp - framesPerMs; r < at - gainRamp; ++r)
+        level = juce::jmax (level, peakAt (r));
+    const float allowed = level * (float) std::sqrt (spreadMargin);
+
+    // The gain each of those frames needs, then, from the place backwards, the lowest gain
+    // that rises by at most 1 / onsetGuard per frame away from every frame that needs less.
+    constexpr int span = gainRamp + onsetGuard;
+    float gains[span];
+    float carried = 1.0f;
+    for (int k = span - 1; k >= 0; --k)
+    {
+        carried = juce::jmin (1.0f, carried + 1.0f / onsetGuard);
+        if (k >= onsetGuard)
+        {
+            const float peak = peakAt (at - span + k);
+            if (peak > allowed)
+                carried = juce::jmin (carried, allowed / peak);
+        }
+        gains[k] = carried;
+    }
+    for (int k = 0; k < span; ++k)
+    {
+        const long long i = index (at - span + k);
+        if (i < 0 || gains[k] >= 1.0f)
+            continue;
+        for (int c = 0; c < channels; ++c)
+            rendering.setSample (c, (int) i, rendering.getSample (c, (int) i) * gains[k]);
+    }
+}
+
+/** Brings the first frames after a drop's place in the rendering (frame at), where the
+    limit's gain is still coming down (the first gainRamp frames), to the level the rendering
+    has in the 2 ms after them (the peak of a sine of that level, within 2 dB): the stretch
+    carries the last frames of the loud side past its end, and a slice that is read
+    backwards from there (a reversed slice ends on its first frames) would end on a burst of
+    the sound before it. The loud side ends at the place, as in the sample; after the cleared
+    frames the gain goes back up by no more than 1 / onsetGuard per frame. */
+template <typename Index>
+void clearAfterDrop (juce::AudioBuffer<float>& rendering, long long at, const Index& index)
+{
+    const int channels = rendering.getNumChannels();
+    const auto peakAt = [&] (long long r)
+    {
+        const long long i = index (r);
+        float peak = 0.0f;
+        for (int c = 0; c < channels && i >= 0; ++c)
+            peak = juce::jmax (peak, std::abs (rendering.getSample (c, (int) i)));
+        return peak;
+    };
+    // The peak a steady sound (a sine) of the level after them has.
+    double power = 0.0;
+    for (long long r = at + gainRamp; r < at + gainRamp + compared; ++r)
+    {
+        const long long i = index (r);
+        for (int c = 0; c < channels && i >= 0; ++c)
+            power += juce::square ((double) rendering.getSample (c, (int) i)) / channels;
+    }
+    const float allowed = (float) std::sqrt (2.0 * power / compared * spreadMargin);
+
+    // The gain each cleared frame needs, then the lowest gain that moves by at most
+    // 1 / onsetGuard per frame away from every frame that needs less, both ways within the
+    // quiet side (the loud side ends at the place, as in the sample).
+    constexpr int span = gainRamp + onsetGuard; // from at
+    float gains[span];
+    for (int k = 0; k < span; ++k)
+    {
+        gains[k] = 1.0f;
+        if (k < gainRamp)
+        {
+            const float peak = peakAt (at + k);
+            if (peak > allowed)
+                gains[k] = allowed / peak;
+        }
+    }
+    for (int k = 1; k < span; ++k)
+        gains[k] = juce::jmin (gains[k], gains[k - 1] + 1.0f / onsetGuard);
+    for (int k = span - 2; k >= 0; --k)
+        gains[k] = juce::jmin (gains[k], gains[k + 1] + 1.0f / onsetGuard);
+    for (int k = 0; k < span; ++k)
+    {
+        const long long i = index (at + k);
+        if (i < 0 || gains[k] >= 1.0f)
+            continue;
+        for (int c = 0; c < channels; ++c)
+            rendering.setSample (c, (int) i, rendering.getSample (c, (int) i) * gains[k]);
+    }
+}
+
 /** The first frame in [from, to) whose magnitude reaches a third of the loudest there: where
     a hit in that stretch starts, earlier sound that spread ahead of it (at some tens of dB
     below it) aside. -1 in silence. */
@@ -245,6 +355,7 @@ void limitSpreadAroundTransients (juce::AudioBuffer<float>& rendering,
 
     const PowerSums renderedPower (rendering, circular);
     std::vector<float> gain ((size_t) n, 1.0f);
+    std::vector<long long> sharpOnsets, drops; // their places in the rendering
 
     for (size_t k = 0; k < changes.size(); ++k)
     {
@@ -280,6 +391,21 @@ void limitSpreadAroundTransients (juce::AudioBuffer<float>& rendering,
         if (! (sampleAround > 0.0))
             continue;
         const double limit = reference * (renderedAround / sampleAround) * spreadMargin;
+        // A hit that starts at full strength (a third of its loudest within its first
+        // frames) has nothing of itself before its place: what the rendering has there is
+        // smear. A hit that rises (a kick's sine) keeps the frames its rise starts with.
+        // Likewise, the sound that ends at a drop has nothing of itself after its place.
+        if (change.onset)
+        {
+            const auto rise = firstRise (source, change.at - compared, change.at + compared,
+                                         circular);
+            if (rise >= change.at && rise < change.at + sharpRise)
+                sharpOnsets.push_back (toRendering (change.at));
+        }
+        else
+        {
+            drops.push_back (toRendering (change.at));
+        }
 
         // An onset, now in its place, keeps the frames its rise may start with.
         const long long rFrom = toRendering (quietFrom);
@@ -314,4 +440,11 @@ void limitSpreadAroundTransients (juce::AudioBuffer<float>& rendering,
         for (int r = 0; r < n; ++r)
             data[r] *= smoothed[(size_t) r];
     }
+
+    // The frames right before an onset's place, where the gain above comes back to 1.
+    for (const long long at : sharpOnsets)
+        clearBeforeOnset (rendering, at, index);
+    // The frames right after a drop's place, where the gain above is still coming down.
+    for (const long long at : drops)
+        clearAfterDrop (rendering, at, index);
 }

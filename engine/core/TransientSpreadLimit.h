@@ -12,13 +12,19 @@
 
     Where the sample's level rises suddenly (an onset: 12 dB or more from the 2 ms before a
     frame to the 2 ms after it) the 24 ms of the rendering before it are kept within 2 dB of
-    the loudest millisecond the sample has there, but for the last 24 frames (as early as
-    the stretch places an onset: a hit stays whole); where it falls suddenly (a drop), the
-    24 ms after it. The sample's level is scaled by how loud the rendering is against the sample
-    around the change (a pitch or formant shift changes the level of a passage). The loud
-    side of every change is left as it is, and so is everything away from the changes: a
-    steady sound, a chord's beating, a bass keep every frame. The rendering's frames map onto
-    the sample's in proportion to their lengths.
+    the loudest millisecond the sample has there, the gain coming back to 1 over the last
+    16 frames. Before a sharp hit (at a third of its loudest within its first 4 frames:
+    noise, a snare) those 16 frames hold nothing louder than the rendering is in the
+    millisecond before them (within 2 dB): the stretch smears such a hit's first frames
+    ahead of its place, and the hit starts at its place, as in the sample. A hit that rises
+    (a kick's sine) keeps the frames its rise starts with. Where the level falls suddenly (a
+    drop), the 24 ms after it are limited likewise, and the 16 frames right after its place
+    hold nothing louder than the rendering is in the 2 ms after them: the sound before the
+    drop ends at its place, as in the sample. The sample's level is scaled by how loud
+    the rendering is against the sample around the change (a pitch or formant shift changes
+    the level of a passage). The loud side of every change is left as it is, and so is
+    everything away from the changes: a steady sound, a chord's beating, a bass keep every
+    frame. The rendering's frames map onto the sample's in proportion to their lengths.
 
     A looping sample's rendering is a circle: a change near its end shadows its start and
     the other way round.

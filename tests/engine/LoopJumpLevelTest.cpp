@@ -289,9 +289,12 @@ void checkEveryJump (bool realtime, const std::vector<double>& tempos)
 TEST (LoopJumpLevel, EveryJumpKeepsTheLevelAroundIt)
 {
     // A part of the grid: scripts/loop-jump-grid runs all of it (every 10 bpm from 80 to 140,
-    // half a minute). The sanitizer build plays one tempo.
-    const std::vector<double> tempos =
-        underThreadSanitizer ? std::vector<double>{110.0} : std::vector<double>{80.0, 110.0, 140.0};
+    // half a minute). The sanitizer build plays one tempo. At 90 bpm, pitch -7, the saw's
+    // rendering carries the end of a loud beat past the start of the next, where a reversed
+    // beat ends.
+    const std::vector<double> tempos = underThreadSanitizer
+                                           ? std::vector<double>{110.0}
+                                           : std::vector<double>{80.0, 90.0, 110.0, 140.0};
     for (const bool realtime : {false, true})
         checkEveryJump (realtime, tempos);
 }

@@ -236,10 +236,12 @@ TEST (LoopSliceJoin, NoJoinBringsInSoundFromOutsideItsSlice)
     // A part of the grid: the drums' own tempo, the saw's, a slower and the fastest, each at
     // one pitch; scripts/loop-jump-grid plays every 10 bpm from 80 to 140 at every pitch. The
     // sanitizer build plays one of them: the others take the same threads with other numbers.
+    // At 100 bpm the drums' stretch smears a hat's first frames ahead of its slice, where a
+    // Looped x2 slice ends right before it.
     if (underThreadSanitizer)
         checkGrid ({{140.0, -7.0}}, false);
     else
-        checkGrid ({{87.0, 0.0}, {120.0, 0.0}, {100.0, 7.0}, {140.0, -7.0}}, false);
+        checkGrid ({{87.0, 0.0}, {120.0, 0.0}, {100.0, 0.0}, {100.0, 7.0}, {140.0, -7.0}}, false);
 }
 
 TEST (LoopSliceJoin, DISABLED_NoJoinBringsInSoundFromOutsideItsSliceAtEveryTempo)
