@@ -121,6 +121,31 @@ std::vector<Change> findChanges (const PowerSums& power, bool circular)
     return changes;
 }
 
+/** The largest magnitude of the rendering's frame i over its channels; 0 for i < 0 (a frame
+    outside a one-shot). */
+float framePeak (const juce::AudioBuffer<float>& rendering, long long i)
+{
+    float peak = 0.0f;
+    for (int c = 0; c < rendering.getNumChannels() && i >= 0; ++c)
+        peak = juce::jmax (peak, std::abs (rendering.getSample (c, (int) i)));
+    return peak;
+}
+
+/** Scales count frames of the rendering from frame first (through index) by gains. */
+template <typename Index>
+void applyGains (juce::AudioBuffer<float>& rendering, long long first, const float* gains,
+                 int count, const Index& index)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const long long i = index (first + k);
+        if (i < 0 || gains[k] >= 1.0f)
+            continue;
+        for (int c = 0; c < rendering.getNumChannels(); ++c)
+            rendering.setSample (c, (int) i, rendering.getSample (c, (int) i) * gains[k]);
+    }
+}
+
 /** Brings the frames right before an onset's place in the rendering (frame at), where the
     limit's gain comes back to 1 (the last gainRamp frames), down to the level the rendering
     has in the millisecond before them, so that the hit starts at its place: the stretch
@@ -131,15 +156,7 @@ std::vector<Change> findChanges (const PowerSums& power, bool circular)
 template <typename Index>
 void clearBeforeOnset (juce::AudioBuffer<float>& rendering, long long at, const Index& index)
 {
-    const int channels = rendering.getNumChannels();
-    const auto peakAt = [&] (long long r)
-    {
-        const long long i = index (r);
-        float peak = 0.0f;
-        for (int c = 0; c < channels && i >= 0; ++c)
-            peak = juce::jmax (peak, std::abs (rendering.getSample (c, (int) i)));
-        return peak;
-    };
+    const auto peakAt = [&] (long long r) { return framePeak (rendering, index (r)); };
     float level = 0.0f;
     for (long long r = at - gainRamp - framesPerMs; r < at - gainRamp; ++r)
         level = juce::jmax (level, peakAt (r));
@@ -161,14 +178,7 @@ void clearBeforeOnset (juce::AudioBuffer<float>& rendering, long long at, const 
         }
         gains[k] = carried;
     }
-    for (int k = 0; k < span; ++k)
-    {
-        const long long i = index (at - span + k);
-        if (i < 0 || gains[k] >= 1.0f)
-            continue;
-        for (int c = 0; c < channels; ++c)
-            rendering.setSample (c, (int) i, rendering.getSample (c, (int) i) * gains[k]);
-    }
+    applyGains (rendering, at - span, gains, span, index);
 }
 
 /** Brings the first frames after a drop's place in the rendering (frame at), where the
@@ -182,14 +192,7 @@ template <typename Index>
 void clearAfterDrop (juce::AudioBuffer<float>& rendering, long long at, const Index& index)
 {
     const int channels = rendering.getNumChannels();
-    const auto peakAt = [&] (long long r)
-    {
-        const long long i = index (r);
-        float peak = 0.0f;
-        for (int c = 0; c < channels && i >= 0; ++c)
-            peak = juce::jmax (peak, std::abs (rendering.getSample (c, (int) i)));
-        return peak;
-    };
+    const auto peakAt = [&] (long long r) { return framePeak (rendering, index (r)); };
     // The peak a steady sound (a sine) of the level after them has.
     double power = 0.0;
     for (long long r = at + gainRamp; r < at + gainRamp + compared; ++r)
@@ -219,14 +222,7 @@ void clearAfterDrop (juce::AudioBuffer<float>& rendering, long long at, const In
         gains[k] = juce::jmin (gains[k], gains[k - 1] + 1.0f / onsetGuard);
     for (int k = span - 2; k >= 0; --k)
         gains[k] = juce::jmin (gains[k], gains[k + 1] + 1.0f / onsetGuard);
-    for (int k = 0; k < span; ++k)
-    {
-        const long long i = index (at + k);
-        if (i < 0 || gains[k] >= 1.0f)
-            continue;
-        for (int c = 0; c < channels; ++c)
-            rendering.setSample (c, (int) i, rendering.getSample (c, (int) i) * gains[k]);
-    }
+    applyGains (rendering, at, gains, span, index);
 }
 
 /** The first frame in [from, to) whose magnitude reaches a third of the loudest there: where
