@@ -280,7 +280,7 @@ int SonivoLoopPreRenderJob::render (SamplePoolManager* pool,
             blendLoopSeam (*buffer, beforeStart);
         // Nothing the stretch spread across the sample's sudden changes is kept.
         if (!buffer->hasBeenCleared ())
-            limitSpreadAroundTransients (*buffer, *chain.getRawSample ()->forwardBuffer, circular);
+            limitSpreadAroundTransients (*buffer, *input.sample->forwardBuffer, circular);
         if (!circular && !buffer->hasBeenCleared ())
             applyFades (*buffer, fadeLength);
         reversed = SampleBufferRecycler::takeReversedCopy (recycler, *buffer);

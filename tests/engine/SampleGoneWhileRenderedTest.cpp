@@ -15,16 +15,21 @@ namespace sonivo::test
 {
 namespace
 {
-/** Stops the rendering thread when its time comes, the first time only, until resumed. */
+/** Stops the rendering thread when its time comes, once only (after passing over it a given
+    number of times), until resumed. */
 class PauseOnceEvent : public tvnControllableAudio::AbstractAudioEvent
 {
 public:
-    explicit PauseOnceEvent (double time) : AbstractAudioEvent (2) { setTime (time); }
+    PauseOnceEvent (double time, int passesBefore)
+        : AbstractAudioEvent (2), passesLeft (passesBefore)
+    {
+        setTime (time);
+    }
     juce::String describe () override { return "pause once"; }
     bool isActive () const override { return !done.load (); }
     void perform () override
     {
-        if (done.exchange (true))
+        if (passesLeft-- > 0 || done.exchange (true))
             return;
         reached.signal ();
         resume.wait ();
@@ -33,6 +38,7 @@ public:
     juce::WaitableEvent reached{true}, resume{true};
 
 private:
+    std::atomic<int> passesLeft;
     std::atomic<bool> done{false};
 };
 
@@ -74,6 +80,7 @@ struct GoneCase
     const char* name;
     bool replaced; // given another sample; otherwise cleared
     double at;     // where the rendering waits, in fractions of the sample
+    bool inBody;   // there in the body, not in the lead-in, which passes it first
     bool ahead;    // rendered by a helper ahead of the job's turn
 };
 } // namespace
@@ -82,16 +89,20 @@ TEST (RenderingWhoseSampleGoes, EndsWithoutAResultAndTheLoopNeverTakesTheSampleB
 {
     // At 97 bpm a half-second loop of 120 bpm is stretched by 120 / 97: its rendering's
     // lead-in of 6144 frames starts on its tail, at 0.775, and reaches 0.95 before the
-    // sample's first frame.
+    // sample's first frame. Its body is rendered in blocks of 1024 frames: 0.99 lies in the
+    // last, after which the rendering has nothing left to notice the sample gone by.
     const GoneCase cases[] = {
-        {"cleared in the lead-in, in its turn", false, 0.95, false},
-        {"cleared in the body, in its turn", false, 0.5, false},
-        {"replaced in the lead-in, in its turn", true, 0.95, false},
-        {"replaced in the body, in its turn", true, 0.5, false},
-        {"cleared in the lead-in, ahead", false, 0.95, true},
-        {"replaced in the body, ahead", true, 0.5, true},
+        {"cleared in the lead-in, in its turn", false, 0.95, false, false},
+        {"cleared in the body, in its turn", false, 0.5, true, false},
+        {"replaced in the lead-in, in its turn", true, 0.95, false, false},
+        {"replaced in the body, in its turn", true, 0.5, true, false},
+        {"cleared in the body's last block, in its turn", false, 0.99, true, false},
+        {"replaced in the body's last block, ahead", true, 0.99, true, true},
+        {"cleared in the lead-in, ahead", false, 0.95, false, true},
+        {"replaced in the body, ahead", true, 0.5, true, true},
     };
     constexpr int sampleFrames = 22050;
+    constexpr double leadInStart = 0.775;
     const auto folder =
         juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("gone");
     const auto gone =
@@ -121,7 +132,9 @@ TEST (RenderingWhoseSampleGoes, EndsWithoutAResultAndTheLoopNeverTakesTheSampleB
         load.perform (&e.manager ());
         ASSERT_EQ (load.resultCode, 0);
         e.setDouble (0, "pitchSemitones.xyMode", 3.0);
-        juce::ReferenceCountedObjectPtr<PauseOnceEvent> pause (new PauseOnceEvent (c.at));
+        const int passesBefore = c.inBody && c.at > leadInStart ? 1 : 0;
+        juce::ReferenceCountedObjectPtr<PauseOnceEvent> pause (
+            new PauseOnceEvent (c.at, passesBefore));
         chain.addEvent (pause.get ());
         chain.setRawSample (gone, load.result, chain.getSampleGeneration ());
         load.result = nullptr;
