@@ -4,6 +4,7 @@
 #include "audiokit/core/AudioEventQueue.h"
 #include "controllable/lib/AudioThreadScope.h"
 #include "tests/audiokit/AudioKitTestSupport.h"
+#include "tests/support/LockHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,46 +16,13 @@
 
 using namespace tvnControllableAudio;
 using sonivo::test::Firing;
+using sonivo::test::LockHolder;
 using sonivo::test::RampSource;
 using sonivo::test::RecordingEvent;
 
 namespace
 {
 constexpr int blockSize = 128;
-
-/** Holds a queue's lock on a thread of its own, as a message thread editing the queue does,
-    until told to let go. `held` turns false only just before the lock is released, so a call
-    that returns while it is true returned without waiting for the lock. */
-class LockHolder
-{
-public:
-    explicit LockHolder (const juce::CriticalSection& lockToHold)
-        : thread ([this, &lockToHold] {
-              const juce::ScopedLock sl (lockToHold);
-              held = true;
-              locked.signal();
-              release.wait (10000);
-              held = false;
-          })
-    {
-        locked.wait (10000);
-    }
-
-    ~LockHolder() { letGo(); }
-
-    void letGo()
-    {
-        release.signal();
-        if (thread.joinable())
-            thread.join();
-    }
-
-    std::atomic<bool> held { false };
-
-private:
-    juce::WaitableEvent locked, release;
-    std::thread thread;
-};
 
 /** A timeline measured in fractions of a source, with the scaled measure a loop's timeline has,
     so that the queue's searches take their measured path. */

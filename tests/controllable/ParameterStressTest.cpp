@@ -214,7 +214,7 @@ TEST (ParameterStress, AChoiceIndexReadWhileTheValueChangesEndsAtTheLastValuesCh
     // The writer stands for the audio thread, which only marks the index; the readers search
     // it again. A reader whose search overlapped a newer write must not leave its older
     // answer behind, so after the last write every read names the last value's choice.
-    auto parameter = makeParameter (*ParameterTypeFloat::instance, "mode");
+    auto parameter = sonivo::test::makeParameter (*ParameterTypeFloat::instance, "mode");
     for (double choice : {0.0, 1.0, 2.0, 3.0})
         parameter->getChoices()->addDouble (choice);
     auto* value = parameter->getValue();
