@@ -82,12 +82,17 @@ void AudioEventQueue::reserve (int numEvents)
     tvnControllableLib::reserveOutsideLock (events, lock, (size_t) std::max (numEvents, 0));
 }
 
-void AudioEventQueue::insertLocked (AbstractAudioEvent* event)
+void AudioEventQueue::adoptLocked (AbstractAudioEvent* event)
 {
     event->incReferenceCount();
     // A time set while the event waited for another queue's lock is its latest.
     event->applyPendingTime();
     event->queue.store (this, std::memory_order_release);
+}
+
+void AudioEventQueue::insertLocked (AbstractAudioEvent* event)
+{
+    adoptLocked (event);
     // Inserted after every event that does not come after it: appending and sorting would
     // sort the whole queue on every add (a slice sequencer adds one event per slice, so a
     // loop's construction sorted its queue hundreds of times).
@@ -146,9 +151,7 @@ void AudioEventQueue::replaceEvents (
                 {
                     if (event == nullptr || event->getQueue() == this)
                         continue;
-                    event->incReferenceCount();
-                    event->applyPendingTime();
-                    event->queue.store (this, std::memory_order_release);
+                    adoptLocked (event);
                     events.push_back (event);
                 }
                 sortEvents();

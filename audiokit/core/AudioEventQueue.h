@@ -184,6 +184,9 @@ private:
     {
         return event->firedIn == this && event->firedRound == firedRound;
     }
+    /** Makes the queue the event's own (a reference, its latest time, the back pointer)
+        before it goes into the list; with the lock held. */
+    void adoptLocked (AbstractAudioEvent* event);
     /** Inserts the event in order, taking a reference; with the lock held and room made. */
     void insertLocked (AbstractAudioEvent* event);
 

@@ -369,7 +369,9 @@ bool SonivoLoop::playsSilenceBeforeEvent () const noexcept
 
 void SonivoLoop::fireEvent (AbstractAudioEvent* event, juce::AudioSource& source)
 {
-    if (freshStartPending && onlyWritesSliceValue (*event))
+    // Only the plain slice event says so (the reverse and resampler kinds move the read
+    // position): a virtual question, asked for every event at a note's begin of every loop.
+    if (freshStartPending && event->onlyWritesValue ())
     {
         // A slice value at the note's begin, which startAfresh leaves to this event: written
         // before the note's first frame, as if at the note-on, so without a fade of its own.
@@ -386,14 +388,6 @@ void SonivoLoop::fireEvent (AbstractAudioEvent* event, juce::AudioSource& source
             completeFreshStart (true);
         MemorizingAudioChain::fireEvent (event, source);
     }
-}
-
-bool SonivoLoop::onlyWritesSliceValue (const AbstractAudioEvent& event)
-{
-    // The plain kind only (the reverse and resampler slice events move the read position).
-    // A virtual question, not a type comparison or a cast: it runs for every event at a
-    // note's begin, for every loop of a note-on for all.
-    return event.onlyWritesValue ();
 }
 
 void SonivoLoop::renderSegment (juce::AudioSource& source, const juce::AudioSourceChannelInfo& info,

@@ -254,10 +254,6 @@ private:
         included); a sequencer being rebuilt is passed over. */
     void writeSliceValueAtBegin (SliceSequencer& sequencer);
 
-    /** Whether event is a slice event that only writes its slice's value (not the
-        resampling or reverse kind). */
-    static bool onlyWritesSliceValue (const tvnControllableAudio::AbstractAudioEvent& event);
-
     void buildParameters ();
     void buildChain ();
     void buildEvents ();

@@ -12,20 +12,45 @@
 
 namespace sonivo::test
 {
-TEST (RenderingForANewTempo, ARenderingMadeBeforeTheLoopFollowedTheTempoIsNotPlayedForIt)
+// Named: the suite's files are compiled together, and others have helpers of these names.
+namespace newTempo
+{
+constexpr int oneBar = twoBars / 2;
+
+/** A one-bar beat of 120 bpm under the given name in the home folder, with the master's
+    real-time stretching off (so that each loop renders for its tempo); its path. */
+juce::String writeBarOf120 (const char* name)
 {
     SonivoSettings::getInstance ()->enableMasterRealtimeStretching.value.set (false);
-    constexpr int oneBar = twoBars / 2;
-    const auto url = writeWav (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                   .getChildFile ("tempo")
-                                   .getChildFile ("Tone_120_new.wav"),
-                               makeBeatAudio (oneBar, 120.0))
-                         .getFullPathName ();
+    return writeWav (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                         .getChildFile ("tempo")
+                         .getChildFile (name),
+                     makeBeatAudio (oneBar, 120.0))
+        .getFullPathName ();
+}
+
+/** The first frames of clicks above threshold on channel 0, at least 0.2 s apart. */
+std::vector<int> findClicks (const std::vector<float>& audio, float threshold)
+{
+    std::vector<int> clicks;
+    for (int i = 0; i < (int)audio.size (); ++i)
+        if (std::abs (audio[(size_t)i]) > threshold)
+        {
+            clicks.push_back (i);
+            i += (int)(0.2 * pipelineRate);
+        }
+    return clicks;
+}
+} // namespace newTempo
+
+TEST (RenderingForANewTempo, ARenderingMadeBeforeTheLoopFollowedTheTempoIsNotPlayedForIt)
+{
+    const auto url = newTempo::writeBarOf120 ("Tone_120_new.wav");
     PipelineEngine e;
     e.setTempo (120.0);
     e.setDouble (0, "pitchSemitones.xyMode", 7.0); // rendered at every tempo
     ASSERT_TRUE (e.load (0, url));
-    ASSERT_EQ (e.loopParam (0, "totalLength")->getValue ()->getAsInt (), oneBar);
+    ASSERT_EQ (e.loopParam (0, "totalLength")->getValue ()->getAsInt (), newTempo::oneBar);
 
     // The host's new tempo, as the processor writes it on the audio thread; the message
     // thread has not run since, so the loop's stretch factor is still 120 bpm's.
@@ -49,38 +74,16 @@ TEST (RenderingForANewTempo, ARenderingMadeBeforeTheLoopFollowedTheTempoIsNotPla
     // The loop then follows the tempo: from here on it plays its bar at 97 bpm.
     ASSERT_TRUE (e.waitUntilSettled (0));
     EXPECT_NEAR (e.getDouble (0, "stretchFactor"), 120.0 / 97.0, 1.0e-9);
-    const int expected = (int)std::lround (oneBar * 120.0 / 97.0);
+    const int expected = (int)std::lround (newTempo::oneBar * 120.0 / 97.0);
     EXPECT_NEAR (e.loopParam (0, "totalLength")->getValue ()->getAsInt (), expected, 1);
     const auto playing = source.getCurrentSample ();
     ASSERT_NE (playing, nullptr);
     EXPECT_NEAR (playing->forwardBuffer->getNumSamples (), expected, 1);
 }
 
-namespace staleTempoNote
-{
-/** The first frames of clicks above threshold on channel 0, at least 0.2 s apart. */
-std::vector<int> findClicks (const std::vector<float>& audio, float threshold)
-{
-    std::vector<int> clicks;
-    for (int i = 0; i < (int)audio.size (); ++i)
-        if (std::abs (audio[(size_t)i]) > threshold)
-        {
-            clicks.push_back (i);
-            i += (int)(0.2 * pipelineRate);
-        }
-    return clicks;
-}
-} // namespace staleTempoNote
-
 TEST (RenderingForANewTempo, ANoteBeforeTheRenderingForTheNewTempoIsHeardOnlyAtTheNewTempo)
 {
-    SonivoSettings::getInstance ()->enableMasterRealtimeStretching.value.set (false);
-    constexpr int oneBar = twoBars / 2;
-    const auto url = writeWav (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                   .getChildFile ("tempo")
-                                   .getChildFile ("Beat_120_note.wav"),
-                               makeBeatAudio (oneBar, 120.0))
-                         .getFullPathName ();
+    const auto url = newTempo::writeBarOf120 ("Beat_120_note.wav");
     // The note comes right after the host's new tempo reached the master tempo on the audio
     // thread: before the message thread has run (the loop's stretch factor still 120 bpm's),
     // or after it has (the factor new, its rendering not made yet).
@@ -91,7 +94,7 @@ TEST (RenderingForANewTempo, ANoteBeforeTheRenderingForTheNewTempoIsHeardOnlyAtT
         PipelineEngine e;
         e.setTempo (120.0);
         ASSERT_TRUE (e.load (0, url)); // played as it is: the loop's own tempo
-        ASSERT_EQ (e.loopParam (0, "totalLength")->getValue ()->getAsInt (), oneBar);
+        ASSERT_EQ (e.loopParam (0, "totalLength")->getValue ()->getAsInt (), newTempo::oneBar);
 
         constexpr int block = 256;
         std::vector<float> heard;
@@ -128,12 +131,12 @@ TEST (RenderingForANewTempo, ANoteBeforeTheRenderingForTheNewTempoIsHeardOnlyAtT
         // for 100 bpm comes it sounds, its clicks on the beats of 100 bpm from the note on.
         const int limit = (int)(60.0 * pipelineRate);
         while ((int)heard.size () < limit &&
-               staleTempoNote::findClicks (heard, 0.4f).size () < 4)
+               newTempo::findClicks (heard, 0.4f).size () < 4)
         {
             pumpMessagesFor (5);
             renderBlock ();
         }
-        const auto clicks = staleTempoNote::findClicks (heard, 0.4f);
+        const auto clicks = newTempo::findClicks (heard, 0.4f);
         ASSERT_GE (clicks.size (), 4u) << "the loop never sounded at the new tempo";
         const double beat = 0.6 * pipelineRate;
         juce::String found;
