@@ -100,6 +100,8 @@ TEST (PreparationHelpers, JobsWorkAheadWhileAnEarlierJobRunsAndStillTakeTheirTur
     blocker->released.signal();
     ASSERT_TRUE (waitUntil ([&] { return thread.getNumQueuedJobs() == 0; }));
     EXPECT_EQ (log.get(), juce::StringArray ({ "a ahead", "b ahead", "c", "d ahead" }));
+    // The progress is published just after the last job left the queue.
+    waitUntil ([&] { return thread.progress.maximum.get() == 1; });
     EXPECT_EQ (thread.progress.value.get(), 1);
     EXPECT_EQ (thread.progress.maximum.get(), 1);
     EXPECT_EQ (a->aheadStarted.load(), 1); // work ahead happens once per turn

@@ -100,6 +100,8 @@ TEST (PreparationQueue, FrontJobsRunInReverseOrderBeforeBackJobs)
     thread.startThread (juce::Thread::Priority::low);
     ASSERT_TRUE (waitUntil ([&] { return log.get().size() == 4 && thread.getNumQueuedJobs() == 0; }));
     EXPECT_EQ (log.get(), juce::StringArray ({ "front2", "front1", "back1", "back2" }));
+    // The last job leaves the queue a moment before the thread lets its reference go.
+    waitUntil ([&] { return log.destroyed.load() == 4; });
     EXPECT_EQ (log.destroyed.load(), 4); // the queue's references were the last
 }
 
@@ -134,6 +136,8 @@ TEST (PreparationQueue, JobsAddedWhileRenderingAudioKeepTheirOrderAmongTheOthers
         thread.startThread (juce::Thread::Priority::low);
         ASSERT_TRUE (waitUntil ([&] { return log.get().size() == 4 && thread.getNumQueuedJobs() == 0; }));
         EXPECT_EQ (log.get(), juce::StringArray ({ "front2", "front1", "back1", "back2" }));
+        // The thread lets the last job go, and publishes the progress, after it left the queue.
+        waitUntil ([&] { return log.destroyed.load() == 4 && progressOf (thread) == Progress { 1, 1 }; });
         EXPECT_EQ (log.destroyed.load(), 4);
         EXPECT_EQ (progressOf (thread), (Progress { 1, 1 }));
     }
