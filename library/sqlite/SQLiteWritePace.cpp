@@ -2,6 +2,23 @@
 
 #include "library/sqlite/SQLiteTurns.h"
 
+#include <atomic>
+
+namespace
+{
+std::atomic<double> transactionBudget { SQLiteWritePace::defaultTransactionBudgetMs };
+} // namespace
+
+double SQLiteWritePace::getTransactionBudgetMs() noexcept
+{
+    return transactionBudget.load (std::memory_order_relaxed);
+}
+
+void SQLiteWritePace::setTransactionBudgetMs (double milliseconds) noexcept
+{
+    transactionBudget.store (milliseconds, std::memory_order_relaxed);
+}
+
 bool SQLiteWritePace::begin()
 {
     transaction = std::make_unique<SQLiteTransaction> (SQLiteTransaction::Locking::immediate);
@@ -11,7 +28,7 @@ bool SQLiteWritePace::begin()
 
 bool SQLiteWritePace::isDue() const
 {
-    return juce::Time::getMillisecondCounterHiRes() - started >= transactionBudgetMs;
+    return juce::Time::getMillisecondCounterHiRes() - started >= getTransactionBudgetMs();
 }
 
 int SQLiteWritePace::end()

@@ -7,7 +7,7 @@
 /** Cuts a long piece of writing (an import, the removal of a soundbank's rows) into short
     transactions, so that the other program and the other threads get the file between them:
     each transaction begins immediate (it waits for the write lock through the busy timeout),
-    is due to end once it has run for transactionBudgetMs, and after its commit the writer
+    is due to end once it has run for the transaction budget, and after its commit the writer
     gives waiting connections their turn (SQLiteTurns) before it begins the next.
 
     The writer decides what stands in one transaction: rows that must appear together stay in
@@ -20,7 +20,12 @@ class SQLiteWritePace
 public:
     /** Long enough for a few dozen samples with all their indexes, short enough that a rating
         waiting for it is written well within a tenth of a second. */
-    static constexpr double transactionBudgetMs = 40.0;
+    static constexpr double defaultTransactionBudgetMs = 40.0;
+
+    /** The time after which a transaction is due to end, unless changed (any thread; a test
+        that needs a piece of writing to stay one transaction on a slow machine raises it). */
+    static double getTransactionBudgetMs() noexcept;
+    static void setTransactionBudgetMs (double milliseconds) noexcept;
 
     /** How long the writer holds back at most while others announce that they wait. */
     static constexpr int turnWaitMs = 2000;

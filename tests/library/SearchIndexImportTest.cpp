@@ -7,6 +7,7 @@
 #include "library/sqlite/SQLiteConnection.h"
 #include "library/sqlite/SQLiteStatement.h"
 #include "library/sqlite/SQLiteTransaction.h"
+#include "library/sqlite/SQLiteWritePace.h"
 #include "tests/library/FilterFixture.h"
 #include "tests/support/StderrCapture.h"
 
@@ -113,6 +114,13 @@ TEST_F (SearchIndexImport, AFailedImportLeavesTheIndexAndItsTriggersAsTheyWere)
         ShortBusyTimeout() { SQLiteConnection::setBusyTimeoutMs (300); }
         ~ShortBusyTimeout() { SQLiteConnection::setBusyTimeoutMs (SQLiteConnection::defaultBusyTimeoutMs); }
     };
+    // Each import stays one transaction, as it is on an idle machine: one cut short on a slow
+    // machine commits part of its rows and then removes them, which rightly moves the revision.
+    struct OneTransaction
+    {
+        OneTransaction() { SQLiteWritePace::setTransactionBudgetMs (600'000.0); }
+        ~OneTransaction() { SQLiteWritePace::setTransactionBudgetMs (SQLiteWritePace::defaultTransactionBudgetMs); }
+    } const oneTransaction;
 
     struct Case
     {
